@@ -1,0 +1,346 @@
+#include "OrvelCore/Support/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/listformatter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace orvel::text {
+
+namespace {
+
+std::mutex localeMutex;
+std::string& localeStorage() {
+    static std::string id = [] {
+        const char* name = icu::Locale::getDefault().getName();
+        return std::string(name && *name ? name : "en_US");
+    }();
+    return id;
+}
+
+icu::UnicodeString u16(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+std::string u8(const icu::UnicodeString& s) {
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// Character boundaries (byte offsets) of a UTF-8 string.
+std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
+    std::vector<std::size_t> out{0};
+    if (s.empty()) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> proto(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!proto) throw std::runtime_error("The text services could not be started.");
+    UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
+    proto->setText(ut, status);
+    for (int32_t p = proto->next(); p != icu::BreakIterator::DONE; p = proto->next())
+        out.push_back(static_cast<std::size_t>(p));
+    // Detach before the UText goes away.
+    proto->setText(icu::UnicodeString());
+    utext_close(ut);
+    if (out.back() != s.size()) out.push_back(s.size());
+    return out;
+}
+
+const icu::Normalizer2& nfcNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    return *icu::Normalizer2::getNFCInstance(status);
+}
+const icu::Normalizer2& nfdNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    return *icu::Normalizer2::getNFDInstance(status);
+}
+
+icu::Collator& collator(const std::string& locale, int kind) {
+    thread_local std::map<std::pair<std::string, int>, std::unique_ptr<icu::Collator>> cache;
+    auto& slot = cache[{locale, kind}];
+    if (!slot) {
+        UErrorCode status = U_ZERO_ERROR;
+        slot.reset(icu::Collator::createInstance(icu::Locale(locale.c_str()), status));
+        if (!slot || U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            slot.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        }
+        if (!slot) throw std::runtime_error("The text services could not be started.");
+        if (kind == 1) slot->setStrength(icu::Collator::SECONDARY);
+        if (kind == 2) slot->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+    return *slot;
+}
+
+int compareWith(icu::Collator& c, std::string_view a, std::string_view b) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto r = c.compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                           icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+std::string localeOr(const std::optional<std::string>& locale) { return locale ? *locale : currentLocale(); }
+
+}  // namespace
+
+std::string currentLocale() {
+    std::lock_guard lock(localeMutex);
+    return localeStorage();
+}
+
+void setCurrentLocale(const std::string& id) {
+    std::lock_guard lock(localeMutex);
+    localeStorage() = id;
+}
+
+std::vector<std::string> graphemes(std::string_view s) {
+    auto b = graphemeBoundaries(s);
+    std::vector<std::string> out;
+    out.reserve(b.size());
+    for (std::size_t i = 0; i + 1 < b.size(); ++i) out.emplace_back(s.substr(b[i], b[i + 1] - b[i]));
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view s) { return graphemeBoundaries(s).size() - 1; }
+
+std::string prefix(std::string_view s, std::size_t count) { return substring(s, 0, count); }
+
+std::string substring(std::string_view s, std::size_t start, std::size_t length) {
+    auto b = graphemeBoundaries(s);
+    const std::size_t n = b.size() - 1;
+    if (start >= n) return {};
+    std::size_t end = length > n - start ? n : start + length;
+    return std::string(s.substr(b[start], b[end] - b[start]));
+}
+
+std::u32string toUtf32(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    int32_t i = 0;
+    const auto n = static_cast<int32_t>(s.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+    }
+    return out;
+}
+
+std::string toUtf8(char32_t scalar) {
+    char buf[4];
+    int32_t i = 0;
+    UBool err = false;
+    U8_APPEND(reinterpret_cast<uint8_t*>(buf), i, 4, static_cast<UChar32>(scalar), err);
+    if (err) return "\xEF\xBF\xBD";
+    return std::string(buf, static_cast<std::size_t>(i));
+}
+
+std::string toUtf8(std::u32string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char32_t c : s) out += toUtf8(c);
+    return out;
+}
+
+bool isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+
+bool isNumber(char32_t c) {
+    auto t = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
+    return t != U_NT_NONE;
+}
+
+bool isMark(char32_t c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+
+bool isWhitespace(char32_t c) {
+    if (c == U'\t') return true;
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_Z_MASK) != 0;
+}
+
+bool isNewline(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isLetterOrNumber(std::string_view character) {
+    auto scalars = toUtf32(character);
+    if (scalars.empty()) return false;
+    return isLetter(scalars.front()) || isNumber(scalars.front());
+}
+
+namespace {
+template <class Pred>
+std::string trimBy(std::string_view s, Pred drop) {
+    auto u = toUtf32(s);
+    std::size_t b = 0, e = u.size();
+    while (b < e && drop(u[b])) ++b;
+    while (e > b && drop(u[e - 1])) --e;
+    if (b == 0 && e == u.size()) return std::string(s);
+    return toUtf8(std::u32string_view(u).substr(b, e - b));
+}
+}  // namespace
+
+std::string trimmed(std::string_view s) {
+    return trimBy(s, [](char32_t c) { return isWhitespace(c) || isNewline(c); });
+}
+
+std::string trimmedSpacesAndTabs(std::string_view s) {
+    return trimBy(s, [](char32_t c) {
+        return c == U'\t' || (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_ZS_MASK) != 0;
+    });
+}
+
+std::string trimmedOf(std::string_view s, std::u32string_view set) {
+    return trimBy(s, [set](char32_t c) { return set.find(c) != std::u32string_view::npos; });
+}
+
+bool isBlank(std::string_view s) { return trimmed(s).empty(); }
+
+std::string lowercased(std::string_view s) {
+    auto u = u16(s);
+    u.toLower(icu::Locale::getRoot());
+    return u8(u);
+}
+
+std::string uppercased(std::string_view s) {
+    auto u = u16(s);
+    u.toUpper(icu::Locale::getRoot());
+    return u8(u);
+}
+
+std::string lowercased(std::string_view s, const std::string& locale) {
+    auto u = u16(s);
+    u.toLower(icu::Locale(locale.c_str()));
+    return u8(u);
+}
+
+std::string nfc(std::string_view s) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto out = nfcNormalizer().normalize(u16(s), status);
+    return u8(out);
+}
+
+std::string nfd(std::string_view s) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto out = nfdNormalizer().normalize(u16(s), status);
+    return u8(out);
+}
+
+namespace {
+// Folds one character (a grapheme) on its own.
+std::string foldCharacter(std::string_view ch, FoldOptions options, const std::optional<std::string>& locale) {
+    icu::UnicodeString u = u16(ch);
+    UErrorCode status = U_ZERO_ERROR;
+    if (options.diacriticInsensitive) {
+        u = nfdNormalizer().normalize(u, status);
+        icu::UnicodeString stripped;
+        for (int32_t i = 0; i < u.length();) {
+            UChar32 c = u.char32At(i);
+            if ((U_GET_GC_MASK(c) & U_GC_MN_MASK) == 0) stripped.append(c);
+            i += U16_LENGTH(c);
+        }
+        u = stripped;
+    }
+    if (options.caseInsensitive) {
+        if (locale)
+            u.toLower(icu::Locale(locale->c_str()));
+        else
+            u.foldCase();
+    }
+    status = U_ZERO_ERROR;
+    u = nfcNormalizer().normalize(u, status);
+    return u8(u);
+}
+}  // namespace
+
+std::string folded(std::string_view s, FoldOptions options, const std::optional<std::string>& locale) {
+    return foldedWithMap(s, options, locale).text;
+}
+
+FoldedText foldedWithMap(std::string_view s, FoldOptions options, const std::optional<std::string>& locale) {
+    FoldedText out;
+    auto chars = graphemes(s);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        auto f = foldCharacter(chars[i], options, locale);
+        if (f.empty()) continue;
+        out.text += f;
+        // A folded character can become several (ß → ss); each maps back.
+        for (auto& piece : graphemes(f)) {
+            out.characters.push_back(std::move(piece));
+            out.originalCharacter.push_back(i);
+        }
+    }
+    return out;
+}
+
+int canonicalCompare(std::string_view a, std::string_view b) {
+    auto ua = toUtf32(nfc(a));
+    auto ub = toUtf32(nfc(b));
+    auto r = ua.compare(ub);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b, const std::optional<std::string>& locale) {
+    return compareWith(collator(localeOr(locale), 1), a, b);
+}
+
+int localizedCompare(std::string_view a, std::string_view b, const std::optional<std::string>& locale) {
+    return compareWith(collator(localeOr(locale), 0), a, b);
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b, const std::optional<std::string>& locale) {
+    return compareWith(collator(localeOr(locale), 2), a, b);
+}
+
+bool containsFolded(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return true;
+    return folded(haystack).find(folded(needle)) != std::string::npos;
+}
+
+std::string conjunctionList(const std::vector<std::string>& items, const std::optional<std::string>& locale) {
+    if (items.empty()) return {};
+    if (items.size() == 1) return items.front();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> f(
+        icu::ListFormatter::createInstance(icu::Locale(localeOr(locale).c_str()), status));
+    if (!f || U_FAILURE(status)) throw std::runtime_error("The text services could not be started.");
+    std::vector<icu::UnicodeString> u;
+    u.reserve(items.size());
+    for (const auto& i : items) u.push_back(u16(i));
+    icu::UnicodeString out;
+    f->format(u.data(), static_cast<int32_t>(u.size()), out, status);
+    return u8(out);
+}
+
+std::vector<std::string> splitKeeping(std::string_view s, bool (*keep)(std::string_view character)) {
+    std::vector<std::string> out;
+    std::string current;
+    for (auto& ch : graphemes(s)) {
+        if (keep(ch)) {
+            current += ch;
+        } else if (!current.empty()) {
+            out.push_back(std::move(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+std::vector<std::string> words(std::string_view s) {
+    return splitKeeping(s, [](std::string_view ch) {
+        auto u = toUtf32(ch);
+        return !u.empty() && !isWhitespace(u.front()) && !isNewline(u.front());
+    });
+}
+
+}  // namespace orvel::text

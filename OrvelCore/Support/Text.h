@@ -1,0 +1,105 @@
+#pragma once
+
+// Unicode text rules shared by every record. A "character" is an extended
+// grapheme cluster: lengths, offsets and limits never count bytes. All
+// strings are UTF-8.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvel::text {
+
+// ---- the current locale (process-wide; tests pin it) ----------------------
+std::string currentLocale();                  // ICU id, e.g. "en_US"
+void setCurrentLocale(const std::string& id);
+
+// ---- characters -------------------------------------------------------------
+std::vector<std::string> graphemes(std::string_view s);
+std::size_t graphemeCount(std::string_view s);
+// The first `count` characters (all of them when fewer).
+std::string prefix(std::string_view s, std::size_t count);
+// Characters [start, start + length), clamped to the text.
+std::string substring(std::string_view s, std::size_t start, std::size_t length);
+
+// Unicode scalars.
+std::u32string toUtf32(std::string_view s);
+std::string toUtf8(std::u32string_view s);
+std::string toUtf8(char32_t scalar);
+
+bool isLetter(char32_t c);       // Unicode Alphabetic
+bool isNumber(char32_t c);       // Unicode numeric types (decimal, digit, numeric)
+bool isMark(char32_t c);         // general category M*
+bool isWhitespace(char32_t c);   // Z* and tab
+bool isNewline(char32_t c);      // U+000A-U+000D, U+0085, U+2028, U+2029
+// Every scalar of the character is a letter or number (the character's
+// first scalar decides for combined characters).
+bool isLetterOrNumber(std::string_view character);
+
+// ---- trimming -----------------------------------------------------------------
+// White space and line breaks at both ends.
+std::string trimmed(std::string_view s);
+// Spaces and tabs only (Unicode Zs and U+0009), at both ends.
+std::string trimmedSpacesAndTabs(std::string_view s);
+// Any scalars in `set`, at both ends.
+std::string trimmedOf(std::string_view s, std::u32string_view set);
+bool isBlank(std::string_view s);  // empty after trimmed()
+
+// ---- case, diacritics and normal forms ----------------------------------------
+std::string lowercased(std::string_view s);  // locale-independent full mapping
+std::string uppercased(std::string_view s);
+// Lower-casing by a locale's rules (Turkish dotless i and so on).
+std::string lowercased(std::string_view s, const std::string& locale);
+std::string nfc(std::string_view s);
+std::string nfd(std::string_view s);
+
+struct FoldOptions {
+    bool caseInsensitive = true;
+    bool diacriticInsensitive = true;
+};
+// Folds case and/or removes diacritics; with a locale, case follows that
+// locale's rules, without one the locale-independent folding.
+std::string folded(std::string_view s, FoldOptions options = {}, const std::optional<std::string>& locale = std::nullopt);
+
+// A folded copy that also maps each folded character back to the character
+// of the original it came from.
+struct FoldedText {
+    std::string text;                              // folded, UTF-8
+    std::vector<std::string> characters;           // folded text as characters
+    std::vector<std::size_t> originalCharacter;    // per folded character: index into the original's characters
+};
+FoldedText foldedWithMap(std::string_view s, FoldOptions options = {},
+                         const std::optional<std::string>& locale = std::nullopt);
+
+// ---- comparison -----------------------------------------------------------------
+// Standard string order: by Unicode scalar values after canonical (NFC)
+// normalisation, case-sensitive. <0, 0, >0.
+int canonicalCompare(std::string_view a, std::string_view b);
+inline bool canonicalLess(std::string_view a, std::string_view b) { return canonicalCompare(a, b) < 0; }
+inline bool canonicallyEqual(std::string_view a, std::string_view b) { return canonicalCompare(a, b) == 0; }
+
+// The locale's collation ignoring case (the current locale unless given).
+int localizedCaseInsensitiveCompare(std::string_view a, std::string_view b,
+                                    const std::optional<std::string>& locale = std::nullopt);
+// The locale's collation with case and diacritics significant.
+int localizedCompare(std::string_view a, std::string_view b, const std::optional<std::string>& locale = std::nullopt);
+// The locale's collation with numbers compared by value ("R2" < "R10").
+int localizedStandardCompare(std::string_view a, std::string_view b,
+                             const std::optional<std::string>& locale = std::nullopt);
+
+// Case- and diacritic-insensitive containment, locale-independent.
+bool containsFolded(std::string_view haystack, std::string_view needle);
+
+// ---- lists ----------------------------------------------------------------------
+// "a", "a and b", "a, b, and c" in the locale's conjunction style.
+std::string conjunctionList(const std::vector<std::string>& items,
+                            const std::optional<std::string>& locale = std::nullopt);
+
+// Splits on runs of characters for which `keep` is false; drops empty pieces.
+std::vector<std::string> splitKeeping(std::string_view s, bool (*keep)(std::string_view character));
+// Splits on white space and line breaks, dropping empty pieces.
+std::vector<std::string> words(std::string_view s);
+
+}  // namespace orvel::text

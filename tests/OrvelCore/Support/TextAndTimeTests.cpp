@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Money.h"
+#include "OrvelCore/Support/Text.h"
+#include "OrvelCore/Support/Uuid.h"
+#include "Support/FixedClock.h"
+
+namespace orvel {
+namespace {
+
+using testing::at;
+
+TEST(Text, CharactersAreGraphemeClusters) {
+    EXPECT_EQ(text::graphemeCount("e\u0301"), 1u);               // e + combining acute
+    EXPECT_EQ(text::graphemeCount("\U0001F469\u200D\U0001F4BB"), 1u);  // ZWJ sequence
+    EXPECT_EQ(text::graphemeCount("🇬🇧🇫🇷"), 2u);
+    EXPECT_EQ(text::prefix("héllo", 2), "hé");
+    EXPECT_EQ(text::substring("héllo", 3, 99), "lo");
+    EXPECT_EQ(text::substring("abc", 5, 1), "");
+}
+
+TEST(Text, Trims) {
+    EXPECT_EQ(text::trimmed(" \t\n\u00A0hi there\u2028\r "), "hi there");
+    EXPECT_EQ(text::trimmedSpacesAndTabs("\t hi \n"), "hi \n");
+    EXPECT_TRUE(text::isBlank(" \n\t"));
+    EXPECT_EQ(text::trimmedOf("•\thi•", U"•\t"), "hi");
+}
+
+TEST(Text, FoldingAndComparison) {
+    EXPECT_EQ(text::folded("Crème BRÛLÉE"), "creme brulee");
+    EXPECT_EQ(text::folded("Crème", {.caseInsensitive = true, .diacriticInsensitive = false}), "crème");
+    EXPECT_EQ(text::lowercased("İ", "tr"), "i");
+    EXPECT_TRUE(text::canonicallyEqual("e\u0301", "\u00E9"));
+    EXPECT_TRUE(text::canonicalLess("Z", "a"));  // scalar order, case-sensitive
+    EXPECT_EQ(text::localizedCaseInsensitiveCompare("apple", "APPLE"), 0);
+    EXPECT_LT(text::localizedCaseInsensitiveCompare("apple", "Banana"), 0);
+    EXPECT_LT(text::localizedStandardCompare("R2", "R10"), 0);
+    EXPECT_TRUE(text::containsFolded("Café Zürich", "ZURICH"));
+}
+
+TEST(Text, FoldedOffsetsMapBackToOriginalCharacters) {
+    auto f = text::foldedWithMap("Straße É");
+    EXPECT_EQ(f.text, "strasse e");
+    ASSERT_EQ(f.characters.size(), f.originalCharacter.size());
+    EXPECT_EQ(f.originalCharacter[4], 4u);  // first s of "ss" comes from ß
+    EXPECT_EQ(f.originalCharacter[5], 4u);
+    EXPECT_EQ(f.originalCharacter.back(), 7u);
+}
+
+TEST(Text, LettersNumbersAndLists) {
+    EXPECT_TRUE(text::isLetter(U'ß'));
+    EXPECT_TRUE(text::isNumber(U'٣'));
+    EXPECT_TRUE(text::isNumber(U'½'));
+    EXPECT_FALSE(text::isLetter(U'-'));
+    EXPECT_EQ(text::conjunctionList({"a"}, "en_US"), "a");
+    EXPECT_EQ(text::conjunctionList({"a", "b"}, "en_US"), "a and b");
+    EXPECT_EQ(text::conjunctionList({"a", "b", "c"}, "en_US"), "a, b, and c");
+    EXPECT_EQ(text::words("  one\ttwo\nthree "), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST(Calendar, DaysFollowTheWallClockOfTheZone) {
+    Calendar ny("America/New_York", "en_US");
+    auto lateEvening = at("2026-12-17T03:30:00Z");  // 22:30 on the 16th in New York
+    EXPECT_EQ(ny.startOfDay(lateEvening), at("2026-12-16T05:00:00Z"));
+    EXPECT_TRUE(ny.isSameDay(lateEvening, at("2026-12-16T15:00:00Z")));
+    EXPECT_FALSE(Calendar("UTC").isSameDay(lateEvening, at("2026-12-16T15:00:00Z")));
+    EXPECT_EQ(ny.wholeDays(at("2026-12-16T15:00:00Z"), at("2026-12-18T14:59:59Z")), 1);
+    EXPECT_EQ(ny.wholeDays(at("2026-12-18T15:00:00Z"), at("2026-12-16T15:00:00Z")), -2);
+    // Across the spring change a day is 23 hours long but still one day.
+    EXPECT_EQ(ny.addingDays(1, at("2026-03-08T05:00:00Z")), at("2026-03-09T04:00:00Z"));
+    EXPECT_EQ(ny.parts(lateEvening).weekday, 4);  // Wednesday
+    EXPECT_EQ(ny.date(2026, 12, 16, 9, 30), at("2026-12-16T14:30:00Z"));
+    EXPECT_THROW(Calendar("Mars/Olympus"), std::invalid_argument);
+}
+
+TEST(Calendar, CurrentIsPinnedByTheTests) {
+    EXPECT_EQ(Calendar::current(), Calendar("UTC", "en_US"));
+    EXPECT_EQ(text::currentLocale(), "en_US");
+}
+
+TEST(Calendar, FormatsInTheLocaleStyles) {
+    Calendar utc("UTC", "en_US");
+    EXPECT_EQ(formatShortTime(at("2026-12-16T09:41:00Z"), utc), "9:41\u202FAM");
+    EXPECT_EQ(formatPattern(at("2026-12-16T09:41:00Z"), "EEEE", utc), "Wednesday");
+    EXPECT_EQ(formatDate(at("2026-12-16T09:41:00Z"), DateStyle::medium, DateStyle::none, utc), "Dec 16, 2026");
+}
+
+TEST(Money, DollarsIgnoreTheLocale) {
+    struct Case { std::int64_t cents; const char* text; };
+    for (auto c : {Case{1234, "$12.34"}, Case{5, "$0.05"}, Case{0, "$0.00"}, Case{-150, "$-1.50"},
+                   Case{123456789, "$1234567.89"}})
+        EXPECT_EQ(formatDollars(c.cents), c.text);
+}
+
+TEST(Uuid, FreshIdentifiersAreUpperCaseVersionFour) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        auto s = newUUIDString();
+        ASSERT_EQ(s.size(), 36u);
+        EXPECT_EQ(s[14], '4');
+        for (std::size_t k : {8u, 13u, 18u, 23u}) EXPECT_EQ(s[k], '-');
+        for (char c : s) EXPECT_FALSE(c >= 'a' && c <= 'z');
+        seen.insert(s);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(Uuid::parse("0000000a-0000-0000-0000-000000000000")->uuidString(),
+              "0000000A-0000-0000-0000-000000000000");
+    EXPECT_FALSE(Uuid::parse("0000000a-0000-0000-0000-00000000000"));
+}
+
+}  // namespace
+}  // namespace orvel
