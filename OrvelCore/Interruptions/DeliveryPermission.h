@@ -17,9 +17,9 @@ namespace orvel {
 struct DeliveryPermission {
     InterruptionLevel level = InterruptionLevel::critical;
     RuleWindow hours;
-    std::optional<RuleCitation> hoursCitation;
+    std::optional<RuleCitation> hoursCitation{};
     NotifyingLevels levels = NotifyingLevels::stated();
-    std::optional<RuleCitation> levelsCitation;
+    std::optional<RuleCitation> levelsCitation{};
 
     // "Allowed by <hours phrase>, and Critical may interrupt under …."
     std::string sentence() const;

@@ -22,10 +22,10 @@ struct Rule {
     RuleID id;
     std::string statement;
     RuleTerms terms = RuleTerms::standing();
-    std::optional<Office> office;  // absent: every office
+    std::optional<Office> office{};  // absent: every office
     Instant createdAt;
     Instant updatedAt;
-    std::optional<Instant> retiredAt;
+    std::optional<Instant> retiredAt{};
     Provenance provenance;
 
     bool isActive() const { return !retiredAt.has_value(); }

@@ -12,6 +12,10 @@
 
 namespace orvel {
 
+// The words every sentence uses to name a working window: "your rule “…”"
+// with a citation, else "Orvel's stated day, " and the window's clock text.
+std::string hoursPhrase(const RuleWindow& window, const std::optional<RuleCitation>& citation);
+
 // The owner's working day: one window of the day, the same on every day of
 // the week, with the office-hours rule it comes from (absent for the stated
 // default of 08:00 to 18:00).
@@ -34,8 +38,5 @@ struct WorkingHours {
 
     friend bool operator==(const WorkingHours&, const WorkingHours&) = default;
 };
-
-// The words every sentence uses to name a working window.
-std::string hoursPhrase(const RuleWindow& window, const std::optional<RuleCitation>& citation);
 
 }  // namespace orvel
