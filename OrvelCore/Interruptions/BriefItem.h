@@ -23,16 +23,16 @@ namespace orvel {
 
 // One scored, explained entry of the daily brief.
 struct BriefItem {
-    BriefItemID id;
+    BriefItemID id{};
     BriefSection section = BriefSection::mattersToday;
-    std::string headline;
-    std::string detail;
-    Rationale rationale;
+    std::string headline{};
+    std::string detail{};
+    Rationale rationale{};
     InterruptionLevel assignedLevel = InterruptionLevel::routine;
     std::optional<std::string> levelReason{};
     std::optional<InterruptionOverride> override{};
-    Provenance provenance;
-    Office office;
+    Provenance provenance{};
+    Office office{};
     Sensitivity sensitivity = Sensitivity::general;
     std::vector<OrvelReference> relatedObjects{};
     std::optional<Instant> relevantUntil{};

@@ -19,9 +19,9 @@ namespace orvel {
 // rank them), the health of the sources read, the highlights and the day's
 // free focus windows.
 struct DailyBrief {
-    DailyBriefID id;
-    Instant date;
-    Instant generatedAt;
+    DailyBriefID id{};
+    Instant date{};
+    Instant generatedAt{};
     OrvelActor generatedBy = OrvelActor::system();
     std::vector<BriefItem> items{};
     std::vector<SourceHealth> sourceHealth{};

@@ -19,7 +19,7 @@ namespace orvel {
 struct DeliveryPolicy {
     WorkingHours hours = WorkingHours::stated();
     NotifyingLevels levels = NotifyingLevels::stated();
-    std::optional<RuleCitation> levelsCitation;
+    std::optional<RuleCitation> levelsCitation{};
 
     // 08:00 to 18:00, critical and important, no rules cited.
     static DeliveryPolicy stated() { return DeliveryPolicy{}; }

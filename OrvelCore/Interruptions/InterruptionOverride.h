@@ -16,7 +16,7 @@ namespace orvel {
 struct InterruptionOverride {
     InterruptionLevel originalLevel = InterruptionLevel::routine;
     InterruptionLevel newLevel = InterruptionLevel::routine;
-    Instant overriddenAt;
+    Instant overriddenAt{};
     OrvelActor overriddenBy = OrvelActor::user();
     std::optional<std::string> reason{};
 

@@ -74,29 +74,29 @@ struct MissLedger {
             Value value_;
         };
 
-        std::string id;  // the journal event's identifier
+        std::string id{};  // the journal event's identifier
         Cause cause = Cause::outsideHours();
-        std::string label;
-        std::optional<OrvelReference> reference;
-        Instant at;
+        std::string label{};
+        std::optional<OrvelReference> reference{};
+        Instant at{};
 
         friend bool operator==(const Judgment&, const Judgment&) = default;
     };
 
     // A notification delivered while the desktop's do-not-disturb was on.
     struct Muffled {
-        std::string id;
-        std::string label;
+        std::string id{};
+        std::string label{};
         InterruptionLevel level = InterruptionLevel::important;
-        Instant at;
+        Instant at{};
 
         friend bool operator==(const Muffled&, const Muffled&) = default;
     };
 
-    DateInterval span;
-    std::vector<Boundary> boundaries;
-    std::vector<Judgment> judgments;
-    std::vector<Muffled> muffled;
+    DateInterval span{};
+    std::vector<Boundary> boundaries{};
+    std::vector<Judgment> judgments{};
+    std::vector<Muffled> muffled{};
 
     static constexpr std::string_view auditAction = "orvel.withheld";
 

@@ -54,11 +54,11 @@ struct OrvelNotification {
         Value value_;
     };
 
-    std::string id;  // also the identifier the notification is delivered under
+    std::string id{};  // also the identifier the notification is delivered under
     Subject subject = Subject::interruption(InterruptionLevel::important);
     DeliveryPermission permission;
     std::optional<OrvelReference> reference{};
-    Instant raisedAt;
+    Instant raisedAt{};
 
     // The day's announcement, "brief.<seconds at the start of the day>";
     // none when no meeting, waiting person or due item is counted and every
