@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "OrvelCore/Support/Errors.h"
+
+namespace orvel {
+
+// Why the Vault could not be opened or run. Thrown by the Vault store and
+// carried by the app's Vault state; the screens show `summary` and
+// `recoveryAction`.
+class VaultError : public OwnerFacingError {
+public:
+    enum class Case { directoryUnavailable, formatTooNew, manifestUnreadable, storeUnavailable, syncUnavailable };
+
+    struct DirectoryUnavailable {
+        std::string path;
+        std::string underlying;
+        friend bool operator==(const DirectoryUnavailable&, const DirectoryUnavailable&) = default;
+    };
+    struct FormatTooNew {
+        std::int64_t found = 0;
+        std::int64_t supported = 0;
+        friend bool operator==(const FormatTooNew&, const FormatTooNew&) = default;
+    };
+    struct ManifestUnreadable {
+        std::string path;
+        std::string underlying;
+        friend bool operator==(const ManifestUnreadable&, const ManifestUnreadable&) = default;
+    };
+    struct StoreUnavailable {
+        std::string underlying;
+        friend bool operator==(const StoreUnavailable&, const StoreUnavailable&) = default;
+    };
+    struct SyncUnavailable {
+        std::string reason;
+        friend bool operator==(const SyncUnavailable&, const SyncUnavailable&) = default;
+    };
+    using Payload =
+        std::variant<DirectoryUnavailable, FormatTooNew, ManifestUnreadable, StoreUnavailable, SyncUnavailable>;
+
+    static VaultError directoryUnavailable(std::string path, std::string underlying);
+    static VaultError formatTooNew(std::int64_t found, std::int64_t supported);
+    static VaultError manifestUnreadable(std::string path, std::string underlying);
+    static VaultError storeUnavailable(std::string underlying);
+    static VaultError syncUnavailable(std::string reason);
+
+    Case kind() const { return static_cast<Case>(payload_.index()); }
+    const Payload& payload() const { return payload_; }
+
+    std::string summary() const override;
+    std::optional<std::string> recoveryAction() const override;
+
+    // Same case, equal payloads.
+    friend bool operator==(const VaultError& a, const VaultError& b) { return a.payload_ == b.payload_; }
+
+private:
+    explicit VaultError(Payload payload);
+    Payload payload_;
+};
+
+}  // namespace orvel
