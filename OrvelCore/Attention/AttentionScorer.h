@@ -20,15 +20,15 @@ class AttentionScorer {
 public:
     // The facts about one item.
     struct Input {
-        std::optional<Instant> deadline;
+        std::optional<Instant> deadline{};
         bool isPerishable = false;  // missing the moment cannot be undone
         bool blocksSomeone = false;
-        std::optional<std::string> waitingParty;  // who is waiting, by display name
-        std::optional<Confidence> confidence;     // how sure the reading of the item is
-        std::optional<Freshness> freshness;       // how current its source is
+        std::optional<std::string> waitingParty{};  // who is waiting, by display name
+        std::optional<Confidence> confidence{};     // how sure the reading of the item is
+        std::optional<Freshness> freshness{};       // how current its source is
         bool isDuringProtectedTime = false;
         Sensitivity sensitivity = Sensitivity::general;  // travels with the input; never scored
-        std::optional<MatteringEvidence> mattering;
+        std::optional<MatteringEvidence> mattering{};
 
         friend bool operator==(const Input&, const Input&) = default;
     };

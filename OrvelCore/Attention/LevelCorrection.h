@@ -19,7 +19,7 @@ struct LevelCorrection {
     static constexpr std::string_view auditAction = "brief.reclassify";
 
     Direction direction = Direction::up;
-    Instant at;
+    Instant at{};
 
     // 2^(-days/30) with the days from `at` to `now`; a correction dated
     // after `now` counts in full.

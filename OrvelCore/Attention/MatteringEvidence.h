@@ -17,9 +17,9 @@ namespace orvel {
 // The weight the owner stated for what an item belongs to: an office, or a
 // project that inherits its office's weight.
 struct StatedWeight {
-    std::string subject;  // the office's name, or the project's title when inherited
+    std::string subject{};  // the office's name, or the project's title when inherited
     Significance significance = Significance::substantial;
-    std::optional<std::string> inheritedFrom;  // the office whose weight the subject inherits
+    std::optional<std::string> inheritedFrom{};  // the office whose weight the subject inherits
 
     // "You weighed Acme as Defining." or "You weighed Acme as Defining, and
     // Launch is its work."
@@ -30,8 +30,8 @@ struct StatedWeight {
 
 // A person on the item for whom the owner stated a standing.
 struct StatedPerson {
-    std::string name;
-    StatedStanding standing;
+    std::string name{};
+    StatedStanding standing{};
     Sensitivity sensitivity = Sensitivity::general;  // of the person's record
 
     // "You said Ana is my co-founder, and Defining." or "You said Ana is
@@ -43,7 +43,7 @@ struct StatedPerson {
 
 // How much of this week's visible calendar the item's office took.
 struct ObservedShare {
-    std::string officeName;
+    std::string officeName{};
     int minutes = 0;       // the office's committed minutes this week
     int totalMinutes = 0;  // all committed minutes this week
 
@@ -59,7 +59,7 @@ struct ObservedShare {
 struct MatteringLift {
     InterruptionLevel from = InterruptionLevel::routine;
     InterruptionLevel to = InterruptionLevel::routine;
-    std::string because;
+    std::string because{};
 
     friend bool operator==(const MatteringLift&, const MatteringLift&) = default;
 };
@@ -72,11 +72,11 @@ struct MatteringEvidence {
     // The corrections signal at which corrections alone move a level.
     static constexpr double liftThreshold = 1.5;
 
-    std::optional<StatedWeight> stakes;
-    std::vector<StatedPerson> people;  // in the gatherer's order
-    std::optional<RuleCitation> quotedRule;
-    std::vector<LevelCorrection> corrections;
-    std::optional<ObservedShare> observed;
+    std::optional<StatedWeight> stakes{};
+    std::vector<StatedPerson> people{};  // in the gatherer's order
+    std::optional<RuleCitation> quotedRule{};
+    std::vector<LevelCorrection> corrections{};
+    std::optional<ObservedShare> observed{};
 
     // No stakes, no people, no rule, no corrections, nothing observed.
     static MatteringEvidence none() { return {}; }

@@ -20,13 +20,13 @@ int estimateTokens(std::string_view text);
 // One piece of context a model reads, with where it came from and what it
 // costs in tokens.
 struct ContextItem {
-    std::string id;    // unique within its bundle, chosen by whoever builds the item
-    std::string text;  // exactly what the model reads
-    std::optional<OrvelReference> reference;
-    std::optional<Office> office;
-    Provenance provenance;
+    std::string id{};    // unique within its bundle, chosen by whoever builds the item
+    std::string text{};  // exactly what the model reads
+    std::optional<OrvelReference> reference{};
+    std::optional<Office> office{};
+    Provenance provenance{};
     Sensitivity sensitivity = Sensitivity::general;
-    Confidence confidence;
+    Confidence confidence{};
     int estimatedTokens = 1;  // computed once from `text`; kept as stored when read back
 
     ContextItem() = default;
