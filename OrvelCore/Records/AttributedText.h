@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvelCore/Records/NoteFormatting.h"
+
+namespace orvel {
+
+// Bits of the inline presentation attribute the note editor uses.
+struct InlinePresentationIntent {
+    static constexpr std::uint32_t emphasized = 1;          // italic
+    static constexpr std::uint32_t stronglyEmphasized = 2;  // bold
+};
+
+// The attribute that carries a line's kind on each of its characters.
+struct NoteBlockAttribute {
+    static constexpr std::string_view name = "orvel.noteBlock";
+    using Value = NoteFormatting::Kind;
+};
+
+// The attributes one character of an editor text carries: the inline
+// presentation bit set (0 when absent) and the note block kind.
+struct TextAttributes {
+    std::uint32_t inlinePresentationIntent = 0;
+    std::optional<NoteBlockAttribute::Value> noteBlock;
+
+    bool isEmpty() const { return inlinePresentationIntent == 0 && !noteBlock; }
+    friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
+};
+
+// Text with attributes per character, independent of any UI toolkit: the
+// note editor adapts its rich-text widget to it. Offsets and lengths count
+// characters (grapheme clusters). Ranges reaching past the end are cut to
+// the text; an offset past the end means the end.
+class AttributedText {
+public:
+    struct Run {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        TextAttributes attributes;
+        friend bool operator==(const Run&, const Run&) = default;
+    };
+
+    AttributedText() = default;
+    explicit AttributedText(std::string_view text, TextAttributes attributes = {});
+
+    std::size_t length() const { return characters_.size(); }
+    bool isEmpty() const { return characters_.empty(); }
+    std::string string() const;
+    const std::string& character(std::size_t index) const { return characters_.at(index).text; }
+    const TextAttributes& attributes(std::size_t index) const { return characters_.at(index).attributes; }
+    // Maximal stretches of characters with equal attributes, in order.
+    std::vector<Run> runs() const;
+
+    void append(std::string_view text, TextAttributes attributes = {});
+    void append(const AttributedText& other);
+    // Characters that join the character before or after the seam into one
+    // cluster (a combining accent, say) become part of it and take its
+    // attributes.
+    void insert(std::size_t at, std::string_view text, TextAttributes attributes = {});
+    void remove(std::size_t start, std::size_t length);
+    void replace(std::size_t start, std::size_t length, std::string_view text, TextAttributes attributes = {});
+
+    void setInlinePresentationIntent(std::size_t start, std::size_t length, std::uint32_t bits);
+    void setNoteBlock(std::size_t start, std::size_t length, std::optional<NoteBlockAttribute::Value> kind);
+    void setAttributes(std::size_t start, std::size_t length, const TextAttributes& attributes);
+
+    friend bool operator==(const AttributedText&, const AttributedText&) = default;
+
+private:
+    struct Character {
+        std::string text;
+        TextAttributes attributes;
+        friend bool operator==(const Character&, const Character&) = default;
+    };
+    // Joins the characters at index-1 and index when they form one cluster.
+    void mendSeam(std::size_t index);
+    std::pair<std::size_t, std::size_t> bounds(std::size_t start, std::size_t length) const;
+
+    std::vector<Character> characters_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OrvelCore/Records/AttributedText.h"
+#include "OrvelCore/Records/NoteFormatting.h"
+
+namespace orvel {
+
+// Converts a note's body and formatting to the editor's attributed text and
+// back, and turns lines into headings or list items. Bold and italic ride on
+// the inline presentation bits; a line's kind rides on the note block
+// attribute of each of its characters; list lines show a marker ("•\t" or
+// "1.\t") that is never part of the stored body.
+struct NoteRichText {
+    static constexpr std::string_view bulletMarker = "\u2022\t";
+
+    struct Parsed {
+        std::string body;
+        std::optional<NoteFormatting> formatting;
+        friend bool operator==(const Parsed&, const Parsed&) = default;
+    };
+
+    static AttributedText attributed(std::string_view body, const std::optional<NoteFormatting>& formatting);
+    // The marker of a line, not its attribute, decides whether it is a list
+    // item; the attribute alone decides only headings.
+    static Parsed parse(const AttributedText& text);
+    // Sets the kind of every line the half-open character range [lower,
+    // upper) touches (markers counted, both ends inclusive), or clears it
+    // when all of them already have that kind; then renumbers every numbered
+    // line.
+    static void setBlock(NoteFormatting::Kind kind, std::size_t lower, std::size_t upper, AttributedText& text);
+};
+
+}  // namespace orvel

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Records/NoteRichText.h"
+
+namespace orvel {
+namespace {
+
+using Kind = NoteFormatting::Kind;
+using Style = NoteFormatting::Style;
+constexpr auto bold = InlinePresentationIntent::stronglyEmphasized;
+constexpr auto italic = InlinePresentationIntent::emphasized;
+
+// An editor text built from (text, bits, kind) pieces.
+struct Piece {
+    Piece(std::string t, std::uint32_t b = 0, std::optional<Kind> k = std::nullopt)
+        : text(std::move(t)), bits(b), kind(k) {}
+    std::string text;
+    std::uint32_t bits;
+    std::optional<Kind> kind;
+};
+AttributedText editor(std::initializer_list<Piece> pieces) {
+    AttributedText out;
+    for (const auto& p : pieces) out.append(p.text, TextAttributes{p.bits, p.kind});
+    return out;
+}
+
+NoteRichText::Parsed parsed(std::string body, std::vector<NoteFormatting::Mark> marks,
+                            std::vector<NoteFormatting::Block> blocks) {
+    return {std::move(body), NoteFormatting{std::move(marks), std::move(blocks)}};
+}
+
+}  // namespace
+
+void PrintTo(const NoteRichText::Parsed& p, std::ostream* os) {
+    *os << '"' << p.body << '"';
+    if (!p.formatting) return;
+    for (const auto& m : p.formatting->marks) *os << " mark(" << m.start << ',' << m.length << ',' << rawValue(m.style) << ')';
+    for (const auto& b : p.formatting->blocks) *os << " block(" << b.line << ',' << rawValue(b.kind) << ')';
+}
+
+namespace {
+
+TEST(NoteRichText, AttributedWritesMarkersKindsAndBits) {
+    auto heading = NoteRichText::attributed("Plan", NoteFormatting{{}, {{0, Kind::heading}}});
+    EXPECT_EQ(heading, editor({{"Plan", 0, Kind::heading}}));
+
+    auto numbered = NoteRichText::attributed(
+        "a\nb\nc", NoteFormatting{{}, {{0, Kind::numbered}, {1, Kind::numbered}, {2, Kind::numbered}}});
+    EXPECT_EQ(numbered.string(), "1.\ta\n2.\tb\n3.\tc");
+    EXPECT_EQ(numbered.attributes(0).noteBlock, Kind::numbered);  // the marker carries the kind
+    EXPECT_FALSE(numbered.attributes(4).noteBlock);                // the line feed does not
+
+    auto broken = NoteRichText::attributed(
+        "a\nb\nc", NoteFormatting{{}, {{0, Kind::numbered}, {1, Kind::bullet}, {2, Kind::numbered}}});
+    EXPECT_EQ(broken.string(), "1.\ta\n\u2022\tb\n1.\tc");
+
+    auto styled = NoteRichText::attributed(
+        "Hello world", NoteFormatting{{{0, 5, Style::bold}, {0, 11, Style::italic}}, {}});
+    EXPECT_EQ(styled, editor({{"Hello", bold | italic}, {" world", italic}}));
+
+    // Marks never reach markers or line feeds.
+    auto across = NoteRichText::attributed("ab\ncd", NoteFormatting{{{0, 5, Style::bold}}, {{1, Kind::bullet}}});
+    EXPECT_EQ(across, editor({{"ab", bold}, {"\n"}, {"\u2022\t", 0, Kind::bullet}, {"cd", bold, Kind::bullet}}));
+
+    EXPECT_TRUE(NoteRichText::attributed("", std::nullopt).isEmpty());
+    EXPECT_EQ(NoteRichText::attributed("", NoteFormatting{{}, {{0, Kind::bullet}}}).string(), "\u2022\t");
+}
+
+TEST(NoteRichText, RoundTrips) {
+    const std::vector<NoteRichText::Parsed> cases{
+        parsed("Plan", {}, {{0, Kind::heading}}),
+        parsed("Hello world", {{0, 5, Style::bold}, {0, 11, Style::italic}}, {}),
+        parsed("a\nb\nc\n", {{2, 1, Style::italic}}, {{0, Kind::numbered}, {1, Kind::bullet}, {2, Kind::numbered}}),
+        parsed("\n", {}, {{1, Kind::bullet}}),
+        {"plain", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NoteRichText::parse(NoteRichText::attributed(c.body, c.formatting)), c) << c.body;
+
+    // Marks split at line feeds on the way back.
+    EXPECT_EQ(NoteRichText::parse(NoteRichText::attributed("ab\ncd", NoteFormatting{{{0, 5, Style::bold}}, {}})),
+              parsed("ab\ncd", {{0, 2, Style::bold}, {3, 2, Style::bold}}, {}));
+    // An empty heading line has no character to carry its kind.
+    EXPECT_EQ(NoteRichText::parse(NoteRichText::attributed("\nx", NoteFormatting{{}, {{0, Kind::heading}}})),
+              (NoteRichText::Parsed{"\nx", std::nullopt}));
+}
+
+TEST(NoteRichText, ParseReadsMarkersNotAttributes) {
+    struct Case {
+        const char* name;
+        AttributedText text;
+        NoteRichText::Parsed expected;
+    };
+    const std::vector<Case> cases{
+        {"bullet that lost its tab", editor({{"\u2022milk", 0, Kind::bullet}}), {"\u2022milk", std::nullopt}},
+        {"typed bullet", editor({{"\u2022\tmilk"}}), parsed("milk", {}, {{0, Kind::bullet}})},
+        {"typed number with a parenthesis", editor({{"3)\teggs"}}), parsed("eggs", {}, {{0, Kind::numbered}})},
+        {"other-script digits", editor({{"\u0661\u0662.\teggs"}}), parsed("eggs", {}, {{0, Kind::numbered}})},
+        {"number without tab", editor({{"3. eggs"}}), {"3. eggs", std::nullopt}},
+        {"heading typed to a number", editor({{"1.\tTitle", 0, Kind::heading}}),
+         parsed("Title", {}, {{0, Kind::numbered}})},
+        {"bullet attribute without marker", editor({{"milk", 0, Kind::bullet}}), {"milk", std::nullopt}},
+        {"heading from a later character", editor({{"ab"}, {"c", 0, Kind::heading}}),
+         parsed("abc", {}, {{0, Kind::heading}})},
+        {"other bits ignored", editor({{"ab", 4}, {"cd", 4 | bold}}), parsed("abcd", {{2, 2, Style::bold}}, {})},
+        {"marker bits dropped", editor({{"\u2022\t", bold}, {"x", bold}}),
+         parsed("x", {{0, 1, Style::bold}}, {{0, Kind::bullet}})},
+        {"empty", AttributedText(), {"", std::nullopt}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NoteRichText::parse(c.text), c.expected) << c.name;
+}
+
+TEST(NoteRichText, SetBlockTogglesAndRenumbers) {
+    // A bulleted line and a plain line become headings, then plain again.
+    auto text = editor({{"\u2022\tone", 0, Kind::bullet}, {"\n"}, {"two", italic}});
+    NoteRichText::setBlock(Kind::heading, 0, 9, text);
+    EXPECT_EQ(text, editor({{"one", 0, Kind::heading}, {"\n"}, {"two", italic, Kind::heading}}));
+    NoteRichText::setBlock(Kind::heading, 1, 5, text);
+    EXPECT_EQ(text, editor({{"one"}, {"\n"}, {"two", italic}}));
+
+    // An empty range inside the second line covers only that line.
+    auto plain = editor({{"a\nb\nc"}});
+    NoteRichText::setBlock(Kind::numbered, 3, 3, plain);
+    EXPECT_EQ(plain.string(), "a\n1.\tb\nc");
+    EXPECT_EQ(NoteRichText::parse(plain), parsed("a\nb\nc", {}, {{1, Kind::numbered}}));
+
+    // Numbered neighbours join one run; typed markers are renumbered.
+    auto run = editor({{"1.\ta", 0, Kind::numbered}, {"\nb\n"}, {"7)\tc", 0, Kind::numbered}});
+    NoteRichText::setBlock(Kind::numbered, 6, 6, run);
+    EXPECT_EQ(run.string(), "1.\ta\n2.\tb\n3.\tc");
+    for (std::size_t i = 0; i < run.length(); ++i) {
+        if (run.character(i) == "\n") continue;
+        EXPECT_EQ(run.attributes(i).noteBlock, Kind::numbered) << i;
+    }
+
+    // A range ending at the first offset of the next line covers that line.
+    auto two = editor({{"ab\ncd"}});
+    NoteRichText::setBlock(Kind::bullet, 0, 3, two);
+    EXPECT_EQ(two.string(), "\u2022\tab\n\u2022\tcd");
+
+    // A range past every line changes nothing.
+    auto untouched = editor({{"ab"}});
+    NoteRichText::setBlock(Kind::bullet, 5, 9, untouched);
+    EXPECT_EQ(untouched, editor({{"ab"}}));
+}
+
+TEST(AttributedText, EditsKeepCharactersWhole) {
+    AttributedText t("cafe", TextAttributes{bold, std::nullopt});
+    t.append("\u0301");  // a combining accent joins the e and keeps its attributes
+    EXPECT_EQ(t.length(), 4u);
+    EXPECT_EQ(t.character(3), "e\u0301");
+    EXPECT_EQ(t.runs(), (std::vector<AttributedText::Run>{{0, 4, TextAttributes{bold, std::nullopt}}}));
+
+    t.insert(0, "\u2022\t");
+    t.remove(1, 1);
+    t.replace(0, 1, "X");
+    EXPECT_EQ(t.string(), "Xcafe\u0301");
+    t.setNoteBlock(2, 100, Kind::heading);
+    EXPECT_EQ(t.runs().size(), 3u);
+    t.remove(3, 100);
+    EXPECT_EQ(t.string(), "Xca");
+}
+
+}  // namespace
+}  // namespace orvel

@@ -1,0 +1,93 @@
+#pragma once
+
+// What every NoteRepository must do. Include this header in one test source
+// of an executable and instantiate it, inside namespace orvel::testing, for a
+// store type that default-constructs as an empty store:
+//
+//   using Stores = ::testing::Types<InMemoryNotes>;
+//   INSTANTIATE_TYPED_TEST_SUITE_P(InMemory, NoteRepositoryContract, Stores);
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "OrvelCore/Records/NoteRepository.h"
+#include "Support/FixedClock.h"
+
+namespace orvel::testing {
+
+// A note with every optional field present, so that a store must keep them.
+inline Note sampleNote(std::string title, std::string body = "Body") {
+    const auto t = at("2026-12-16T09:30:00Z");
+    return Note(NoteID(), std::move(title), std::move(body),
+                NoteFormatting{{{0, 1, NoteFormatting::Style::bold}}, {{0, NoteFormatting::Kind::heading}}},
+                Office::chiefOfStaff(), MeetingLink{CalendarEventID("E-1"), "Board", t, Office::chiefOfStaff()},
+                Sensitivity::confidential, t, t + 60, MemoryRecordID("M-1"), std::nullopt,
+                Provenance(Provenance::Source::human(OrvelActor::user()), t, Freshness::live()));
+}
+
+template <class Store>
+class NoteRepositoryContract : public ::testing::Test {
+protected:
+    std::unique_ptr<NoteRepository> store = std::make_unique<Store>();
+
+    static std::vector<std::string> titles(const std::vector<Note>& notes) {
+        std::vector<std::string> out;
+        for (const auto& n : notes) out.push_back(n.title);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+TYPED_TEST_SUITE_P(NoteRepositoryContract);
+
+TYPED_TEST_P(NoteRepositoryContract, SavedNotesComeBackWhole) {
+    auto& store = *this->store;
+    EXPECT_TRUE(store.notes(true).empty());
+    auto first = sampleNote("First");
+    auto second = sampleNote("Second");
+    second.meeting.reset();
+    second.formatting.reset();
+    second.promotedTo.reset();
+    store.save(first);
+    store.save(second);
+
+    EXPECT_EQ(store.note(first.id), first);
+    EXPECT_EQ(store.note(second.id), second);
+    EXPECT_FALSE(store.note(NoteID("MISSING")));
+    EXPECT_EQ(this->titles(store.notes(false)), (std::vector<std::string>{"First", "Second"}));
+
+    // Saving again replaces every field.
+    first.title = "First, edited";
+    first.body = "New body";
+    first.updatedAt = first.updatedAt + 600;
+    store.save(first);
+    EXPECT_EQ(store.note(first.id), first);
+    EXPECT_EQ(store.notes(true).size(), 2u);
+}
+
+TYPED_TEST_P(NoteRepositoryContract, ArchivingHidesALiveNote) {
+    auto& store = *this->store;
+    auto live = sampleNote("Live");
+    auto old = sampleNote("Old");
+    store.save(live);
+    store.save(old);
+    const auto when = at("2026-12-20T08:00:00Z");
+    store.archive(old.id, when);
+
+    EXPECT_EQ(this->titles(store.notes(false)), std::vector<std::string>{"Live"});
+    EXPECT_EQ(this->titles(store.notes(true)), (std::vector<std::string>{"Live", "Old"}));
+    auto archived = store.note(old.id);
+    ASSERT_TRUE(archived);
+    EXPECT_TRUE(archived->isArchived());
+    EXPECT_EQ(archived->archivedAt, when);
+    archived->archivedAt.reset();
+    EXPECT_EQ(*archived, old) << "archiving changes nothing else";
+
+    EXPECT_THROW(store.archive(NoteID("MISSING"), when), NoteNotFoundError);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(NoteRepositoryContract, SavedNotesComeBackWhole, ArchivingHidesALiveNote);
+
+}  // namespace orvel::testing
