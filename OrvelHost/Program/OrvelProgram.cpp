@@ -1,0 +1,86 @@
+#include "OrvelHost/Program/OrvelProgram.h"
+
+#include <ostream>
+
+#include "OrvelCore/Vocabulary/VaultError.h"
+#include "OrvelCore/Vocabulary/VaultLocation.h"
+#include "OrvelHost/Vault/VaultOpener.h"
+
+namespace orvel {
+
+namespace {
+
+constexpr std::string_view usage =
+    "Usage: orvel [--vault DIR]\n"
+    "Opens the Orvel Vault and prints its summary.\n"
+    "  --vault DIR  use the Vault in DIR instead of the standard location\n"
+    "               ($XDG_DATA_HOME/orvel, or ~/.local/share/orvel)\n";
+
+void printFailure(std::ostream& err, const VaultError& error) {
+    err << error.summary() << "\n";
+    if (auto action = error.recoveryAction()) err << *action << "\n";
+}
+
+}  // namespace
+
+int runOrvel(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+             const std::function<std::optional<std::string>(std::string_view)>& environment, const Clock& clock) {
+    std::optional<std::filesystem::path> vaultDirectory;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            out << usage;
+            return 0;
+        }
+        if (argument == "--vault" && i + 1 < arguments.size() && !arguments[i + 1].empty()) {
+            vaultDirectory = arguments[++i];
+            continue;
+        }
+        if (argument.starts_with("--vault=") && argument.size() > 8) {
+            vaultDirectory = argument.substr(8);
+            continue;
+        }
+        err << (argument.starts_with("--vault") ? "--vault needs a directory.\n" : "Unknown argument: " + argument + "\n")
+            << usage;
+        return 2;
+    }
+
+    std::optional<VaultLocation> location;
+    if (vaultDirectory) {
+        std::error_code ignored;
+        auto absolute = std::filesystem::absolute(*vaultDirectory, ignored);
+        location = VaultLocation(absolute.empty() ? *vaultDirectory : absolute.lexically_normal());
+    } else {
+        location = VaultLocation::standard(environment);
+    }
+    if (!location) {
+        printFailure(err, VaultError::directoryUnavailable("~/.local/share/orvel",
+                                                           "Neither XDG_DATA_HOME nor HOME names an absolute directory"));
+        err << "Or give the Vault's directory with --vault DIR.\n";
+        return 1;
+    }
+
+    try {
+        const auto vault = openVault(*location, clock);
+        const auto& m = vault.manifest;
+        out << m.displayName << "\n"
+            << "  Path:            " << vault.location.directory.string() << "\n"
+            << "  Identifier:      " << m.vaultID.uuidString() << "\n"
+            << "  Format version:  " << m.formatVersion << "\n"
+            << "  Brief version:   " << m.briefVersion << "\n"
+            << "  Created:         " << m.createdAt.iso8601() << "\n"
+            << "  Journal events:  " << vault.store->journalEventCount() << "\n";
+        if (vault.quarantinedStore)
+            out << "An earlier record store without a manifest was kept in quarantine at "
+                << vault.quarantinedStore->string() << ".\n";
+        return 0;
+    } catch (const VaultError& error) {
+        printFailure(err, error);
+        return 1;
+    } catch (const OrvelError& error) {
+        printFailure(err, VaultError::storeUnavailable(error.what()));
+        return 1;
+    }
+}
+
+}  // namespace orvel

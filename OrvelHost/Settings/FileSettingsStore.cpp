@@ -1,0 +1,194 @@
+#include "OrvelHost/Settings/FileSettingsStore.h"
+
+#include <array>
+#include <cmath>
+
+#include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Support/Files.h"
+
+namespace orvel {
+
+namespace {
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += alphabet[n & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        const auto n = static_cast<unsigned char>(bytes[i]) << 16;
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        const auto n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        out += alphabet[(n >> 18) & 63];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::array<int, 256> table{};
+    table.fill(-1);
+    for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int v[4];
+        int padding = 0;
+        for (int j = 0; j < 4; ++j) {
+            const char c = text[i + static_cast<std::size_t>(j)];
+            if (c == '=' && i + 4 == text.size() && j >= 2) {
+                v[j] = 0;
+                ++padding;
+                continue;
+            }
+            if (padding > 0) return std::nullopt;
+            v[j] = table[static_cast<unsigned char>(c)];
+            if (v[j] < 0) return std::nullopt;
+        }
+        const auto n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out += static_cast<char>((n >> 16) & 0xFF);
+        if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
+        if (padding < 1) out += static_cast<char>(n & 0xFF);
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> absoluteVariable(const FileSettingsStore::Environment& environment,
+                                                      std::string_view name) {
+    auto value = environment(name);
+    if (!value || value->empty()) return std::nullopt;
+    std::filesystem::path path(*value);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> FileSettingsStore::standardFile(const Environment& environment) {
+    if (auto configHome = absoluteVariable(environment, "XDG_CONFIG_HOME"))
+        return *configHome / "orvel" / "settings.json";
+    if (auto home = absoluteVariable(environment, "HOME")) return *home / ".config" / "orvel" / "settings.json";
+    return std::nullopt;
+}
+
+FileSettingsStore::FileSettingsStore(std::filesystem::path file, std::shared_ptr<const Clock> clock)
+    : file_(std::move(file)), clock_(std::move(clock)), values_(std::make_unique<Json>(Json::object())) {
+    auto contents = files::readFile(file_);
+    if (!contents) return;
+    try {
+        auto parsed = parseJson(*contents);
+        if (parsed.is_object()) {
+            *values_ = std::move(parsed);
+            return;
+        }
+    } catch (const DecodeError&) {
+    }
+    unreadable_ = true;
+}
+
+FileSettingsStore::~FileSettingsStore() = default;
+
+std::optional<std::string> FileSettingsStore::string(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_->find(key);
+    if (it == values_->end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<bool> FileSettingsStore::boolean(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_->find(key);
+    if (it == values_->end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+std::optional<std::int64_t> FileSettingsStore::integer(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_->find(key);
+    if (it == values_->end()) return std::nullopt;
+    if (it->is_number_integer()) {
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
+        return it->get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+std::optional<double> FileSettingsStore::number(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_->find(key);
+    if (it == values_->end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<std::string> FileSettingsStore::data(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_->find(key);
+    if (it == values_->end() || !it->is_object() || it->size() != 1) return std::nullopt;
+    auto data = it->find("data");
+    if (data == it->end() || !data->is_string()) return std::nullopt;
+    return base64Decode(data->get<std::string>());
+}
+
+bool FileSettingsStore::contains(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    return values_->contains(key);
+}
+
+void FileSettingsStore::setString(std::string_view key, const std::string& value) { put(key, Json(value)); }
+
+void FileSettingsStore::setBoolean(std::string_view key, bool value) { put(key, Json(value)); }
+
+void FileSettingsStore::setInteger(std::string_view key, std::int64_t value) { put(key, Json(value)); }
+
+void FileSettingsStore::setNumber(std::string_view key, double value) { put(key, Codec<double>::encode(value)); }
+
+void FileSettingsStore::setData(std::string_view key, const std::string& bytes) {
+    put(key, Json{{"data", base64Encode(bytes)}});
+}
+
+void FileSettingsStore::put(std::string_view key, Json value) {
+    std::lock_guard lock(mutex_);
+    Json next = *values_;
+    next[std::string(key)] = std::move(value);
+    save(next);
+    *values_ = std::move(next);
+}
+
+void FileSettingsStore::remove(std::string_view key) {
+    std::lock_guard lock(mutex_);
+    if (!values_->contains(key)) return;
+    Json next = *values_;
+    next.erase(std::string(key));
+    save(next);
+    *values_ = std::move(next);
+}
+
+void FileSettingsStore::save(const Json& values) {
+    const auto directory = file_.parent_path();
+    files::createPrivateDirectory(directory);
+    if (unreadable_) {
+        files::moveAside(file_, directory, "settings.unreadable", ".json", clock_->now());
+        unreadable_ = false;
+    }
+    // Indented so that the owner can read it; bytes that are not UTF-8 in a
+    // text are replaced, as everywhere JSON is written.
+    files::writeFileAtomically(file_, values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+}
+
+}  // namespace orvel

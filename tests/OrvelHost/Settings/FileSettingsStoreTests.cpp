@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "OrvelCore/Support/Errors.h"
+#include "OrvelHost/Settings/FileSettingsStore.h"
+#include "Support/FixedClock.h"
+#include "Support/TemporaryDirectory.h"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::at;
+using testing::FixedClock;
+using testing::TemporaryDirectory;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+unsigned mode(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+class FileSettingsStoreTest : public ::testing::Test {
+protected:
+    TemporaryDirectory temp;
+    fs::path file = temp / "config" / "orvel" / "settings.json";
+};
+
+TEST_F(FileSettingsStoreTest, ValuesSurviveReopeningWithTheirTypes) {
+    const std::string bytes("\x00\xff{\"a\":1}\n", 10);
+    {
+        FileSettingsStore settings(file);
+        settings.setString("orvel.providers.claudeModel", "model-a");
+        settings.setBoolean("orvel.voice.cloudEnabled", true);
+        settings.setInteger("orvel.providers.dailyCapCents", 500);
+        settings.setNumber("orvel.focus.ratio", 0.25);
+        settings.setData("orvel.offices.companies", bytes);
+        settings.setString("orvel.gone", "x");
+        settings.remove("orvel.gone");
+        settings.remove("orvel.never");
+    }
+    FileSettingsStore settings(file);
+    EXPECT_EQ(settings.string("orvel.providers.claudeModel"), "model-a");
+    EXPECT_EQ(settings.boolean("orvel.voice.cloudEnabled"), true);
+    EXPECT_EQ(settings.integer("orvel.providers.dailyCapCents"), 500);
+    EXPECT_EQ(settings.number("orvel.providers.dailyCapCents"), 500.0);  // an integer reads as a number
+    EXPECT_EQ(settings.number("orvel.focus.ratio"), 0.25);
+    EXPECT_EQ(settings.data("orvel.offices.companies"), bytes);
+    EXPECT_FALSE(settings.contains("orvel.gone"));
+
+    // A read of another type gives nothing.
+    EXPECT_FALSE(settings.integer("orvel.focus.ratio"));
+    EXPECT_FALSE(settings.string("orvel.offices.companies"));
+    EXPECT_FALSE(settings.boolean("orvel.providers.claudeModel"));
+    EXPECT_FALSE(settings.data("orvel.providers.claudeModel"));
+
+    EXPECT_EQ(mode(file.parent_path()), 0700u);
+    EXPECT_EQ(mode(file), 0600u);
+}
+
+TEST_F(FileSettingsStoreTest, NumbersJsonCannotHoldAreRefusedAndChangeNothing) {
+    FileSettingsStore settings(file);
+    settings.setNumber("orvel.x", 1.5);
+    EXPECT_THROW(settings.setNumber("orvel.x", std::nan("")), EncodeError);
+    EXPECT_THROW(settings.setNumber("orvel.x", INFINITY), EncodeError);
+    EXPECT_EQ(settings.number("orvel.x"), 1.5);
+    EXPECT_EQ(FileSettingsStore(file).number("orvel.x"), 1.5);
+}
+
+TEST_F(FileSettingsStoreTest, AnUnreadableFileIsMovedAsideBeforeTheFirstChange) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "[not settings";
+    FixedClock clock(at("2026-12-16T09:30:00Z"));
+
+    FileSettingsStore settings(file, std::shared_ptr<const Clock>(&clock, [](const Clock*) {}));
+    EXPECT_FALSE(settings.contains("orvel.x"));
+    EXPECT_EQ(readAll(file), "[not settings");  // reading alone touches nothing
+
+    settings.setInteger("orvel.x", 1);
+    EXPECT_EQ(readAll(file.parent_path() / "settings.unreadable.2026-12-16T09-30-00Z.json"), "[not settings");
+    EXPECT_EQ(FileSettingsStore(file).integer("orvel.x"), 1);
+}
+
+TEST_F(FileSettingsStoreTest, ConcurrentChangesAreAllKept) {
+    FileSettingsStore settings(file);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) settings.setInteger("orvel.k" + std::to_string(t * 10 + i), i);
+        });
+    for (auto& thread : threads) thread.join();
+    FileSettingsStore reread(file);
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(reread.integer("orvel.k" + std::to_string(k)), k % 10);
+}
+
+TEST(FileSettingsStoreLocation, FollowsTheConfigurationDirectory) {
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::optional<fs::path> expected;
+    };
+    const std::vector<Case> cases = {
+        {{{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/o"}}, fs::path("/cfg/orvel/settings.json")},
+        {{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/o"}}, fs::path("/home/o/.config/orvel/settings.json")},
+        {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/o"}}, fs::path("/home/o/.config/orvel/settings.json")},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto lookup = [&](std::string_view name) -> std::optional<std::string> {
+            auto it = c.environment.find(std::string(name));
+            if (it == c.environment.end()) return std::nullopt;
+            return it->second;
+        };
+        EXPECT_EQ(FileSettingsStore::standardFile(lookup), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace orvel
