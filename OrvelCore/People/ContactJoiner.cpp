@@ -1,0 +1,148 @@
+#include "OrvelCore/People/ContactJoiner.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "OrvelCore/People/PersonDirectory.h"
+#include "OrvelCore/People/PersonSighting.h"
+#include "OrvelCore/Records/PersonName.h"
+
+namespace orvel {
+
+ContactCard::ContactCard(const std::vector<std::string>& given) {
+    for (const auto& k : given) {
+        auto key = PersonSighting::normalizedKey(k);
+        if (key.empty() || std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        keys.push_back(std::move(key));
+    }
+}
+
+bool ContactJoiner::namesContradict(std::string_view a, std::string_view b) {
+    if (PersonName::tokens(a).empty() || PersonName::tokens(b).empty()) return false;
+    return !PersonName::match(a, b).has_value();
+}
+
+namespace {
+
+// What the joiner needs of one directory entry, computed once.
+struct Candidate {
+    const PersonDirectory::Entry* entry;
+    Instant firstSeenAt;
+    std::unordered_set<PersonID> ids;
+    std::string fullestName;
+};
+
+Candidate describe(const PersonDirectory::Entry& entry) {
+    Candidate c{&entry, entry.firstSeenAt(), {}, entry.head.name};
+    auto mostTokens = PersonName::tokens(entry.head.name).size();
+    c.ids.insert(entry.head.id);
+    for (const auto& m : entry.merged) {
+        c.ids.insert(m.id);
+        auto n = PersonName::tokens(m.name).size();
+        if (n > mostTokens) {
+            mostTokens = n;
+            c.fullestName = m.name;
+        }
+    }
+    return c;
+}
+
+bool listsAny(const PersonDirectory::Entry& entry, const std::unordered_set<PersonID>& ids) {
+    auto lists = [&](const Person& p) {
+        return std::any_of(p.distinctFrom.begin(), p.distinctFrom.end(),
+                           [&](const PersonID& id) { return ids.count(id) > 0; });
+    };
+    return lists(entry.head) || std::any_of(entry.merged.begin(), entry.merged.end(), lists);
+}
+
+bool separated(const Candidate& a, const Candidate& b) { return listsAny(*a.entry, b.ids) || listsAny(*b.entry, a.ids); }
+
+}  // namespace
+
+ContactJoiner::Result ContactJoiner::joins(const std::vector<ContactCard>& from, const std::vector<Person>& among,
+                                           Instant now) {
+    const auto entries = PersonDirectory::entries(among);
+    if (entries.empty()) return {};
+
+    std::vector<Candidate> described;
+    described.reserve(entries.size());
+    for (const auto& e : entries) described.push_back(describe(e));
+
+    // Key → head identifiers, in directory order; entries by head identifier
+    // (the first of a repeated identifier wins).
+    std::unordered_map<std::string, std::vector<PersonID>> keyIndex;
+    std::unordered_map<PersonID, const Candidate*> byHead;
+    for (const auto& c : described) {
+        const auto& headID = c.entry->head.id;
+        keyIndex[c.entry->head.key].push_back(headID);
+        for (const auto& m : c.entry->merged) keyIndex[m.key].push_back(headID);
+        byHead.emplace(headID, &c);
+    }
+
+    std::unordered_map<PersonID, Person> changed;
+    std::set<std::string> heldBySeparation, heldByName;
+
+    for (const auto& card : from) {
+        if (card.keys.size() < 2) continue;
+
+        std::vector<const Candidate*> candidates;
+        std::unordered_set<PersonID> met;
+        for (const auto& key : card.keys) {
+            auto it = keyIndex.find(key);
+            if (it == keyIndex.end()) continue;
+            for (const auto& headID : it->second) {
+                if (!met.insert(headID).second) continue;
+                if (auto found = byHead.find(headID); found != byHead.end()) candidates.push_back(found->second);
+            }
+        }
+        std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate* a, const Candidate* b) {
+            if (a->firstSeenAt != b->firstSeenAt) return a->firstSeenAt < b->firstSeenAt;
+            return a->entry->head.id.rawValue < b->entry->head.id.rawValue;
+        });
+        if (candidates.size() < 2) continue;
+
+        const Candidate* anchor = candidates.front();
+        const auto& anchorID = anchor->entry->head.id;
+        if (changed.count(anchorID)) continue;  // merged away by an earlier card
+
+        std::vector<const Candidate*> group{anchor};
+        for (std::size_t i = 1; i < candidates.size(); ++i) {
+            const Candidate* other = candidates[i];
+            const Person& otherHead = other->entry->head;
+            if (changed.count(otherHead.id) || otherHead.mergedInto) continue;
+
+            const auto& a = anchorID.rawValue;
+            const auto& b = otherHead.id.rawValue;
+            auto pairKey = a < b ? a + "|" + b : b + "|" + a;
+
+            if (std::any_of(group.begin(), group.end(), [&](const Candidate* m) { return separated(*m, *other); })) {
+                heldBySeparation.insert(pairKey);
+                continue;
+            }
+            if (std::any_of(group.begin(), group.end(), [&](const Candidate* m) {
+                    return namesContradict(m->fullestName, other->fullestName);
+                })) {
+                heldByName.insert(pairKey);
+                continue;
+            }
+            changed.emplace(otherHead.id, otherHead.merged(anchorID, PersonMatch::contactCard, now));
+            group.push_back(other);
+        }
+    }
+
+    Result result;
+    result.changed.reserve(changed.size());
+    for (auto& [id, person] : changed) result.changed.push_back(std::move(person));
+    std::sort(result.changed.begin(), result.changed.end(), [](const Person& a, const Person& b) {
+        if (a.firstSeenAt != b.firstSeenAt) return a.firstSeenAt < b.firstSeenAt;
+        return a.id.rawValue < b.id.rawValue;
+    });
+    result.heldBySeparation = static_cast<int>(heldBySeparation.size());
+    result.heldByName = static_cast<int>(heldByName.size());
+    return result;
+}
+
+}  // namespace orvel

@@ -1,0 +1,347 @@
+#include "OrvelCore/People/PersonDirectory.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_set>
+
+#include "OrvelCore/Records/PersonName.h"
+#include "OrvelCore/Support/Text.h"
+
+namespace orvel {
+
+namespace {
+
+using Lookup = std::function<const Person*(const PersonID&)>;
+
+PersonID headOf(const Person& person, const Lookup& lookup, bool lookupIsEmpty) {
+    const Person* current = &person;
+    std::unordered_set<PersonID> visited{person.id};
+    while (current->mergedInto && !lookupIsEmpty) {
+        const auto& next = *current->mergedInto;
+        const Person* found = lookup(next);
+        if (!found) break;
+        if (!visited.insert(next).second) break;  // the links run in a circle
+        current = found;
+    }
+    return current->id;
+}
+
+Instant mergedTime(const Person& p) { return p.mergedAt.value_or(Instant::distantPast()); }
+
+}  // namespace
+
+// ---- grouping -------------------------------------------------------------------
+
+PersonID PersonDirectory::head(const Person& person, const std::unordered_map<PersonID, Person>& lookup) {
+    return headOf(
+        person,
+        [&](const PersonID& id) -> const Person* {
+            auto it = lookup.find(id);
+            return it == lookup.end() ? nullptr : &it->second;
+        },
+        lookup.empty());
+}
+
+std::vector<PersonDirectory::Entry> PersonDirectory::entries(const std::vector<Person>& people) {
+    std::unordered_map<PersonID, const Person*> table;
+    for (const auto& p : people) table.emplace(p.id, &p);  // the first of a repeated id wins
+    const Lookup lookup = [&](const PersonID& id) -> const Person* {
+        auto it = table.find(id);
+        return it == table.end() ? nullptr : it->second;
+    };
+
+    std::vector<const Person*> heads;
+    std::unordered_map<PersonID, std::vector<const Person*>> groups;
+    std::vector<PersonID> groupOrder;
+    for (const auto& p : people) {
+        auto root = headOf(p, lookup, table.empty());
+        if (root == p.id) {
+            heads.push_back(&p);
+        } else {
+            auto [it, inserted] = groups.try_emplace(root);
+            if (inserted) groupOrder.push_back(root);
+            it->second.push_back(&p);
+        }
+    }
+
+    // Groups whose head is not a head (links running in a circle) dissolve:
+    // each of their records becomes an entry of its own.
+    std::unordered_set<PersonID> headIDs;
+    for (const auto* h : heads) headIDs.insert(h->id);
+    for (const auto& root : groupOrder) {
+        if (headIDs.count(root)) continue;
+        for (const auto* p : groups[root]) heads.push_back(p);
+        groups.erase(root);
+    }
+
+    std::vector<Entry> out;
+    out.reserve(heads.size());
+    for (const auto* h : heads) {
+        Entry entry{*h, {}};
+        // A group goes to the first head with its identifier only, so that
+        // every record stands in exactly one entry.
+        if (auto it = groups.find(h->id); it != groups.end()) {
+            for (const auto* m : it->second) entry.merged.push_back(*m);
+            groups.erase(it);
+            std::stable_sort(entry.merged.begin(), entry.merged.end(),
+                             [](const Person& a, const Person& b) { return mergedTime(a) > mergedTime(b); });
+        }
+        out.push_back(std::move(entry));
+    }
+
+    struct Keyed {
+        Instant lastSeen;
+        std::string name;
+        std::size_t index;
+    };
+    std::vector<Keyed> keys;
+    keys.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) keys.push_back({out[i].lastSeenAt(), out[i].displayName(), i});
+    std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.lastSeen != b.lastSeen) return a.lastSeen > b.lastSeen;
+        return text::canonicalCompare(a.name, b.name) > 0;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(out.size());
+    for (const auto& k : keys) sorted.push_back(std::move(out[k.index]));
+    return sorted;
+}
+
+// ---- entry ------------------------------------------------------------------------
+
+std::vector<Person> PersonDirectory::Entry::all() const {
+    std::vector<Person> out{head};
+    out.insert(out.end(), merged.begin(), merged.end());
+    return out;
+}
+
+namespace {
+
+// Calls fn for the head, then each merged record.
+template <class Fn>
+void forEach(const PersonDirectory::Entry& e, Fn&& fn) {
+    fn(e.head);
+    for (const auto& m : e.merged) fn(m);
+}
+
+}  // namespace
+
+std::string PersonDirectory::Entry::displayName() const {
+    const std::string* best = nullptr;
+    std::size_t bestTokens = 0;
+    forEach(*this, [&](const Person& p) {
+        auto n = PersonName::tokens(p.name).size();
+        if (!best || n > bestTokens) {
+            best = &p.name;
+            bestTokens = n;
+        }
+    });
+    return *best;
+}
+
+Instant PersonDirectory::Entry::firstSeenAt() const {
+    Instant t = head.firstSeenAt;
+    for (const auto& m : merged) t = std::min(t, m.firstSeenAt);
+    return t;
+}
+
+Instant PersonDirectory::Entry::lastSeenAt() const {
+    Instant t = head.lastSeenAt;
+    for (const auto& m : merged) t = std::max(t, m.lastSeenAt);
+    return t;
+}
+
+std::vector<PersonContact> PersonDirectory::Entry::contacts() const {
+    std::vector<PersonContact> out;
+    forEach(*this, [&](const Person& p) { out.insert(out.end(), p.contacts.begin(), p.contacts.end()); });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PersonContact& a, const PersonContact& b) { return a.occurredAt > b.occurredAt; });
+    return out;
+}
+
+std::optional<Instant> PersonDirectory::Entry::lastHeardFrom() const {
+    std::optional<Instant> latest;
+    forEach(*this, [&](const Person& p) {
+        for (const auto& c : p.contacts)
+            if (!latest || c.occurredAt > *latest) latest = c.occurredAt;
+    });
+    return latest;
+}
+
+std::vector<PersonChannel> PersonDirectory::Entry::channels() const {
+    std::vector<PersonChannel> out;
+    for (auto channel : allCases<PersonChannel>()) {
+        bool seen = false;
+        forEach(*this, [&](const Person& p) { seen = seen || p.channel == channel; });
+        if (seen) out.push_back(channel);
+    }
+    return out;
+}
+
+Sensitivity PersonDirectory::Entry::sensitivity() const {
+    Sensitivity s = head.sensitivity;
+    for (const auto& m : merged) s = std::max(s, m.sensitivity);
+    return s;
+}
+
+std::vector<Office> PersonDirectory::Entry::offices() const {
+    std::vector<Office> out;
+    forEach(*this, [&](const Person& p) {
+        for (const auto& o : p.offices)
+            if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+    });
+    std::sort(out.begin(), out.end(), [](const Office& a, const Office& b) { return a.rawValue < b.rawValue; });
+    return out;
+}
+
+std::vector<StatedStanding> PersonDirectory::Entry::statedStandings() const {
+    std::vector<StatedStanding> out;
+    forEach(*this, [&](const Person& p) {
+        if (p.standing && p.standing->isStated()) out.push_back(*p.standing);
+    });
+    return out;
+}
+
+std::optional<StatedStanding> PersonDirectory::Entry::standing() const {
+    std::optional<StatedStanding> best;
+    for (auto& s : statedStandings())
+        if (!best || s.statedAt > best->statedAt) best = std::move(s);
+    return best;
+}
+
+bool PersonDirectory::Entry::standingsDisagree() const {
+    auto all = statedStandings();
+    if (all.size() < 2) return false;
+    return std::any_of(all.begin() + 1, all.end(), [&](const StatedStanding& s) {
+        return s.relationship != all.front().relationship || s.significance != all.front().significance;
+    });
+}
+
+std::vector<StatedAffiliation> PersonDirectory::Entry::statedAffiliations() const {
+    std::vector<StatedAffiliation> out;
+    forEach(*this, [&](const Person& p) {
+        if (p.affiliation && p.affiliation->isStated()) out.push_back(*p.affiliation);
+    });
+    return out;
+}
+
+std::optional<StatedAffiliation> PersonDirectory::Entry::affiliation() const {
+    std::optional<StatedAffiliation> best;
+    for (auto& a : statedAffiliations())
+        if (!best || a.statedAt > best->statedAt) best = std::move(a);
+    return best;
+}
+
+bool PersonDirectory::Entry::affiliationsDisagree() const {
+    auto all = statedAffiliations();
+    if (all.size() < 2) return false;
+    return std::any_of(all.begin() + 1, all.end(),
+                       [&](const StatedAffiliation& a) { return a.offices != all.front().offices; });
+}
+
+PersonPlacement PersonDirectory::Entry::placement() const {
+    if (auto a = affiliation()) return PersonPlacement::stated(a->offices);
+    auto seen = offices();
+    if (!seen.empty()) return PersonPlacement::seen(std::move(seen));
+    return PersonPlacement::unknown();
+}
+
+bool PersonDirectory::Entry::restsOnAWeakName() const {
+    bool weak = true;
+    forEach(*this, [&](const Person& p) { weak = weak && PersonName::tokens(p.name).size() < 2; });
+    return weak;
+}
+
+bool PersonDirectory::Entry::restsOnNamesAlone() const {
+    bool tasksOnly = true;
+    forEach(*this, [&](const Person& p) { tasksOnly = tasksOnly && p.channel == PersonChannel::task; });
+    return tasksOnly;
+}
+
+namespace {
+std::vector<Person> mergedBy(const std::vector<Person>& merged, PersonMatch match) {
+    std::vector<Person> out;
+    for (const auto& m : merged)
+        if (m.mergedBy == match) out.push_back(m);
+    return out;
+}
+}  // namespace
+
+std::vector<Person> PersonDirectory::Entry::automaticMerges() const { return mergedBy(merged, PersonMatch::fullName); }
+
+std::vector<Person> PersonDirectory::Entry::contactMerges() const { return mergedBy(merged, PersonMatch::contactCard); }
+
+std::string PersonDirectory::Entry::confidenceNote() const {
+    if (restsOnAWeakName())
+        return "Orvel has only ever seen a single name here, so it cannot tell two people with this name apart. "
+               "Records like this are kept separate rather than joined.";
+    if (auto n = automaticMerges().size(); n > 0)
+        return "Orvel joined " + (n == 1 ? std::string("one record") : std::to_string(n) + " records") +
+               " to this one on the name alone. If that is the wrong person, separate them.";
+    if (auto n = contactMerges().size(); n > 0)
+        return (n == 1 ? std::string("One record was") : std::to_string(n) + " records were") +
+               " joined to this one because a card in your Contacts lists the addresses together. Orvel did not "
+               "decide that; your address book did.";
+    if (!mergedBy(merged, PersonMatch::confirmedByYou).empty())
+        return "You confirmed which records belong to this person.";
+    if (restsOnNamesAlone())
+        return "Built from names written down rather than from an address or an account, so it is only as reliable "
+               "as the spelling.";
+    return "Every record here came from a source that identified this person by account or address.";
+}
+
+// ---- lookups and suggestions ------------------------------------------------------------
+
+std::optional<PersonDirectory::Entry> PersonDirectory::entry(const std::string& named,
+                                                             const std::vector<Entry>& entries) {
+    const Entry* found = nullptr;
+    for (const auto& e : entries) {
+        bool bears = false;
+        forEach(e, [&](const Person& p) { bears = bears || PersonName::match(p.name, named) == NameMatch::fullName; });
+        if (!bears) continue;
+        if (found) return std::nullopt;  // an ambiguous name finds nobody
+        found = &e;
+    }
+    if (!found) return std::nullopt;
+    return *found;
+}
+
+std::string PersonDirectory::Suggestion::reason() {
+    return "Both names could be the same person. Orvel will not join them on a first name alone.";
+}
+
+std::vector<PersonDirectory::Suggestion> PersonDirectory::suggestions(const std::vector<Entry>& entries) {
+    // Per entry: the identifiers of its records, and those its records were
+    // declared distinct from.
+    struct Side {
+        std::string name;
+        std::unordered_set<PersonID> ids;
+        std::unordered_set<PersonID> distinctFrom;
+    };
+    std::vector<Side> sides;
+    sides.reserve(entries.size());
+    for (const auto& e : entries) {
+        Side side{e.displayName(), {}, {}};
+        forEach(e, [&](const Person& p) {
+            side.ids.insert(p.id);
+            side.distinctFrom.insert(p.distinctFrom.begin(), p.distinctFrom.end());
+        });
+        sides.push_back(std::move(side));
+    }
+    auto lists = [](const Side& a, const Side& b) {
+        return std::any_of(a.distinctFrom.begin(), a.distinctFrom.end(),
+                           [&](const PersonID& id) { return b.ids.count(id) > 0; });
+    };
+
+    std::vector<Suggestion> out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            if (lists(sides[i], sides[j]) || lists(sides[j], sides[i])) continue;
+            if (!PersonName::match(sides[i].name, sides[j].name)) continue;
+            out.push_back(Suggestion{entries[i].id(), entries[j].id(), sides[i].name, sides[j].name});
+        }
+    }
+    return out;
+}
+
+}  // namespace orvel
