@@ -87,6 +87,10 @@ TEST_F(CompanyLensTest, SentencesForOneItemAndForNothing) {
     EXPECT_EQ(one.holdings.size(), 2u);
     EXPECT_EQ(one.heldSentence("person", "people"), "Holding back one person, from Alpha.");
 
+    // An office named twice on one held item counts twice.
+    auto twice = apply({{"twice", {Office("alpha"), Office("alpha")}}});
+    EXPECT_EQ(twice.holdings, (std::vector<Holding>{{Office("alpha"), "Alpha", 2}}));
+
     auto none = apply({});
     EXPECT_TRUE(none.shown.empty() && none.crossed.empty() && none.held.empty() && none.holdings.empty());
     EXPECT_EQ(none.heldSentence("item", "items"), "Nothing from your other companies is being held back.");
