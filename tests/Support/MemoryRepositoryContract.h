@@ -14,36 +14,9 @@
 
 #include "OrvelCore/Records/MemoryRepository.h"
 #include "Support/FixedClock.h"
+#include "Support/RecordSamples.h"
 
 namespace orvel::testing {
-
-// A current fact owned by the chief of staff's office, with every optional
-// field present so that a store must keep them all.
-inline MemoryRecord sampleMemory(std::string title, MemoryPayload payload) {
-    const auto t = at("2026-12-16T09:30:00Z");
-    return MemoryRecord{
-        .id = MemoryRecordID(),
-        .title = std::move(title),
-        .payload = std::move(payload),
-        .provenance = Provenance(Provenance::Source::human(OrvelActor::user()), t, Freshness::asOf(t)),
-        .createdAt = t,
-        .updatedAt = t + 60,
-        .lastVerifiedAt = t + 120,
-        .confidence = Confidence(Confidence::Band::medium, 0.5),
-        .sensitivity = Sensitivity::internal,
-        .owningOffice = Office::chiefOfStaff(),
-        .dataClasses = {DataClass::calendar, DataClass::financial},
-        .relatedObjects = {OrvelReference::person(PersonID("P-1"), std::string("Ada"))},
-        .retention = RetentionPolicy::permanent,
-        .externalModelPolicy = ExternalModelPolicy::deidentifiedOnly,
-        .supersedes = std::nullopt,
-        .supersededBy = std::nullopt,
-    };
-}
-
-inline MemoryRecord sampleFact(std::string title, std::string value = "value") {
-    return sampleMemory(std::move(title), MemoryPayload::fact({std::move(value), std::nullopt}));
-}
 
 template <class Store>
 class MemoryRepositoryContract : public ::testing::Test {

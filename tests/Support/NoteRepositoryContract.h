@@ -14,18 +14,9 @@
 
 #include "OrvelCore/Records/NoteRepository.h"
 #include "Support/FixedClock.h"
+#include "Support/RecordSamples.h"
 
 namespace orvel::testing {
-
-// A note with every optional field present, so that a store must keep them.
-inline Note sampleNote(std::string title, std::string body = "Body") {
-    const auto t = at("2026-12-16T09:30:00Z");
-    return Note(NoteID(), std::move(title), std::move(body),
-                NoteFormatting{{{0, 1, NoteFormatting::Style::bold}}, {{0, NoteFormatting::Kind::heading}}},
-                Office::chiefOfStaff(), MeetingLink{CalendarEventID("E-1"), "Board", t, Office::chiefOfStaff()},
-                Sensitivity::confidential, t, t + 60, MemoryRecordID("M-1"), std::nullopt,
-                Provenance(Provenance::Source::human(OrvelActor::user()), t, Freshness::live()));
-}
 
 template <class Store>
 class NoteRepositoryContract : public ::testing::Test {

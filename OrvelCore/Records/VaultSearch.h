@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "OrvelCore/Records/SearchHit.h"
+#include "OrvelCore/Records/VaultContents.h"
+#include "OrvelCore/Support/Instant.h"
+
+namespace orvel {
+
+// Finds notes, memory, journal events, projects and tasks by their words
+// (case- and accent-blind, graded by where they fall) and memory also by
+// meaning, through similarities the caller computed. Pure: it reads only its
+// arguments and keeps no index.
+struct VaultSearch {
+    static constexpr std::int64_t defaultLimit = 60;
+    static constexpr double defaultMeaningFloor = 0.62;
+
+    using Similarities = std::unordered_map<MemoryRecordID, double>;
+
+    // The best hits, best first, at most `limit` (a negative limit is 0).
+    static std::vector<SearchHit> run(std::string_view query, const VaultContents& contents,
+                                      const Similarities& meaning, double meaningFloor, bool includeSuperseded,
+                                      Instant now, std::int64_t limit);
+
+    // Where `needle` best occurs in `haystack`: 3 the whole text, 2 whole
+    // words, 1 the start of a word, 0 inside a word; nothing when it does
+    // not occur (or either is empty).
+    static std::optional<int> matchGrade(std::string_view needle, std::string_view haystack);
+
+    // The texts a journal event and a task are found by besides their titles.
+    static std::string searchText(const OrvelEvent& event);
+    static std::string searchText(const NextAction& action);
+};
+
+}  // namespace orvel
