@@ -19,14 +19,14 @@ namespace orvel {
 // `updatedAt`. Build with designated initialisers; `office` and `retiredAt`
 // may be left out.
 struct Rule {
-    RuleID id;
-    std::string statement;
+    RuleID id{};
+    std::string statement{};
     RuleTerms terms = RuleTerms::standing();
     std::optional<Office> office{};  // absent: every office
-    Instant createdAt;
-    Instant updatedAt;
+    Instant createdAt{};
+    Instant updatedAt{};
     std::optional<Instant> retiredAt{};
-    Provenance provenance;
+    Provenance provenance{};
 
     bool isActive() const { return !retiredAt.has_value(); }
     // A rule without an office applies everywhere; one with an office

@@ -21,7 +21,7 @@ std::string hoursPhrase(const RuleWindow& window, const std::optional<RuleCitati
 // default of 08:00 to 18:00).
 struct WorkingHours {
     RuleWindow window;
-    std::optional<RuleCitation> citation;
+    std::optional<RuleCitation> citation{};
 
     static WorkingHours stated();
     // The office-hours rule in force for the office, else the stated default.
