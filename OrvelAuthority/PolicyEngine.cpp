@@ -1,6 +1,7 @@
 #include "OrvelAuthority/PolicyEngine.h"
 
 #include <mutex>
+#include <stdexcept>
 
 #include "OrvelCore/Support/Text.h"
 
@@ -92,7 +93,10 @@ AuthorityDecision decide(const AuthorityRequest& request, const std::vector<Auth
 
 }  // namespace
 
-PolicyEngine::PolicyEngine(std::vector<AuthorityPolicy> policies) : policies_(std::move(policies)) {}
+PolicyEngine::PolicyEngine(std::vector<AuthorityPolicy> policies, std::shared_ptr<JournalRepository> journal)
+    : policies_(std::move(policies)), journal_(std::move(journal)) {
+    if (!journal_) throw std::invalid_argument("PolicyEngine needs a journal");
+}
 
 std::vector<AuthorityPolicy> PolicyEngine::activePolicies() const {
     std::shared_lock lock(mutex_);
@@ -107,6 +111,89 @@ void PolicyEngine::replacePolicies(std::vector<AuthorityPolicy> policies) {
 AuthorityDecision PolicyEngine::evaluate(const AuthorityRequest& request) const {
     std::shared_lock lock(mutex_);
     return decide(request, policies_);
+}
+
+AuthorityDecision PolicyEngine::authorise(const OrvelActionDescriptor& descriptor, bool changesOwnerRecords,
+                                          bool isOwnRequest, const AuthorityRequest& request,
+                                          const std::optional<HumanConfirmation>& confirmation, Instant now) {
+    // Never decide on one thing and carry out another.
+    if (!isOwnRequest) {
+        const std::string reason = "This request does not describe the action it was given, so Orvel will not carry "
+                                   "it out.";
+        refuse(descriptor, request, nullptr, reason, now, AuthorityError::denied(reason));
+    }
+
+    const auto decision = evaluate(request);
+    if (const auto* denied = decision.asDenied()) {
+        refuse(descriptor, request, nullptr, denied->reason, now,
+               AuthorityError::denied(denied->reason, denied->escalation));
+    }
+    if (const auto* needed = decision.asRequiresConfirmation()) {
+        if (!confirmation) {
+            refuse(descriptor, request, &decision, "confirmation required", now,
+                   AuthorityError::confirmationRequired(needed->channel, needed->reason));
+        }
+        if (!confirmation->satisfies(needed->channel, request.requestedAt)) {
+            refuse(descriptor, request, &decision, "confirmation insufficient", now,
+                   AuthorityError::confirmationInsufficient(needed->channel, needed->reason));
+        }
+    }
+
+    const auto tier = *decision.tier();
+    if (tier == AuthorityTier::observe || tier == AuthorityTier::prepare) {
+        // Observing or preparing never covers a change to the owner's records.
+        if (changesOwnerRecords) {
+            refuse(descriptor, request, &decision, decision.reason(), now, AuthorityError::denied(decision.reason()));
+        }
+        return decision;
+    }
+
+    OrvelEvent entry;
+    entry.kind = OrvelEventKind::authority;
+    entry.summary = (confirmation ? "Sanctioned, confirmed by a human: " : "Sanctioned: ") + descriptor.summary;
+    entry.occurredAt = now;
+    entry.actor = request.requestedBy;
+    entry.office = request.office;
+    AuditDetails audit;
+    audit.action = descriptor.identifier;
+    audit.destination = request.destination.displayName();
+    audit.policy = decision.policy();
+    audit.authorityTier = tier;
+    if (confirmation) audit.confirmedVia = confirmation->channel;
+    audit.result = "sanctioned";
+    entry.audit = std::move(audit);
+    record(entry);
+    return decision;
+}
+
+void PolicyEngine::refuse(const OrvelActionDescriptor& descriptor, const AuthorityRequest& request,
+                          const AuthorityDecision* decision, const std::string& reason, Instant now,
+                          const AuthorityError& error) {
+    OrvelEvent entry;
+    entry.kind = OrvelEventKind::authority;
+    entry.summary = "Refused: " + descriptor.summary + " \u2014 " + reason;
+    entry.occurredAt = now;
+    entry.actor = request.requestedBy;
+    entry.office = request.office;
+    AuditDetails audit;
+    audit.action = descriptor.identifier;
+    audit.destination = request.destination.displayName();
+    if (decision) {
+        audit.policy = decision->policy();
+        audit.authorityTier = decision->tier();
+    }
+    audit.result = "refused";
+    entry.audit = std::move(audit);
+    record(entry);
+    throw error;
+}
+
+void PolicyEngine::record(const OrvelEvent& event) {
+    // The outcome stands whether or not the journal takes the entry.
+    try {
+        journal_->append(event);
+    } catch (...) {
+    }
 }
 
 const AuthorityPolicy& PolicyEngine::impliedObservePolicy() {

@@ -2,6 +2,7 @@
 
 #include "OrvelCore/Support/Json.h"
 #include "OrvelCore/Support/Text.h"
+#include "OrvelCore/Vocabulary/VaultManifest.h"
 
 namespace orvel {
 
@@ -53,7 +54,7 @@ Constitution makeShipped() {
          "Sensitive data is minimized, protected, logged, and kept local when practical. External models receive "
          "only the context necessary for their task."},
     };
-    c.sourceVersion = "v0.3";  // the brief version Orvel ships
+    c.sourceVersion = std::string(briefVersion);
     return c;
 }
 

@@ -16,7 +16,7 @@ namespace orvel {
 // (absent citations: the stated defaults).
 struct DeliveryPermission {
     InterruptionLevel level = InterruptionLevel::critical;
-    RuleWindow hours;
+    RuleWindow hours = *RuleWindow::make(480, 1080);
     std::optional<RuleCitation> hoursCitation{};
     NotifyingLevels levels = NotifyingLevels::stated();
     std::optional<RuleCitation> levelsCitation{};

@@ -17,7 +17,7 @@ public:
     // The stored rules, in no particular order. Without retired rules the
     // list holds every active rule (retired ones may be present as well:
     // readers apply isActive themselves); with them it holds every rule.
-    virtual std::vector<Rule> rules(bool includingRetired) const = 0;
+    virtual std::vector<Rule> rules(bool includingRetired = false) const = 0;
     // The stored rule with that identifier, retired or not.
     virtual std::optional<Rule> rule(const RuleID& id) const = 0;
     // Stores the rule, replacing a stored rule with the same identifier.

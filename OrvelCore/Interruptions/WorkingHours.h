@@ -20,7 +20,7 @@ std::string hoursPhrase(const RuleWindow& window, const std::optional<RuleCitati
 // the week, with the office-hours rule it comes from (absent for the stated
 // default of 08:00 to 18:00).
 struct WorkingHours {
-    RuleWindow window;
+    RuleWindow window = *RuleWindow::make(480, 1080);
     std::optional<RuleCitation> citation{};
 
     static WorkingHours stated();

@@ -14,7 +14,7 @@ public:
     InMemoryRules() = default;
     explicit InMemoryRules(std::vector<Rule> rules) : rules_(std::move(rules)) {}
 
-    std::vector<Rule> rules(bool includingRetired) const override;
+    std::vector<Rule> rules(bool includingRetired = false) const override;
     std::optional<Rule> rule(const RuleID& id) const override;
     void save(const Rule& rule) override;
     void retire(const RuleID& id, Instant at) override;

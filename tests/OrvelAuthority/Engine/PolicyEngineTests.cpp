@@ -2,6 +2,7 @@
 
 #include "OrvelAuthority/PolicyEngine.h"
 #include "Support/FixedClock.h"
+#include "Support/InMemoryJournal.h"
 
 namespace orvel {
 namespace {
@@ -32,6 +33,11 @@ AuthorityPolicy policy(std::string id, std::string prefix, AuthorityTier tier,
     return p;
 }
 
+PolicyEngine engineWith(std::vector<AuthorityPolicy> policies,
+                        std::shared_ptr<JournalRepository> journal = std::make_shared<testing::InMemoryJournal>()) {
+    return PolicyEngine(std::move(policies), std::move(journal));
+}
+
 const std::string impliedReason =
     "No policy grants this action, so Orvel may only observe. Grant authority in Settings & Permissions if this "
     "should be possible.";
@@ -48,7 +54,7 @@ TEST(PolicyEngine, FixedRefusalsComeFirstAndInOrder) {
         AuthorityDecision::denied("Clinical data is out of scope for ordinary Orvel workflows.",
                                   "A compliant PHI workflow must be formally designed before this is possible.");
     // Even a grant of everything cannot lift them.
-    PolicyEngine engine({policy("policy.all", "*", AuthorityTier::delegatedAutonomy)});
+    PolicyEngine engine = engineWith({policy("policy.all", "*", AuthorityTier::delegatedAutonomy)});
     struct Case {
         AuthorityRequest request;
         AuthorityDecision expected;
@@ -63,8 +69,10 @@ TEST(PolicyEngine, FixedRefusalsComeFirstAndInOrder) {
 }
 
 TEST(PolicyEngine, EmptyListFallsToTheImpliedFloor) {
-    PolicyEngine engine({});
+    auto journal = std::make_shared<testing::InMemoryJournal>();
+    PolicyEngine engine = engineWith({}, journal);
     EXPECT_EQ(engine.evaluate(request("anything.at.all", {DataClass::financial})), implied);
+    EXPECT_EQ(journal->appendCallCount(), 0);  // evaluating writes nothing
 
     const auto& floor = PolicyEngine::impliedObservePolicy();
     EXPECT_EQ(floor.id.rawValue, "policy.implied.observe");
@@ -85,7 +93,7 @@ TEST(PolicyEngine, MostSpecificEnabledMatchWinsAndTiesGoToTheEarlier) {
     auto disabled = policy("policy.disabled", "task.create.now", AuthorityTier::delegatedAutonomy);
     disabled.isEnabled = false;
 
-    PolicyEngine engine({broad, first, second, disabled});
+    PolicyEngine engine = engineWith({broad, first, second, disabled});
     EXPECT_EQ(engine.evaluate(request("task.create.now")).policy(), first.id);
     engine.replacePolicies({broad, second, first, disabled});
     EXPECT_EQ(engine.evaluate(request("task.create.now")).policy(), second.id);
@@ -103,7 +111,7 @@ TEST(PolicyEngine, ValueLimitComesBeforeTheTier) {
     capped.maxValueMinorUnits = 500;
     auto prohibited = policy("policy.no", "gift.", AuthorityTier::prohibited);
     prohibited.maxValueMinorUnits = 0;
-    PolicyEngine engine({capped, prohibited});
+    PolicyEngine engine = engineWith({capped, prohibited});
     const auto overLimit = AuthorityDecision::denied("Value at risk exceeds the limit on \"Grant\".",
                                                      "Raise the limit in Settings & Permissions, or approve this "
                                                      "manually.");
@@ -156,14 +164,14 @@ TEST(PolicyEngine, GrantedTierDecides) {
                                    "This requires a separately designed and approved workflow.")},
     };
     for (const auto& c : cases) {
-        PolicyEngine engine({policy("policy.x", "act.", c.granted, device)});
+        PolicyEngine engine = engineWith({policy("policy.x", "act.", c.granted, device)});
         EXPECT_EQ(engine.evaluate(request("act.now", {}, Office::chiefOfStaff(), c.confidence)), c.expected)
             << code(c.granted) << " " << rawValue(c.confidence.band);
     }
 }
 
 TEST(PolicyEngine, BuiltInPoliciesDecide) {
-    PolicyEngine engine(AuthorityPolicy::orvelDefaults());
+    PolicyEngine engine = engineWith(AuthorityPolicy::orvelDefaults());
     using D = DataClass;
     using T = AuthorityTier;
     struct Case {
