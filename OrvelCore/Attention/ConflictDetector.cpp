@@ -234,8 +234,9 @@ void daysAgainstTheirWeight(const std::vector<const CalendarEvent*>& timed, Cont
 std::string duration(int minutes) {
     if (minutes < 60) return std::to_string(minutes) + " minutes";
     const int hours = minutes / 60;
-    std::string out = std::to_string(hours) + (minutes >= 120 ? " hours" : " hour");
-    if (minutes % 60 != 0) out += " " + std::to_string(minutes % 60) + " minutes";
+    std::string out = std::to_string(hours);
+    out.append(minutes >= 120 ? " hours" : " hour");
+    if (minutes % 60 != 0) out.append(" ").append(std::to_string(minutes % 60)).append(" minutes");
     return out;
 }
 
