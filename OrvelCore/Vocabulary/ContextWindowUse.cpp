@@ -1,5 +1,7 @@
 #include "OrvelCore/Vocabulary/ContextWindowUse.h"
 
+#include <fmt/format.h>
+
 #include "OrvelCore/Support/Json.h"
 
 namespace orvel {
@@ -26,8 +28,8 @@ std::string ContextWindowUse::summary() const {
     text += ".";
     if (itemsDroppedForBudget > 0) {
         const bool one = itemsDroppedForBudget == 1;
-        text += " " + std::to_string(itemsDroppedForBudget) + (one ? " piece" : " pieces") + " of context " +
-                (one ? "was" : "were") + " dropped to fit.";
+        text += fmt::format(" {} {} of context {} dropped to fit.", itemsDroppedForBudget, one ? "piece" : "pieces",
+                            one ? "was" : "were");
     }
     return text;
 }

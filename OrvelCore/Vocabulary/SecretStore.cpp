@@ -6,7 +6,7 @@ namespace {
 std::string summaryOf(SecretStoreError::Case c, std::int32_t status) {
     switch (c) {
         case SecretStoreError::Case::unavailable:
-            return "The system keychain refused the request (status " + std::to_string(status) + ").";
+            return "The system keyring refused the request (status " + std::to_string(status) + ").";
         case SecretStoreError::Case::malformedValue: return "The stored value could not be read as text.";
     }
     return {};

@@ -35,8 +35,8 @@ TEST(SecretKey, EncodesAsAnObject) {
 
 TEST(SecretKey, StoreErrorsSayWhatHappened) {
     auto refused = SecretStoreError::unavailable(-25300);
-    EXPECT_EQ(refused.summary(), "The system keychain refused the request (status -25300).");
-    EXPECT_EQ(SecretStoreError::unavailable(0).summary(), "The system keychain refused the request (status 0).");
+    EXPECT_EQ(refused.summary(), "The system keyring refused the request (status -25300).");
+    EXPECT_EQ(SecretStoreError::unavailable(0).summary(), "The system keyring refused the request (status 0).");
     EXPECT_EQ(SecretStoreError::malformedValue().summary(), "The stored value could not be read as text.");
     EXPECT_STREQ(refused.what(), refused.summary().c_str());
 
@@ -55,7 +55,7 @@ TEST(SecretKey, RefusalsReachTheCallerWithoutTheSecret) {
         ADD_FAILURE() << "stored while refusing";
     } catch (const OwnerFacingError& e) {
         EXPECT_EQ(std::string(e.what()).find("sk-live"), std::string::npos);
-        EXPECT_EQ(e.summary(), "The system keychain refused the request (status -34018).");
+        EXPECT_EQ(e.summary(), "The system keyring refused the request (status -34018).");
     }
     EXPECT_THROW(store.read(SecretKey::anthropicAPIKey()), SecretStoreError);
     EXPECT_TRUE(store.contains(SecretKey::anthropicAPIKey()));  // answers without reading
