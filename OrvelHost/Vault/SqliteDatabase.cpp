@@ -20,10 +20,10 @@ constexpr int busyTimeoutMilliseconds = 5000;
     throw SqliteError(code, message);
 }
 
-void bindAll(sqlite3* db, sqlite3_stmt* statement, std::initializer_list<SqlValue> parameters) {
+void bindAll(sqlite3* db, sqlite3_stmt* statement, const SqlValue* parameters, std::size_t count) {
     int index = 1;
-    for (const auto& parameter : parameters) {
-        const auto& v = parameter.storage();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& v = parameters[i].storage();
         int rc = SQLITE_OK;
         if (std::holds_alternative<std::nullptr_t>(v)) {
             rc = sqlite3_bind_null(statement, index);
@@ -102,7 +102,7 @@ SqliteConnection::~SqliteConnection() {
     for (auto& [sql, cached] : cache_) sqlite3_finalize(cached->statement);
 }
 
-SqliteStatement SqliteConnection::prepare(std::string_view sql, std::initializer_list<SqlValue> parameters) {
+SqliteStatement SqliteConnection::prepare(std::string_view sql, const SqlValue* parameters, std::size_t count) {
     auto& slot = cache_[std::string(sql)];
     if (!slot) slot = std::make_unique<Cached>();
     sqlite3_stmt* statement = nullptr;
@@ -124,31 +124,42 @@ SqliteStatement SqliteConnection::prepare(std::string_view sql, std::initializer
     }
     SqliteStatement result(db_, statement, owned ? nullptr : &slot->inUse, owned);
     if (!owned) slot->inUse = true;
-    bindAll(db_, statement, parameters);
+    bindAll(db_, statement, parameters, count);
     return result;
 }
 
 std::int64_t SqliteConnection::execute(std::string_view sql, std::initializer_list<SqlValue> parameters) {
-    auto statement = prepare(sql, parameters);
+    auto statement = prepare(sql, parameters.begin(), parameters.size());
+    while (statement.step()) {
+    }
+    return sqlite3_changes64(db_);
+}
+
+std::int64_t SqliteConnection::execute(std::string_view sql, const std::vector<SqlValue>& parameters) {
+    auto statement = prepare(sql, parameters.data(), parameters.size());
     while (statement.step()) {
     }
     return sqlite3_changes64(db_);
 }
 
 SqliteStatement SqliteConnection::query(std::string_view sql, std::initializer_list<SqlValue> parameters) {
-    return prepare(sql, parameters);
+    return prepare(sql, parameters.begin(), parameters.size());
+}
+
+SqliteStatement SqliteConnection::query(std::string_view sql, const std::vector<SqlValue>& parameters) {
+    return prepare(sql, parameters.data(), parameters.size());
 }
 
 std::optional<std::int64_t> SqliteConnection::integerValue(std::string_view sql,
                                                            std::initializer_list<SqlValue> parameters) {
-    auto statement = prepare(sql, parameters);
+    auto statement = prepare(sql, parameters.begin(), parameters.size());
     if (!statement.step()) return std::nullopt;
     return statement.optionalInteger(0);
 }
 
 std::optional<std::string> SqliteConnection::textValue(std::string_view sql,
                                                        std::initializer_list<SqlValue> parameters) {
-    auto statement = prepare(sql, parameters);
+    auto statement = prepare(sql, parameters.begin(), parameters.size());
     if (!statement.step()) return std::nullopt;
     return statement.optionalText(0);
 }

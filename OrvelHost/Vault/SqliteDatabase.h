@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "OrvelCore/Support/Errors.h"
 
@@ -95,8 +96,10 @@ public:
 
     // Runs a statement that returns no rows; gives the number of rows it changed.
     std::int64_t execute(std::string_view sql, std::initializer_list<SqlValue> parameters = {});
+    std::int64_t execute(std::string_view sql, const std::vector<SqlValue>& parameters);
     // Starts a query; step through its rows.
     SqliteStatement query(std::string_view sql, std::initializer_list<SqlValue> parameters = {});
+    SqliteStatement query(std::string_view sql, const std::vector<SqlValue>& parameters);
     // The first column of the first row, if there is a row.
     std::optional<std::int64_t> integerValue(std::string_view sql, std::initializer_list<SqlValue> parameters = {});
     std::optional<std::string> textValue(std::string_view sql, std::initializer_list<SqlValue> parameters = {});
@@ -104,7 +107,7 @@ public:
 private:
     friend class SqliteDatabase;
     explicit SqliteConnection(sqlite3* db) : db_(db) {}
-    SqliteStatement prepare(std::string_view sql, std::initializer_list<SqlValue> parameters);
+    SqliteStatement prepare(std::string_view sql, const SqlValue* parameters, std::size_t count);
 
     struct Cached {
         sqlite3_stmt* statement = nullptr;

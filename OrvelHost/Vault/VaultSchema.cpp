@@ -30,6 +30,40 @@ constexpr std::array statements = {
                      " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
                      " id TEXT NOT NULL UNIQUE,"
                      " body TEXT NOT NULL)"},
+    // Notes, listed by `updated_at`; `archived` is 1 once archived.
+    std::string_view{"CREATE TABLE IF NOT EXISTS notes ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " updated_at INTEGER NOT NULL,"
+                     " archived INTEGER NOT NULL,"
+                     " body TEXT NOT NULL)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS notes_by_update ON notes (archived, updated_at)"},
+    // The owner's projects and next actions.
+    std::string_view{"CREATE TABLE IF NOT EXISTS projects ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " finished INTEGER NOT NULL,"
+                     " body TEXT NOT NULL)"},
+    std::string_view{"CREATE TABLE IF NOT EXISTS actions ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " complete INTEGER NOT NULL,"
+                     " body TEXT NOT NULL)"},
+    // Typed memory; a superseded record names its correction.
+    std::string_view{"CREATE TABLE IF NOT EXISTS memory ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " kind TEXT NOT NULL,"
+                     " office TEXT NOT NULL,"
+                     " superseded_by TEXT,"
+                     " body TEXT NOT NULL)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS memory_by_kind ON memory (kind, office)"},
+    // Standing rules; `retired` is 1 once retired.
+    std::string_view{"CREATE TABLE IF NOT EXISTS rules ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " retired INTEGER NOT NULL,"
+                     " body TEXT NOT NULL)"},
 };
 
 constexpr int schemaVersion = 1;

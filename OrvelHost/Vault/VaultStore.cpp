@@ -1,20 +1,32 @@
 #include "OrvelHost/Vault/VaultStore.h"
 
+#include "OrvelHost/Vault/SqliteJobs.h"
+#include "OrvelHost/Vault/SqliteJournal.h"
+#include "OrvelHost/Vault/SqliteMemory.h"
+#include "OrvelHost/Vault/SqliteNotes.h"
+#include "OrvelHost/Vault/SqliteRules.h"
+#include "OrvelHost/Vault/SqliteTasks.h"
 #include "OrvelHost/Vault/VaultSchema.h"
 
 namespace orvel {
 
-std::shared_ptr<VaultStore> VaultStore::open(const std::filesystem::path& file) {
-    std::shared_ptr<SqliteDatabase> database = SqliteDatabase::open(file, SqliteDatabase::Mode::openExisting);
+std::shared_ptr<VaultStore> VaultStore::open(const std::filesystem::path& file, SqliteDatabase::Mode mode) {
+    std::shared_ptr<SqliteDatabase> database = SqliteDatabase::open(file, mode);
     return std::make_shared<VaultStore>(std::move(database));
 }
 
 VaultStore::VaultStore(std::shared_ptr<SqliteDatabase> database) : database_(std::move(database)) {
     vaultschema::migrate(*database_);
+    journal_ = std::make_shared<SqliteJournal>(database_);
+    jobs_ = std::make_shared<SqliteJobs>(database_);
+    notes_ = std::make_shared<SqliteNotes>(database_);
+    tasks_ = std::make_shared<SqliteTasks>(database_);
+    memory_ = std::make_shared<SqliteMemory>(database_);
+    rules_ = std::make_shared<SqliteRules>(database_);
 }
 
-std::int64_t VaultStore::journalEventCount() {
-    return database_->read([](SqliteConnection& c) { return c.integerValue("SELECT count(*) FROM journal").value_or(0); });
-}
+VaultStore::~VaultStore() = default;
+
+std::int64_t VaultStore::journalEventCount() { return journal_->eventCount(); }
 
 }  // namespace orvel

@@ -1,0 +1,49 @@
+#include "OrvelHost/Vault/SqliteRules.h"
+
+#include "OrvelCore/Support/Json.h"
+
+namespace orvel {
+
+namespace {
+
+void store(SqliteConnection& c, const Rule& rule, const std::string& body) {
+    c.execute("INSERT INTO rules (id, retired, body) VALUES (?, ?, ?)"
+              " ON CONFLICT (id) DO UPDATE SET retired = excluded.retired, body = excluded.body",
+              {rule.id.rawValue, !rule.isActive(), body});
+}
+
+}  // namespace
+
+std::vector<Rule> SqliteRules::rules(bool includingRetired) const {
+    return database_->read([&](SqliteConnection& c) {
+        std::vector<Rule> out;
+        auto rows = c.query(includingRetired ? "SELECT body FROM rules ORDER BY seq"
+                                             : "SELECT body FROM rules WHERE retired = 0 ORDER BY seq");
+        while (rows.step()) out.push_back(decodeJson<Rule>(rows.text(0)));
+        return out;
+    });
+}
+
+std::optional<Rule> SqliteRules::rule(const RuleID& id) const {
+    auto body = database_->read(
+        [&](SqliteConnection& c) { return c.textValue("SELECT body FROM rules WHERE id = ?", {id.rawValue}); });
+    if (!body) return std::nullopt;
+    return decodeJson<Rule>(*body);
+}
+
+void SqliteRules::save(const Rule& rule) {
+    const auto body = encodeJson(rule);
+    database_->transaction([&](SqliteConnection& c) { store(c, rule, body); });
+}
+
+void SqliteRules::retire(const RuleID& id, Instant at) {
+    database_->transaction([&](SqliteConnection& c) {
+        auto body = c.textValue("SELECT body FROM rules WHERE id = ?", {id.rawValue});
+        if (!body) return;
+        auto rule = decodeJson<Rule>(*body);
+        rule.retiredAt = at;
+        store(c, rule, encodeJson(rule));
+    });
+}
+
+}  // namespace orvel

@@ -1,0 +1,92 @@
+#include "OrvelHost/Vault/SqliteTasks.h"
+
+#include "OrvelCore/Support/Json.h"
+
+namespace orvel {
+
+namespace {
+
+// Encoded before any write, so a record that cannot be written changes nothing.
+struct Row {
+    std::string id;
+    bool flag;
+    std::string body;
+};
+
+Row row(const Project& p) { return {p.id.rawValue, p.isFinished(), encodeJson(p)}; }
+Row row(const NextAction& a) { return {a.id.rawValue, a.isComplete(), encodeJson(a)}; }
+
+void storeProject(SqliteConnection& c, const Row& r) {
+    c.execute("INSERT INTO projects (id, finished, body) VALUES (?, ?, ?)"
+              " ON CONFLICT (id) DO UPDATE SET finished = excluded.finished, body = excluded.body",
+              {r.id, r.flag, r.body});
+}
+
+void storeAction(SqliteConnection& c, const Row& r) {
+    c.execute("INSERT INTO actions (id, complete, body) VALUES (?, ?, ?)"
+              " ON CONFLICT (id) DO UPDATE SET complete = excluded.complete, body = excluded.body",
+              {r.id, r.flag, r.body});
+}
+
+template <class Record>
+std::vector<Record> readAll(SqliteDatabase& database, std::string_view sql) {
+    return database.read([&](SqliteConnection& c) {
+        std::vector<Record> out;
+        auto rows = c.query(sql);
+        while (rows.step()) out.push_back(decodeJson<Record>(rows.text(0)));
+        return out;
+    });
+}
+
+template <class Record>
+std::optional<Record> readOne(SqliteDatabase& database, std::string_view sql, const std::string& id) {
+    auto body = database.read([&](SqliteConnection& c) { return c.textValue(sql, {id}); });
+    if (!body) return std::nullopt;
+    return decodeJson<Record>(*body);
+}
+
+}  // namespace
+
+std::vector<Project> SqliteTasks::projects(bool includeFinished) const {
+    return readAll<Project>(*database_, includeFinished ? "SELECT body FROM projects ORDER BY seq"
+                                                        : "SELECT body FROM projects WHERE finished = 0 ORDER BY seq");
+}
+
+std::optional<Project> SqliteTasks::project(const ProjectID& id) const {
+    return readOne<Project>(*database_, "SELECT body FROM projects WHERE id = ?", id.rawValue);
+}
+
+std::vector<NextAction> SqliteTasks::actions(bool includeComplete) const {
+    return readAll<NextAction>(*database_, includeComplete ? "SELECT body FROM actions ORDER BY seq"
+                                                           : "SELECT body FROM actions WHERE complete = 0 ORDER BY seq");
+}
+
+std::optional<NextAction> SqliteTasks::action(const TaskID& id) const {
+    return readOne<NextAction>(*database_, "SELECT body FROM actions WHERE id = ?", id.rawValue);
+}
+
+void SqliteTasks::save(const Project& project) {
+    const auto r = row(project);
+    database_->transaction([&](SqliteConnection& c) { storeProject(c, r); });
+}
+
+void SqliteTasks::save(const NextAction& action) {
+    const auto r = row(action);
+    database_->transaction([&](SqliteConnection& c) { storeAction(c, r); });
+}
+
+void SqliteTasks::save(const std::vector<Project>& projects, const std::vector<NextAction>& actions) {
+    std::vector<Row> projectRows, actionRows;
+    for (const auto& p : projects) projectRows.push_back(row(p));
+    for (const auto& a : actions) actionRows.push_back(row(a));
+    database_->transaction([&](SqliteConnection& c) {
+        for (const auto& r : projectRows) storeProject(c, r);
+        for (const auto& r : actionRows) storeAction(c, r);
+    });
+}
+
+void SqliteTasks::deleteAction(const TaskID& actionID) {
+    database_->transaction([&](SqliteConnection& c) { c.execute("DELETE FROM actions WHERE id = ?", {actionID.rawValue}); });
+}
+
+}  // namespace orvel

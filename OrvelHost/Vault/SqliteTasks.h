@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "OrvelCore/Records/TaskRepository.h"
+#include "OrvelHost/Vault/SqliteDatabase.h"
+
+namespace orvel {
+
+// Projects and next actions in the Vault's record store, listed in the order
+// each was first saved. A batch save is one transaction.
+class SqliteTasks : public TaskRepository {
+public:
+    explicit SqliteTasks(std::shared_ptr<SqliteDatabase> database) : database_(std::move(database)) {}
+
+    std::vector<Project> projects(bool includeFinished = false) const override;
+    std::optional<Project> project(const ProjectID& id) const override;
+    std::vector<NextAction> actions(bool includeComplete = false) const override;
+    std::optional<NextAction> action(const TaskID& id) const override;
+
+    void save(const Project& project) override;
+    void save(const NextAction& action) override;
+    void save(const std::vector<Project>& projects, const std::vector<NextAction>& actions) override;
+
+    void deleteAction(const TaskID& actionID) override;
+
+private:
+    std::shared_ptr<SqliteDatabase> database_;
+};
+
+}  // namespace orvel
