@@ -24,6 +24,9 @@ struct AttentionFactorScore {
     AttentionFactorScore(AttentionFactor factor, double weight, std::string note,
                          std::optional<Confidence> confidence = std::nullopt);
 
+    // A score is known by the factor it answers.
+    AttentionFactor id() const { return factor; }
+
     friend bool operator==(const AttentionFactorScore&, const AttentionFactorScore&) = default;
 };
 
