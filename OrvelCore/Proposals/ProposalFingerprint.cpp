@@ -25,10 +25,10 @@ std::string normalisedTitle(const std::string& title) {
 }  // namespace
 
 std::string ProposalFingerprint::of(const ProposedAction& proposal) {
-    switch (proposal.payload.kind()) {
+    switch (proposal.payload.payloadCase()) {
         case ProposedAction::Payload::Case::createTask: {
             const auto& task = *proposal.payload.createdTask();
-            return proposal.payload.actionKind() + "|" + task.office.rawValue + "|" + normalisedTitle(task.title);
+            return proposal.payload.kind() + "|" + task.office.rawValue + "|" + normalisedTitle(task.title);
         }
     }
     return {};

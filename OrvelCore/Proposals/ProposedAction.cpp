@@ -4,8 +4,8 @@
 
 namespace orvel {
 
-std::string ProposedAction::Payload::actionKind() const {
-    switch (kind()) {
+std::string ProposedAction::Payload::kind() const {
+    switch (payloadCase()) {
         case Case::createTask: return "task.create";
     }
     return {};
@@ -42,7 +42,7 @@ std::string displayName(ProposedAction::State state) {
 }
 
 Json Codec<ProposedAction::Payload>::encode(const ProposedAction::Payload& value) {
-    switch (value.kind()) {
+    switch (value.payloadCase()) {
         case ProposedAction::Payload::Case::createTask:
             return taggedCase("createTask", Json{{"_0", orvel::encode(*value.createdTask())}});
     }

@@ -33,9 +33,9 @@ struct ProposedAction {
         // Add the carried task to the owner's own task system.
         static Payload createTask(NextAction task) { return Payload(CreateTask{std::move(task)}); }
 
-        Case kind() const { return static_cast<Case>(value_.index()); }
-        // The action identifier of the payload ("task.create").
-        std::string actionKind() const;
+        Case payloadCase() const { return static_cast<Case>(value_.index()); }
+        // The action identifier of what approving does ("task.create").
+        std::string kind() const;
         // The task of createTask; null for any other case.
         const NextAction* createdTask() const;
 

@@ -46,7 +46,11 @@ std::optional<std::string> CalendarEvent::readableLocation() const {
     auto trimmed = text::trimmed(*location);
     if (trimmed.empty()) return std::nullopt;
     if (auto service = conferencingService(trimmed)) return service;
-    auto firstLine = text::trimmedSpacesAndTabs(std::string_view(trimmed).substr(0, trimmed.find('\n')));
+    // The first line ends at its line feed; a carriage return before it
+    // (locations written with CRLF line ends) belongs to the break, not the line.
+    auto line = std::string_view(trimmed).substr(0, trimmed.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    auto firstLine = text::trimmedSpacesAndTabs(line);
     if (firstLine.empty() || text::graphemeCount(firstLine) > maxLocationLength) return std::nullopt;
     if (caseFolded(firstLine).find("http") != std::string::npos) return std::nullopt;
     return firstLine;

@@ -1,8 +1,14 @@
 #include "OrvelCore/Records/Project.h"
 
+#include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/Json.h"
 
 namespace orvel {
+
+std::optional<int> Project::daysSinceActivity(Instant asOf) const {
+    if (!lastMeaningfulActivity) return std::nullopt;
+    return Calendar::current().wholeDays(*lastMeaningfulActivity, asOf);
+}
 
 Json Codec<Project>::encode(const Project& v) {
     Json j = Json::object();

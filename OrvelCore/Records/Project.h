@@ -31,6 +31,10 @@ struct Project {
 
     // Complete or abandoned: left out of listings of unfinished projects.
     bool isFinished() const { return status == ProjectStatus::complete || status == ProjectStatus::abandoned; }
+    // Whole days elapsed from the last meaningful activity to `asOf` in the
+    // owner's current calendar (23 hours make 0; negative when the activity
+    // is later); none without a recorded activity.
+    std::optional<int> daysSinceActivity(Instant asOf) const;
 
     friend bool operator==(const Project&, const Project&) = default;
 };

@@ -64,6 +64,35 @@ constexpr std::array statements = {
                      " id TEXT NOT NULL UNIQUE,"
                      " retired INTEGER NOT NULL,"
                      " body TEXT NOT NULL)"},
+    // Person records, joined ones included.
+    std::string_view{"CREATE TABLE IF NOT EXISTS people ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " body TEXT NOT NULL)"},
+    // Proposals with their state and the fingerprint that de-duplicates them.
+    std::string_view{"CREATE TABLE IF NOT EXISTS proposals ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " state TEXT NOT NULL,"
+                     " fingerprint TEXT NOT NULL,"
+                     " body TEXT NOT NULL)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS proposals_by_state ON proposals (state, fingerprint)"},
+    // The constitution: one row at most.
+    std::string_view{"CREATE TABLE IF NOT EXISTS constitution ("
+                     " slot INTEGER PRIMARY KEY CHECK (slot = 1),"
+                     " body TEXT NOT NULL)"},
+    // Delegation receipts.
+    std::string_view{"CREATE TABLE IF NOT EXISTS delegations ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " body TEXT NOT NULL)"},
+    // Daily briefs, read by their date.
+    std::string_view{"CREATE TABLE IF NOT EXISTS briefs ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " date INTEGER NOT NULL,"
+                     " body TEXT NOT NULL)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS briefs_by_date ON briefs (date)"},
 };
 
 constexpr int schemaVersion = 1;

@@ -1,9 +1,14 @@
 #include "OrvelHost/Vault/VaultStore.h"
 
+#include "OrvelHost/Vault/SqliteBriefs.h"
+#include "OrvelHost/Vault/SqliteConstitution.h"
+#include "OrvelHost/Vault/SqliteDelegations.h"
 #include "OrvelHost/Vault/SqliteJobs.h"
 #include "OrvelHost/Vault/SqliteJournal.h"
 #include "OrvelHost/Vault/SqliteMemory.h"
 #include "OrvelHost/Vault/SqliteNotes.h"
+#include "OrvelHost/Vault/SqlitePeople.h"
+#include "OrvelHost/Vault/SqliteProposals.h"
 #include "OrvelHost/Vault/SqliteRules.h"
 #include "OrvelHost/Vault/SqliteTasks.h"
 #include "OrvelHost/Vault/VaultSchema.h"
@@ -23,6 +28,11 @@ VaultStore::VaultStore(std::shared_ptr<SqliteDatabase> database) : database_(std
     tasks_ = std::make_shared<SqliteTasks>(database_);
     memory_ = std::make_shared<SqliteMemory>(database_);
     rules_ = std::make_shared<SqliteRules>(database_);
+    people_ = std::make_shared<SqlitePeople>(database_);
+    proposals_ = std::make_shared<SqliteProposals>(database_);
+    constitution_ = std::make_shared<SqliteConstitution>(database_);
+    delegations_ = std::make_shared<SqliteDelegations>(database_);
+    briefs_ = std::make_shared<SqliteBriefs>(database_);
 }
 
 VaultStore::~VaultStore() = default;

@@ -14,6 +14,11 @@ class NoteRepository;
 class TaskRepository;
 class MemoryRepository;
 class RuleRepository;
+class PersonRepository;
+class ProposalRepository;
+class ConstitutionRepository;
+class DelegationRepository;
+class BriefRepository;
 
 // The record store of an open Vault ("records.store"): one SQLite database
 // whose tables keep each record in its JSON form beside the columns its
@@ -38,6 +43,11 @@ public:
     std::shared_ptr<TaskRepository> tasks() const { return tasks_; }
     std::shared_ptr<MemoryRepository> memory() const { return memory_; }
     std::shared_ptr<RuleRepository> rules() const { return rules_; }
+    std::shared_ptr<PersonRepository> people() const { return people_; }
+    std::shared_ptr<ProposalRepository> proposals() const { return proposals_; }
+    std::shared_ptr<ConstitutionRepository> constitution() const { return constitution_; }
+    std::shared_ptr<DelegationRepository> delegations() const { return delegations_; }
+    std::shared_ptr<BriefRepository> briefs() const { return briefs_; }
 
     // The number of events in the journal, counted by the database.
     std::int64_t journalEventCount();
@@ -50,6 +60,11 @@ private:
     std::shared_ptr<TaskRepository> tasks_;
     std::shared_ptr<MemoryRepository> memory_;
     std::shared_ptr<RuleRepository> rules_;
+    std::shared_ptr<PersonRepository> people_;
+    std::shared_ptr<ProposalRepository> proposals_;
+    std::shared_ptr<ConstitutionRepository> constitution_;
+    std::shared_ptr<DelegationRepository> delegations_;
+    std::shared_ptr<BriefRepository> briefs_;
 };
 
 }  // namespace orvel

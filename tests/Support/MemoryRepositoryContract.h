@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "OrvelCore/Records/MemoryRepository.h"
 #include "Support/FixedClock.h"
@@ -106,7 +108,34 @@ TYPED_TEST_P(MemoryRepositoryContract, ARefusedCorrectionWritesNothing) {
     EXPECT_EQ(store.record(plain.id), plain);
 }
 
+TYPED_TEST_P(MemoryRepositoryContract, RivalCorrectionsFromSeveralThreadsLeaveOneWinner) {
+    auto& store = *this->store;
+    auto old = sampleFact("Old");
+    store.save(old);
+    std::vector<MemoryRecord> rivals;
+    for (int i = 0; i < 6; ++i) {
+        rivals.push_back(sampleFact("Rival " + std::to_string(i)));
+        rivals.back().supersedes = old.id;
+    }
+    std::vector<int> won(rivals.size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < rivals.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                store.supersede(rivals[i]);
+                won[i] = 1;
+            } catch (const MemorySupersessionError&) {
+            }
+        });
+    for (auto& thread : threads) thread.join();
+
+    ASSERT_EQ(std::count(won.begin(), won.end(), 1), 1);
+    const auto& winner = rivals[static_cast<std::size_t>(std::find(won.begin(), won.end(), 1) - won.begin())];
+    EXPECT_EQ(store.record(old.id)->supersededBy, winner.id);
+    EXPECT_EQ(this->titles(store.records(std::nullopt, std::nullopt, false)), std::vector<std::string>{winner.title});
+}
+
 REGISTER_TYPED_TEST_SUITE_P(MemoryRepositoryContract, SavedRecordsComeBackWhole, ACorrectionSupersedesTheOldRecord,
-                            ARefusedCorrectionWritesNothing);
+                            ARefusedCorrectionWritesNothing, RivalCorrectionsFromSeveralThreadsLeaveOneWinner);
 
 }  // namespace orvel::testing

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "OrvelCore/Records/NoteRepository.h"
 #include "Support/FixedClock.h"
@@ -79,6 +82,24 @@ TYPED_TEST_P(NoteRepositoryContract, ArchivingHidesALiveNote) {
     EXPECT_THROW(store.archive(NoteID("MISSING"), when), NoteNotFoundError);
 }
 
-REGISTER_TYPED_TEST_SUITE_P(NoteRepositoryContract, SavedNotesComeBackWhole, ArchivingHidesALiveNote);
+TYPED_TEST_P(NoteRepositoryContract, AcceptsConcurrentCalls) {
+    auto& store = *this->store;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                auto note = sampleNote("Note " + std::to_string(t) + "-" + std::to_string(i));
+                store.save(note);
+                if (i % 2 == 0) store.archive(note.id, at("2026-12-20T08:00:00Z"));
+                (void)store.notes(false);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(store.notes(true).size(), 40u);
+    EXPECT_EQ(store.notes(false).size(), 20u);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(NoteRepositoryContract, SavedNotesComeBackWhole, ArchivingHidesALiveNote,
+                            AcceptsConcurrentCalls);
 
 }  // namespace orvel::testing

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "OrvelCore/Interruptions/RuleRepository.h"
 #include "Support/FixedClock.h"
@@ -96,7 +99,26 @@ TYPED_TEST_P(RuleRepositoryContract, RetiringKeepsTheRuleButTakesItOutOfForce) {
     EXPECT_EQ(this->store->rule(kept.id), kept);
 }
 
+TYPED_TEST_P(RuleRepositoryContract, AcceptsConcurrentCalls) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                auto rule = this->sampleRule("r" + std::to_string(t) + "-" + std::to_string(i), "Rule.",
+                                             RuleTerms::standing());
+                this->store->save(rule);
+                if (i % 2 == 0) this->store->retire(rule.id, at("2026-12-17T08:00:00Z"));
+                (void)this->store->rules(false);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    auto all = this->store->rules(true);
+    EXPECT_EQ(all.size(), 40u);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const Rule& r) { return r.isActive(); }), 20);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(RuleRepositoryContract, SavedRulesReadBackWithEveryField,
-                            SavingTheSameIdentifierRewritesTheRule, RetiringKeepsTheRuleButTakesItOutOfForce);
+                            SavingTheSameIdentifierRewritesTheRule, RetiringKeepsTheRuleButTakesItOutOfForce,
+                            AcceptsConcurrentCalls);
 
 }  // namespace orvel::testing

@@ -81,7 +81,7 @@ TEST(ProposedAction, DecidingMakesACopy) {
 
     EXPECT_EQ(displayName(State::pending), "Waiting on you");
     EXPECT_EQ(displayName(State::superseded), "No longer relevant");
-    EXPECT_EQ(p.payload.actionKind(), "task.create");
+    EXPECT_EQ(p.payload.kind(), "task.create");
 }
 
 TEST(ProposedAction, JsonFormAndReadingErrors) {

@@ -50,6 +50,7 @@ TEST(CalendarEvent, ReadableLocation) {
         {"https://meet.google.com/abc https://zoom.us/j/1", "Zoom"},  // the earliest row wins
         {"Room 4, 2nd floor", "Room 4, 2nd floor"},
         {"  Room 4  \nhttps://example.com/call", "Room 4"},
+        {"Room 4\r\nhttps://example.com/call", "Room 4"},  // CRLF line ends leave no stray return
         {"https://example.com/call", std::nullopt},
         {"See HTTP link", std::nullopt},
         {line120, line120},

@@ -1,0 +1,26 @@
+#include "OrvelHost/Vault/SqliteBriefs.h"
+
+#include "OrvelCore/Support/Json.h"
+
+namespace orvel {
+
+void SqliteBriefs::save(const DailyBrief& brief) {
+    const auto body = encodeJson(brief);
+    database_->transaction([&](SqliteConnection& c) {
+        c.execute("INSERT INTO briefs (id, date, body) VALUES (?, ?, ?)"
+                  " ON CONFLICT (id) DO UPDATE SET date = excluded.date, body = excluded.body",
+                  {brief.id.rawValue, brief.date.microseconds(), body});
+    });
+}
+
+std::vector<DailyBrief> SqliteBriefs::briefs(const DateInterval& dates) const {
+    return database_->read([&](SqliteConnection& c) {
+        std::vector<DailyBrief> out;
+        auto rows = c.query("SELECT body FROM briefs WHERE date >= ? AND date <= ? ORDER BY date, seq",
+                            {dates.start.microseconds(), dates.end().microseconds()});
+        while (rows.step()) out.push_back(decodeJson<DailyBrief>(rows.text(0)));
+        return out;
+    });
+}
+
+}  // namespace orvel

@@ -1,0 +1,37 @@
+#include "OrvelHost/Vault/SqlitePeople.h"
+
+#include "OrvelCore/Support/Json.h"
+
+namespace orvel {
+
+namespace {
+
+constexpr std::string_view upsertSQL =
+    "INSERT INTO people (id, body) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET body = excluded.body";
+
+}  // namespace
+
+std::vector<Person> SqlitePeople::allPeople() const {
+    return database_->read([](SqliteConnection& c) {
+        std::vector<Person> out;
+        auto rows = c.query("SELECT body FROM people ORDER BY seq");
+        while (rows.step()) out.push_back(decodeJson<Person>(rows.text(0)));
+        return out;
+    });
+}
+
+void SqlitePeople::save(const Person& person) {
+    const auto body = encodeJson(person);
+    database_->transaction([&](SqliteConnection& c) { c.execute(upsertSQL, {person.id.rawValue, body}); });
+}
+
+void SqlitePeople::upsert(const std::vector<Person>& people) {
+    std::vector<std::string> bodies;
+    bodies.reserve(people.size());
+    for (const auto& person : people) bodies.push_back(encodeJson(person));
+    database_->transaction([&](SqliteConnection& c) {
+        for (std::size_t i = 0; i < people.size(); ++i) c.execute(upsertSQL, {people[i].id.rawValue, bodies[i]});
+    });
+}
+
+}  // namespace orvel

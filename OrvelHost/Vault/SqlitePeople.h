@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "OrvelCore/People/PersonRepository.h"
+#include "OrvelHost/Vault/SqliteDatabase.h"
+
+namespace orvel {
+
+// Person records in the Vault's record store, listed in the order each was
+// first saved. A batch upsert is one transaction, all or nothing.
+class SqlitePeople : public PersonRepository {
+public:
+    explicit SqlitePeople(std::shared_ptr<SqliteDatabase> database) : database_(std::move(database)) {}
+
+    std::vector<Person> allPeople() const override;
+    void save(const Person& person) override;
+    void upsert(const std::vector<Person>& people) override;
+
+private:
+    std::shared_ptr<SqliteDatabase> database_;
+};
+
+}  // namespace orvel

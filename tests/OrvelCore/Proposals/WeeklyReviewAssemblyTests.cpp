@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Proposals/ProposalFingerprint.h"
+#include "OrvelCore/Proposals/WeeklyReview.h"
+#include "Support/FixedClock.h"
+#include "Support/PeopleFixtures.h"
+
+namespace orvel::testing {
+namespace {
+
+using Review = WeeklyReview;
+
+const Calendar utc("UTC");
+// The week that ends on Sunday 2026-12-20 at 18:00 runs from Monday the 14th.
+const Instant endingAt = at("2026-12-20T18:00:00Z");
+const Instant weekStart = at("2026-12-14T00:00:00Z");
+const DateInterval week = DateInterval::between(weekStart, endingAt);
+
+NextAction task(std::string title, std::optional<ProjectID> project = std::nullopt) {
+    NextAction t;
+    t.id = TaskID(title);
+    t.title = std::move(title);
+    t.project = std::move(project);
+    t.office = Office::homeOffice();
+    t.createdAt = at("2026-11-01T00:00:00Z");
+    return t;
+}
+
+NextAction due(std::string title, Instant dueBy) {
+    auto t = task(std::move(title));
+    t.dueBy = dueBy;
+    return t;
+}
+
+Project project(std::string name, ProjectStatus status = ProjectStatus::active,
+                std::optional<Instant> activity = std::nullopt) {
+    Project p;
+    p.id = ProjectID(name);
+    p.name = std::move(name);
+    p.status = status;
+    p.office = Office::kivara();
+    p.lastMeaningfulActivity = activity;
+    return p;
+}
+
+CalendarEvent event(const char* from, const char* to, Office office, bool allDay = false) {
+    CalendarEvent e;
+    e.interval = DateInterval::between(at(from), at(to));
+    e.office = std::move(office);
+    e.isAllDay = allDay;
+    return e;
+}
+
+OrvelEvent journalEntry(Instant t, OrvelEventKind kind = OrvelEventKind::userAction,
+                        std::optional<ModelCallAccounting> accounting = std::nullopt, bool withAudit = true) {
+    OrvelEvent e;
+    e.id = OrvelEventID("E");
+    e.kind = kind;
+    e.occurredAt = t;
+    if (withAudit) e.audit = AuditDetails{.action = "model.stream", .accounting = accounting};
+    return e;
+}
+
+PersonStanding waitingStandingFor(std::string name, std::optional<Instant> sentAt) {
+    PersonStanding s{PersonDirectory::Entry{fixturePerson("p-" + name, name), {}}, {}, {}, {}};
+    if (sentAt != Instant::distantFuture())
+        s.waitingOnYou.push_back(WaitingMessage{"m-" + name, WaitingMessage::Medium::slack, "#general", std::nullopt,
+                                                sentAt, Sensitivity::general});
+    return s;
+}
+
+Review assembleTasks(const std::vector<NextAction>& actions) {
+    return Review::assemble(endingAt, std::vector<Project>{}, actions, {}, std::vector<CalendarEvent>{},
+                            std::vector<OrvelEvent>{}, {}, utc);
+}
+
+std::vector<std::string> titles(const std::vector<NextAction>& actions) {
+    std::vector<std::string> out;
+    for (const auto& a : actions) out.push_back(a.title);
+    return out;
+}
+
+TEST(WeeklyReviewAssembly, TheWeekAndItsDeadlines) {
+    auto done = task("Done, unfiled and undated");
+    done.completedAt = at("2026-12-15T10:00:00Z");
+    auto doneLate = due("Done but due in the week", at("2026-12-16T00:00:00Z"));
+    doneLate.completedAt = at("2026-12-19T00:00:00Z");
+    auto doneBefore = task("Done last week");
+    doneBefore.completedAt = weekStart - 1;
+
+    auto r = assembleTasks({due("Wed", at("2026-12-16T09:00:00Z")), due("At start", weekStart),
+                            due("Just before", weekStart - 1), due("At end", endingAt),
+                            due("After end", endingAt + 3600), done, doneLate, doneBefore});
+    EXPECT_EQ(r.week, week);
+    EXPECT_EQ(r.generatedAt, endingAt);
+    EXPECT_EQ(titles(r.unkept), (std::vector<std::string>{"At start", "Wed"}));
+    EXPECT_EQ(r.olderOverdue, 1);
+    EXPECT_EQ(r.kept, 2);
+
+    // A week ending just after midnight still reaches back six whole days.
+    auto early = Review::assemble(at("2026-12-20T00:00:01Z"), std::nullopt, {}, {}, std::nullopt, std::nullopt, {}, utc);
+    EXPECT_EQ(early.week.start, weekStart);
+    // In New York the week starts at its own midnight.
+    auto ny = Review::assemble(endingAt, std::nullopt, {}, {}, std::nullopt, std::nullopt, {},
+                               Calendar("America/New_York"));
+    EXPECT_EQ(ny.week.start, at("2026-12-14T05:00:00Z"));
+}
+
+TEST(WeeklyReviewAssembly, PeopleWaitingLongestFirst) {
+    auto r = Review::assemble(endingAt, std::nullopt, {},
+                              {waitingStandingFor("Not waiting", Instant::distantFuture()), waitingStandingFor("Undated", std::nullopt),
+                               waitingStandingFor("Recent", at("2026-12-19T00:00:00Z")),
+                               waitingStandingFor("Old", at("2026-12-01T00:00:00Z"))},
+                              std::nullopt, std::nullopt, {}, utc);
+    std::vector<std::string> names;
+    for (const auto& s : r.unanswered) names.push_back(s.person.head.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Old", "Recent", "Undated"}));
+}
+
+TEST(WeeklyReviewAssembly, StalledProjectsAreTheStillOnes) {
+    EXPECT_TRUE(Review::stalledProjects(std::nullopt, {task("x")}, endingAt).empty());
+
+    auto deferredTask = task("Later", ProjectID("Deferred work"));
+    deferredTask.deferUntil = endingAt + 60;
+    auto waitingTask = task("Ask", ProjectID("Waiting work"));
+    waitingTask.tags = {"WaItInG"};
+    auto blockedTask = task("Blocked", ProjectID("Blocked work"));
+    blockedTask.blockedBy = "Ana";
+    auto availableTask = task("Go", ProjectID("Moving"));
+    auto stillOpen = task("Stuck", ProjectID("Only completed"));
+    stillOpen.completedAt = endingAt - 60;
+    auto defersUntilNow = task("Now", ProjectID("Deferred until now"));
+    defersUntilNow.deferUntil = endingAt;
+
+    const auto yearAgo = endingAt - 365 * 86400.0;
+    auto stalled = Review::stalledProjects(
+        std::vector<Project>{project("beta"), project("Deferred work"), project("Waiting work"),
+                             project("Blocked work"), project("Moving"), project("Alpha", ProjectStatus::blocked),
+                             project("Only completed", ProjectStatus::stalled), project("Paused", ProjectStatus::deferred),
+                             project("Done", ProjectStatus::complete), project("Dropped", ProjectStatus::abandoned),
+                             project("Old", ProjectStatus::active, yearAgo),
+                             project("Older", ProjectStatus::active, yearAgo - 86400),
+                             project("Deferred until now")},
+        {deferredTask, waitingTask, blockedTask, availableTask, stillOpen, defersUntilNow}, endingAt);
+
+    std::vector<std::string> names;
+    for (const auto& s : stalled) names.push_back(s.project.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Older", "Old", "Alpha", "beta", "Only completed"}));
+    EXPECT_EQ(stalled[4].openActions, 0);
+}
+
+TEST(WeeklyReviewAssembly, CoverageIsMeasuredFromTheJournalAlone) {
+    auto unreadable = Review::coverageFrom(std::nullopt, week, utc);
+    EXPECT_EQ(unreadable, (Review::Coverage{7, 0, std::nullopt, false}));
+    EXPECT_EQ(Review::coverageFrom(std::vector<OrvelEvent>{}, week, utc), (Review::Coverage{7, 0, std::nullopt, true}));
+
+    const auto lastMonth = at("2026-11-20T12:00:00Z");
+    std::vector<OrvelEvent> journal;
+    for (auto t : {"2026-12-14T00:00:00Z", "2026-12-14T23:59:59Z", "2026-12-17T09:00:00Z", "2026-12-17T10:00:00Z",
+                   "2026-12-20T18:00:00Z", "2026-12-20T18:00:01Z"})
+        journal.push_back(journalEntry(at(t)));
+    journal.push_back(journalEntry(lastMonth));
+    EXPECT_EQ(Review::coverageFrom(journal, week, utc), (Review::Coverage{7, 3, lastMonth, true}));
+}
+
+TEST(WeeklyReviewAssembly, AttentionCountsTimedEventsThatTouchTheWeek) {
+    EXPECT_EQ(Review::attentionFrom(std::nullopt, {}, week, endingAt), Review::Attention{});
+
+    auto sameOffice = Review::attentionFrom(
+        std::vector<CalendarEvent>{event("2026-12-15T10:00:00Z", "2026-12-15T11:00:00Z", Office::homeOffice()),
+                                   event("2026-12-15T10:30:00Z", "2026-12-15T11:30:00Z", Office::homeOffice()),
+                                   event("2026-12-16T00:00:00Z", "2026-12-17T00:00:00Z", Office::homeOffice(), true)},
+        {}, week, endingAt);
+    EXPECT_EQ(sameOffice.meetings, 2);
+    EXPECT_EQ(sameOffice.committedMinutes, 90);
+    EXPECT_EQ(sameOffice.byOffice, (std::vector<Review::OfficeTime>{{Office::homeOffice(), 90, 2}}));
+    EXPECT_TRUE(sameOffice.calendarWasReadable);
+
+    auto split = Review::attentionFrom(
+        std::vector<CalendarEvent>{event("2026-12-15T10:00:00Z", "2026-12-15T11:00:00Z", Office("zeta")),
+                                   event("2026-12-15T10:30:00Z", "2026-12-15T11:30:00Z", Office("alpha")),
+                                   // Touches the start: counts whole.
+                                   event("2026-12-13T22:00:00Z", "2026-12-14T00:00:00Z", Office("big")),
+                                   // Outside the week.
+                                   event("2026-12-20T18:00:01Z", "2026-12-20T19:00:00Z", Office("big"))},
+        {}, week, endingAt);
+    EXPECT_EQ(split.meetings, 3);
+    EXPECT_EQ(split.committedMinutes, 210);
+    EXPECT_EQ(split.byOffice, (std::vector<Review::OfficeTime>{
+                                  {Office("big"), 120, 1}, {Office("alpha"), 60, 1}, {Office("zeta"), 60, 1}}));
+}
+
+TEST(WeeklyReviewAssembly, StatedIntentIsTheEarliestFocusBlockOfTheWeek) {
+    auto focus = [](std::string title, Office office) {
+        auto t = task(std::move(title));
+        t.tags = {"Focus-Block"};
+        t.office = std::move(office);
+        return t;
+    };
+    auto later = focus("Later", Office("acme"));
+    later.deferUntil = at("2026-12-16T00:00:00Z");
+    auto earlier = focus("Earlier", Office::kivara());
+    earlier.dueBy = at("2026-12-15T00:00:00Z");
+    earlier.completedAt = at("2026-12-15T12:00:00Z");
+    auto deferredLastWeek = focus("Deferred last week", Office::kivara());
+    deferredLastWeek.deferUntil = weekStart - 1;
+    deferredLastWeek.dueBy = at("2026-12-14T08:00:00Z");
+    auto untagged = task("Untagged");
+    untagged.dueBy = weekStart;
+
+    EXPECT_EQ(Review::statedIntent({later, deferredLastWeek, earlier, untagged}, week),
+              (Review::Intent{"Earlier", Office::kivara(), true, 0}));
+    EXPECT_EQ(Review::statedIntent({deferredLastWeek, untagged}, week), std::nullopt);
+
+    auto attention = Review::attentionFrom(
+        std::vector<CalendarEvent>{event("2026-12-15T10:00:00Z", "2026-12-15T11:40:00Z", Office::kivara())},
+        {later, earlier}, week, endingAt);
+    EXPECT_EQ(attention.intent->minutesInOffice, 100);
+    EXPECT_EQ(Review::attentionFrom(std::vector<CalendarEvent>{}, {later}, week, endingAt).intent->minutesInOffice, 0);
+    EXPECT_EQ(Review::attentionFrom(std::nullopt, {later}, week, endingAt).intent,
+              (Review::Intent{"Later", Office("acme"), false, 0}));
+}
+
+TEST(WeeklyReviewAssembly, SpendCountsTheWeeksModelCalls) {
+    EXPECT_EQ(Review::spendFrom(std::nullopt, week), Review::Spend{});
+    auto priced = [](std::int64_t cents, bool unknown = false) {
+        return ModelCallAccounting{.costMinorUnits = cents, .costIsUnknown = unknown};
+    };
+    const auto mid = at("2026-12-16T12:00:00Z");
+    std::vector<OrvelEvent> journal{
+        journalEntry(mid, OrvelEventKind::modelCall, priced(40)),
+        journalEntry(mid, OrvelEventKind::modelCall, priced(0)),
+        journalEntry(weekStart, OrvelEventKind::modelCall, priced(2)),
+        journalEntry(mid, OrvelEventKind::modelCall, priced(900, true)),
+        journalEntry(mid, OrvelEventKind::modelCall, std::nullopt),
+        journalEntry(mid, OrvelEventKind::modelCall, std::nullopt, false),
+        journalEntry(endingAt + 1, OrvelEventKind::modelCall, priced(1000)),
+        journalEntry(mid, OrvelEventKind::job, priced(1000)),
+    };
+    EXPECT_EQ(Review::spendFrom(journal, week), (Review::Spend{3, 42, 1, 2, true}));
+}
+
+}  // namespace
+}  // namespace orvel::testing
