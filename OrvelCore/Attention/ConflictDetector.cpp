@@ -203,7 +203,9 @@ void daysAgainstTheirWeight(const std::vector<const CalendarEvent*>& timed, Cont
         }
         if (!kept) continue;
 
-        auto side = [&](std::size_t index) {
+        // `groups` is a structured binding; clang 14 (the fuzz build) cannot
+        // capture one implicitly.
+        auto side = [&, &groups = groups](std::size_t index) {
             const auto& [office, events] = groups[index];
             std::vector<std::string> titles;
             std::vector<OrvelReference> references;
