@@ -44,15 +44,33 @@ fi
 configure() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
     "-DCMAKE_CXX_FLAGS=$flags" -DORVEL_BUILD_TESTS=OFF -DORVEL_BUILD_FUZZERS=ON \
-    -DORVEL_FUZZ_UNITY="$1" >/dev/null
+    -DORVEL_FUZZ_UNITY="$1" "-DORVEL_FUZZ_SEPARATE=$2" >/dev/null
 }
 
+# The library is compiled in batches of sources. When a batch fails, the
+# sources the compiler complained about are compiled on their own and the
+# build tries again; when that changes nothing, the build goes file by file
+# and shows its errors.
 started=$SECONDS
 mkdir -p "$build"
-configure ON
-if ! cmake --build "$build" -j "$JOBS" --target orvel_fuzzers >"$build/build.log" 2>&1; then
+separate=""
+for round in 1 2 3 4 5; do
+  configure ON "$separate"
+  if cmake --build "$build" -j "$JOBS" --target orvel_fuzzers >"$build/build.log" 2>&1; then
+    built=1
+    break
+  fi
+  built=0
+  more=$(grep -oE "^$PWD/[A-Za-z]+/[^:]+\.cpp:[0-9]+:[0-9]+: error" "$build/build.log" |
+    sed -E 's/:[0-9]+:[0-9]+: error$//' | sort -u || true)
+  next=$(printf '%s\n' ${separate//;/ } $more | sed '/^$/d' | sort -u | paste -sd ';' -)
+  [ "$next" = "$separate" ] && break
+  echo "fuzz: compiling on their own: ${more//$PWD\//}"
+  separate=$next
+done
+if [ "$built" -ne 1 ]; then
   echo "fuzz: the batched build failed; building file by file"
-  configure OFF
+  configure OFF ""
   cmake --build "$build" -j "$JOBS" --target orvel_fuzzers
 fi
 echo "fuzz: built in $((SECONDS - started)) s"
