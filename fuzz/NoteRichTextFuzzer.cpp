@@ -3,12 +3,14 @@
 #include <string>
 
 #include "OrvelCore/Records/NoteRichText.h"
+#include "OrvelCore/Support/Text.h"
 #include "FuzzTarget.h"
 #include "RecordFuzzing.h"
 
 // The editor's text as the rich-text widget could hand it over: any text
-// (not always valid UTF-8) with any attributes on any stretch, and the line
-// commands applied to any range. Reading it back into a note and reopening
+// with any attributes on any stretch, and the line commands applied to any
+// range. The widget's text is always UTF-8, so stray bytes become U+FFFD as
+// they would on the way in. Reading it back into a note and reopening
 // that note must give the same note again, or every autosave would drift.
 
 namespace {
@@ -60,7 +62,7 @@ void fuzzRichText(const std::uint8_t* data, std::size_t size) {
         TextAttributes attributes;
         attributes.inlinePresentationIntent = control & 0x3;
         attributes.noteBlock = kindOf(static_cast<std::uint8_t>(control >> 2));
-        text.append(in.text(in.byte() % 64), attributes);
+        text.append(orvel::text::toUtf8(orvel::text::toUtf32(in.text(in.byte() % 64))), attributes);
     }
 
     const auto parsed = NoteRichText::parse(text);
