@@ -44,7 +44,13 @@ void fuzzSearch(const std::uint8_t* data, std::size_t size) {
                         .lastVerifiedAt = std::nullopt,
                         .confidence = {},
                         .sensitivity = Sensitivity::general,
-                        .owningOffice = Office::chiefOfStaff()};
+                        .owningOffice = Office::chiefOfStaff(),
+                        .dataClasses = {},
+                        .relatedObjects = {},
+                        .retention = RetentionPolicy::permanent,
+                        .externalModelPolicy = ExternalModelPolicy::denied,
+                        .supersedes = std::nullopt,
+                        .supersededBy = std::nullopt};
     contents.memory.push_back(memory);
 
     const VaultSearch::Similarities meaning{{MemoryRecordID("M1"), 0.7}};

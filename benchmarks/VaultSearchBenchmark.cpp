@@ -1,0 +1,137 @@
+// The Vault search over a snapshot of 10,000 notes and memory records (5,000
+// of each) and 2,000 journal events, for a common word, a phrase of three
+// words and a word found nowhere. The baseline is the floor of any search
+// that reads every record once: a plain byte-for-byte find of the query in
+// each title and body, with no folding, grading, scoring or snippets.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BaselineReporter.h"
+#include "OrvelCore/Records/VaultSearch.h"
+
+namespace {
+
+using namespace orvel;
+
+const Instant now = *Instant::parseISO8601("2026-12-16T12:00:00Z");
+
+// Sentences of everyday words, with the words the queries look for among them.
+class Prose {
+public:
+    std::string words(int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) out += (i % 12 == 0) ? ".\n" : " ";
+            out += vocabulary[pick(random)];
+        }
+        return out;
+    }
+
+private:
+    static constexpr const char* vocabulary[] = {
+        "the",      "board",    "pack",     "quarterly", "review",  "send",    "deck",     "café",      "Kivara",
+        "budget",   "hiring",   "plan",     "call",      "with",    "Ada",     "about",    "numbers",   "draft",
+        "offsite",  "agenda",   "follow",   "up",        "on",      "vendor",  "contract", "renewal",   "week",
+        "Monday",   "notes",    "from",     "meeting",   "team",    "launch",  "pricing",  "customers", "legal",
+        "question", "decision", "approved", "pending",   "summary", "details", "travel",   "London",    "school",
+        "family",   "dinner",   "Friday",   "invoice",   "report",  "growth",  "risk",     "investor",  "update"};
+    std::mt19937 random{2026};
+    std::uniform_int_distribution<std::size_t> pick{0, std::size(vocabulary) - 1};
+};
+
+const VaultContents& contents() {
+    static const VaultContents snapshot = [] {
+        Prose prose;
+        VaultContents c;
+        for (int i = 0; i < 5000; ++i) {
+            Note note;
+            note.id = NoteID("note-" + std::to_string(i));
+            note.title = prose.words(4);
+            note.body = prose.words(80);
+            note.createdAt = note.updatedAt = now - 3600.0 * i;
+            c.notes.push_back(std::move(note));
+        }
+        for (int i = 0; i < 5000; ++i) {
+            MemoryRecord record{.id = MemoryRecordID("memory-" + std::to_string(i)),
+                                .title = prose.words(5),
+                                .payload = MemoryPayload::fact({prose.words(30), std::nullopt}),
+                                .provenance = {},
+                                .createdAt = now - 5400.0 * i,
+                                .updatedAt = now - 5400.0 * i,
+                                .lastVerifiedAt = std::nullopt,
+                                .confidence = {},
+                                .sensitivity = Sensitivity::internal,
+                                .owningOffice = Office::chiefOfStaff(),
+                                .dataClasses = {},
+                                .relatedObjects = {},
+                                .retention = RetentionPolicy::permanent,
+                                .externalModelPolicy = ExternalModelPolicy::denied,
+                                .supersedes = std::nullopt,
+                                .supersededBy = std::nullopt};
+            if (i % 10 == 0) record.supersededBy = MemoryRecordID("memory-" + std::to_string(i + 1));
+            c.memory.push_back(std::move(record));
+        }
+        for (int i = 0; i < 2000; ++i) {
+            OrvelEvent e;
+            e.id = OrvelEventID("event-" + std::to_string(i));
+            e.kind = OrvelEventKind::userAction;
+            e.summary = prose.words(6);
+            e.occurredAt = now - 600.0 * i;
+            e.actor = OrvelActor::user();
+            e.audit = AuditDetails{.action = "note.update", .result = prose.words(3)};
+            c.events.push_back(std::move(e));
+        }
+        return c;
+    }();
+    return snapshot;
+}
+
+void search(benchmark::State& state, std::string query) {
+    const auto& c = contents();
+    const VaultSearch::Similarities none;
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        auto found = VaultSearch::run(query, c, none, VaultSearch::defaultMeaningFloor, false, now,
+                                      VaultSearch::defaultLimit);
+        hits = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.count()));
+}
+
+void byteScan(benchmark::State& state, std::string query) {
+    const auto& c = contents();
+    for (auto _ : state) {
+        std::size_t found = 0;
+        for (const auto& n : c.notes) found += n.title.find(query) != std::string::npos || n.body.find(query) != std::string::npos;
+        for (const auto& m : c.memory) {
+            const auto& fact = m.payload.asFact()->value;
+            found += m.title.find(query) != std::string::npos || fact.find(query) != std::string::npos;
+        }
+        for (const auto& e : c.events)
+            found += e.summary.find(query) != std::string::npos || e.audit->result->find(query) != std::string::npos;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.count()));
+}
+
+void registerAll() {
+    using bench::baselineName;
+    for (const char* query : {"board", "quarterly board pack", "xylophone"}) {
+        const std::string name = std::string("VaultSearch 12k/\"") + query + "\"";
+        benchmark::RegisterBenchmark(name.c_str(), search, std::string(query))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(baselineName(name, "byte scan").c_str(), byteScan, std::string(query))
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    return orvel::bench::runWithBaselines(argc, argv);
+}
