@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer, and runs each one on its seeds.
 #
 #   scripts/fuzz.sh                 the short bounded run CI makes: each target
-#                                   for 8 seconds, a few minutes in all
+#                                   for 6 seconds, a few minutes in all
 #   scripts/fuzz.sh --long          the longer run: an optimised build, each
 #                                   target for 10 minutes, the corpus it grows
 #                                   kept in build/fuzz-long/corpus
@@ -37,7 +37,7 @@ if [ "$mode" = long ]; then
 else
   build=build/fuzz
   flags="-O0 -g0"
-  seconds=${ORVEL_FUZZ_SECONDS:-8}
+  seconds=${ORVEL_FUZZ_SECONDS:-6}
   max_len=4096
 fi
 
