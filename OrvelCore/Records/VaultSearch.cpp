@@ -201,13 +201,17 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
     for (const auto& t : parsed.tokens) q.tokens.push_back(foldedNeedle(t));
 
     std::vector<SearchHit> hits;
+    // Each hit's body; its snippet is cut only once the hit is known to be
+    // among those returned.
+    std::vector<std::string> bodies;
     // A record found by its words: 0.7 × literal score + recency.
     auto literalHit = [&](SearchTarget target, const std::string& title, const std::string& body, Instant date,
                           HitOrigin origin, Sensitivity sensitivity) {
         const auto literal = literalScore(q, FoldedField(title), FoldedField(body));
         if (literal <= 0) return;
-        hits.push_back(SearchHit{std::move(target), title, snippet(body, q), date, std::move(origin), sensitivity,
-                                 true, false, literalWeight * literal + recency(date, now)});
+        hits.push_back(SearchHit{std::move(target), title, std::nullopt, date, std::move(origin), sensitivity, true,
+                                 false, literalWeight * literal + recency(date, now)});
+        bodies.push_back(body);
     };
 
     for (const auto& note : contents.notes)
@@ -233,9 +237,10 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
         double score = (isLiteral ? literalWeight * literal : 0) + recency(record.updatedAt, now) +
                        meaningWeight * similarity;
         if (superseded) score *= supersededFactor;
-        hits.push_back(SearchHit{SearchTarget::memory(record.id), record.title, snippet(body, q), record.updatedAt,
+        hits.push_back(SearchHit{SearchTarget::memory(record.id), record.title, std::nullopt, record.updatedAt,
                                  HitOrigin::record(record.provenance), record.sensitivity, isLiteral, superseded,
                                  score});
+        bodies.push_back(body);
     }
 
     // Journal entries may hold anything that happened, so they are always
@@ -272,7 +277,10 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
     const auto keep = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(hits.size())));
     std::vector<SearchHit> out;
     out.reserve(keep);
-    for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(hits[order[i]]));
+    for (std::size_t i = 0; i < keep; ++i) {
+        out.push_back(std::move(hits[order[i]]));
+        out.back().snippet = snippet(bodies[order[i]], q);
+    }
     return out;
 }
 

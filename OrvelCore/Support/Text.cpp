@@ -37,10 +37,9 @@ std::string u8(const icu::UnicodeString& s) {
     return out;
 }
 
-// Character boundaries (byte offsets) of a UTF-8 string.
-std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
-    std::vector<std::size_t> out{0};
-    if (s.empty()) return out;
+// Appends the character boundaries of `s`, after its start, shifted by
+// `offset`, as the text services find them.
+void icuBoundaries(std::string_view s, std::size_t offset, std::vector<std::size_t>& out) {
     UErrorCode status = U_ZERO_ERROR;
     thread_local std::unique_ptr<icu::BreakIterator> proto(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -48,11 +47,43 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
     UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
     proto->setText(ut, status);
     for (int32_t p = proto->next(); p != icu::BreakIterator::DONE; p = proto->next())
-        out.push_back(static_cast<std::size_t>(p));
+        out.push_back(offset + static_cast<std::size_t>(p));
     // Detach before the UText goes away.
     proto->setText(icu::UnicodeString());
     utext_close(ut);
-    if (out.back() != s.size()) out.push_back(s.size());
+    if (out.back() != offset + s.size()) out.push_back(offset + s.size());
+}
+
+bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Character boundaries (byte offsets) of a UTF-8 string.
+//
+// Between two ASCII characters there is always a boundary, except inside
+// CR LF: every rule that joins characters into one needs a character
+// outside ASCII on one side, and the rules that look further back (emoji
+// sequences, flag pairs) only look back through characters outside ASCII.
+// So only the stretches around characters outside ASCII go to the text
+// services, each on its own, and most text never does.
+std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
+    std::vector<std::size_t> out{0};
+    const auto n = s.size();
+    if (n == 0) return out;
+    out.reserve(n + 1);
+    const auto certainBreakBefore = [&](std::size_t j) {
+        return isAscii(s[j - 1]) && isAscii(s[j]) && !(s[j - 1] == '\r' && s[j] == '\n');
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        if (isAscii(s[i]) && (i + 1 == n || isAscii(s[i + 1]))) {
+            i += (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
+            out.push_back(i);
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < n && !certainBreakBefore(j)) ++j;
+        icuBoundaries(s.substr(i, j - i), i, out);
+        i = j;
+    }
     return out;
 }
 
@@ -269,7 +300,19 @@ std::string folded(std::string_view s, FoldOptions options, const std::optional<
 FoldedText foldedWithMap(std::string_view s, FoldOptions options, const std::optional<std::string>& locale) {
     FoldedText out;
     auto chars = graphemes(s);
+    out.characters.reserve(chars.size());
+    out.originalCharacter.reserve(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {
+        // An ASCII character folds to itself or its lower case (no marks to
+        // remove, already composed); only a locale's own rules for I differ.
+        if (chars[i].size() == 1 && isAscii(chars[i][0]) && !(locale && chars[i][0] == 'I')) {
+            char c = chars[i][0];
+            if (options.caseInsensitive && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            out.text += c;
+            out.characters.emplace_back(1, c);
+            out.originalCharacter.push_back(i);
+            continue;
+        }
         auto f = foldCharacter(chars[i], options, locale);
         if (f.empty()) continue;
         out.text += f;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/utext.h>
+
+#include <memory>
+#include <random>
 #include <set>
 
 #include "OrvelCore/Support/Calendar.h"
@@ -22,6 +28,43 @@ TEST(Text, CharactersAreGraphemeClusters) {
     EXPECT_EQ(text::substring("abc", 5, 1), "");
 }
 
+// Characters are found without the text services where only ASCII is
+// involved; on any mix of text they must be exactly the services' own.
+TEST(Text, CharactersMatchTheTextServicesOnMixedText) {
+    const auto reference = [](const std::string& s) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
+        it->setText(ut, status);
+        std::vector<std::string> out;
+        int32_t start = it->first();
+        for (int32_t p = it->next(); p != icu::BreakIterator::DONE; start = p, p = it->next())
+            out.push_back(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(p - start)));
+        it.reset();
+        utext_close(ut);
+        return out;
+    };
+    const std::vector<std::string> pieces = {
+        "a", "Z", " ", "\r", "\n", "\r\n", "\t", std::string(1, '\0'), ".", "1", "#", "*",
+        "\u0301",          // combining acute
+        "\u200D",          // zero-width joiner
+        "\uFE0F",          // variation selector
+        "\u00E9", "\u00DF", "\u0130", "\u0915\u094D",  // é ß İ, a consonant with virama
+        "\u0600",          // a prepended mark
+        "\U0001F469", "\U0001F4BB", "\U0001F1EC", "\U0001F1E7",  // emoji, flag letters
+        "\u1100", "\u1161", "\uAC00",  // Hangul jamo and syllable
+        "\x80", "\xC3", "\xF0\x9F"};  // broken UTF-8
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 20000; ++round) {
+        std::string s;
+        for (int i = length(random); i > 0; --i) s += pieces[pick(random)];
+        ASSERT_EQ(text::graphemes(s), reference(s)) << ::testing::PrintToString(s);
+    }
+}
+
 TEST(Text, Trims) {
     EXPECT_EQ(text::trimmed(" \t\n\u00A0hi there\u2028\r "), "hi there");
     EXPECT_EQ(text::trimmedSpacesAndTabs("\t hi \n"), "hi \n");
@@ -33,6 +76,10 @@ TEST(Text, FoldingAndComparison) {
     EXPECT_EQ(text::folded("Crème BRÛLÉE"), "creme brulee");
     EXPECT_EQ(text::folded("Crème", {.caseInsensitive = true, .diacriticInsensitive = false}), "crème");
     EXPECT_EQ(text::lowercased("İ", "tr"), "i");
+    // A locale's own case rules hold for ASCII letters too.
+    EXPECT_EQ(text::folded("Istanbul", {}, "tr"), "\u0131stanbul");
+    EXPECT_EQ(text::folded("Istanbul", {}, "en"), "istanbul");
+    EXPECT_EQ(text::folded("ABC xyz\r\n09", {.caseInsensitive = false, .diacriticInsensitive = true}), "ABC xyz\r\n09");
     EXPECT_TRUE(text::canonicallyEqual("e\u0301", "\u00E9"));
     EXPECT_TRUE(text::canonicalLess("Z", "a"));  // scalar order, case-sensitive
     EXPECT_EQ(text::localizedCaseInsensitiveCompare("apple", "APPLE"), 0);
