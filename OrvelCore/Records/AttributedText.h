@@ -78,8 +78,10 @@ private:
         TextAttributes attributes;
         friend bool operator==(const Character&, const Character&) = default;
     };
-    // Joins the characters at index-1 and index when they form one cluster.
-    void mendSeam(std::size_t index);
+    // Splits the text around an edit that touched characters [first, last)
+    // into characters afresh (a seam can join characters into one, or undo
+    // such a join), keeping each character's attributes.
+    void resegment(std::size_t first, std::size_t last);
     std::pair<std::size_t, std::size_t> bounds(std::size_t start, std::size_t length) const;
 
     std::vector<Character> characters_;

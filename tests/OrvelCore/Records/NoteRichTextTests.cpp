@@ -162,5 +162,50 @@ TEST(AttributedText, EditsKeepCharactersWhole) {
     EXPECT_EQ(t.string(), "Xca");
 }
 
+// Whatever the edits, the characters are those of the text as it now
+// stands, each keeping the attributes of the character it began in.
+TEST(AttributedText, CharactersFollowTheWholeTextAcrossSeams) {
+    const auto characters = [](const AttributedText& t) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < t.length(); ++i) out.push_back(t.character(i));
+        return out;
+    };
+    const TextAttributes plain{}, strong{bold, std::nullopt};
+
+    // An emoji sequence completed by a later append: tile, then joiner and girl.
+    AttributedText emoji("\U0001F00D", strong);
+    emoji.append("\u200D\U0001F467root", plain);
+    EXPECT_EQ(characters(emoji), (std::vector<std::string>{"\U0001F00D\u200D\U0001F467", "r", "o", "o", "t"}));
+    EXPECT_EQ(emoji.attributes(0), strong);
+    EXPECT_EQ(emoji.attributes(1), plain);
+
+    // A flag letter put in front pairs the letters anew all along the run.
+    AttributedText flags("\U0001F1EC\U0001F1E7\U0001F1EB\U0001F1F7!");
+    flags.insert(0, "\U0001F1FA", strong);
+    EXPECT_EQ(characters(flags), (std::vector<std::string>{"\U0001F1FA\U0001F1EC", "\U0001F1E7\U0001F1EB",
+                                                           "\U0001F1F7", "!"}));
+    EXPECT_EQ(flags.attributes(0), strong);
+    // And taken away again, the pairs are as before.
+    flags.remove(0, 1);
+    EXPECT_EQ(flags.string(), "\U0001F1E7\U0001F1EB\U0001F1F7!");
+    EXPECT_EQ(characters(flags), (std::vector<std::string>{"\U0001F1E7\U0001F1EB", "\U0001F1F7", "!"}));
+
+    // Removing what stood between a CR and an LF joins them.
+    AttributedText lines("a\rx\nb");
+    lines.remove(2, 1);
+    EXPECT_EQ(characters(lines), (std::vector<std::string>{"a", "\r\n", "b"}));
+}
+
+// Found by fuzzing: a note whose italic ran over a joined emoji came back
+// with a shorter italic each time it was reopened.
+TEST(NoteRichText, ReopeningAJoinedEmojiKeepsItsMarks) {
+    AttributedText text("Cafe\u0301 \U0001F469\U0001F00D", TextAttributes{bold | italic, std::nullopt});
+    text.append("\u200D\U0001F467root\nx", TextAttributes{italic, std::nullopt});
+    const auto found = NoteRichText::parse(text);
+    EXPECT_EQ(found, parsed("Cafe\u0301 \U0001F469\U0001F00D\u200D\U0001F467root\nx",
+                            {{0, 7, Style::bold}, {0, 11, Style::italic}, {12, 1, Style::italic}}, {}));
+    EXPECT_EQ(NoteRichText::parse(NoteRichText::attributed(found.body, found.formatting)), found);
+}
+
 }  // namespace
 }  // namespace orvel
