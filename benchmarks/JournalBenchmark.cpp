@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <set>
@@ -174,63 +175,33 @@ constexpr const char* insertSQL =
 // Every appended event is a model call, a system note or a note update,
 // dated one second after the one before. Making the events (and, for the
 // baselines, writing their JSON) is left out of the timing.
-void appendOne(benchmark::State& state) {
-    ScratchStore scratch("append-one");
+std::vector<OrvelEvent> nextEvents(std::int64_t& n, int count) {
+    std::vector<OrvelEvent> events;
+    events.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k, ++n) events.push_back(sampleEvent(n, now + static_cast<double>(n)));
+    return events;
+}
+
+// One event through `append`, more through `appendContentsOf`.
+void append(benchmark::State& state, int count) {
+    ScratchStore scratch("append-" + std::to_string(count));
     auto journal = scratch.store->journal();
     std::int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const auto event = sampleEvent(n, now + static_cast<double>(n));
-        ++n;
+        const auto events = nextEvents(n, count);
         state.ResumeTiming();
-        journal->append(event);
+        if (count == 1)
+            journal->append(events.front());
+        else
+            journal->appendContentsOf(events);
     }
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
-void appendOneRaw(benchmark::State& state) {
-    ScratchStore scratch("append-one-raw");
-    RawDatabase raw(scratch.file);
-    auto* begin = raw.prepare("BEGIN IMMEDIATE");
-    auto* commit = raw.prepare("COMMIT");
-    auto* add = raw.prepare(insertSQL);
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto r = row(sampleEvent(n, now + static_cast<double>(n)));
-        ++n;
-        state.ResumeTiming();
-        sqlite3_step(begin);
-        sqlite3_reset(begin);
-        insert(add, r);
-        sqlite3_step(commit);
-        sqlite3_reset(commit);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
-std::vector<OrvelEvent> nextBatch(std::int64_t& n) {
-    std::vector<OrvelEvent> batch;
-    batch.reserve(100);
-    for (int k = 0; k < 100; ++k, ++n) batch.push_back(sampleEvent(n, now + static_cast<double>(n)));
-    return batch;
-}
-
-void appendBatch(benchmark::State& state) {
-    ScratchStore scratch("append-batch");
-    auto journal = scratch.store->journal();
-    std::int64_t n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto batch = nextBatch(n);
-        state.ResumeTiming();
-        journal->appendContentsOf(batch);
-    }
-    state.SetItemsProcessed(state.iterations() * 100);
-}
-
-void appendBatchRaw(benchmark::State& state) {
-    ScratchStore scratch("append-batch-raw");
+// The same rows in one transaction of raw inserts.
+void appendRaw(benchmark::State& state, int count) {
+    ScratchStore scratch("append-raw-" + std::to_string(count));
     RawDatabase raw(scratch.file);
     auto* begin = raw.prepare("BEGIN IMMEDIATE");
     auto* commit = raw.prepare("COMMIT");
@@ -239,7 +210,7 @@ void appendBatchRaw(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<Row> rows;
-        for (const auto& e : nextBatch(n)) rows.push_back(row(e));
+        for (const auto& e : nextEvents(n, count)) rows.push_back(row(e));
         state.ResumeTiming();
         sqlite3_step(begin);
         sqlite3_reset(begin);
@@ -247,7 +218,7 @@ void appendBatchRaw(benchmark::State& state) {
         sqlite3_step(commit);
         sqlite3_reset(commit);
     }
-    state.SetItemsProcessed(state.iterations() * 100);
+    state.SetItemsProcessed(state.iterations() * count);
 }
 
 // ---- reads of a big journal -------------------------------------------------
@@ -341,13 +312,15 @@ void eventCountRaw(benchmark::State& state) { rawQuery(state, "SELECT count(*) F
 
 void registerAll() {
     using bench::baselineName;
-    auto pair = [](const std::string& name, void (*figure)(benchmark::State&), const std::string& what,
-                   void (*baseline)(benchmark::State&)) {
+    using Body = std::function<void(benchmark::State&)>;
+    auto pair = [](const std::string& name, Body figure, const std::string& what, Body baseline) {
         benchmark::RegisterBenchmark(name.c_str(), figure)->UseRealTime();
         benchmark::RegisterBenchmark(baselineName(name, what).c_str(), baseline)->UseRealTime();
     };
-    pair("Journal/append one", appendOne, "raw SQLite insert", appendOneRaw);
-    pair("Journal/append batch of 100", appendBatch, "raw SQLite inserts", appendBatchRaw);
+    auto appending = [](int count) { return [count](benchmark::State& s) { append(s, count); }; };
+    auto appendingRaw = [](int count) { return [count](benchmark::State& s) { appendRaw(s, count); }; };
+    pair("Journal/append one", appending(1), "raw SQLite insert", appendingRaw(1));
+    pair("Journal/append batch of 100", appending(100), "raw SQLite inserts", appendingRaw(100));
     pair("Journal 1M/last 7 days, limit 40", lastSevenDays, "raw SQLite query", lastSevenDaysRaw);
     pair("Journal 1M/month's model calls, limit 2000", monthsModelCalls, "raw SQLite query", monthsModelCallsRaw);
     pair("Journal 1M/eventCount", eventCount, "raw SQLite count", eventCountRaw);
