@@ -91,6 +91,24 @@ AuthorityDecision decide(const AuthorityRequest& request, const std::vector<Auth
                                      "This requires a separately designed and approved workflow.");
 }
 
+// The authority journal entry for an action the engine sanctioned or
+// refused, with its audit details begun.
+OrvelEvent authorityEntry(const OrvelActionDescriptor& descriptor, const AuthorityRequest& request,
+                          std::string summary, Instant now, std::string result) {
+    OrvelEvent entry;
+    entry.kind = OrvelEventKind::authority;
+    entry.summary = std::move(summary);
+    entry.occurredAt = now;
+    entry.actor = request.requestedBy;
+    entry.office = request.office;
+    AuditDetails audit;
+    audit.action = descriptor.identifier;
+    audit.destination = request.destination.displayName();
+    audit.result = std::move(result);
+    entry.audit = std::move(audit);
+    return entry;
+}
+
 }  // namespace
 
 PolicyEngine::PolicyEngine(std::vector<AuthorityPolicy> policies, std::shared_ptr<JournalRepository> journal)
@@ -148,20 +166,12 @@ AuthorityDecision PolicyEngine::authorise(const OrvelActionDescriptor& descripto
         return decision;
     }
 
-    OrvelEvent entry;
-    entry.kind = OrvelEventKind::authority;
-    entry.summary = (confirmation ? "Sanctioned, confirmed by a human: " : "Sanctioned: ") + descriptor.summary;
-    entry.occurredAt = now;
-    entry.actor = request.requestedBy;
-    entry.office = request.office;
-    AuditDetails audit;
-    audit.action = descriptor.identifier;
-    audit.destination = request.destination.displayName();
-    audit.policy = decision.policy();
-    audit.authorityTier = tier;
-    if (confirmation) audit.confirmedVia = confirmation->channel;
-    audit.result = "sanctioned";
-    entry.audit = std::move(audit);
+    auto entry = authorityEntry(
+        descriptor, request, (confirmation ? "Sanctioned, confirmed by a human: " : "Sanctioned: ") + descriptor.summary,
+        now, "sanctioned");
+    entry.audit->policy = decision.policy();
+    entry.audit->authorityTier = tier;
+    if (confirmation) entry.audit->confirmedVia = confirmation->channel;
     record(entry);
     return decision;
 }
@@ -169,21 +179,12 @@ AuthorityDecision PolicyEngine::authorise(const OrvelActionDescriptor& descripto
 void PolicyEngine::refuse(const OrvelActionDescriptor& descriptor, const AuthorityRequest& request,
                           const AuthorityDecision* decision, const std::string& reason, Instant now,
                           const AuthorityError& error) {
-    OrvelEvent entry;
-    entry.kind = OrvelEventKind::authority;
-    entry.summary = "Refused: " + descriptor.summary + " \u2014 " + reason;
-    entry.occurredAt = now;
-    entry.actor = request.requestedBy;
-    entry.office = request.office;
-    AuditDetails audit;
-    audit.action = descriptor.identifier;
-    audit.destination = request.destination.displayName();
+    auto entry = authorityEntry(descriptor, request, "Refused: " + descriptor.summary + " \u2014 " + reason, now,
+                                "refused");
     if (decision) {
-        audit.policy = decision->policy();
-        audit.authorityTier = decision->tier();
+        entry.audit->policy = decision->policy();
+        entry.audit->authorityTier = decision->tier();
     }
-    audit.result = "refused";
-    entry.audit = std::move(audit);
     record(entry);
     throw error;
 }

@@ -5,6 +5,7 @@
 #include "OrvelCore/Authority/AuthorityRequest.h"
 #include "OrvelCore/Support/Json.h"
 #include "Support/FixedClock.h"
+#include "Support/DecodeFailure.h"
 
 namespace orvel {
 namespace {
@@ -37,15 +38,7 @@ AuthorityPolicy policy(std::string prefix, std::set<Office> offices = {}, std::s
     return p;
 }
 
-DecodeError decodeFailure(auto&& fn) {
-    try {
-        fn();
-    } catch (const DecodeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a decode error";
-    return DecodeError(DecodeErrorKind::dataCorrupted, {}, "");
-}
+using testing::decodeFailure;
 
 TEST(AuthorityPolicy, MatchesByPrefixOfficeAndDataClass) {
     auto disabled = policy("memory.write");

@@ -5,21 +5,14 @@
 #include "OrvelCore/Interruptions/InterruptionLevel.h"
 #include "OrvelCore/Interruptions/NotifyingLevels.h"
 #include "OrvelCore/Support/Json.h"
+#include "Support/DecodeFailure.h"
 
 namespace orvel {
 namespace {
 
 using L = InterruptionLevel;
 
-DecodeError decodeFailure(auto&& fn) {
-    try {
-        fn();
-    } catch (const DecodeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a decode error";
-    return DecodeError(DecodeErrorKind::typeMismatch, {}, "");
-}
+using testing::decodeFailure;
 
 TEST(InterruptionLevel, ListedLoudestFirstButOrderedByLoudness) {
     auto listed = allCases<L>();

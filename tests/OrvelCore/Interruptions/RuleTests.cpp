@@ -5,21 +5,14 @@
 #include "Support/FixedClock.h"
 #include "Support/InMemoryRules.h"
 #include "Support/RuleRepositoryContract.h"
+#include "Support/DecodeFailure.h"
 
 namespace orvel {
 namespace {
 
 using testing::at;
 
-DecodeError decodeFailure(auto&& fn) {
-    try {
-        fn();
-    } catch (const DecodeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a decode error";
-    return DecodeError(DecodeErrorKind::typeMismatch, {}, "");
-}
+using testing::decodeFailure;
 
 RuleTerms hoursTerms(int start, int end) { return RuleTerms::officeHours(*RuleWindow::make(start, end)); }
 

@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Support/DateInterval.h"
 #include "OrvelCore/Support/Json.h"
+#include "Support/DecodeFailure.h"
 
 namespace orvel {
 namespace {
@@ -22,15 +23,7 @@ struct EnumTraits<Shade> {
 
 namespace {
 
-DecodeError decodeFailure(auto&& fn) {
-    try {
-        fn();
-    } catch (const DecodeError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "expected a decode error";
-    return DecodeError(DecodeErrorKind::dataCorrupted, {}, "");
-}
+using testing::decodeFailure;
 
 TEST(JsonKit, RequiredOptionalAndUnknownKeys) {
     auto j = parseJson(R"({"a": "x", "b": null, "extra": 1})");
