@@ -9,6 +9,12 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  libsecret-1-dev gnome-keyring dbus dbus-bin dbus-daemon
+  libical-dev libexif-dev libsystemd-dev
+  dovecot-core dovecot-imapd
+  portaudio19-dev libsoxr-dev libpocketsphinx-dev libsphinxbase-dev
+  pocketsphinx-en-us espeak-ng libespeak-ng-dev libmpg123-dev
+  qt6-base-dev xvfb xauth fonts-dejavu-core
 )
 
 missing=()
