@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BaselineReporter.h"
+#include "NullStores.h"
 #include "OrvelIntelligence/ModelRouter/ModelRouter.h"
 
 namespace {
@@ -39,15 +40,7 @@ public:
 };
 
 // Stores that keep nothing, so the figure is the router's own work.
-class NullJournal final : public JournalRepository {
-public:
-    void append(const OrvelEvent&) override {}
-    std::vector<OrvelEvent> events(const std::optional<std::set<OrvelEventKind>>&, const std::optional<Office>&,
-                                   std::optional<Instant>, std::int64_t) override {
-        return {};
-    }
-    std::vector<OrvelEvent> events(const OrvelReference&, std::int64_t) override { return {}; }
-};
+using bench::NullJournal;
 class NullContexts final : public ContextRepository {
 public:
     void save(const AssembledContext&) override {}
