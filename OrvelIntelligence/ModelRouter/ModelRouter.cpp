@@ -347,6 +347,7 @@ public:
                 last = asModelError(std::current_exception(), name);
             }
             failJob(repos, job, *last);
+            if (stop.stop_requested()) throw *last;  // the caller has gone: no other provider is asked
         }
         journalRefusal(repos, request, *last);
         throw *last;
@@ -494,6 +495,7 @@ std::vector<ModelRouter::ProviderPtr> ModelRouter::registeredProviders() const {
 }
 
 void ModelRouter::registerProvider(ProviderPtr provider) {
+    if (!provider) return;
     auto id = provider->identifier();  // a provider call: made before taking the lock
     std::lock_guard lock(engine_->mutex);
     std::erase_if(engine_->providers_, [&](const Registered& r) { return r.id == id; });
