@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "OrvelIntelligence/Context/HashedTextEmbedding.h"
+#include "OrvelCore/Records/VaultSearch.h"
 #include "OrvelIntelligence/Context/SemanticIndex.h"
+#include "Support/FixedClock.h"
 #include "Support/RecordSamples.h"
 
 namespace orvel::testing {
@@ -60,6 +62,26 @@ TEST(HashedTextEmbedding, TheBuiltInIndexRanksMemoryByWording) {
     const auto scores = index.similarities("Did I accept the board seat?", {seat, dentist});
     EXPECT_GT(scores.at(seat.id), 0.55);
     EXPECT_LT(scores.at(dentist.id), 0.25);
+}
+
+}  // namespace
+}  // namespace orvel::testing
+
+namespace orvel::testing {
+namespace {
+
+TEST(HashedTextEmbedding, FeedsTheVaultSearchsSecondPass) {
+    SemanticIndex index("en");
+    VaultContents contents;
+    contents.memory = {sampleFact("Board meetings", "Thursdays"), sampleFact("Dentist", "Friday")};
+    // Not every word is there, so only the shared wording finds it.
+    const auto query = "when are board meetings held";
+    const auto meaning = index.similarities(query, contents.memory);
+    const auto hits = VaultSearch::run(query, contents, meaning, VaultSearch::defaultMeaningFloor, false,
+                                       at("2026-12-16T09:30:00Z"), VaultSearch::defaultLimit);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].title, "Board meetings");
+    EXPECT_FALSE(hits[0].isLiteral);
 }
 
 }  // namespace
