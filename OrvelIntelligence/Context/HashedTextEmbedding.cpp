@@ -31,33 +31,46 @@ bool isAscii(std::string_view s) {
 
 bool isAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// FNV-1a over a tag byte and the text.
-std::uint64_t hashed(char tag, std::string_view text) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    const auto mix = [&h](unsigned char byte) {
-        h ^= byte;
-        h *= 0x100000001b3ULL;
-    };
-    mix(static_cast<unsigned char>(tag));
-    for (char c : text) mix(static_cast<unsigned char>(c));
-    // A final avalanche, so the slot and the sign come from well-mixed bits.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    return h;
-}
+// FNV-1a over a tag byte and the bytes given, then an avalanche, so the slot
+// and the sign come from well-mixed bits.
+class FeatureHash {
+public:
+    explicit FeatureHash(char tag) { mix(static_cast<unsigned char>(tag)); }
+    void mix(unsigned char byte) {
+        h_ ^= byte;
+        h_ *= 0x100000001b3ULL;
+    }
+    std::uint64_t value() const {
+        auto h = h_;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return h;
+    }
 
-void add(std::vector<double>& v, char tag, std::string_view feature, double weight) {
-    const auto h = hashed(tag, feature);
+private:
+    std::uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+void add(std::vector<double>& v, const FeatureHash& feature, double weight) {
+    const auto h = feature.value();
     v[h % HashedTextEmbedding::dimensions] += (h >> 63) != 0 ? -weight : weight;
 }
 
 void addWord(std::vector<double>& v, const std::string& word) {
-    add(v, 'w', word, wordWeight);
+    FeatureHash whole('w');
+    for (char c : word) whole.mix(static_cast<unsigned char>(c));
+    add(v, whole, wordWeight);
+
     std::u32string marked = U"<";
     marked += text::toUtf32(word);
     marked += U">";
-    for (std::size_t i = 0; i + 3 <= marked.size(); ++i) add(v, 'r', text::toUtf8(marked.substr(i, 3)), runWeight);
+    for (std::size_t i = 0; i + 3 <= marked.size(); ++i) {
+        FeatureHash run('r');
+        for (std::size_t k = i; k < i + 3; ++k)
+            for (int shift = 0; shift < 32; shift += 8) run.mix(static_cast<unsigned char>(marked[k] >> shift));
+        add(v, run, runWeight);
+    }
 }
 
 }  // namespace
