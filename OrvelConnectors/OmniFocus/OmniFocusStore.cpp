@@ -229,7 +229,7 @@ std::optional<Instant> OmniFocusStore::databaseLastWritten() const {
     return databaseModified_;
 }
 
-SourceHealth OmniFocusStore::health() const {
+SourceHealth OmniFocusStore::health() {
     if (!isChosen())
         return SourceHealth{displayName_, Freshness::unavailable("Orvel has not been shown an OmniFocus database."),
                             std::nullopt, std::nullopt};

@@ -14,7 +14,7 @@
 #include "OrvelCore/Records/OmniFocusItem.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelCore/Vocabulary/SettingsStore.h"
-#include "OrvelCore/Vocabulary/SourceHealth.h"
+#include "OrvelCore/Vocabulary/SourceHealthProviding.h"
 
 namespace orvel {
 
@@ -23,7 +23,7 @@ namespace orvel {
 // reads it on demand into items, keeps the items of the last good read and
 // reports its health. It never writes to the database. Thread-safe: reads
 // run one at a time, start to end.
-class OmniFocusStore {
+class OmniFocusStore : public SourceHealthProviding {
 public:
     static constexpr const char* bookmarkKey = "orvel.connectors.omnifocusBookmark";
     // Larger ZIP files are refused rather than read into memory.
@@ -66,7 +66,7 @@ public:
     std::vector<std::string> folderNames() const;
     // The newest modification time among the ZIP files at the last good read.
     std::optional<Instant> databaseLastWritten() const;
-    SourceHealth health() const;
+    SourceHealth health() override;
 
 private:
     struct Resolved {
