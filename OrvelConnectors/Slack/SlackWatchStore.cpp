@@ -10,13 +10,13 @@
 namespace orvel {
 namespace {
 
-using Map = std::map<std::string, SlackConversationWatch>;
+using WatchMap = std::map<std::string, SlackConversationWatch>;
 
 // The stored map, or the reason it could not be read (then empty).
-std::optional<std::string> decodeInto(const std::optional<std::string>& bytes, Map& map) {
+std::optional<std::string> decodeInto(const std::optional<std::string>& bytes, WatchMap& map) {
     if (!bytes) return std::nullopt;
     try {
-        map = decodeJson<Map>(*bytes);
+        map = decodeJson<WatchMap>(*bytes);
         return std::nullopt;
     } catch (const std::exception& e) {
         map.clear();
@@ -29,7 +29,7 @@ template <class Fn>
 void change(const ClassificationSettings& settings, Fn&& fn) {
     settings.update([&](const std::optional<std::string>& stored) {
         ClassificationSettings::Change result;
-        Map map;
+        WatchMap map;
         result.unreadableBecause = decodeInto(stored, map);
         if (!fn(map)) return result;
         try {
@@ -48,7 +48,7 @@ SlackWatchStore::SlackWatchStore(std::shared_ptr<SettingsStore> defaults, Settin
     : settings_(std::move(defaults), settingsKey, "Slack conversations", std::move(reporter), std::move(clock)) {}
 
 std::optional<SlackConversationWatch> SlackWatchStore::watch(const std::string& conversationID) const {
-    Map map;
+    WatchMap map;
     decodeInto(settings_.stored(), map);
     const auto it = map.find(conversationID);
     if (it == map.end()) return std::nullopt;
@@ -56,7 +56,7 @@ std::optional<SlackConversationWatch> SlackWatchStore::watch(const std::string& 
 }
 
 std::vector<SlackConversationWatch> SlackWatchStore::all() const {
-    Map map;
+    WatchMap map;
     decodeInto(settings_.stored(), map);
     std::vector<SlackConversationWatch> out;
     out.reserve(map.size());
@@ -77,7 +77,7 @@ std::vector<SlackConversationWatch> SlackWatchStore::watched() const {
 
 void SlackWatchStore::set(SlackConversationWatch watch) const {
     watch.isDefault = false;
-    change(settings_, [&](Map& map) {
+    change(settings_, [&](WatchMap& map) {
         map.insert_or_assign(watch.conversationID, watch);
         return true;
     });
@@ -85,7 +85,7 @@ void SlackWatchStore::set(SlackConversationWatch watch) const {
 
 void SlackWatchStore::reconcile(const std::vector<SlackConversationWatch>& fresh) const {
     if (fresh.empty()) return;
-    change(settings_, [&](Map& map) {
+    change(settings_, [&](WatchMap& map) {
         bool changed = false;
         for (const auto& watch : fresh) {
             const auto [it, inserted] = map.try_emplace(watch.conversationID, watch);
