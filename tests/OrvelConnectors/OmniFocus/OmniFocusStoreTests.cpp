@@ -4,9 +4,11 @@
 #include <fstream>
 #include <memory>
 
+#include "OrvelConnectors/OmniFocus/OmniFocusImport.h"
 #include "OrvelConnectors/OmniFocus/OmniFocusStore.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemorySettingsStore.h"
+#include "Support/InMemoryTasks.h"
 #include "Support/OmniFocusPackage.h"
 #include "Support/TemporaryDirectory.h"
 
@@ -108,6 +110,26 @@ TEST_F(OmniFocusStoreTest, ReadsTheTransactionsInNameOrder) {
     store.forget();
     EXPECT_TRUE(store.items().empty());
     EXPECT_EQ(store.health().freshness, Freshness::unavailable("Orvel has not been shown an OmniFocus database."));
+}
+
+TEST_F(OmniFocusStoreTest, ImportingTwiceRefreshesTheStoredRecords) {
+    store.remember(package);
+    InMemoryTasks tasks;
+    const auto importOnce = [&](Instant at) {
+        const auto plan = OmniFocusImport::plan(store.read(at), tasks.projects(true), tasks.actions(true), true, at);
+        tasks.save(plan.projects, plan.actions);
+        return plan.summary;
+    };
+    EXPECT_EQ(importOnce(clock->now()).sentence(), "Imported 1 project and 1 task.");
+    writeTransaction(package, "20261204000000=b+c.zip", R"(<task id="t"><name>Draft v3</name></task>)", written);
+    EXPECT_EQ(importOnce(clock->now() + 60).sentence(), "Imported nothing new; refreshed 2 already here.");
+    ASSERT_EQ(tasks.projects(true).size(), 1u);
+    ASSERT_EQ(tasks.actions(true).size(), 1u);
+    const auto action = tasks.actions(true)[0];
+    EXPECT_EQ(action.title, "Draft v3");
+    EXPECT_EQ(action.project, tasks.projects(true)[0].id);
+    EXPECT_EQ(action.blockedBy, "Waiting on someone");
+    EXPECT_EQ(action.createdAt, clock->now());
 }
 
 TEST_F(OmniFocusStoreTest, FailedReadsKeepTheLastGoodReadAndRecordWhatTheOwnerMustFix) {
