@@ -1,45 +1,14 @@
 #include "OrvelConnectors/Slack/SlackWatchStore.h"
 
 #include <algorithm>
-#include <exception>
-#include <map>
 
-#include "OrvelCore/Support/Json.h"
+#include "OrvelConnectors/Classification/ClassificationMap.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
 namespace {
 
-using WatchMap = std::map<std::string, SlackConversationWatch>;
-
-// The stored map, or the reason it could not be read (then empty).
-std::optional<std::string> decodeInto(const std::optional<std::string>& bytes, WatchMap& map) {
-    if (!bytes) return std::nullopt;
-    try {
-        map = decodeJson<WatchMap>(*bytes);
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        map.clear();
-        return std::string(e.what());
-    }
-}
-
-// Applies `fn` to the stored map and saves it when `fn` says it changed.
-template <class Fn>
-void change(const ClassificationSettings& settings, Fn&& fn) {
-    settings.update([&](const std::optional<std::string>& stored) {
-        ClassificationSettings::Change result;
-        WatchMap map;
-        result.unreadableBecause = decodeInto(stored, map);
-        if (!fn(map)) return result;
-        try {
-            result.bytes = encodeJson(map);
-        } catch (const std::exception&) {
-            // A map that cannot be encoded leaves the stored one as it was.
-        }
-        return result;
-    });
-}
+using Watches = ClassificationMap<SlackConversationWatch, &SlackConversationWatch::conversationID>;
 
 }  // namespace
 
@@ -48,16 +17,14 @@ SlackWatchStore::SlackWatchStore(std::shared_ptr<SettingsStore> defaults, Settin
     : settings_(std::move(defaults), settingsKey, "Slack conversations", std::move(reporter), std::move(clock)) {}
 
 std::optional<SlackConversationWatch> SlackWatchStore::watch(const std::string& conversationID) const {
-    WatchMap map;
-    decodeInto(settings_.stored(), map);
+    const auto map = Watches(settings_).read();
     const auto it = map.find(conversationID);
     if (it == map.end()) return std::nullopt;
     return it->second;
 }
 
 std::vector<SlackConversationWatch> SlackWatchStore::all() const {
-    WatchMap map;
-    decodeInto(settings_.stored(), map);
+    auto map = Watches(settings_).read();
     std::vector<SlackConversationWatch> out;
     out.reserve(map.size());
     for (auto& [id, watch] : map) out.push_back(std::move(watch));
@@ -75,17 +42,11 @@ std::vector<SlackConversationWatch> SlackWatchStore::watched() const {
     return out;
 }
 
-void SlackWatchStore::set(SlackConversationWatch watch) const {
-    watch.isDefault = false;
-    change(settings_, [&](WatchMap& map) {
-        map.insert_or_assign(watch.conversationID, watch);
-        return true;
-    });
-}
+void SlackWatchStore::set(SlackConversationWatch watch) const { Watches(settings_).set(std::move(watch)); }
 
 void SlackWatchStore::reconcile(const std::vector<SlackConversationWatch>& fresh) const {
     if (fresh.empty()) return;
-    change(settings_, [&](WatchMap& map) {
+    Watches(settings_).change([&](Watches::Map& map) {
         bool changed = false;
         for (const auto& watch : fresh) {
             const auto [it, inserted] = map.try_emplace(watch.conversationID, watch);
