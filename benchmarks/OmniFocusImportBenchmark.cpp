@@ -56,7 +56,8 @@ fs::path database() {
         fs::create_directories(path);
         std::string base;
         for (int f = 0; f < 20; ++f)
-            base += "<folder id=\"f" + std::to_string(f) + "\"><name>Folder " + std::to_string(f) + "</name></folder>\n";
+            base +=
+                "<folder id=\"f" + std::to_string(f) + "\"><name>Folder " + std::to_string(f) + "</name></folder>\n";
         for (const auto* tag : {"waiting", "home", "office", "calls"})
             base += std::string("<context id=\"") + tag + "\"><name>" + tag + "</name></context>\n";
         for (int p = 0; p < projectCount; ++p)
@@ -69,9 +70,9 @@ fs::path database() {
         for (int t = 0; t < taskCount; ++t)
             base += "<task id=\"t" + std::to_string(t) + "\"><task idref=\"p" + std::to_string(t % projectCount) +
                     "\"/><name>Task number " + std::to_string(t) + "</name><note>Some detail about task " +
-                    std::to_string(t) + "</note><context idref=\"" + tags[t % 4] +
-                    "\"/><due>2026-12-" + std::to_string(10 + t % 18) + "T17:00:00.000Z</due><flagged>" +
-                    (t % 7 == 0 ? "true" : "false") + "</flagged><estimated-minutes>" + std::to_string(5 + t % 60) +
+                    std::to_string(t) + "</note><context idref=\"" + tags[t % 4] + "\"/><due>2026-12-" +
+                    std::to_string(10 + t % 18) + "T17:00:00.000Z</due><flagged>" + (t % 7 == 0 ? "true" : "false") +
+                    "</flagged><estimated-minutes>" + std::to_string(5 + t % 60) +
                     "</estimated-minutes><modified>2026-12-02T09:00:00.000Z</modified>" +
                     (t % 5 == 0 ? "<completed>2026-12-03T10:00:00.000Z</completed>" : "") + "</task>\n";
         writeZip(path / "00000000000000=base.zip", base);
@@ -143,7 +144,8 @@ void parseOnly(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::size_t records = 0;
-        for (const auto& bytes : files) records += OmniFocusParser::elements(MiniZip::extract("contents.xml", bytes)).size();
+        for (const auto& bytes : files)
+            records += OmniFocusParser::elements(MiniZip::extract("contents.xml", bytes)).size();
         benchmark::DoNotOptimize(records);
     }
 }

@@ -180,8 +180,12 @@ std::string summaryOf(MiniZip::Failure::Case c, const std::string& text) {
 MiniZip::Failure::Failure(Case c, std::string text)
     : OwnerFacingError(summaryOf(c, text)), case_(c), text_(std::move(text)) {}
 
-MiniZip::Failure MiniZip::Failure::entryNotFound(std::string name) { return Failure(Case::entryNotFound, std::move(name)); }
-MiniZip::Failure MiniZip::Failure::unsupported(std::string feature) { return Failure(Case::unsupported, std::move(feature)); }
+MiniZip::Failure MiniZip::Failure::entryNotFound(std::string name) {
+    return Failure(Case::entryNotFound, std::move(name));
+}
+MiniZip::Failure MiniZip::Failure::unsupported(std::string feature) {
+    return Failure(Case::unsupported, std::move(feature));
+}
 MiniZip::Failure MiniZip::Failure::corrupt(std::string detail) { return Failure(Case::corrupt, std::move(detail)); }
 MiniZip::Failure MiniZip::Failure::notAZipArchive() { return Failure(Case::notAZipArchive, {}); }
 

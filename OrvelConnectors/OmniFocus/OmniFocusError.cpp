@@ -19,11 +19,15 @@ std::string summaryOf(OmniFocusError::Case c, const std::string& text) {
 OmniFocusError::OmniFocusError(Case c, std::string text)
     : OwnerFacingError(summaryOf(c, text)), case_(c), text_(std::move(text)) {}
 
-OmniFocusError OmniFocusError::unreachable(std::string detail) { return OmniFocusError(Case::unreachable, std::move(detail)); }
+OmniFocusError OmniFocusError::unreachable(std::string detail) {
+    return OmniFocusError(Case::unreachable, std::move(detail));
+}
 OmniFocusError OmniFocusError::notAnOmniFocusPackage(std::string name) {
     return OmniFocusError(Case::notAnOmniFocusPackage, std::move(name));
 }
-OmniFocusError OmniFocusError::unreadable(std::string detail) { return OmniFocusError(Case::unreadable, std::move(detail)); }
+OmniFocusError OmniFocusError::unreadable(std::string detail) {
+    return OmniFocusError(Case::unreadable, std::move(detail));
+}
 OmniFocusError OmniFocusError::notChosen() { return OmniFocusError(Case::notChosen, {}); }
 
 std::string OmniFocusError::summary() const { return summaryOf(case_, text_); }

@@ -42,8 +42,10 @@ public:
             current->kind = name;
             for (auto a = attributes; *a; a += 2) {
                 const auto key = localName(a[0]);
-                if (key == "id") current->id = a[1];
-                else if (key == "op") current->operation = a[1];
+                if (key == "id")
+                    current->id = a[1];
+                else if (key == "op")
+                    current->operation = a[1];
             }
             insideProject = false;
             return;
@@ -106,8 +108,8 @@ void onCharacters(void* data, const XML_Char* s, int length) { stateOf(data).del
 void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     stateOf(data).refuse("the XML declares a document type, which Orvel does not read");
 }
-void onEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-              const XML_Char*, const XML_Char*) {
+void onEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*, const XML_Char*,
+              const XML_Char*) {
     stateOf(data).refuse("the XML declares an entity, which Orvel does not read");
 }
 
@@ -188,9 +190,12 @@ std::vector<OmniFocusParser::Element> OmniFocusParser::elements(std::string_view
 
 void OmniFocusParser::merge(const std::vector<Element>& elements) {
     for (const auto& element : elements) {
-        if (element.kind == "task") apply(element, tasks);
-        else if (element.kind == "folder") apply(element, folders);
-        else if (element.kind == "context" || element.kind == "tag") apply(element, contexts);
+        if (element.kind == "task")
+            apply(element, tasks);
+        else if (element.kind == "folder")
+            apply(element, folders);
+        else if (element.kind == "context" || element.kind == "tag")
+            apply(element, contexts);
     }
 }
 
@@ -207,8 +212,8 @@ void OmniFocusParser::apply(const Element& element, Table& table) {
     node.isDeleted = false;
 }
 
-std::vector<OmniFocusItem> OmniFocusParser::items(const OmniFocusFolderStore& folderStore,
-                                                  const ConnectorID& connector, Instant now) const {
+std::vector<OmniFocusItem> OmniFocusParser::items(const OmniFocusFolderStore& folderStore, const ConnectorID& connector,
+                                                  Instant now) const {
     // The folder store is read, never written, while items are built: each
     // folder's classification is looked up once.
     std::map<std::optional<std::string>, std::pair<Office, Sensitivity>> classifications;
@@ -295,8 +300,8 @@ std::optional<Instant> OmniFocusParser::date(const std::optional<std::string>& t
     const auto asUTC = Instant::parseISO8601(s + "Z");
     if (!asUTC) return std::nullopt;
     const auto part = [&](std::size_t at, std::size_t length) { return std::stoi(s.substr(at, length)); };
-    const auto wholeSecond = Calendar::current().date(part(0, 4), part(5, 2), part(8, 2), part(11, 2), part(14, 2),
-                                                      part(17, 2));
+    const auto wholeSecond =
+        Calendar::current().date(part(0, 4), part(5, 2), part(8, 2), part(11, 2), part(14, 2), part(17, 2));
     const auto fraction = ((asUTC->microseconds() % 1'000'000) + 1'000'000) % 1'000'000;
     return Instant::fromMicroseconds(wholeSecond.microseconds() + fraction);
 }

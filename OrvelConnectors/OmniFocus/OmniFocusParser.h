@@ -47,7 +47,7 @@ public:
         using OrvelError::OrvelError;
     };
 
-    Table tasks;     // tasks and projects
+    Table tasks;  // tasks and projects
     Table folders;
     Table contexts;  // contexts and tags
 

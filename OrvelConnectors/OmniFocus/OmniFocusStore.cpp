@@ -67,7 +67,7 @@ std::string readZipFile(const fs::path& path, std::optional<Instant>& modified) 
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) throw fs::filesystem_error("Could not read the ZIP file", path, lastError());
     if (!S_ISREG(st.st_mode))
         throw fs::filesystem_error("Not a regular file", path, std::make_error_code(std::errc::invalid_argument));
@@ -99,14 +99,14 @@ void OmniFocusStore::remember(const fs::path& package) {
     std::lock_guard serial(readMutex_);
     const auto name = lastComponent(package);
     if (fs::path(name).extension() != ".ofocus") throw OmniFocusError::notAnOmniFocusPackage(name);
-    struct stat st{};
+    struct stat st {};
     if (::stat(package.c_str(), &st) != 0) throw OmniFocusError::unreachable(lastError().message());
     std::error_code ec;
     auto absolute = fs::absolute(package, ec);
     if (ec) throw OmniFocusError::unreachable(ec.message());
-    defaults_->setData(bookmarkKey, encodeBookmark({absolute.lexically_normal().string(),
-                                                    static_cast<std::int64_t>(st.st_dev),
-                                                    static_cast<std::int64_t>(st.st_ino)}));
+    defaults_->setData(bookmarkKey,
+                       encodeBookmark({absolute.lexically_normal().string(), static_cast<std::int64_t>(st.st_dev),
+                                       static_cast<std::int64_t>(st.st_ino)}));
     std::lock_guard lock(mutex_);
     lastFailure_.reset();
 }
@@ -134,7 +134,7 @@ OmniFocusStore::Resolved OmniFocusStore::resolveBookmark() const {
     if (!data) throw OmniFocusError::notChosen();
     const auto bookmark = decodeBookmark(*data);
     if (!bookmark) throw OmniFocusError::unreachable("the remembered location could not be read");
-    struct stat st{};
+    struct stat st {};
     if (::stat(bookmark->path.c_str(), &st) != 0) throw OmniFocusError::unreachable(lastError().message());
     const bool isStale = static_cast<std::int64_t>(st.st_dev) != bookmark->device ||
                          static_cast<std::int64_t>(st.st_ino) != bookmark->inode;
@@ -186,8 +186,8 @@ std::vector<OmniFocusItem> OmniFocusStore::read(Instant now, const ProgressHandl
         parser.merge(elements);
         if (modified && (!latest || *modified > *latest)) latest = modified;
         ++done.filesRead;
-        done.itemsRead += static_cast<std::size_t>(std::count_if(
-            elements.begin(), elements.end(), [](const auto& e) { return e.kind == "task"; }));
+        done.itemsRead += static_cast<std::size_t>(
+            std::count_if(elements.begin(), elements.end(), [](const auto& e) { return e.kind == "task"; }));
         if (progress) progress(done);
     }
 
@@ -235,16 +235,26 @@ SourceHealth OmniFocusStore::health() {
                             std::nullopt, std::nullopt};
     const auto now = clock_->now();
     std::lock_guard lock(mutex_);
-    if (!lastRead_) return SourceHealth{displayName_, Freshness::unavailable("Not read yet."), std::nullopt, lastFailure_};
+    if (!lastRead_)
+        return SourceHealth{displayName_, Freshness::unavailable("Not read yet."), std::nullopt, lastFailure_};
     if (databaseModified_ && now - *databaseModified_ > staleAfter)
         return SourceHealth{displayName_, Freshness::stale(*databaseModified_), lastRead_, lastFailure_};
     return SourceHealth{displayName_, Freshness::asOf(databaseModified_.value_or(*lastRead_)), lastRead_, lastFailure_};
 }
 
 void OmniFocusStore::recordFailure(const OmniFocusError& error, Instant at) {
-    OrvelFailure failure{FailureID::fresh(), FailureKind::connector, FailureSeverity::blocked, error.summary(),
-                         std::nullopt, error.recoveryAction(), std::nullopt, at, OrvelActor::system(),
-                         std::nullopt, 1, false};
+    OrvelFailure failure{FailureID::fresh(),
+                         FailureKind::connector,
+                         FailureSeverity::blocked,
+                         error.summary(),
+                         std::nullopt,
+                         error.recoveryAction(),
+                         std::nullopt,
+                         at,
+                         OrvelActor::system(),
+                         std::nullopt,
+                         1,
+                         false};
     std::lock_guard lock(mutex_);
     lastFailure_ = std::move(failure);
 }

@@ -6,8 +6,13 @@ namespace orvel {
 
 SlackConversationWatch SlackConversationWatch::unwatched(std::string conversationID, std::string conversationName,
                                                          bool isDirectMessage) {
-    return SlackConversationWatch{std::move(conversationID), std::move(conversationName), isDirectMessage, false,
-                                  Office::chiefOfStaff(), Sensitivity::restricted, true};
+    return SlackConversationWatch{std::move(conversationID),
+                                  std::move(conversationName),
+                                  isDirectMessage,
+                                  false,
+                                  Office::chiefOfStaff(),
+                                  Sensitivity::restricted,
+                                  true};
 }
 
 Json Codec<SlackConversationWatch>::encode(const SlackConversationWatch& value) {

@@ -45,7 +45,9 @@ SlackError SlackError::missingScope(std::string needed) {
 SlackError SlackError::rateLimited(std::optional<double> retryAfter) {
     return SlackError(Case::rateLimited, {}, retryAfter);
 }
-SlackError SlackError::transport(std::string detail) { return SlackError(Case::transport, std::move(detail), std::nullopt); }
+SlackError SlackError::transport(std::string detail) {
+    return SlackError(Case::transport, std::move(detail), std::nullopt);
+}
 SlackError SlackError::api(std::string code) { return SlackError(Case::api, std::move(code), std::nullopt); }
 
 std::string SlackError::summary() const { return summaryOf(case_, text_); }

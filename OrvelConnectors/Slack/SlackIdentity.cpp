@@ -5,8 +5,8 @@
 namespace orvel {
 
 Json Codec<SlackIdentity>::encode(const SlackIdentity& value) {
-    return Json{{"userID", value.userID}, {"userName", value.userName}, {"teamID", value.teamID},
-                {"teamName", value.teamName}};
+    return Json{
+        {"userID", value.userID}, {"userName", value.userName}, {"teamID", value.teamID}, {"teamName", value.teamName}};
 }
 
 SlackIdentity Codec<SlackIdentity>::decode(const Decoder& d) {

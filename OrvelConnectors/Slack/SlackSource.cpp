@@ -20,8 +20,10 @@ std::string percentEncoded(std::string_view s) {
     std::string out;
     out.reserve(s.size());
     for (const unsigned char c : s) {
-        if (std::isalnum(c) && c < 0x80) out.push_back(static_cast<char>(c));
-        else if (c == '-' || c == '.' || c == '_' || c == '~') out.push_back(static_cast<char>(c));
+        if (std::isalnum(c) && c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else if (c == '-' || c == '.' || c == '_' || c == '~')
+            out.push_back(static_cast<char>(c));
         else {
             out.push_back('%');
             out.push_back(hex[c >> 4]);
@@ -51,8 +53,8 @@ std::optional<double> number(std::string_view text) {
 // a point and a zero for whole seconds.
 std::string decimalSeconds(Instant t) {
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, t.secondsSinceEpoch(),
-                                            std::chars_format::fixed);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, t.secondsSinceEpoch(), std::chars_format::fixed);
     std::string out(buffer, error == std::errc() ? end : buffer);
     if (out.find('.') == std::string::npos) out += ".0";
     return out;
@@ -65,9 +67,9 @@ bool isOneOf(const std::string& code, std::initializer_list<const char*> codes) 
 }  // namespace
 
 const std::vector<std::string>& SlackSource::requiredScopes() {
-    static const std::vector<std::string> scopes{"channels:read",    "groups:read",    "im:read",
-                                                 "mpim:read",        "channels:history", "groups:history",
-                                                 "im:history",       "mpim:history",   "users:read"};
+    static const std::vector<std::string> scopes{"channels:read", "groups:read",      "im:read",
+                                                 "mpim:read",     "channels:history", "groups:history",
+                                                 "im:history",    "mpim:history",     "users:read"};
     return scopes;
 }
 
@@ -151,8 +153,8 @@ std::vector<SlackConversationWatch> SlackSource::refreshConversations(std::stop_
         const bool isMPIM = channel.is_mpim.value_or(false);
         if (isIM) {
             const auto it = names.find(channel.user.value_or(""));
-            fresh.push_back(SlackConversationWatch::unwatched(
-                channel.id, it == names.end() ? "Direct message" : it->second, true));
+            fresh.push_back(
+                SlackConversationWatch::unwatched(channel.id, it == names.end() ? "Direct message" : it->second, true));
         } else if (channel.name && !channel.name->empty()) {
             fresh.push_back(SlackConversationWatch::unwatched(channel.id, "#" + *channel.name, isMPIM));
         } else if (isMPIM) {
@@ -195,8 +197,8 @@ std::vector<SlackMessage> SlackSource::waitingOnYou(Instant since, Instant now, 
         HistoryResponse reply;
         try {
             reply = call<HistoryResponse>(
-                "conversations.history", {{"channel", w.conversationID}, {"oldest", decimalSeconds(since)}, {"limit", "60"}},
-                stop);
+                "conversations.history",
+                {{"channel", w.conversationID}, {"oldest", decimalSeconds(since)}, {"limit", "60"}}, stop);
         } catch (const SlackError& e) {
             if (e.kind() == SlackError::Case::api) {
                 unreadable = conversationFailure("Orvel could not read " + w.conversationName + " (" + e.text() + ").",
@@ -239,25 +241,29 @@ std::vector<SlackMessage> SlackSource::waitingOnYou(Instant since, Instant now, 
     {
         std::lock_guard lock(mutex_);
         lastFetch_ = now;
-        if (read == watched.size()) lastFailure_.reset();
-        else lastFailure_ = unreadable;
+        if (read == watched.size())
+            lastFailure_.reset();
+        else
+            lastFailure_ = unreadable;
     }
     return SlackMessage::awaitingReply(messages, identity->userID);
 }
 
 SourceHealth SlackSource::health() {
     if (!secrets_->contains(SecretKey::slackUserToken()))
-        return SourceHealth{displayName_, Freshness::unavailable("Slack is not connected."), std::nullopt, std::nullopt};
+        return SourceHealth{displayName_, Freshness::unavailable("Slack is not connected."), std::nullopt,
+                            std::nullopt};
     const bool watching = !watches_.watched().empty();
     std::lock_guard lock(mutex_);
     if (!cachedIdentity_)
-        return SourceHealth{displayName_, Freshness::unavailable("The Slack token has not been checked."),
-                            std::nullopt, lastFailure_};
+        return SourceHealth{displayName_, Freshness::unavailable("The Slack token has not been checked."), std::nullopt,
+                            lastFailure_};
     if (!watching)
         return SourceHealth{displayName_,
                             Freshness::unavailable("Connected, but Orvel is not watching any conversations yet."),
                             lastFetch_, lastFailure_};
-    if (!lastFetch_) return SourceHealth{displayName_, Freshness::unavailable("Not read yet."), std::nullopt, lastFailure_};
+    if (!lastFetch_)
+        return SourceHealth{displayName_, Freshness::unavailable("Not read yet."), std::nullopt, lastFailure_};
     return SourceHealth{displayName_, Freshness::asOf(*lastFetch_), lastFetch_, lastFailure_};
 }
 
@@ -356,8 +362,10 @@ void SlackSource::loadUserNames(std::stop_token stop) {
                     name = member.real_name;
                 else
                     name = member.name;
-                if (name) userNames_.insert_or_assign(member.id, *name);
-                else userNames_.erase(member.id);
+                if (name)
+                    userNames_.insert_or_assign(member.id, *name);
+                else
+                    userNames_.erase(member.id);
             }
         }
         const auto cursor = reply.response_metadata ? reply.response_metadata->next_cursor : std::nullopt;
@@ -384,10 +392,18 @@ OrvelFailure SlackSource::failure(const SlackError& error) const {
 
 OrvelFailure SlackSource::conversationFailure(std::string summary, std::string recoveryAction,
                                               std::string preservedInput, Instant now) const {
-    return OrvelFailure{FailureID::fresh(),   FailureKind::connector, FailureSeverity::degraded,
-                        std::move(summary),   std::nullopt,           std::move(recoveryAction),
-                        std::move(preservedInput), now,               OrvelActor::system(),
-                        std::nullopt,         1,                      false};
+    return OrvelFailure{FailureID::fresh(),
+                        FailureKind::connector,
+                        FailureSeverity::degraded,
+                        std::move(summary),
+                        std::nullopt,
+                        std::move(recoveryAction),
+                        std::move(preservedInput),
+                        now,
+                        OrvelActor::system(),
+                        std::nullopt,
+                        1,
+                        false};
 }
 
 SlackUserNames SlackSource::userNames() const {

@@ -28,8 +28,8 @@ ConversationsResponse Codec<ConversationsResponse>::decode(const Decoder& d) {
 
 RawMessage Codec<RawMessage>::decode(const Decoder& d) {
     d.expectObject();
-    return RawMessage{d.optional<std::string>("user"), d.optional<std::string>("text"),
-                      d.required<std::string>("ts"), d.optional<std::string>("subtype")};
+    return RawMessage{d.optional<std::string>("user"), d.optional<std::string>("text"), d.required<std::string>("ts"),
+                      d.optional<std::string>("subtype")};
 }
 
 HistoryResponse Codec<HistoryResponse>::decode(const Decoder& d) {

@@ -22,17 +22,17 @@ struct SlackEnvelope {
 
 // "auth.test"
 struct AuthTestResponse {
-    std::string user;     // the handle
+    std::string user;  // the handle
     std::string user_id;
-    std::string team;     // the workspace's name
+    std::string team;  // the workspace's name
     std::string team_id;
 };
 
 struct RawChannel {
     std::string id;
     std::optional<std::string> name;
-    std::optional<bool> is_im;    // a direct message with one person
-    std::optional<bool> is_mpim;  // a group direct message
+    std::optional<bool> is_im;        // a direct message with one person
+    std::optional<bool> is_mpim;      // a group direct message
     std::optional<std::string> user;  // the other person of a direct message
 };
 
@@ -43,8 +43,8 @@ struct ConversationsResponse {
 
 struct RawMessage {
     std::optional<std::string> user;
-    std::optional<std::string> text;  // with Slack markup
-    std::string ts;                   // seconds since 1970 as a decimal number
+    std::optional<std::string> text;     // with Slack markup
+    std::string ts;                      // seconds since 1970 as a decimal number
     std::optional<std::string> subtype;  // system and bot messages
 };
 
@@ -73,10 +73,10 @@ struct UsersResponse {
     std::optional<Cursor> response_metadata;
 };
 
-#define ORVEL_SLACK_DECODES(T)                       \
-    template <>                                      \
-    struct Codec<T> {                                \
-        static T decode(const Decoder& decoder);     \
+#define ORVEL_SLACK_DECODES(T)                   \
+    template <>                                  \
+    struct Codec<T> {                            \
+        static T decode(const Decoder& decoder); \
     };
 ORVEL_SLACK_DECODES(SlackEnvelope)
 ORVEL_SLACK_DECODES(AuthTestResponse)

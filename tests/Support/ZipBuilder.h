@@ -16,7 +16,7 @@ class ZipBuilder {
 public:
     struct Member {
         std::string name;
-        std::string data;                 // as written: already compressed for method 8
+        std::string data;  // as written: already compressed for method 8
         std::uint16_t method = 0;
         std::uint16_t flags = 0;
         std::uint32_t uncompressedSize = 0;
@@ -97,8 +97,8 @@ public:
             put32(out, offsets[i]);
             out += m.name;
         }
-        const auto count = countOverride >= 0 ? static_cast<std::uint16_t>(countOverride)
-                                              : static_cast<std::uint16_t>(members.size());
+        const auto count =
+            countOverride >= 0 ? static_cast<std::uint16_t>(countOverride) : static_cast<std::uint16_t>(members.size());
         put32(out, 0x06054B50);
         put16(out, 0);
         put16(out, 0);

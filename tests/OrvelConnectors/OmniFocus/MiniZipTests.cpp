@@ -97,17 +97,29 @@ TEST(MiniZip, RefusalsCarryTheirSentences) {
         {"empty directory", emptyArchive(), "The archive has no m."},
         {"no end record", std::string(100, 'x'), "That file is not a ZIP archive."},
         {"entry count 0xFFFF",
-         [&] { auto z = sound(); z.countOverride = 0xFFFF; return z.build(); }(),
+         [&] {
+             auto z = sound();
+             z.countOverride = 0xFFFF;
+             return z.build();
+         }(),
          "This archive uses ZIP64, which Orvel cannot read."},
         {"directory offset 0xFFFFFFFF",
-         [&] { auto z = sound(); z.directoryOffsetOverride = 0xFFFFFFFF; return z.build(); }(),
+         [&] {
+             auto z = sound();
+             z.directoryOffsetOverride = 0xFFFFFFFF;
+             return z.build();
+         }(),
          "This archive uses ZIP64, which Orvel cannot read."},
         {"directory at the very end", emptyArchive(22),
          "The archive is damaged: the directory points past the end of the file"},
         {"directory signature wrong", cutAt(archive, directory, "PK\x09\x09"),
          "The archive is damaged: a directory entry is malformed"},
         {"directory runs out",
-         [&] { auto z = sound(); z.countOverride = 2; return z.build(); }(),
+         [&] {
+             auto z = sound();
+             z.countOverride = 2;
+             return z.build();
+         }(),
          "The archive is damaged: a directory entry is malformed"},
         {"name past the end", cutAt(archive, directory + 28, "\xFF\x7F"),
          "The archive is damaged: a file name runs past the end of the file"},
@@ -116,7 +128,11 @@ TEST(MiniZip, RefusalsCarryTheirSentences) {
         {"data past the end", cutAt(archive, directory + 20, std::string("\xFF\xFF\x00\x00", 4)),
          "The archive is damaged: m runs past the end of the file"},
         {"encrypted neighbour",
-         [&] { auto z = sound(); z.member({"other", "x", 0, 1, 1}); return z.build(); }(),
+         [&] {
+             auto z = sound();
+             z.member({"other", "x", 0, 1, 1});
+             return z.build();
+         }(),
          "This archive uses encryption, which Orvel cannot read."},
         {"method 12", withMember({"m", "data", 12, 0, 4}),
          "This archive uses compression method 12, which Orvel cannot read."},

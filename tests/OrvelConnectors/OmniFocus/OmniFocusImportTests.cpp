@@ -48,7 +48,8 @@ TEST(OmniFocusImport, PlansProjectsThenActionsFiledUnderThem) {
     t.tags = {"WAITING"};
     t.estimatedMinutes = 15;
     t.isFlagged = true;
-    const auto result = OmniFocusImport::plan({project("q", "on-hold"), p, t, task("orphan", "gone")}, {}, {}, true, first);
+    const auto result =
+        OmniFocusImport::plan({project("q", "on-hold"), p, t, task("orphan", "gone")}, {}, {}, true, first);
 
     ASSERT_EQ(result.projects.size(), 2u);
     const auto& planned = result.projects[1];
@@ -121,9 +122,9 @@ TEST(OmniFocusImport, ASecondImportRefreshesInsteadOfDuplicating) {
 
 TEST(OmniFocusImport, SkippedProjectsLeaveNewTasksUnfiledAndStoredOnesFiled) {
     const auto firstPass = OmniFocusImport::plan({project("p"), task("old", "p")}, {}, {}, true, first);
-    const auto result = OmniFocusImport::plan({completed(project("p")), task("old", "p"), task("new", "p"),
-                                               completed(task("done", "p"))},
-                                              firstPass.projects, firstPass.actions, false, second);
+    const auto result = OmniFocusImport::plan(
+        {completed(project("p")), task("old", "p"), task("new", "p"), completed(task("done", "p"))}, firstPass.projects,
+        firstPass.actions, false, second);
     EXPECT_TRUE(result.projects.empty());
     ASSERT_EQ(result.actions.size(), 2u);
     EXPECT_EQ(result.actions[0].project, firstPass.projects[0].id);  // a refresh keeps its filing

@@ -167,7 +167,8 @@ TEST_F(OmniFocusParserTest, ProjectSearchStopsAfterSixtyFourNodes) {
         records += "<task id=\"t" + std::to_string(i) + "\"><name>T</name><task idref=\"" +
                    (i == 1 ? std::string("p") : "t" + std::to_string(i - 1)) + "\"/></task>";
     // A cycle ends too.
-    records += R"(<task id="x"><name>X</name><task idref="y"/></task><task id="y"><name>Y</name><task idref="x"/></task>)";
+    records +=
+        R"(<task id="x"><name>X</name><task idref="y"/></task><task id="y"><name>Y</name><task idref="x"/></task>)";
     read(records);
     EXPECT_EQ(item("t63")->projectID, TaskID("omnifocus:p"));
     EXPECT_EQ(item("t64")->projectID, std::nullopt);

@@ -142,8 +142,9 @@ TEST_F(OmniFocusStoreTest, FailedReadsKeepTheLastGoodReadAndRecordWhatTheOwnerMu
             << ZipBuilder().stored("other.xml", "<db/>").build();
     }
     const auto missing = errorOf([&] { store.read(clock->now()); });
-    EXPECT_EQ(missing.summary(), "Orvel could not read the OmniFocus database: "
-                                 "20261203000000=b+c.zip: The archive has no contents.xml.");
+    EXPECT_EQ(missing.summary(),
+              "Orvel could not read the OmniFocus database: "
+              "20261203000000=b+c.zip: The archive has no contents.xml.");
     EXPECT_EQ(store.items(), good);
     auto health = store.health();
     EXPECT_EQ(health.freshness, Freshness::asOf(written));

@@ -130,10 +130,13 @@ protected:
     }
 
     void SetUp() override {
-        slack.reply("auth.test", {{"ok", true}, {"user", "ann"}, {"user_id", "UME"}, {"team", "Acme"}, {"team_id", "T1"}});
-        slack.reply("users.list", {{"ok", true}, {"members", {member("UME", {{"real_name", "Ann Owner"}}),
-                                                             member("UB", {{"profile", {{"display_name", "Bea"}}}}),
-                                                             member("UC", {{"name", "cal"}})}}});
+        slack.reply("auth.test",
+                    {{"ok", true}, {"user", "ann"}, {"user_id", "UME"}, {"team", "Acme"}, {"team_id", "T1"}});
+        slack.reply("users.list",
+                    {{"ok", true},
+                     {"members",
+                      {member("UME", {{"real_name", "Ann Owner"}}),
+                       member("UB", {{"profile", {{"display_name", "Bea"}}}}), member("UC", {{"name", "cal"}})}}});
     }
 
     void connected() {
@@ -234,10 +237,12 @@ TEST_F(SlackSourceTest, RepliesMapToErrors) {
          SlackError::rateLimited(std::nullopt)},
         {"500 with a page", ScriptedReply::canned(500, {}, "<html>down</html>"),
          SlackError::transport("Slack returned something that is not JSON.")},
-        {"no ok", json({{"error", "invalid_auth"}}), SlackError::transport("Slack returned something that is not JSON.")},
+        {"no ok", json({{"error", "invalid_auth"}}),
+         SlackError::transport("Slack returned something that is not JSON.")},
         {"ok null", json({{"ok", nullptr}}), SlackError::transport("Slack returned something that is not JSON.")},
         {"no error code", json({{"ok", false}}), SlackError::api("unknown")},
-        {"revoked", json({{"ok", false}, {"error", "account_inactive"}}), SlackError::credentialRejected("account_inactive")},
+        {"revoked", json({{"ok", false}, {"error", "account_inactive"}}),
+         SlackError::credentialRejected("account_inactive")},
         {"scope named", json({{"ok", false}, {"error", "missing_scope"}, {"needed", "im:history"}}),
          SlackError::missingScope("im:history")},
         {"scope unnamed", json({{"ok", false}, {"error", "not_allowed_token_type"}}),
@@ -324,20 +329,19 @@ TEST_F(SlackSourceTest, UserNamesChooseDisplayThenRealThenHandle) {
 
 TEST_F(SlackSourceTest, RefreshNamesConversationsAndKeepsChoices) {
     connected();
-    slack.reply("users.conversations",
-                {{"ok", true},
-                 {"channels",
-                  {{{"id", "C1"}, {"name", "general"}},
-                   {{"id", "D1"}, {"is_im", true}, {"user", "UB"}},
-                   {{"id", "D2"}, {"is_im", true}, {"user", "UNEW"}},
-                   {{"id", "G1"}, {"is_mpim", true}},
-                   {{"id", "G2"}, {"is_mpim", true}, {"name", "mpdm-ann--bea"}},
-                   {{"id", "X1"}}}}});
+    slack.reply("users.conversations", {{"ok", true},
+                                        {"channels",
+                                         {{{"id", "C1"}, {"name", "general"}},
+                                          {{"id", "D1"}, {"is_im", true}, {"user", "UB"}},
+                                          {{"id", "D2"}, {"is_im", true}, {"user", "UNEW"}},
+                                          {{"id", "G1"}, {"is_mpim", true}},
+                                          {{"id", "G2"}, {"is_mpim", true}, {"name", "mpdm-ann--bea"}},
+                                          {{"id", "X1"}}}}});
     source->refreshConversations();
     const auto call = slack.calls("users.conversations").at(0);
-    EXPECT_EQ(call.query, (std::map<std::string, std::string>{
-                              {"types", "public_channel,private_channel,mpim,im"}, {"exclude_archived", "true"},
-                              {"limit", "500"}}));
+    EXPECT_EQ(call.query, (std::map<std::string, std::string>{{"types", "public_channel,private_channel,mpim,im"},
+                                                              {"exclude_archived", "true"},
+                                                              {"limit", "500"}}));
     const auto name = [&](const std::string& id) { return watches.watch(id)->conversationName; };
     EXPECT_EQ(name("C1"), "#general");
     EXPECT_EQ(name("D1"), "Bea");
@@ -402,8 +406,8 @@ TEST_F(SlackSourceTest, WaitingOnYouReadsEachWatchedConversation) {
 
     const auto calls = slack.calls("conversations.history");
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].query, (std::map<std::string, std::string>{
-                                  {"channel", "C1"}, {"oldest", "1765860000.0"}, {"limit", "60"}}));
+    EXPECT_EQ(calls[0].query,
+              (std::map<std::string, std::string>{{"channel", "C1"}, {"oldest", "1765860000.0"}, {"limit", "60"}}));
     ASSERT_EQ(messages.size(), 3u);
     const auto& mention = messages[0];
     EXPECT_EQ(mention.id, CommunicationID("slack:C1:1765870000.000100"));
@@ -433,8 +437,11 @@ TEST_F(SlackSourceTest, AnUnreadableConversationCostsOnlyItself) {
     slack.on("conversations.history", [](const Call& call) {
         const auto& channel = call.query.at("channel");
         if (channel == "C2") return json({{"ok", false}, {"error", "channel_not_found"}});
-        return json({{"ok", true}, {"messages", {{{"ts", channel == "C1" ? "100" : "300"}, {"user", "UB"},
-                                                  {"text", "<!channel> " + channel + " <@UME>"}}}}});
+        return json({{"ok", true},
+                     {"messages",
+                      {{{"ts", channel == "C1" ? "100" : "300"},
+                        {"user", "UB"},
+                        {"text", "<!channel> " + channel + " <@UME>"}}}}});
     });
     const auto messages = source->waitingOnYou(Instant::fromSeconds(0), clock->now());
     ASSERT_EQ(messages.size(), 2u);

@@ -51,8 +51,12 @@ TEST_F(SlackWatchStoreTest, SetStoresTheOwnersChoiceAndReplacesByID) {
 
     // The stored form: one object keyed by conversation id.
     const auto json = parseJson(*settings->data(SlackWatchStore::settingsKey));
-    EXPECT_EQ(json["C1"], (Json{{"conversationID", "C1"}, {"conversationName", "#general"}, {"isDirectMessage", false},
-                                {"isWatched", false}, {"office", "kpvOperations"}, {"sensitivity", "restricted"},
+    EXPECT_EQ(json["C1"], (Json{{"conversationID", "C1"},
+                                {"conversationName", "#general"},
+                                {"isDirectMessage", false},
+                                {"isWatched", false},
+                                {"office", "kpvOperations"},
+                                {"sensitivity", "restricted"},
                                 {"isDefault", false}}));
 }
 
