@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "OrvelConnectors/OmniFocus/MiniZip.h"
+#include "Support/ThrownError.h"
 #include "Support/ZipBuilder.h"
 
 namespace orvel::testing {
@@ -10,14 +11,8 @@ namespace {
 
 using Failure = MiniZip::Failure;
 
-Failure failureOf(std::string_view name, const std::string& archive) {
-    try {
-        MiniZip::extract(name, archive);
-    } catch (const Failure& f) {
-        return f;
-    }
-    ADD_FAILURE() << "expected a failure for " << name;
-    return Failure::notAZipArchive();
+std::optional<Failure> failureOf(std::string_view name, const std::string& archive) {
+    return thrownError<Failure>([&] { MiniZip::extract(name, archive); });
 }
 
 // The 22-byte end record alone: no members, directory at `offset`.
@@ -147,7 +142,7 @@ TEST(MiniZip, RefusalsCarryTheirSentences) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_EQ(failureOf("m", c.archive).summary(), c.sentence);
+        EXPECT_EQ(failureOf("m", c.archive).value_or(Failure::notAZipArchive()).summary(), c.sentence);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Support/InMemoryTasks.h"
 #include "Support/OmniFocusPackage.h"
 #include "Support/TemporaryDirectory.h"
+#include "Support/ThrownError.h"
 
 namespace orvel::testing {
 namespace {
@@ -50,32 +51,21 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-
-    template <class Fn>
-    OmniFocusError errorOf(Fn&& fn) {
-        try {
-            fn();
-        } catch (const OmniFocusError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "expected an OmniFocus error";
-        return OmniFocusError::notChosen();
-    }
 };
 
 TEST_F(OmniFocusStoreTest, NothingChosenYet) {
-    EXPECT_EQ(errorOf([&] { store.read(clock->now()); }), OmniFocusError::notChosen());
+    EXPECT_EQ(thrownError<OmniFocusError>([&] { store.read(clock->now()); }), OmniFocusError::notChosen());
     const auto health = store.health();
     EXPECT_EQ(health.freshness, Freshness::unavailable("Orvel has not been shown an OmniFocus database."));
     EXPECT_EQ(health.activeFailure, std::nullopt);
     EXPECT_EQ(store.chosenPath(), std::nullopt);
 
     for (const auto& wrong : {directory / "Tasks.OFOCUS", package / "contents.xml"}) {
-        EXPECT_EQ(errorOf([&] { store.remember(wrong); }),
+        EXPECT_EQ(thrownError<OmniFocusError>([&] { store.remember(wrong); }),
                   OmniFocusError::notAnOmniFocusPackage(wrong.filename().string()));
     }
     EXPECT_FALSE(store.isChosen());
-    EXPECT_EQ(errorOf([&] { store.remember(directory / "Missing.ofocus"); }),
+    EXPECT_EQ(thrownError<OmniFocusError>([&] { store.remember(directory / "Missing.ofocus"); }),
               OmniFocusError::unreachable("No such file or directory"));
 }
 
@@ -141,23 +131,23 @@ TEST_F(OmniFocusStoreTest, FailedReadsKeepTheLastGoodReadAndRecordWhatTheOwnerMu
         std::ofstream(package / "20261203000000=b+c.zip", std::ios::binary)
             << ZipBuilder().stored("other.xml", "<db/>").build();
     }
-    const auto missing = errorOf([&] { store.read(clock->now()); });
-    EXPECT_EQ(missing.summary(),
+    const auto missing = thrownError<OmniFocusError>([&] { store.read(clock->now()); });
+    EXPECT_EQ(missing->summary(),
               "Orvel could not read the OmniFocus database: "
               "20261203000000=b+c.zip: The archive has no contents.xml.");
     EXPECT_EQ(store.items(), good);
     auto health = store.health();
     EXPECT_EQ(health.freshness, Freshness::asOf(written));
     ASSERT_TRUE(health.activeFailure);
-    EXPECT_EQ(health.activeFailure->summary, missing.summary());
+    EXPECT_EQ(health.activeFailure->summary, missing->summary());
     EXPECT_EQ(health.activeFailure->kind, FailureKind::connector);
     EXPECT_EQ(health.activeFailure->severity, FailureSeverity::blocked);
-    EXPECT_EQ(health.activeFailure->recoveryAction, missing.recoveryAction());
+    EXPECT_EQ(health.activeFailure->recoveryAction, missing->recoveryAction());
 
     // XML that does not parse: thrown, not recorded over the earlier failure.
     writeTransaction(package, "20261203000000=b+c.zip", "<task id='x'><name>x</task>", written);
-    EXPECT_EQ(errorOf([&] { store.read(clock->now()); }).kind(), OmniFocusError::Case::unreadable);
-    EXPECT_EQ(store.health().activeFailure->summary, missing.summary());
+    EXPECT_EQ(thrownError<OmniFocusError>([&] { store.read(clock->now()); })->kind(), OmniFocusError::Case::unreadable);
+    EXPECT_EQ(store.health().activeFailure->summary, missing->summary());
 
     // A good read clears the failure.
     fs::remove(package / "20261203000000=b+c.zip");
@@ -172,7 +162,8 @@ TEST_F(OmniFocusStoreTest, OnlyRegularZipFilesNamedInLowerCaseAreRead) {
     store.remember(other);
     EXPECT_THROW(store.read(clock->now()), fs::filesystem_error);
     fs::remove(other / "sub.zip");
-    EXPECT_EQ(errorOf([&] { store.read(clock->now()); }), OmniFocusError::notAnOmniFocusPackage("Other.ofocus"));
+    EXPECT_EQ(thrownError<OmniFocusError>([&] { store.read(clock->now()); }),
+              OmniFocusError::notAnOmniFocusPackage("Other.ofocus"));
     EXPECT_EQ(store.health().activeFailure->summary, "Other.ofocus does not look like an OmniFocus database.");
 
     // Links are not followed, and a pipe is refused without blocking.
@@ -193,10 +184,11 @@ TEST_F(OmniFocusStoreTest, AReplacedFolderIsAStaleReference) {
     // A file in its place cannot be listed.
     fs::remove_all(package);
     std::ofstream(package) << "not a folder";
-    EXPECT_EQ(errorOf([&] { store.read(clock->now()); }),
+    EXPECT_EQ(thrownError<OmniFocusError>([&] { store.read(clock->now()); }),
               OmniFocusError::unreachable("the bookmark went stale, which usually means the file moved"));
     fs::remove(package);
-    EXPECT_EQ(errorOf([&] { store.read(clock->now()); }), OmniFocusError::unreachable("No such file or directory"));
+    EXPECT_EQ(thrownError<OmniFocusError>([&] { store.read(clock->now()); }),
+              OmniFocusError::unreachable("No such file or directory"));
     EXPECT_EQ(store.chosenPath(), std::nullopt);
 }
 

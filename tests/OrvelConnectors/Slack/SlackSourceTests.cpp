@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -11,6 +15,7 @@
 #include "Support/InMemorySecretStore.h"
 #include "Support/InMemorySettingsStore.h"
 #include "Support/LoopbackHttpServer.h"
+#include "Support/ThrownError.h"
 
 namespace orvel::testing {
 namespace {
@@ -151,22 +156,12 @@ protected:
         w.sensitivity = Sensitivity::internal;
         watches.set(w);
     }
-
-    template <class Fn>
-    SlackError errorOf(Fn&& fn) {
-        try {
-            fn();
-        } catch (const SlackError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "expected a Slack error";
-        return SlackError::api("none thrown");
-    }
 };
 
 TEST_F(SlackSourceTest, WithoutAUsableTokenNothingIsSent) {
     EXPECT_EQ(source->connection(), SlackConnection::notConfigured());
-    EXPECT_EQ(errorOf([&] { source->waitingOnYou(clock->now() - 3600, clock->now()); }), SlackError::notConfigured());
+    EXPECT_EQ(thrownError<SlackError>([&] { source->waitingOnYou(clock->now() - 3600, clock->now()); }),
+              SlackError::notConfigured());
     const auto health = source->health();
     EXPECT_EQ(health.freshness, Freshness::unavailable("Slack is not connected."));
     EXPECT_EQ(health.activeFailure, std::nullopt);
@@ -177,14 +172,15 @@ TEST_F(SlackSourceTest, WithoutAUsableTokenNothingIsSent) {
     }
     secrets->store("xoxp-fine", SecretKey::slackUserToken());
     secrets->failWith(SecretStoreError::unavailable(5));
-    EXPECT_EQ(errorOf([&] { source->call<AuthTestResponse>("auth.test", {}); }), SlackError::notConfigured());
+    EXPECT_EQ(thrownError<SlackError>([&] { source->call<AuthTestResponse>("auth.test", {}); }),
+              SlackError::notConfigured());
     EXPECT_TRUE(slack.calls().empty());
 }
 
 TEST_F(SlackSourceTest, ATokenNotYetCheckedOrABotToken) {
     secrets->store("xoxb-bot", SecretKey::slackUserToken());
     EXPECT_EQ(source->connection(), SlackConnection::rejected("The token has not been checked yet.", false));
-    EXPECT_EQ(errorOf([&] { source->waitingOnYou(clock->now(), clock->now()); }),
+    EXPECT_EQ(thrownError<SlackError>([&] { source->waitingOnYou(clock->now(), clock->now()); }),
               SlackError::credentialRejected("not_checked"));
     EXPECT_EQ(source->health().freshness, Freshness::unavailable("The Slack token has not been checked."));
     EXPECT_EQ(source->connect(),
@@ -256,7 +252,8 @@ TEST_F(SlackSourceTest, RepliesMapToErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         slack.on("users.conversations", [&](const Call&) { return c.reply; });
-        EXPECT_EQ(errorOf([&] { source->call<ConversationsResponse>("users.conversations", {}); }), c.error);
+        EXPECT_EQ(thrownError<SlackError>([&] { source->call<ConversationsResponse>("users.conversations", {}); }),
+                  c.error);
     }
     // A 500 carrying a sound envelope is a reply like any other.
     slack.on("users.conversations", [](const Call&) { return json({{"ok", true}, {"channels", Json::array()}}, 500); });
@@ -265,22 +262,29 @@ TEST_F(SlackSourceTest, RepliesMapToErrors) {
 
 TEST_F(SlackSourceTest, TransportFailuresAndAddresses) {
     secrets->store("xoxp-good", SecretKey::slackUserToken());
-    EXPECT_EQ(errorOf([&] { make("not a url")->call<AuthTestResponse>("auth.test", {}); }),
+    EXPECT_EQ(thrownError<SlackError>([&] { make("not a url")->call<AuthTestResponse>("auth.test", {}); }),
               SlackError::transport("Bad URL for auth.test."));
-    const auto plain = errorOf([&] { make("http://example.com/api")->call<AuthTestResponse>("auth.test", {}); });
-    EXPECT_EQ(plain.kind(), SlackError::Case::transport);
-    EXPECT_EQ(plain.text(), "Orvel speaks to example.com only over https.");
+    const auto plain =
+        thrownError<SlackError>([&] { make("http://example.com/api")->call<AuthTestResponse>("auth.test", {}); });
+    EXPECT_EQ(plain->kind(), SlackError::Case::transport);
+    EXPECT_EQ(plain->text(), "Orvel speaks to example.com only over https.");
 
-    std::uint16_t closedPort;
-    {
-        LoopbackHttpServer gone;
-        closedPort = gone.port();
-    }
-    const auto refused = errorOf([&] {
+    // A port held but not listened on refuses connections, and nothing else
+    // can take it meanwhile.
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const auto closedPort = ntohs(address.sin_port);
+    const auto refused = thrownError<SlackError>([&] {
         make("http://127.0.0.1:" + std::to_string(closedPort) + "/api")->call<AuthTestResponse>("auth.test", {});
     });
-    EXPECT_EQ(refused.kind(), SlackError::Case::transport);
-    EXPECT_FALSE(refused.isCredentialProblem());
+    EXPECT_EQ(refused->kind(), SlackError::Case::transport);
+    EXPECT_FALSE(refused->isCredentialProblem());
+    ::close(held);
 }
 
 TEST_F(SlackSourceTest, UserNamesComeInAtMostEightPagesWithCursorsUnchanged) {
@@ -321,7 +325,7 @@ TEST_F(SlackSourceTest, UserNamesChooseDisplayThenRealThenHandle) {
                        member("UBOT", {{"name", "bot"}, {"is_bot", true}, {"deleted", true}})}},
                      {"response_metadata", {{"next_cursor", "second"}}}});
     });
-    EXPECT_EQ(errorOf([&] { source->loadUserNames(); }), SlackError::api("internal_error"));
+    EXPECT_EQ(thrownError<SlackError>([&] { source->loadUserNames(); }), SlackError::api("internal_error"));
     EXPECT_EQ(source->userNames(), (SlackUserNames{{"U2", ""}, {"U3", "3"}, {"UBOT", "bot"}}));
     source->loadUserNames();
     EXPECT_EQ(slack.calls("users.list").size(), 3u);
@@ -477,7 +481,7 @@ TEST_F(SlackSourceTest, ARateLimitEndsThePassWithWhatWasRead) {
     // Any other error ends the pass with the error and records nothing.
     slack.on("conversations.history", [](const Call&) { return ScriptedReply::canned(502, {}, "bad gateway"); });
     clock->advance(60);
-    EXPECT_EQ(errorOf([&] { source->waitingOnYou(Instant::fromSeconds(0), clock->now()); }),
+    EXPECT_EQ(thrownError<SlackError>([&] { source->waitingOnYou(Instant::fromSeconds(0), clock->now()); }),
               SlackError::transport("Slack returned something that is not JSON."));
     EXPECT_EQ(source->health().activeFailure->summary, failure.summary);
     EXPECT_EQ(source->health().lastSuccessfulSync, clock->now() - 60);
