@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -68,6 +69,11 @@ std::string userName(uid_t uid) {
     throw std::runtime_error("The current user has no name; dovecot needs one.");
 }
 
+std::string groupName(gid_t gid) {
+    if (auto* entry = ::getgrgid(gid)) return entry->gr_name;
+    throw std::runtime_error("The current group has no name; dovecot needs one.");
+}
+
 void chownTree(const fs::path& root, uid_t uid, gid_t gid) {
     if (::lchown(root.c_str(), uid, gid) != 0) throw std::runtime_error("Could not hand " + root.string() + " over");
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -82,6 +88,7 @@ DovecotServer::DovecotServer(const TestIdentity& identity, const std::vector<Use
     const auto& dir = directory_.path();
     std::string loginUser;
     std::string internalUser;
+    std::string internalGroup = "dovecot";
     if (root) {
         // Dovecot will not run its login or mail processes as root.
         auto* mail = ::getpwnam("dovecot");
@@ -95,6 +102,7 @@ DovecotServer::DovecotServer(const TestIdentity& identity, const std::vector<Use
         mailUID_ = ::getuid();
         mailGID_ = ::getgid();
         loginUser = internalUser = userName(mailUID_);
+        internalGroup = groupName(mailGID_);
     }
 
     writeFile(dir / "cert.pem", identity.certificatePEM);
@@ -141,6 +149,7 @@ DovecotServer::DovecotServer(const TestIdentity& identity, const std::vector<Use
              << "first_valid_gid = " << mailGID_ << "\n"
              << "default_login_user = " << loginUser << "\n"
              << "default_internal_user = " << internalUser << "\n"
+             << "default_internal_group = " << internalGroup << "\n"
              << "service imap-login {\n  inet_listener imap {\n    port = 0\n  }\n"
              << "  inet_listener imaps {\n    address = 127.0.0.1\n    port = " << port_ << "\n    ssl = yes\n  }\n"
              << "  chroot =\n}\n"
