@@ -212,6 +212,22 @@ TEST_F(IMAPConnectionTest, AnEarlyCloseFailsTheCommand) {
     EXPECT_FALSE(connection.isEstablished());
 }
 
+TEST_F(IMAPConnectionTest, AnOversizedReplyIsRefusedAtOnce) {
+    FakeIMAPServer server(identity, [](FakeIMAPSession& session) {
+        session.send("* OK ready\r\n");
+        session.readLine();
+        session.send("* 1 FETCH (UID 1 BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {4000000000}\r\nSubject: ");
+        while (session.readLine()) {
+        }
+    });
+    IMAPConnection connection("127.0.0.1", server.port(), options());
+    connection.connect();
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf([&] { connection.fetchHeaders({1}); }).kind(), IMAPFailure::Case::malformed);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    connection.logout();
+}
+
 TEST_F(IMAPConnectionTest, AReplyThatStopsHalfWayTimesOutAtTheDeadline) {
     FakeIMAPServer server(identity, [](FakeIMAPSession& session) {
         session.send("* OK ready\r\n");
