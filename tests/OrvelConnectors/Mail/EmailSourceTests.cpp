@@ -140,8 +140,9 @@ TEST_F(EmailSourceTest, RefusesUntrustedAndMismatchedCertificates) {
 }
 
 TEST_F(EmailSourceTest, ReadsWatchedSendersNewestFirstAndChangesNothing) {
+    // Received early on the day `since` falls on: the search counts whole days.
     server.deliver("alice", message("Ana Lee <ana@example.com>", "Monday budget", "Mon, 3 Mar 2025 09:00:00 +0000"),
-                   seconds("2025-03-03T09:00:00Z"));
+                   seconds("2025-03-02T09:00:00Z"));
     server.deliver("alice", message("\"Bo\" <BO@example.com>", "Undated", ""), seconds("2025-03-04T09:00:00Z"));
     server.deliver("alice",
                    message("ana@example.com", "Wed * 2 FETCH (UID 999 BODY[] {5}", "Wed, 5 Mar 2025 17:30:00 +0100"),

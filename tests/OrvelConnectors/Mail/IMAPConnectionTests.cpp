@@ -41,6 +41,18 @@ void converse(FakeIMAPSession& session, const Replies& replies) {
     }
 }
 
+// Greets, answers the first command with `partial` and then sends nothing
+// more until the client goes.
+FakeIMAPServer::Script answersThenStalls(std::string partial) {
+    return [partial](FakeIMAPSession& session) {
+        session.send("* OK ready\r\n");
+        session.readLine();
+        session.send(partial);
+        while (session.readLine()) {
+        }
+    };
+}
+
 std::string fetchOf(std::int64_t uid, const std::string& block) {
     return "* " + std::to_string(uid) + " FETCH (UID " + std::to_string(uid) +
            " BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {" + std::to_string(block.size()) + "}\r\n" + block + ")\r\n";
@@ -213,13 +225,8 @@ TEST_F(IMAPConnectionTest, AnEarlyCloseFailsTheCommand) {
 }
 
 TEST_F(IMAPConnectionTest, AnOversizedReplyIsRefusedAtOnce) {
-    FakeIMAPServer server(identity, [](FakeIMAPSession& session) {
-        session.send("* OK ready\r\n");
-        session.readLine();
-        session.send("* 1 FETCH (UID 1 BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {4000000000}\r\nSubject: ");
-        while (session.readLine()) {
-        }
-    });
+    FakeIMAPServer server(identity, answersThenStalls(
+                                        "* 1 FETCH (UID 1 BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {4000000000}\r\n"));
     IMAPConnection connection("127.0.0.1", server.port(), options());
     connection.connect();
     auto started = std::chrono::steady_clock::now();
@@ -229,13 +236,8 @@ TEST_F(IMAPConnectionTest, AnOversizedReplyIsRefusedAtOnce) {
 }
 
 TEST_F(IMAPConnectionTest, AReplyThatStopsHalfWayTimesOutAtTheDeadline) {
-    FakeIMAPServer server(identity, [](FakeIMAPSession& session) {
-        session.send("* OK ready\r\n");
-        session.readLine();
-        session.send("* 1 FETCH (UID 1 BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {100}\r\nSubject: ");
-        while (session.readLine()) {
-        }
-    });
+    FakeIMAPServer server(identity, answersThenStalls(
+                                        "* 1 FETCH (UID 1 BODY[HEADER.FIELDS (FROM SUBJECT DATE)] {100}\r\nSubject: "));
     IMAPConnection connection("127.0.0.1", server.port(), options(400ms));
     connection.connect();
     auto started = std::chrono::steady_clock::now();
@@ -248,11 +250,7 @@ TEST_F(IMAPConnectionTest, AReplyThatStopsHalfWayTimesOutAtTheDeadline) {
 }
 
 TEST_F(IMAPConnectionTest, LoginTimeoutCarriesNoCredentials) {
-    FakeIMAPServer server(identity, [](FakeIMAPSession& session) {
-        session.send("* OK ready\r\n");
-        while (session.readLine()) {
-        }
-    });
+    FakeIMAPServer server(identity, answersThenStalls(""));
     IMAPConnection connection("127.0.0.1", server.port(), options(300ms));
     connection.connect();
     auto failure = failureOf([&] { connection.login("owner", "hunter2"); });
