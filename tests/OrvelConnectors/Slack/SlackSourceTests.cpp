@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -485,6 +486,26 @@ TEST_F(SlackSourceTest, ARateLimitEndsThePassWithWhatWasRead) {
               SlackError::transport("Slack returned something that is not JSON."));
     EXPECT_EQ(source->health().activeFailure->summary, failure.summary);
     EXPECT_EQ(source->health().lastSuccessfulSync, clock->now() - 60);
+}
+
+TEST_F(SlackSourceTest, OtherCallsGoOnWhileARequestIsOutstanding) {
+    connected();
+    watch("C1", "#alpha");
+    source->loadUserNames();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    slack.on("conversations.history", [released](const Call&) {
+        released.wait();
+        return json({{"ok", true}, {"messages", Json::array()}});
+    });
+    const auto before = slack.server.requests().size();
+    auto pass = std::async(std::launch::async, [&] { return source->waitingOnYou(clock->now(), clock->now()); });
+    ASSERT_TRUE(slack.server.waitForRequests(before + 1));
+    EXPECT_TRUE(source->connection().isConnected());
+    EXPECT_EQ(source->health().freshness, Freshness::unavailable("Not read yet."));
+    release.set_value();
+    EXPECT_TRUE(pass.get().empty());
+    EXPECT_EQ(source->health().freshness, Freshness::asOf(clock->now()));
 }
 
 }  // namespace
