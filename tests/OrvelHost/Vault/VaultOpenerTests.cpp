@@ -73,11 +73,12 @@ TEST_F(VaultOpenerTest, FreshVaultIsPrivateWithANewManifest) {
     EXPECT_EQ(vault.manifest.lastOpenedAt, clock.now());
     EXPECT_EQ(manifestOnDisk(location), vault.manifest);
     EXPECT_FALSE(vault.quarantinedStore);
+    // Made only when something is set aside.
+    EXPECT_FALSE(fs::exists(location.quarantineDirectory()));
     EXPECT_EQ(vault.store->database()->journalMode(), "wal");
 
     EXPECT_EQ(mode(temp / "data"), 0700u);
     EXPECT_EQ(mode(location.directory), 0700u);
-    EXPECT_EQ(mode(location.quarantineDirectory()), 0700u);
     EXPECT_EQ(mode(location.manifestURL()), 0600u);
     EXPECT_EQ(mode(location.storeURL()), 0600u);
 }
@@ -132,6 +133,7 @@ TEST_F(VaultOpenerTest, UnreadableManifestChangesNothingAndAFreshVaultQuarantine
     ASSERT_TRUE(fresh.quarantinedStore);
     EXPECT_EQ(fresh.quarantinedStore->parent_path(), location.quarantineDirectory());
     EXPECT_EQ(fresh.quarantinedStore->filename(), "records.2026-12-16T09-31-00Z.store");
+    EXPECT_EQ(mode(location.quarantineDirectory()), 0700u);
 
     // The earlier store opens where it was put, with its records.
     auto kept = VaultStore::open(*fresh.quarantinedStore);
