@@ -13,6 +13,7 @@
 #include "FailingFileStep.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "Support/FixedClock.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel {
@@ -21,19 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::at;
 using testing::FixedClock;
+using testing::readAll;
 using testing::TemporaryDirectory;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeAll(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
+using testing::writeAll;
 
 unsigned mode(const fs::path& path) {
     struct stat info {};

@@ -13,6 +13,7 @@
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "Support/FixedClock.h"
 #include "Support/RecordSamples.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel {
@@ -22,15 +23,9 @@ namespace fs = std::filesystem;
 using testing::at;
 using testing::ChildProcess;
 using testing::FixedClock;
+using testing::readAll;
 using testing::reportLine;
 using testing::TemporaryDirectory;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 fs::path withSuffix(const fs::path& file, const std::string& suffix) { return file.string() + suffix; }
 

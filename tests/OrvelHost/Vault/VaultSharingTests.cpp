@@ -14,6 +14,7 @@
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "Support/FixedClock.h"
 #include "Support/RecordSamples.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel {
@@ -21,15 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildProcess;
+using testing::readAll;
 using testing::reportLine;
 using testing::TemporaryDirectory;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 TEST(VaultSharing, TwoProcessesStartingOnAFreshVaultShareItAndKeepEverySave) {
     const auto seed = std::random_device{}();
