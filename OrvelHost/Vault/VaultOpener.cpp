@@ -153,7 +153,8 @@ OpenedVault openVault(const VaultLocation& location, const Clock& clock) {
 
     VaultManifest manifest;
     if (fresh) {
-        manifest = VaultManifest{Uuid::random(), "Orvel Vault", vaultFormatVersion, std::string(briefVersion), now, now};
+        manifest =
+            VaultManifest{Uuid::random(), "Orvel Vault", vaultFormatVersion, std::string(briefVersion), now, now};
     } else {
         manifest = read->manifest;
         manifest.lastOpenedAt = now;

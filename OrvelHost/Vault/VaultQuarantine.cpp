@@ -69,7 +69,8 @@ fs::path moveStore(const VaultLocation& location, Instant now) {
         }
     } catch (const files::FileError&) {
         try {
-            for (auto it = moved.rbegin(); it != moved.rend(); ++it) files::renameWithoutReplacing(it->second, it->first);
+            for (auto it = moved.rbegin(); it != moved.rend(); ++it)
+                files::renameWithoutReplacing(it->second, it->first);
             files::removeFile(marker);
         } catch (const files::FileError&) {
             // The marker stays, and the next open finishes the move instead.

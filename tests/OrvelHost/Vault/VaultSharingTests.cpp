@@ -65,7 +65,8 @@ TEST(VaultSharing, TwoProcessesStartingOnAFreshVaultShareItAndKeepEverySave) {
 
         std::set<std::string> identities, saved;
         for (auto& start : starts) {
-            for (const auto& line : start->remainingLines()) (line[0] == 'V' ? identities : saved).insert(line.substr(2));
+            for (const auto& line : start->remainingLines())
+                (line[0] == 'V' ? identities : saved).insert(line.substr(2));
             EXPECT_EQ(start->wait(), 0);
         }
 
