@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "OrvelCore/Support/Text.h"
 #include "OrvelIntelligence/ModelRouter/SpendHistory.h"
 #include "OrvelIntelligence/ModelRouter/SpendLedger.h"
@@ -40,7 +42,7 @@ ModelError asModelError(std::exception_ptr error, const std::string& provider) {
 }
 
 std::string plural(std::int64_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+    return fmt::format("{} {}{}", count, word, count == 1 ? "" : "s");
 }
 
 // A registered provider with its identifier, read once when it was registered.
@@ -154,11 +156,10 @@ public:
                            const std::string& name, const ModelResponse& response, const ContextWindowUse& window) {
         if (!repos.journal) return;
         const auto& context = request.context;
-        auto summary = "Asked " + name + ": \"" + context.request.task + "\" (" +
-                       std::to_string(context.estimatedTokens()) + " est. tokens, " +
-                       std::to_string(context.itemCount()) + " context items, " +
-                       std::to_string(context.exclusions.size()) + " excluded).";
-        if (window.itemsDroppedForBudget > 0) summary += " " + window.summary();
+        auto summary = fmt::format("Asked {}: \"{}\" ({} est. tokens, {} context items, {} excluded).", name,
+                                   context.request.task, context.estimatedTokens(), context.itemCount(),
+                                   context.exclusions.size());
+        if (window.itemsDroppedForBudget > 0) summary += fmt::format(" {}", window.summary());
         AuditDetails audit{.action = "model.complete",
                            .toolOrModel = name,
                            .destination = provider.dataResidency().displayName(),
@@ -177,8 +178,8 @@ public:
                              const ContextWindowUse& window) {
         if (!repos.journal) return;
         const auto& task = request.context.request.task;
-        auto summary = "Asked " + name + ": \"" + task + "\". The answer stopped after " +
-                       plural(received, "character") + " and is incomplete.";
+        auto summary = fmt::format("Asked {}: \"{}\". The answer stopped after {} and is incomplete.", name, task,
+                                   plural(received, "character"));
         AuditDetails audit{.action = "model.stream",
                            .toolOrModel = name,
                            .destination = provider.dataResidency().displayName(),
@@ -219,8 +220,9 @@ public:
                      .zone = workingZone(context.request.office),
                      .authorityTier = context.request.authorityTier,
                      .modelOrTool = name,
-                     .reason = provider.dataResidency().displayName() + ". Grounded in " +
-                               std::to_string(context.itemCount()) + " pieces of context. " + window.summary(),
+                     .reason = fmt::format("{}. Grounded in {} pieces of context. {}",
+                                           provider.dataResidency().displayName(), context.itemCount(),
+                                           window.summary()),
                      .createdAt = at,
                      .startedAt = at};
         save(repos, job);
@@ -345,6 +347,7 @@ public:
                 last = asModelError(std::current_exception(), name);
             }
             failJob(repos, job, *last);
+            if (stop.stop_requested()) throw *last;  // the caller has gone: no other provider is asked
         }
         journalRefusal(repos, request, *last);
         throw *last;
@@ -492,6 +495,7 @@ std::vector<ModelRouter::ProviderPtr> ModelRouter::registeredProviders() const {
 }
 
 void ModelRouter::registerProvider(ProviderPtr provider) {
+    if (!provider) return;
     auto id = provider->identifier();  // a provider call: made before taking the lock
     std::lock_guard lock(engine_->mutex);
     std::erase_if(engine_->providers_, [&](const Registered& r) { return r.id == id; });

@@ -272,6 +272,24 @@ TEST_F(RouterTest, PastTheBudgetOnlyOnDeviceProvidersServe) {
     EXPECT_EQ(router.dailySpendLimit(), std::nullopt);
 }
 
+TEST_F(RouterTest, AStoppedCallerIsNotPassedToTheNextProvider) {
+    auto slow = cloud("Slow", {ScriptedTurn::hanging()});
+    auto next = cloud("Next");
+    router.registerProvider(slow);
+    router.registerProvider(next);
+    std::stop_source caller;
+    std::thread stopper([&] {
+        while (slow->completeCalls() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        caller.request_stop();
+    });
+    EXPECT_THROW(router.complete(request(), caller.get_token()), ModelError);
+    stopper.join();
+    EXPECT_EQ(slow->cancellations(), 1);
+    EXPECT_EQ(next->completeCalls(), 0);
+    EXPECT_EQ(jobs->jobs().back().state, JobState::failed);
+    EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(RouterTest, ConcurrentCallsKeepTheLedgerExactAndStopAtTheLimit) {
     auto paid = cloud("Paid", {ScriptedTurn::answer("ok", priced(3))});
     router.registerProvider(paid);
