@@ -57,7 +57,7 @@ TEST(SharedPrompt, AuthorityLineAndTheOnDeviceForm) {
     auto context = sampleBundle({});
     const std::string full = systemPrompt(context);
     EXPECT_EQ(full.rfind("You are Orvel, a personal executive operating system acting as Chief of Staff.\n\n", 0), 0u);
-    EXPECT_EQ(full.substr(full.size() - 14), "inside it.");
+    EXPECT_EQ(full.substr(full.size() - 10), "inside it.");
 }
 
 TEST(ModelEndpoint, ValidationInOrder) {
@@ -78,7 +78,7 @@ TEST(ModelEndpoint, ValidationInOrder) {
         {"m", "https://user:pw@host.example/", EndpointRejection::credentialsInAddress()},
         {"m", "HTTP://LOCALHOST.:11434", std::nullopt},
         {"m", "http://[::1]:8080/", std::nullopt},
-        {"m", "http://0:0:0:0:0:0:0:1/", std::nullopt},
+        {"m", "http://[0:0:0:0:0:0:0:1]/", std::nullopt},
         {"m", "Https://models.example.com", std::nullopt},
     };
     for (const auto& c : cases) {
