@@ -22,37 +22,33 @@ using namespace orvel;
 const Instant now = *Instant::parseISO8601("2026-12-16T12:00:00Z");
 const std::string question = "When is the quarterly board review with the investor?";
 
-class Prose {
-public:
-    std::string words(int count) {
-        std::string out;
-        for (int i = 0; i < count; ++i) {
-            if (i > 0) out += ' ';
-            out += vocabulary[pick(random)];
-        }
-        return out;
-    }
-
-private:
+// Phrases of the kind memory holds, drawn from a fixed vocabulary with a
+// fixed seed, so every run scores the same records.
+std::string phrase(std::mt19937& random, int count) {
     static constexpr const char* vocabulary[] = {
-        "the",      "board",    "pack",     "quarterly", "review",  "send",    "deck",     "café",      "Kivara",
-        "budget",   "hiring",   "plan",     "call",      "with",    "Ada",     "about",    "numbers",   "draft",
-        "offsite",  "agenda",   "follow",   "up",        "on",      "vendor",  "contract", "renewal",   "week",
-        "Monday",   "notes",    "from",     "meeting",   "team",    "launch",  "pricing",  "customers", "legal",
-        "question", "decision", "approved", "pending",   "summary", "details", "travel",   "London",    "school",
-        "family",   "dinner",   "Friday",   "invoice",   "report",  "growth",  "risk",     "investor",  "update"};
-    std::mt19937 random{2026};
+        "the",      "board",   "seat",     "quarterly", "review",   "investor", "deck",    "café",    "Kivara",
+        "budget",   "hire",    "engineer", "call",      "with",     "Ada",      "about",   "numbers", "lawyer",
+        "offsite",  "agenda",  "school",   "fees",      "on",       "vendor",   "lease",   "renewal", "week",
+        "Thursday", "dentist", "from",     "meeting",   "family",   "launch",   "pricing", "bank",    "loan",
+        "passport", "flight",  "approved", "declined",  "insurer",  "policy",   "travel",  "London",  "garden",
+        "tax",      "dinner",  "Friday",   "invoice",   "report",   "growth",   "risk",    "doctor",  "car"};
     std::uniform_int_distribution<std::size_t> pick{0, std::size(vocabulary) - 1};
-};
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) out += ' ';
+        out += vocabulary[pick(random)];
+    }
+    return out;
+}
 
 const std::vector<MemoryRecord>& records() {
     static const std::vector<MemoryRecord> all = [] {
-        Prose prose;
+        std::mt19937 random{2026};
         std::vector<MemoryRecord> out;
         for (int i = 0; i < 10'000; ++i) {
             out.push_back(MemoryRecord{.id = MemoryRecordID("memory-" + std::to_string(i)),
-                                       .title = prose.words(5),
-                                       .payload = MemoryPayload::fact({prose.words(30), std::nullopt}),
+                                       .title = phrase(random, 5),
+                                       .payload = MemoryPayload::fact({phrase(random, 30), std::nullopt}),
                                        .provenance = {},
                                        .createdAt = now,
                                        .updatedAt = now,

@@ -420,4 +420,18 @@ std::vector<std::string> words(std::string_view s) {
     });
 }
 
+std::vector<std::string_view> nonEmptyLines(std::string_view s) {
+    std::vector<std::string_view> lines;
+    std::size_t from = 0;
+    while (from <= s.size()) {
+        auto at = s.find('\n', from);
+        if (at == std::string_view::npos) at = s.size();
+        auto line = s.substr(from, at - from);
+        if (at < s.size() && line.ends_with('\r')) line.remove_suffix(1);
+        if (!line.empty()) lines.push_back(line);
+        from = at + 1;
+    }
+    return lines;
+}
+
 }  // namespace orvel::text

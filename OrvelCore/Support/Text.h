@@ -104,5 +104,8 @@ std::string conjunctionList(const std::vector<std::string>& items,
 std::vector<std::string> splitKeeping(std::string_view s, bool (*keep)(std::string_view character));
 // Splits on white space and line breaks, dropping empty pieces.
 std::vector<std::string> words(std::string_view s);
+// The lines between line feeds, a carriage return just before a line feed
+// dropped with it, empty lines left out. Views into `s`.
+std::vector<std::string_view> nonEmptyLines(std::string_view s);
 
 }  // namespace orvel::text

@@ -18,21 +18,6 @@ constexpr std::size_t longestTitle = 140;
 constexpr std::size_t longestQuote = 240;
 constexpr std::size_t candidatesRead = 5;
 
-// Non-empty lines; a carriage return before a line feed goes with it.
-std::vector<std::string_view> answerLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        auto at = text.find('\n', from);
-        if (at == std::string_view::npos) at = text.size();
-        auto line = text.substr(from, at - from);
-        if (at < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-        if (!line.empty()) lines.push_back(line);
-        from = at + 1;
-    }
-    return lines;
-}
-
 std::optional<CommitmentExtractor::Candidate> candidateOf(std::string_view rawLine) {
     const auto line = text::trimmedSpacesAndTabs(rawLine);
     if (!text::uppercased(line).starts_with("TASK:")) return std::nullopt;
@@ -61,7 +46,7 @@ const std::string CommitmentExtractor::prompt =
 
 std::vector<CommitmentExtractor::Candidate> CommitmentExtractor::candidates(std::string_view answer) {
     std::vector<Candidate> read;
-    for (const auto line : answerLines(ModelAnswerText::bounded(answer))) {
+    for (const auto line : text::nonEmptyLines(ModelAnswerText::bounded(answer))) {
         if (read.size() == candidatesRead) break;
         if (auto candidate = candidateOf(line)) read.push_back(std::move(*candidate));
     }

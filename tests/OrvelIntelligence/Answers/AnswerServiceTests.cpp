@@ -89,16 +89,16 @@ TEST_F(AnswersTest, ADescriptionGathersTheContextInPlaceOfTheQuestion) {
 
 TEST_F(AnswersTest, ABlankQuestionFailsBeforeAnythingIsAssembledOrSent) {
     const auto model = provide("Cloud", {ScriptedTurn::answer("Hi")});
-    const auto error = errorOf(
-        [&] { answers.answer(" \n\t ", AnswerStyle::written, Office::chiefOfStaff(), false, std::nullopt, {}, now); });
+    const auto error = thrownError<ModelError>(
+        [&] { answers.answer(" \n\t ", AnswerStyle::written, Office::chiefOfStaff(), false, std::nullopt, {}, now); }).value();
     EXPECT_EQ(error, ModelError::noProviderAvailable("There was no question to answer."));
     EXPECT_EQ(error.summary(), "No model is available. There was no question to answer.");
 
     auto stream = answers.stream("\n", AnswerStyle::spoken, Office::chiefOfStaff(), false, std::nullopt, {}, now);
     std::vector<AnswerStreamEvent> events;
-    const auto streamed = errorOf([&] {
+    const auto streamed = thrownError<ModelError>([&] {
         while (auto e = stream.next()) events.push_back(*e);
-    });
+    }).value();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(streamed, error);
 
@@ -131,13 +131,13 @@ TEST_F(AnswersTest, AStreamNamesTheProviderThatAnsweredAfterAFallback) {
 }
 
 TEST_F(AnswersTest, RouterFailuresPassUnchanged) {
-    const auto whole = errorOf(
-        [&] { answers.answer("Hi?", AnswerStyle::written, Office::chiefOfStaff(), false, std::nullopt, {}, now); });
+    const auto whole = thrownError<ModelError>(
+        [&] { answers.answer("Hi?", AnswerStyle::written, Office::chiefOfStaff(), false, std::nullopt, {}, now); }).value();
     EXPECT_EQ(whole, ModelError::noProviderAvailable("No providers are registered."));
 
     provide("Cloud", {ScriptedTurn::cutOff({"Half"}, std::make_exception_ptr(ModelError::failed("Cloud", "reset")))});
     auto stream = answers.stream("Hi?", AnswerStyle::written, Office::chiefOfStaff(), false, std::nullopt, {}, now);
-    EXPECT_EQ(errorOf([&] { stream.drain(); }).kind(), ModelError::Case::streamInterrupted);
+    EXPECT_EQ(thrownError<ModelError>([&] { stream.drain(); }).value().kind(), ModelError::Case::streamInterrupted);
 }
 
 TEST_F(AnswersTest, AnAnswerNamesWhereItsProviderRanEvenIfItWasRemovedMeanwhile) {

@@ -15,6 +15,7 @@
 #include "Support/InMemoryMemory.h"
 #include "Support/RecordingModelProvider.h"
 #include "Support/ScriptedModelProvider.h"
+#include "Support/ThrownError.h"
 
 namespace orvel::testing {
 
@@ -43,18 +44,6 @@ protected:
         return recording;
     }
     std::map<std::string, std::shared_ptr<ScriptedModelProvider>> scripts;
-
-    // The error a call throws; a test failure when it throws none.
-    template <class F>
-    static ModelError errorOf(F&& call) {
-        try {
-            call();
-        } catch (const ModelError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "expected a model error";
-        return ModelError::failed("", "");
-    }
 };
 
 }  // namespace orvel::testing

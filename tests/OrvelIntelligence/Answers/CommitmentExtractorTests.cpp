@@ -152,10 +152,10 @@ TEST_F(CommitmentTest, APassageOverTheBudgetIsTrimmedAndTheAnswerStillRead) {
 }
 
 TEST_F(CommitmentTest, AModelFailureProposesNothing) {
-    EXPECT_EQ(errorOf([&] {
+    EXPECT_EQ(thrownError<ModelError>([&] {
                   extractor.propose("I will call the bank tomorrow.", Office::chiefOfStaff(), Sensitivity::internal,
                                     now, nothingWaiting);
-              }).kind(),
+              }).value().kind(),
               ModelError::Case::noProviderAvailable);
     EXPECT_TRUE(asked.empty());
 }
