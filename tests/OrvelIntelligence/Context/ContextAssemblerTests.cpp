@@ -252,7 +252,10 @@ TEST_F(AssemblerTest, NarrativeMemoryIsLeftOutUnlessAllowedOrExcludedByItsOffice
     theirs.owningOffice = Office::cobbletonWorks();
     auto shared = fact("Auditor", "Grant & Co");
     shared.owningOffice = Office::sharedExecutiveRecords();
-    for (const auto& m : {mine, theirs, shared}) memory->save(m);
+    // Without a title, an item is named by its text.
+    auto untitled = fact("", "Kept in the works safe");
+    untitled.owningOffice = Office::cobbletonWorks();
+    for (const auto& m : {mine, theirs, shared, untitled}) memory->save(m);
 
     auto r = request();
     r.office = Office::homeOffice();
@@ -264,6 +267,8 @@ TEST_F(AssemblerTest, NarrativeMemoryIsLeftOutUnlessAllowedOrExcludedByItsOffice
     EXPECT_EQ(excluded(context),
               (std::vector<std::string>{
                   "notRelevant: Grandad — Narrative memory is not included unless the task needs it.",
+                  "officeBoundary: : Kept in the works safe — Filed under cobbletonWorks. This request is scoped to "
+                  "Home Office, which may not retrieve it.",
                   "officeBoundary: Founding — Filed under cobbletonWorks. This request is scoped to Home Office, which "
                   "may not retrieve it."}));
     EXPECT_EQ(context.exclusions[0].reference, OrvelReference::memory(mine.id, "Grandad"));
