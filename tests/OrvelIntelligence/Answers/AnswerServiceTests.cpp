@@ -153,6 +153,29 @@ TEST_F(AnswersTest, AnAnswerNamesWhereItsProviderRanEvenIfItWasRemovedMeanwhile)
     EXPECT_EQ(answer.residency, DataResidency::localNetwork("studio.local"));
 }
 
+TEST_F(AnswersTest, RecentJournalLinesReachOnlyAModelClearedForRestrictedMaterial) {
+    auto events = std::make_shared<InMemoryJournal>();
+    events->append(OrvelEvent{.id = OrvelEventID(),
+                              .kind = OrvelEventKind::userAction,
+                              .summary = "Saved note \u201CSeverance terms\u201D",
+                              .occurredAt = now - 60,
+                              .actor = OrvelActor::user()});
+    assembler->attach(memory, events);
+    router.registerProvider(ScriptedModelProvider::make(
+        {.id = "id.Open", .name = "Open", .ceiling = Sensitivity::confidential}, {ScriptedTurn::answer("Hi")}));
+    const auto refused = thrownError<ModelError>([&] {
+                             answers.answer("Hi?", AnswerStyle::written, Office::chiefOfStaff(), false, std::nullopt,
+                                            {}, now);
+                         }).value();
+    EXPECT_EQ(refused.kind(), ModelError::Case::sensitivityCeilingExceeded);
+
+    provide("Local", {ScriptedTurn::answer("Hello")}, DataResidency::onDevice());
+    const auto answer =
+        answers.answer("Hi?", AnswerStyle::written, Office::chiefOfStaff(), false, std::nullopt, {}, now);
+    EXPECT_EQ(answer.providerName, "Local");
+    EXPECT_EQ(answer.maxSensitivity(), Sensitivity::restricted);
+}
+
 TEST_F(AnswersTest, DroppingAStreamCancelsTheCall) {
     provide("Slow", {ScriptedTurn::hanging({"Thinking"})});
     {

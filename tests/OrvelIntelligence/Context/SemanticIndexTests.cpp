@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "OrvelIntelligence/Context/SemanticIndex.h"
 #include "Support/RecordSamples.h"
@@ -108,6 +109,25 @@ TEST_F(SemanticIndexTest, ALaterRecordWithTheSameIdReplacesTheEntryWithTheFirstV
     EXPECT_EQ(scores.size(), 1u);
     EXPECT_NEAR(scores.at(MemoryRecordID("M1")), 1 / std::sqrt(2.0), 1e-12);
     EXPECT_EQ(embedding->calls("Seat. Board"), 0);
+}
+
+TEST(SemanticIndexSharing, CallsAtOnceShareOneCache) {
+    // The assembler and the search may score the same records at the same time.
+    SemanticIndex index("en");
+    std::vector<MemoryRecord> records;
+    for (int i = 0; i < 200; ++i) records.push_back(fact("M" + std::to_string(i), "Board seat", "Offer " + std::to_string(i)));
+    std::vector<SemanticIndex::Similarities> results(4);
+    {
+        std::vector<std::jthread> callers;
+        for (std::size_t t = 0; t < results.size(); ++t)
+            callers.emplace_back([&, t] {
+                results[t] = index.similarities("board seat offer", records);
+                if (t == 0) index.forget(MemoryRecordID("M0"));
+            });
+    }
+    EXPECT_GE(index.cachedCount(), 199u);
+    for (const auto& r : results) EXPECT_EQ(r, results[0]);
+    EXPECT_EQ(results[0].size(), 200u);
 }
 
 }  // namespace
