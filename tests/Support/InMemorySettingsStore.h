@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include "OrvelCore/Vocabulary/SettingsStore.h"
+
+namespace orvel::testing {
+
+// Settings kept in memory. `failWrites` makes every setter throw an
+// OrvelError and leave the values as they were, as a full disk would.
+class InMemorySettingsStore final : public SettingsStore {
+public:
+    std::optional<std::string> string(std::string_view key) const override;
+    std::optional<bool> boolean(std::string_view key) const override;
+    std::optional<std::int64_t> integer(std::string_view key) const override;
+    std::optional<double> number(std::string_view key) const override;
+    std::optional<std::string> data(std::string_view key) const override;
+    bool contains(std::string_view key) const override;
+
+    void setString(std::string_view key, const std::string& value) override;
+    void setBoolean(std::string_view key, bool value) override;
+    void setInteger(std::string_view key, std::int64_t value) override;
+    void setNumber(std::string_view key, double value) override;
+    void setData(std::string_view key, const std::string& bytes) override;
+    void setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) override;
+    void remove(std::string_view key) override;
+
+    bool failWrites = false;
+    int writeCount = 0;  // successful setter calls
+
+private:
+    struct Bytes {
+        std::string bytes;
+        friend bool operator==(const Bytes&, const Bytes&) = default;
+    };
+    using Value = std::variant<std::string, bool, std::int64_t, double, Bytes>;
+    void put(std::string_view key, Value value);
+    template <class T>
+    std::optional<T> get(std::string_view key) const;
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Value, std::less<>> values_;
+};
+
+}  // namespace orvel::testing
