@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <string>
+
+#include "OrvelUI/Shell/RootPresenter.h"
+#include "OrvelUI/Shell/SettingsFrame.h"
+
+class QVBoxLayout;
+
+namespace orvel::views {
+
+// Text from a record, a model or a failure: always plain, never rich text.
+QLabel* plainLabel(const std::string& text, double pointSize, PaletteToken color,
+                   QFont::Weight weight = QFont::Normal, bool wrap = false, QWidget* parent = nullptr);
+// A fixed text with **bold** runs: escaped first, then the runs made bold.
+QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent = nullptr);
+QString markupToHtml(const std::string& markup);
+
+// A small capsule of capital letters.
+QLabel* chip(const ChipState& state, QWidget* parent = nullptr);
+// A small gold label in capitals over a group.
+QLabel* eyebrow(const std::string& text, QWidget* parent = nullptr);
+// A title with a fading gold rule beside it and an optional subtitle.
+QWidget* sectionHeader(const std::string& title, const std::string& subtitle, QWidget* parent = nullptr);
+// What a section or pane shows until its screen exists.
+QWidget* placeholder(const PlaceholderContent& content, QWidget* parent = nullptr);
+// A symbol and a text side by side; the symbol name is kept as the
+// widget's `symbol` property.
+QWidget* symbolLine(const std::string& symbol, const std::string& text, PaletteToken color, double pointSize,
+                    QFont::Weight weight = QFont::Normal, bool wrap = false, QWidget* parent = nullptr);
+// A card: surface fill, hairline border, 13 points inside.
+QFrame* card(QWidget* parent = nullptr);
+// Removes and deletes everything a layout holds, nested layouts included.
+void clearLayout(QLayout* layout);
+// A button drawn as a gold link.
+QPushButton* linkButton(const std::string& text, double pointSize, QWidget* parent = nullptr);
+
+}  // namespace orvel::views
