@@ -144,6 +144,7 @@ QWidget* symbolLine(const std::string& symbol, const std::string& text, PaletteT
     glyph->setProperty("symbol", q(symbol));
     row->addWidget(glyph, 0, Qt::AlignTop);
     auto* label = plainLabel(text, pointSize, color, weight, wrap);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setObjectName(QStringLiteral("symbolLineText"));
     row->addWidget(label, 1);
     return box;
@@ -161,7 +162,9 @@ void clearLayout(QLayout* layout) {
     while (layout->count() > 0) {
         auto* item = layout->takeAt(0);
         if (auto* w = item->widget()) {
+            // Out of the tree at once, deleted once its events are done.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         if (auto* l = item->layout()) clearLayout(l);

@@ -241,6 +241,7 @@ void RootWindow::render() {
         if (screen_) {
             detail_->removeWidget(screen_);
             screen_->hide();
+            screen_->setParent(nullptr);
             screen_->deleteLater();
         }
         screen_ = screens_ ? screens_(shown_.section) : nullptr;

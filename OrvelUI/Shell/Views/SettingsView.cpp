@@ -113,6 +113,7 @@ void VaultPaneView::render(const ServicesState& services) {
     auto* build = sectionBox(column_, 5);
     build->addWidget(sectionHeader(pane.buildHeading, ""));
     build->addLayout(rows(pane.build, QStringLiteral("buildFact:")));
+    column_->addStretch(1);
 }
 
 QWidget* authorityPane(const std::vector<AuthorityPolicy>& policies, QWidget* parent) {
@@ -230,6 +231,8 @@ void SettingsView::showPane(const SettingsFrameState& state) {
     }
     if (current_) {
         paneHolder_->removeWidget(current_);
+        current_->hide();
+        current_->setParent(nullptr);
         current_->deleteLater();
     }
     if (state.pane == SettingsFramePane::vault)

@@ -1,0 +1,19 @@
+// Entry point of the widget tests: a QApplication on the offscreen
+// platform with Orvel's theme, and the owner's locale and calendar pinned.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Text.h"
+#include "OrvelUI/Shell/Views/Theme.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    orvel::text::setCurrentLocale("en_US");
+    orvel::Calendar::setCurrent(orvel::Calendar("UTC", "en_US"));
+    QApplication app(argc, argv);
+    orvel::views::applyTheme(app);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
