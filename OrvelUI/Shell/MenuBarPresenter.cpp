@@ -20,9 +20,19 @@ std::string relativeTime(Instant at, Instant now) {
     const double seconds = at - now;
     const auto minutes = static_cast<long long>(std::trunc(std::abs(seconds) / 60));
     if (minutes == 0) return "now";
-    const std::string amount = minutes >= 60 ? std::to_string(minutes / 60) + "h" +
-                                                   (minutes % 60 ? " " + std::to_string(minutes % 60) + "m" : "")
-                                             : std::to_string(minutes) + " min";
+    std::string amount;
+    if (minutes >= 60) {
+        amount = std::to_string(minutes / 60);
+        amount += 'h';
+        if (minutes % 60 != 0) {
+            amount += ' ';
+            amount += std::to_string(minutes % 60);
+            amount += 'm';
+        }
+    } else {
+        amount = std::to_string(minutes);
+        amount += " min";
+    }
     return seconds > 0 ? "in " + amount : amount + " ago";
 }
 

@@ -9,13 +9,13 @@
 
 namespace orvel::testing {
 
-// Compares a widget's rendering with golden/<name>.png. A pixel counts as
+// Compares a widget's rendering with golden/<name>.png (ORVEL_GOLDEN_DIR moves the folder). A pixel counts as
 // different when a channel differs by more than 24; up to 0.5 % of the
 // pixels may differ (font rasterisation). ORVEL_UPDATE_GOLDEN=1 rewrites the
 // golden instead, for an intended change.
 inline void expectMatchesGolden(QWidget& widget, const std::string& name) {
     const char* directory = std::getenv("ORVEL_GOLDEN_DIR");
-    ASSERT_NE(directory, nullptr) << "ORVEL_GOLDEN_DIR is not set";
+    if (directory == nullptr || *directory == 0) directory = ORVEL_GOLDEN_DIR;
     const QString path = QString::fromStdString(std::string(directory) + "/" + name + ".png");
     const QImage actual = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (const char* update = std::getenv("ORVEL_UPDATE_GOLDEN"); update && std::string(update) == "1") {
