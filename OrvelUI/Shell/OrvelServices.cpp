@@ -122,9 +122,8 @@ void OrvelServices::dismissFailure() {
     mutate([](ServicesState& s) { s.lastFailure.reset(); });
 }
 
-std::vector<OrvelEvent> OrvelServices::events(const std::optional<std::set<OrvelEventKind>>& kinds,
-                                              const std::optional<Office>& office, std::optional<Instant> since,
-                                              std::int64_t limit) {
+std::vector<OrvelEvent> OrvelServices::windowWhere(const std::function<bool(const OrvelEvent&)>& keep,
+                                                   std::int64_t limit) const {
     std::vector<OrvelEvent> copy;
     {
         std::lock_guard lock(windowMutex_);
@@ -133,26 +132,24 @@ std::vector<OrvelEvent> OrvelServices::events(const std::optional<std::set<Orvel
     std::vector<OrvelEvent> out;
     for (auto& e : copy) {
         if (static_cast<std::int64_t>(out.size()) >= limit) break;
-        if (kinds && !kinds->contains(e.kind)) continue;
-        if (office && e.office != office) continue;
-        if (since && e.occurredAt < *since) continue;
-        out.push_back(std::move(e));
+        if (keep(e)) out.push_back(std::move(e));
     }
     return out;
 }
 
+std::vector<OrvelEvent> OrvelServices::events(const std::optional<std::set<OrvelEventKind>>& kinds,
+                                              const std::optional<Office>& office, std::optional<Instant> since,
+                                              std::int64_t limit) {
+    return windowWhere(
+        [&](const OrvelEvent& e) {
+            return (!kinds || kinds->contains(e.kind)) && (!office || e.office == office) &&
+                   (!since || e.occurredAt >= *since);
+        },
+        limit);
+}
+
 std::vector<OrvelEvent> OrvelServices::events(const OrvelReference& about, std::int64_t limit) {
-    std::vector<OrvelEvent> copy;
-    {
-        std::lock_guard lock(windowMutex_);
-        copy = window_;
-    }
-    std::vector<OrvelEvent> out;
-    for (auto& e : copy) {
-        if (static_cast<std::int64_t>(out.size()) >= limit) break;
-        if (e.subject && *e.subject == about) out.push_back(std::move(e));
-    }
-    return out;
+    return windowWhere([&](const OrvelEvent& e) { return e.subject && *e.subject == about; }, limit);
 }
 
 void OrvelServices::setWindow(std::vector<OrvelEvent> events) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +109,8 @@ public:
     std::vector<OrvelEvent> events(const OrvelReference& about, std::int64_t limit) override;
 
 private:
+    // The first `limit` events of the window that `keep` accepts, in order.
+    std::vector<OrvelEvent> windowWhere(const std::function<bool(const OrvelEvent&)>& keep, std::int64_t limit) const;
     void setWindow(std::vector<OrvelEvent> events);
     void setFailure(OrvelFailure failure);
     OrvelFailure failure(FailureSeverity severity, std::string summary, std::optional<std::string> detail,

@@ -6,19 +6,13 @@ void ManualExecutor::run(Work job, Work continuation) { queue_.push_back({std::m
 
 void ManualExecutor::post(Work work) { queue_.push_back({nullptr, std::move(work)}); }
 
-bool ManualExecutor::runNext() {
+bool ManualExecutor::runOne(bool newest) {
     if (queue_.empty()) return false;
-    auto item = std::move(queue_.front());
-    queue_.pop_front();
-    if (item.job) item.job();
-    if (item.continuation) item.continuation();
-    return true;
-}
-
-bool ManualExecutor::runNewest() {
-    if (queue_.empty()) return false;
-    auto item = std::move(queue_.back());
-    queue_.pop_back();
+    auto item = std::move(newest ? queue_.back() : queue_.front());
+    if (newest)
+        queue_.pop_back();
+    else
+        queue_.pop_front();
     if (item.job) item.job();
     if (item.continuation) item.continuation();
     return true;

@@ -16,16 +16,18 @@ public:
 
     std::size_t pending() const { return queue_.size(); }
     // Runs the oldest queued job and its continuation; false when none.
-    bool runNext();
+    bool runNext() { return runOne(false); }
     // Runs the most recently queued job and its continuation, so a test can
     // let a later request finish before an earlier one.
-    bool runNewest();
+    bool runNewest() { return runOne(true); }
     // Runs queued work, including work queued meanwhile, until none is left.
     void runAll();
     // Forgets the queued work without running it.
     void drop() { queue_.clear(); }
 
 private:
+    bool runOne(bool newest);
+
     struct Item {
         Work job;
         Work continuation;
