@@ -40,6 +40,8 @@ VaultPaneState presentVaultPane(const ServicesState& services, const Calendar& c
         "carefully as the Vault. API keys are **not** included: they live in the desktop keyring and never touch "
         "the Vault or an export.";
 
+    out.revealLabel = "Show in File Manager";
+
     out.portabilityHeading = "Portability";
     out.portability =
         "Records are stored as JSON with string identifiers and stable field names. Orvel owns this data — not a "

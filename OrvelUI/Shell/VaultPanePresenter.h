@@ -46,6 +46,7 @@ struct VaultPaneState {
     SectionHeading exportHeading{};
     std::string exportPending{};  // until the export model exists
     std::string exportNote{};     // markup
+    std::string revealLabel{};    // the written export's button: the desktop's file manager
 
     std::string portabilityHeading{};
     std::string portability{};

@@ -150,12 +150,62 @@ QWidget* symbolLine(const std::string& symbol, const std::string& text, PaletteT
     return box;
 }
 
-QFrame* card(QWidget* parent) {
+QFrame* card(QWidget* parent, std::optional<PaletteToken> tint) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("card"));
     frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                             .arg(css(PaletteToken::surface), css(PaletteToken::hairline)));
+                             .arg(tint ? css(*tint, 0.1) : css(PaletteToken::surface),
+                                  tint ? css(*tint, 0.3) : css(PaletteToken::hairline)));
     return frame;
+}
+
+QWidget* pageTitle(const std::string& title, const std::string& subtitle, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    auto* heading = plainLabel("", 20, PaletteToken::text, QFont::DemiBold);
+    heading->setText(q(title).toUpper());
+    auto f = heading->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    heading->setFont(f);
+    heading->setObjectName(QStringLiteral("pageTitle"));
+    column->addWidget(heading);
+    if (!subtitle.empty())
+        column->addWidget(plainLabel(subtitle, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
+    return box;
+}
+
+QWidget* stat(const std::string& value, const std::string& label, PaletteToken tone, bool isMuted, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    auto* figure = plainLabel(value, 22, isMuted ? PaletteToken::textTertiary : tone, QFont::Medium);
+    figure->setObjectName(QStringLiteral("statValue"));
+    column->addWidget(figure);
+    auto* caption = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::DemiBold);
+    caption->setText(q(label).toUpper());
+    auto f = caption->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    caption->setFont(f);
+    column->addWidget(caption);
+    return box;
+}
+
+QWidget* rule(const std::string& label, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (!label.empty()) row->addWidget(eyebrow(label));
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 "
+                                       "transparent);")
+                            .arg(css(PaletteToken::hairlineStrong)));
+    row->addWidget(line, 1);
+    return box;
 }
 
 void clearLayout(QLayout* layout) {

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <optional>
 #include <string>
 
 #include "OrvelUI/Shell/RootPresenter.h"
@@ -32,8 +33,17 @@ QWidget* placeholder(const PlaceholderContent& content, QWidget* parent = nullpt
 // widget's `symbol` property.
 QWidget* symbolLine(const std::string& symbol, const std::string& text, PaletteToken color, double pointSize,
                     QFont::Weight weight = QFont::Normal, bool wrap = false, QWidget* parent = nullptr);
-// A card: surface fill, hairline border, 13 points inside.
-QFrame* card(QWidget* parent = nullptr);
+// A page's title in spaced capitals, with an optional subtitle.
+QWidget* pageTitle(const std::string& title, const std::string& subtitle, QWidget* parent = nullptr);
+// A large figure over a small label; a muted one is drawn in the tertiary
+// colour whatever its tone.
+QWidget* stat(const std::string& value, const std::string& label, PaletteToken tone, bool isMuted,
+              QWidget* parent = nullptr);
+// A fading horizontal rule, with an optional label at its start.
+QWidget* rule(const std::string& label, QWidget* parent = nullptr);
+// A card: surface fill and hairline border, or, with a tint, the tint at
+// 0.1 and its border at 0.3. Callers lay it out 13 points inside.
+QFrame* card(QWidget* parent = nullptr, std::optional<PaletteToken> tint = std::nullopt);
 // Removes and deletes everything a layout holds, nested layouts included.
 void clearLayout(QLayout* layout);
 // A button drawn as a gold link.

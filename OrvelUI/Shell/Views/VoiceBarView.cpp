@@ -1,6 +1,8 @@
 #include "OrvelUI/Shell/Views/VoiceBarView.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QUrl>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -202,7 +204,14 @@ void VoiceBarView::render() {
             if (status.detail)
                 texts->addWidget(plainLabel(*status.detail, text::caption, PaletteToken::textSecondary, QFont::Normal, true));
             statusRow->addLayout(texts);
-            if (status.settingsURL) statusRow->addWidget(linkButton("Open Settings", text::caption));
+            if (status.settingsURL) {
+                auto* open = linkButton("Open Settings", text::caption);
+                open->setObjectName(QStringLiteral("voiceOpenSettings"));
+                connect(open, &QPushButton::clicked, this, [url = q(*status.settingsURL)] {
+                    QDesktopServices::openUrl(QUrl(url));
+                });
+                statusRow->addWidget(open);
+            }
             statusRow->addWidget(button({VoiceBarAction::dismiss, "Dismiss", "", "", true, ""}, true));
             break;
         }

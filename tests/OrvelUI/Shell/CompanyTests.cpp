@@ -231,6 +231,8 @@ TEST_F(ModelFixture, AnEditWhoseSaveFailsStaysOnScreenButIsNotReportedAsSaved) {
 }
 
 TEST_F(ModelFixture, TheLegacySeedShowsWithoutAJournalEntry) {
+    EXPECT_FALSE(model.lastFailure());
+    EXPECT_TRUE(model.companies().empty());
     EXPECT_TRUE(model.adoptLegacySeed(true));
     EXPECT_EQ(model.companies().size(), 2u);
     EXPECT_TRUE(journal.empty());

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -10,6 +11,7 @@
 #include "OrvelCore/Authority/AuthorityPolicy.h"
 #include "OrvelUI/Shell/Views/MarkWidget.h"
 #include "OrvelUI/Shell/Views/MenuBarPanel.h"
+#include "OrvelUI/Shell/Views/QtFilePicking.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "OrvelUI/Shell/Views/SettingsView.h"
 #include "OrvelUI/Shell/Views/VoiceBarView.h"
@@ -292,6 +294,41 @@ TEST(MarkView, GoldenAtSideOneHundred) {
     mark.setAttribute(Qt::WA_TranslucentBackground, false);
     mark.setAutoFillBackground(true);
     expectMatchesGolden(mark, "mark-100");
+}
+
+}  // namespace
+}  // namespace orvel::testing
+
+namespace orvel::testing {
+namespace {
+
+TEST(FilePickingView, CancellingAnswersNothingAndFoldersCanBeChosen) {
+    QWidget parent;
+    parent.show();
+    views::QtFilePicking picking(&parent);
+    std::vector<std::optional<std::filesystem::path>> answers;
+    for (bool folder : {true, false}) {
+        picking.chooseFileToRead({"Choose the OmniFocus database", "Pick the database", "Import", std::nullopt,
+                                  std::nullopt, folder},
+                                 [&](auto path) { answers.push_back(path); });
+        settle();
+        auto* dialog = parent.findChild<QFileDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog->windowTitle(), "Choose the OmniFocus database");
+        dialog->reject();
+        settle();
+    }
+    picking.chooseDestination({"Export the Orvel Vault", "", "Export", std::filesystem::path("/nowhere"),
+                               "Orvel Vault 2026-12-16", false},
+                              [&](auto path) { answers.push_back(path); });
+    settle();
+    auto* save = parent.findChild<QFileDialog*>();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    save->reject();
+    settle();
+    EXPECT_EQ(answers, (std::vector<std::optional<std::filesystem::path>>(3, std::nullopt)));
 }
 
 }  // namespace
