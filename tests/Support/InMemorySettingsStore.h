@@ -9,9 +9,12 @@
 
 namespace orvel::testing {
 
-// Settings kept in memory. `failWrites` makes every setter throw an
-// OrvelError and leave the values as they were, as a full disk would.
-class InMemorySettingsStore final : public SettingsStore {
+// The reference settings store: typed values in memory, thread-safe. A read
+// of another type than the value's gives nothing; an integer reads as a
+// number too. `failWrites` makes every change throw an OrvelError and keep
+// the values as they were, as a full disk would; `writeCount` counts the
+// changes that were kept.
+class InMemorySettingsStore : public SettingsStore {
 public:
     std::optional<std::string> string(std::string_view key) const override;
     std::optional<bool> boolean(std::string_view key) const override;
@@ -29,17 +32,17 @@ public:
     void remove(std::string_view key) override;
 
     bool failWrites = false;
-    int writeCount = 0;  // successful setter calls
+    int writeCount = 0;
 
 private:
-    struct Bytes {
+    struct Data {
         std::string bytes;
-        friend bool operator==(const Bytes&, const Bytes&) = default;
     };
-    using Value = std::variant<std::string, bool, std::int64_t, double, Bytes>;
-    void put(std::string_view key, Value value);
+    using Value = std::variant<std::string, bool, std::int64_t, double, Data>;
+
     template <class T>
-    std::optional<T> get(std::string_view key) const;
+    std::optional<T> read(std::string_view key) const;
+    void put(std::string_view key, Value value);
 
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
