@@ -85,9 +85,11 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
                                     css(PaletteToken::textSecondary), css(PaletteToken::textTertiary)));
     back_ = toolbar->addAction(symbolGlyph("chevron.left") + QStringLiteral(" Back"));
     back_->setObjectName(QStringLiteral("backAction"));
+    back_->setProperty("symbol", QStringLiteral("chevron.left"));
     back_->setShortcut(QKeySequence(QStringLiteral("Ctrl+[")));
     forward_ = toolbar->addAction(symbolGlyph("chevron.right") + QStringLiteral(" Forward"));
     forward_->setObjectName(QStringLiteral("forwardAction"));
+    forward_->setProperty("symbol", QStringLiteral("chevron.right"));
     forward_->setShortcut(QKeySequence(QStringLiteral("Ctrl+]")));
     connect(back_, &QAction::triggered, this, [this] { navigator_.goBack(); });
     connect(forward_, &QAction::triggered, this, [this] { navigator_.goForward(); });

@@ -218,7 +218,11 @@ SettingsView::SettingsView(OrvelNavigator& navigator, OrvelServices& services, s
         if (index >= 0) frame_.select(allSettingsFramePanes()[static_cast<std::size_t>(index)]);
     });
     frameSubscription_ = frame_.subscribe([this](const SettingsFrameState& s) { showPane(s); });
-    navigatorSubscription_ = navigator.subscribe([this](const NavigatorState&) { frame_.followFocus(); });
+    // A screen taken off the window (and waiting to be deleted) leaves the
+    // focus to the screen that replaced it.
+    navigatorSubscription_ = navigator.subscribe([this](const NavigatorState&) {
+        if (parentWidget()) frame_.followFocus();
+    });
     frame_.followFocus();
     showPane(frame_.state());
 }

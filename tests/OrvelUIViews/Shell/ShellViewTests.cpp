@@ -146,7 +146,8 @@ struct SettingsFixture : ::testing::Test {
 };
 
 TEST_F(SettingsFixture, FollowsTheNavigatorsFocus) {
-    views::SettingsView settings(navigator, services, AuthorityPolicy::orvelDefaults(), utc);
+    QWidget window;
+    auto& settings = *new views::SettingsView(navigator, services, AuthorityPolicy::orvelDefaults(), utc, {}, &window);
     auto* tabs = settings.findChild<QTabBar*>(QStringLiteral("settingsPanes"));
     ASSERT_EQ(tabs->count(), 15);
     EXPECT_EQ(tabs->tabText(14), "Audit trail");
@@ -166,6 +167,11 @@ TEST_F(SettingsFixture, FollowsTheNavigatorsFocus) {
     tabs->setCurrentIndex(13);
     settle();
     EXPECT_NE(settings.findChild<QWidget*>(QStringLiteral("authorityPane")), nullptr);
+
+    settings.setParent(nullptr);  // taken off the window: a later focus is not its to take
+    navigator.go(S::settings, OrvelFocus::settingsPane(SettingsPane::rules));
+    EXPECT_TRUE(navigator.focus());
+    delete &settings;
 }
 
 TEST_F(SettingsFixture, VaultPaneOpeningOpenAndFailed) {
