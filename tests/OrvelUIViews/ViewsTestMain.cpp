@@ -8,6 +8,12 @@
 #include "OrvelCore/Support/Text.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
+// Font and desktop-bus libraries keep caches for the life of the process;
+// the leak checker is told to leave them be.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\n";
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     orvel::text::setCurrentLocale("en_US");

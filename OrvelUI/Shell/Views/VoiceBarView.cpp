@@ -1,6 +1,7 @@
 #include "OrvelUI/Shell/Views/VoiceBarView.h"
 
 #include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QUrl>
 #include <QLabel>
@@ -151,8 +152,14 @@ void VoiceBarView::render() {
         }
         auto* footer = new QHBoxLayout;
         footer->setSpacing(8);
-        footer->addWidget(symbolLine("mic.fill", "Provisional", PaletteToken::textSecondary, text::caption2));
-        footer->addWidget(symbolLine("mic.fill", "Low confidence", PaletteToken::caution, text::caption2));
+        for (const auto& [legend, swatch] :
+             {std::pair{"Provisional", PaletteToken::textSecondary}, std::pair{"Low confidence", PaletteToken::caution}}) {
+            auto* item = new QHBoxLayout;
+            item->setSpacing(3);
+            item->addWidget(plainLabel("\u25CF", text::caption2, swatch));
+            item->addWidget(plainLabel(legend, text::caption2, PaletteToken::textTertiary));
+            footer->addLayout(item);
+        }
         footer->addStretch(1);
         footer->addWidget(plainLabel(shown_.footerNote, text::caption2, PaletteToken::textTertiary));
         p->addLayout(footer);
@@ -248,6 +255,11 @@ void VoiceBarView::render() {
         modeRow->addWidget(b);
     }
     modes->setEnabled(shown_.modesEnabled);
+    if (!shown_.modesEnabled) {
+        auto* dim = new QGraphicsOpacityEffect(modes);
+        dim->setOpacity(0.5);
+        modes->setGraphicsEffect(dim);
+    }
     row->addWidget(modes);
 
     if (shown_.transcriptToggle) {
