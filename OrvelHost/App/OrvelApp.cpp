@@ -1,6 +1,8 @@
 #include "OrvelHost/App/OrvelApp.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QToolBar>
 #include <QWidget>
 #include <filesystem>
 
@@ -58,7 +60,33 @@ struct OrvelApp::Parts {
 
     bool settled = false;
     std::vector<std::function<void()>> onSettled;
+    Subscription refreshSubscription;
 };
+
+namespace {
+
+// What the tray panel offers stays in the main window too: Refresh and
+// Quit, at the end of the toolbar.
+void addWindowActions(OrvelApp::Parts& p) {
+    auto* toolbar = p.window->toolbar();
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    auto* refresh = toolbar->addAction(QStringLiteral("Refresh"));
+    refresh->setObjectName(QStringLiteral("refreshAction"));
+    refresh->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    refresh->setToolTip(QStringLiteral("Rebuild the day now (Ctrl+R)"));
+    QObject::connect(refresh, &QAction::triggered, [coordinator = p.refresh.get()] { coordinator->refresh(); });
+    p.refreshSubscription =
+        p.refresh->subscribe([refresh](const RefreshState& s) { refresh->setEnabled(!s.isRefreshing); });
+    auto* quit = toolbar->addAction(QStringLiteral("Quit"));
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    quit->setToolTip(QStringLiteral("Quit Orvel (Ctrl+Q)"));
+    QObject::connect(quit, &QAction::triggered, [] { QApplication::quit(); });
+}
+
+}  // namespace
 
 OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
     auto& p = *parts_;
@@ -93,6 +121,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, voiceBar);
     p.window->resize(1180, 760);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
+    addWindowActions(p);
     p.tray = views::MenuBarTray::createIfAvailable(views::MenuBarView::Wiring{
         *p.refresh, *p.navigator, [] { return static_cast<const DailyBrief*>(nullptr); },
         [window = p.window.get()] {

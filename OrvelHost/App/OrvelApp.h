@@ -45,8 +45,9 @@ public:
     // Runs `then` on the screen thread once the Vault has opened or failed.
     void whenVaultSettles(std::function<void()> then);
 
-private:
     struct Parts;
+
+private:
     std::unique_ptr<Parts> parts_;
 };
 

@@ -74,7 +74,7 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
     if (voiceBar) detailColumn->addWidget(voiceBar);
     split->addWidget(detailBox, 1);
 
-    auto* toolbar = addToolBar(QStringLiteral("Navigation"));
+    auto* toolbar = toolbar_ = addToolBar(QStringLiteral("Navigation"));
     toolbar->setObjectName(QStringLiteral("navigationToolbar"));
     toolbar->setMovable(false);
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -8,6 +8,7 @@
 #include "OrvelUI/Shell/RootPresenter.h"
 
 class QAction;
+class QToolBar;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -26,6 +27,8 @@ public:
 
     const RootViewState& shown() const { return shown_; }
     QWidget* currentScreen() const { return screen_; }
+    // The window's toolbar, for the host's own actions after Back and Forward.
+    QToolBar* toolbar() const { return toolbar_; }
 
 private:
     void render();
@@ -42,6 +45,7 @@ private:
     QVBoxLayout* groupsColumn_;
     QVBoxLayout* detail_;
     QWidget* screen_ = nullptr;
+    QToolBar* toolbar_;
     QAction* back_;
     QAction* forward_;
     Subscription navigatorSubscription_;
