@@ -111,7 +111,7 @@ QWidget* placeholder(const PlaceholderContent& content, QWidget* parent) {
     row->addStretch(1);
     auto* block = new QWidget;
     block->setMaximumWidth(560);
-    block->setMinimumWidth(std::min(560, 420));
+    block->setMinimumWidth(320);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(13);
