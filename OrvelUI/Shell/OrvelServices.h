@@ -76,6 +76,7 @@ public:
 
     OrvelServices(VaultState vaultState, std::shared_ptr<JournalRepository> journal,
                   std::shared_ptr<Executor> executor, std::shared_ptr<const Clock> clock);
+    ~OrvelServices() override { *alive_ = false; }
     static std::unique_ptr<OrvelServices> unavailable(VaultError error, std::shared_ptr<Executor> executor,
                                                       std::shared_ptr<const Clock> clock);
 
@@ -126,9 +127,6 @@ private:
 
     mutable std::mutex windowMutex_{};
     std::vector<OrvelEvent> window_{};  // copy of recentEvents for readers on other threads
-
-public:
-    ~OrvelServices() override { *alive_ = false; }
 };
 
 }  // namespace orvel
