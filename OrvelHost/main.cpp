@@ -23,6 +23,16 @@ std::optional<std::string> environment(std::string_view name) {
     return std::string(value);
 }
 
+// The summary form; an error nobody expected still ends in a plain sentence.
+int summary(const std::vector<std::string>& arguments) {
+    try {
+        return orvel::runOrvel(arguments, std::cout, std::cerr, environment, *orvel::SystemClock::shared());
+    } catch (...) {
+        std::cerr << "Orvel stopped on an unexpected error.\n";
+        return 1;
+    }
+}
+
 bool hasDesktop() {
     for (auto name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         if (auto v = environment(name); v && !v->empty()) return true;
@@ -55,35 +65,34 @@ private:
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    const auto& clock = *orvel::SystemClock::shared();
 
-    bool summary = false;
+    bool printSummary = false;
     std::vector<std::string> vaultArguments;
     for (const auto& a : arguments) {
         if (a == "--summary")
-            summary = true;
+            printSummary = true;
         else
             vaultArguments.push_back(a);
     }
     const bool understood = vaultArguments.empty() || (vaultArguments.size() == 2 && vaultArguments[0] == "--vault") ||
                             (vaultArguments.size() == 1 && vaultArguments[0].starts_with("--vault="));
-    if (summary || !understood) return orvel::runOrvel(vaultArguments, std::cout, std::cerr, environment, clock);
+    if (printSummary || !understood) return summary(vaultArguments);
     if (!hasDesktop()) {
         std::cout << "Orvel's window needs a desktop session, and none was found. Here is the Vault's summary "
                      "instead (orvel --summary prints it on purpose).\n";
-        return orvel::runOrvel(vaultArguments, std::cout, std::cerr, environment, clock);
+        return summary(vaultArguments);
     }
 
     std::optional<orvel::VaultLocation> location;
     if (!vaultArguments.empty()) {
         const std::string dir = vaultArguments.size() == 2 ? vaultArguments[1] : vaultArguments[0].substr(8);
-        if (dir.empty()) return orvel::runOrvel(vaultArguments, std::cout, std::cerr, environment, clock);
+        if (dir.empty()) return summary(vaultArguments);
         std::error_code ignored;
         location = orvel::VaultLocation(std::filesystem::absolute(dir, ignored).lexically_normal());
     } else {
         location = orvel::VaultLocation::standard(environment);
     }
-    if (!location) return orvel::runOrvel(vaultArguments, std::cout, std::cerr, environment, clock);
+    if (!location) return summary(vaultArguments);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvel"));

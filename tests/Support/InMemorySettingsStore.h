@@ -1,19 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "OrvelCore/Vocabulary/SettingsStore.h"
 
 namespace orvel::testing {
 
-// The reference settings store: typed values in memory, thread-safe. A read
-// of another type than the value's gives nothing; an integer reads as a
-// number too. `failWrites` makes every change throw an OrvelError and keep
-// the values as they were, as a full disk would; `writeCount` counts the
-// changes that were kept.
+// The reference settings store: values kept in memory with their types,
+// thread-safe. Counts the writes so tests can tell a change that wrote
+// nothing from one that wrote. `failWrites` makes every change throw an
+// OrvelError and keep the values as they were, as a full disk would.
 class InMemorySettingsStore : public SettingsStore {
 public:
     std::optional<std::string> string(std::string_view key) const override;
@@ -31,8 +33,10 @@ public:
     void setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) override;
     void remove(std::string_view key) override;
 
+    // Every set and remove so far.
+    int writeCount() const;
+
     bool failWrites = false;
-    int writeCount = 0;
 
 private:
     struct Data {
@@ -40,12 +44,12 @@ private:
     };
     using Value = std::variant<std::string, bool, std::int64_t, double, Data>;
 
-    template <class T>
-    std::optional<T> read(std::string_view key) const;
     void put(std::string_view key, Value value);
+    std::optional<Value> find(std::string_view key) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
+    int writes_ = 0;
 };
 
 }  // namespace orvel::testing

@@ -50,15 +50,15 @@ TEST_F(StoreFixture, ACompanyWithoutAWeightRoundTripsWithoutTheKey) {
 
 TEST_F(StoreFixture, TheLegacySeedIsAppliedOnceAndOnlyToAnOlderVault) {
     EXPECT_FALSE(store.adoptLegacySeedIfNeeded(false));
-    EXPECT_EQ(settings->writeCount, 0);
+    EXPECT_EQ(settings->writeCount(), 0);
     EXPECT_TRUE(store.adoptLegacySeedIfNeeded(true));
     EXPECT_EQ(settings->data(CompanyStore::namesKey), "{}");
     std::vector<std::string> ids;
     for (const auto& c : store.load().companies) ids.push_back(c.office.rawValue);
     EXPECT_EQ(ids, (std::vector<std::string>{"kpvOperations", "cobbletonWorks"}));
-    const int writes = settings->writeCount;
+    const int writes = settings->writeCount();
     EXPECT_FALSE(store.adoptLegacySeedIfNeeded(true));
-    EXPECT_EQ(settings->writeCount, writes);
+    EXPECT_EQ(settings->writeCount(), writes);
 }
 
 TEST_F(StoreFixture, TheSeedNeverOverwritesStoredCompaniesEvenUnreadableOnes) {
