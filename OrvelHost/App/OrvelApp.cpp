@@ -2,13 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <mutex>
 #include <QToolBar>
 #include <QWidget>
 #include <filesystem>
 
 #include "OrvelCore/Authority/AuthorityPolicy.h"
+#include "OrvelCore/Support/Errors.h"
+#include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Vocabulary/VaultError.h"
-#include "OrvelHost/App/UnwiredVoice.h"
+#include "OrvelHost/App/DesktopVoice.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/CompanyModel.h"
@@ -27,6 +32,24 @@ namespace orvel {
 
 namespace {
 
+// Asks the owner, on the screen thread, whether Orvel may use the microphone
+// or recognise speech; the voice session calls it from a worker and waits.
+bool askForVoicePermission(SettingsVoicePermissionBackend::Permission permission) {
+    auto ask = [permission] {
+        const bool microphone = permission == SettingsVoicePermissionBackend::Permission::microphone;
+        const auto title = microphone ? QStringLiteral("Microphone") : QStringLiteral("Speech Recognition");
+        const auto text = microphone ? QStringLiteral("Allow Orvel to use the microphone? It listens only while the "
+                                                      "voice bar says Listening, and keeps no audio.")
+                                     : QStringLiteral("Allow Orvel to turn what you say into text? Recognition runs "
+                                                      "on this computer; nothing is sent anywhere.");
+        return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes;
+    };
+    if (QThread::currentThread() == qApp->thread()) return ask();
+    bool allowed = false;
+    QMetaObject::invokeMethod(qApp, [&] { allowed = ask(); }, Qt::BlockingQueuedConnection);
+    return allowed;
+}
+
 // How often the day is rebuilt while the app runs.
 constexpr TimeInterval refreshInterval = 15 * 60;
 
@@ -43,8 +66,15 @@ struct OrvelApp::Parts {
     std::shared_ptr<views::QtScheduler> scheduler = std::make_shared<views::QtScheduler>();
 
     // The Vault's store, once open. Consumers that need a durable journal
-    // get `vault->journal()`, never the services object.
+    // get its journal through `durableJournal()`, never the services object.
     std::shared_ptr<VaultStore> vault;
+    mutable std::mutex journalMutex;
+    std::shared_ptr<JournalRepository> journal;  // the open Vault's, read from any thread
+
+    std::shared_ptr<JournalRepository> durableJournal() const {
+        std::lock_guard lock(journalMutex);
+        return journal;
+    }
 
     std::unique_ptr<OrvelServices> services;
     std::unique_ptr<OrvelNavigator> navigator;
@@ -52,7 +82,7 @@ struct OrvelApp::Parts {
     std::shared_ptr<CompanyStore> companyStore;
     std::unique_ptr<CompanyModel> companies;
     std::unique_ptr<RefreshCoordinator> refresh;
-    std::unique_ptr<UnwiredVoice> voice;
+    std::unique_ptr<DesktopVoice> voice;
     std::unique_ptr<views::QtFilePicking> filePicking;
 
     std::unique_ptr<views::RootWindow> window;
@@ -109,7 +139,17 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
             done();
         },
         p.scheduler, p.options.clock);
-    p.voice = std::make_unique<UnwiredVoice>();
+    p.voice = std::make_unique<DesktopVoice>(DesktopVoice::Wiring{
+        p.options.settings, askForVoicePermission,
+        // A voice turn is journaled in the Vault; before it opens nothing
+        // can be kept, and the session is told so.
+        [&p](const OrvelEvent& event) {
+            auto journal = p.durableJournal();
+            if (!journal) throw OrvelError("Not recorded: the Vault is not open.");
+            journal->append(event);
+            p.executor->post([services = p.services.get()] { services->refresh(); });
+        },
+        p.executor, p.options.clock, text::currentLocale()});
 
     auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
     auto screens = [&p](OrvelSection section) -> QWidget* {
@@ -171,6 +211,10 @@ void OrvelApp::start() {
             if (opening->vault) {
                 const auto& v = *opening->vault;
                 p.vault = v.store;
+                {
+                    std::lock_guard lock(p.journalMutex);
+                    p.journal = v.store->journal();
+                }
                 p.services->attach(v.store->journal(),
                                    VaultSummary{v.manifest.displayName, v.location.directory.string(),
                                                 v.manifest.formatVersion, v.manifest.briefVersion,

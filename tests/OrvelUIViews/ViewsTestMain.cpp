@@ -8,10 +8,10 @@
 #include "OrvelCore/Support/Text.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
-// Font and desktop-bus libraries keep caches for the life of the process;
-// the leak checker is told to leave them be.
+// Font, desktop-bus and sound libraries keep caches for the life of the
+// process; the leak checker is told to leave them be.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\n";
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libasound\nleak:libportaudio\n";
 }
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <fstream>
 
 #include "OrvelHost/App/OrvelApp.h"
@@ -17,11 +18,19 @@ namespace fs = std::filesystem;
 
 struct AppFixture : ::testing::Test {
     TemporaryDirectory temp;
+    std::shared_ptr<FileSettingsStore> settings =
+        std::make_shared<FileSettingsStore>(temp / "config" / "settings.json");
 
     std::unique_ptr<OrvelApp> makeApp(const fs::path& vault) {
-        return std::make_unique<OrvelApp>(OrvelApp::Options{
-            VaultLocation(vault), std::make_shared<FileSettingsStore>(temp / "config" / "settings.json"),
-            SystemClock::shared(), Calendar("UTC", "en_US")});
+        return std::make_unique<OrvelApp>(
+            OrvelApp::Options{VaultLocation(vault), settings, SystemClock::shared(), Calendar("UTC", "en_US")});
+    }
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < 30'000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+        return condition();
     }
 
     // Runs the event loop until the Vault has opened or failed.
@@ -69,6 +78,33 @@ TEST_F(AppFixture, AVaultThatDoesNotOpenIsShownNotHidden) {
     auto* summary = app->window().findChild<QLabel*>(QStringLiteral("vaultFailureSummary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->text().contains(QStringLiteral("format 99"))) << summary->text().toStdString();
+    app->stop();
+}
+
+TEST_F(AppFixture, TalkOpensTheMicrophoneOnlyWhenAskedAndSaysWhatCameOfIt) {
+    settings->setString("orvel.voice.microphoneConsent", "authorized");
+    settings->setString("orvel.voice.speechRecognitionConsent", "authorized");
+    auto app = makeApp(temp / "vault");
+    app->start();
+    ASSERT_TRUE(settle(*app));
+    auto status = [&] {
+        auto* box = app->window().findChild<QWidget*>(QStringLiteral("voiceStatus"));
+        QStringList texts;
+        for (auto* label : box->findChildren<QLabel*>()) texts << label->text();
+        return texts.join(QStringLiteral(" "));
+    };
+    EXPECT_EQ(status(), "Microphone off");
+    app->window().findChild<QPushButton*>(QStringLiteral("voiceToggle"))->click();
+    // This machine may have no input device: either way the bar ends
+    // listening or saying plainly that it could not.
+    auto banner = [&] { return app->window().findChild<QLabel*>(QStringLiteral("voiceBannerTitle")); };
+    EXPECT_TRUE(waitFor([&] { return status().contains(QStringLiteral("Listening")) || banner(); }))
+        << status().toStdString();
+    if (banner()) {
+        EXPECT_FALSE(banner()->text().isEmpty());
+    }
+    if (status().contains(QStringLiteral("Listening")))
+        app->window().findChild<QPushButton*>(QStringLiteral("voiceCancel"))->click();
     app->stop();
 }
 
