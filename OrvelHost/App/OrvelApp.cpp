@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
-#include <mutex>
 #include <QToolBar>
 #include <QWidget>
 #include <filesystem>
+#include <mutex>
 
 #include "OrvelCore/Authority/AuthorityPolicy.h"
 #include "OrvelCore/Support/Errors.h"
