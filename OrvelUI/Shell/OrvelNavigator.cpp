@@ -52,26 +52,23 @@ void OrvelNavigator::clearFocus() {
     mutate([](NavigatorState& s) { s.focus.reset(); });
 }
 
-void OrvelNavigator::goBack() {
-    mutate([](NavigatorState& s) {
-        if (s.backStack.empty()) return;
-        const auto target = s.backStack.back();
-        s.backStack.pop_back();
+// Moves one entry from `from` to the section, the section onto `to`, and
+// clears the focus; nothing happens when `from` is empty. No limit applies.
+void OrvelNavigator::step(std::vector<OrvelSection> NavigatorState::*from,
+                          std::vector<OrvelSection> NavigatorState::*to) {
+    mutate([&](NavigatorState& s) {
+        auto& source = s.*from;
+        if (source.empty()) return;
+        const auto target = source.back();
+        source.pop_back();
         s.focus.reset();
-        s.forwardStack.push_back(s.section);
+        (s.*to).push_back(s.section);
         s.section = target;
     });
 }
 
-void OrvelNavigator::goForward() {
-    mutate([](NavigatorState& s) {
-        if (s.forwardStack.empty()) return;
-        const auto target = s.forwardStack.back();
-        s.forwardStack.pop_back();
-        s.focus.reset();
-        s.backStack.push_back(s.section);
-        s.section = target;
-    });
-}
+void OrvelNavigator::goBack() { step(&NavigatorState::backStack, &NavigatorState::forwardStack); }
+
+void OrvelNavigator::goForward() { step(&NavigatorState::forwardStack, &NavigatorState::backStack); }
 
 }  // namespace orvel

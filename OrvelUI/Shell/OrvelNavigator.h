@@ -109,6 +109,9 @@ public:
     void clearFocus();
     void goBack();
     void goForward();
+
+private:
+    void step(std::vector<OrvelSection> NavigatorState::*from, std::vector<OrvelSection> NavigatorState::*to);
 };
 
 }  // namespace orvel
