@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <QWidget>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 
@@ -32,10 +33,14 @@ namespace orvel {
 
 namespace {
 
+// Set once the app stops: no consent dialog opens after that.
+std::atomic<bool> stopping{false};
+
 // Asks the owner, on the screen thread, whether Orvel may use the microphone
 // or recognise speech; the voice session calls it from a worker and waits.
 bool askForVoicePermission(SettingsVoicePermissionBackend::Permission permission) {
     auto ask = [permission] {
+        if (stopping) return false;
         const bool microphone = permission == SettingsVoicePermissionBackend::Permission::microphone;
         const auto title = microphone ? QStringLiteral("Microphone") : QStringLiteral("Speech Recognition");
         const auto text = microphone ? QStringLiteral("Allow Orvel to use the microphone? It listens only while the "
@@ -232,6 +237,7 @@ void OrvelApp::start() {
 
 void OrvelApp::stop() {
     if (!parts_) return;
+    stopping = true;
     if (parts_->refresh) parts_->refresh->stop();
     if (parts_->executor) parts_->executor->waitForIdle();
 }

@@ -32,7 +32,11 @@ void QtExecutor::post(Work work) {
     QMetaObject::invokeMethod(receiver_, [work = std::move(work)] { work(); }, Qt::QueuedConnection);
 }
 
-void QtExecutor::waitForIdle() { pool_.waitForDone(); }
+// Keeps the event loop turning while it waits, so a job that waits on the
+// screen thread (a question to the owner) can finish.
+void QtExecutor::waitForIdle() {
+    while (!pool_.waitForDone(50)) QCoreApplication::processEvents();
+}
 
 namespace {
 
