@@ -33,13 +33,11 @@ namespace orvel {
 
 namespace {
 
-// Set once the app stops: no consent dialog opens after that.
-std::atomic<bool> stopping{false};
-
 // Asks the owner, on the screen thread, whether Orvel may use the microphone
 // or recognise speech; the voice session calls it from a worker and waits.
-bool askForVoicePermission(SettingsVoicePermissionBackend::Permission permission) {
-    auto ask = [permission] {
+// Once the app stops (`stopping`), no dialog opens and the answer is no.
+bool askForVoicePermission(SettingsVoicePermissionBackend::Permission permission, const std::atomic<bool>& stopping) {
+    auto ask = [permission, &stopping] {
         if (stopping) return false;
         const bool microphone = permission == SettingsVoicePermissionBackend::Permission::microphone;
         const auto title = microphone ? QStringLiteral("Microphone") : QStringLiteral("Speech Recognition");
@@ -66,6 +64,7 @@ struct OrvelApp::Parts {
 
     Options options;
     bool vaultExistedBeforeThisRun = false;
+    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
 
     std::shared_ptr<views::QtExecutor> executor = std::make_shared<views::QtExecutor>();
     std::shared_ptr<views::QtScheduler> scheduler = std::make_shared<views::QtScheduler>();
@@ -145,7 +144,10 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         },
         p.scheduler, p.options.clock);
     p.voice = std::make_unique<DesktopVoice>(DesktopVoice::Wiring{
-        p.options.settings, askForVoicePermission,
+        p.options.settings,
+        [stopping = p.stopping](SettingsVoicePermissionBackend::Permission permission) {
+            return askForVoicePermission(permission, *stopping);
+        },
         // A voice turn is journaled in the Vault; before it opens nothing
         // can be kept, and the session is told so.
         [&p](const OrvelEvent& event) {
@@ -237,7 +239,7 @@ void OrvelApp::start() {
 
 void OrvelApp::stop() {
     if (!parts_) return;
-    stopping = true;
+    *parts_->stopping = true;
     if (parts_->refresh) parts_->refresh->stop();
     if (parts_->executor) parts_->executor->waitForIdle();
 }
