@@ -1,0 +1,57 @@
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+
+#include "OrvelConnectors/Contacts/VCardParser.h"
+#include "OrvelConnectors/Support/LocalFiles.h"
+#include "OrvelCore/Support/Errors.h"
+
+namespace orvel {
+
+namespace {
+const std::vector<std::string> kExtensions{".vcf", ".vcard"};
+}
+
+VCardFolderStore::VCardFolderStore(Options options) : options_(std::move(options)) {}
+
+ContactStore::Authorization VCardFolderStore::authorization() const {
+    const bool chosen = options_.folders && !options_.folders().empty();
+    return chosen ? Authorization::authorized : Authorization::notDetermined;
+}
+
+ContactStore::AccessAnswer VCardFolderStore::requestAccess() {
+    if (authorization() == Authorization::authorized) return AccessAnswer::granted;
+    if (!options_.chooseFolders) return AccessAnswer::failed;
+    const bool chosen = options_.chooseFolders();
+    return chosen && authorization() == Authorization::authorized ? AccessAnswer::granted : AccessAnswer::refused;
+}
+
+std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
+    const std::function<void(const Contact&)>& each) const {
+    std::vector<Problem> problems;
+    auto readFile = [&](const std::filesystem::path& file) {
+        auto contents = localfiles::read(file, options_.maximumFileSize);
+        if (!contents.bytes) {
+            problems.push_back({file.string(), contents.problem});
+            return;
+        }
+        auto parsed = VCardParser::parse(*contents.bytes);
+        if (parsed.cards.empty() && !contents.bytes->empty())
+            problems.push_back({file.string(), "It holds no vCard."});
+        else if (parsed.damagedLines > 0)
+            problems.push_back({file.string(), std::to_string(parsed.damagedLines) + " damaged line" +
+                                                   (parsed.damagedLines == 1 ? "" : "s") + " passed over."});
+        for (const auto& card : parsed.cards) each(Contact{card.values("EMAIL")});
+    };
+    for (const auto& folder : options_.folders ? options_.folders() : std::vector<std::filesystem::path>{}) {
+        auto top = localfiles::list(folder, kExtensions);
+        if (top.problem) throw OrvelError(folder.string() + ": " + *top.problem);
+        for (const auto& file : top.files) readFile(file);
+        for (const auto& sub : top.folders) {
+            auto inner = localfiles::list(sub, kExtensions);
+            if (inner.problem) problems.push_back({sub.string(), *inner.problem});
+            for (const auto& file : inner.files) readFile(file);
+        }
+    }
+    return problems;
+}
+
+}  // namespace orvel
