@@ -1,0 +1,113 @@
+#include "OrvelConnectors/Photos/PhotoSource.h"
+
+#include <set>
+
+#include "OrvelConnectors/Support/HashCombine.h"
+#include "OrvelConnectors/Support/SourceFailures.h"
+
+namespace orvel {
+
+namespace {
+using Authorization = PhotoLibrary::Authorization;
+constexpr auto kPhotos = PermissionDenial::Capability::photos;
+
+bool mayRead(Authorization state) { return state == Authorization::authorized || state == Authorization::limited; }
+}  // namespace
+
+std::optional<std::string> PhotoSource::DayInPictures::sentence() const {
+    if (count < 1) return std::nullopt;
+    std::string text = count == 1 ? "1 photo" : std::to_string(count) + " photos";
+    if (!hours.empty() && hours.front() != hours.back())
+        return text + " today, between " + std::to_string(hours.front()) + ":00 and " + std::to_string(hours.back()) +
+               ":59.";
+    return text + " today.";
+}
+
+PhotoSource::PhotoSource(std::shared_ptr<PhotoLibrary> library, std::shared_ptr<const Clock> clock)
+    : library_(std::move(library)), clock_(std::move(clock)) {}
+
+CapabilityAvailability PhotoSource::availability(Authorization authorization) {
+    switch (authorization) {
+        case Authorization::authorized:
+        case Authorization::limited: return CapabilityAvailability::available();
+        case Authorization::restricted:
+        case Authorization::denied: return CapabilityAvailability::denied({kPhotos, true});
+        case Authorization::notDetermined:
+        case Authorization::unknown: break;
+    }
+    return CapabilityAvailability::needsPermission(kPhotos);
+}
+
+CapabilityAvailability PhotoSource::availability() const { return availability(library_->authorization()); }
+
+CapabilityAvailability PhotoSource::requestAccess() {
+    const auto state = library_->authorization();
+    if (state != Authorization::notDetermined && state != Authorization::unknown) return availability(state);
+    return availability(library_->requestAuthorization());
+}
+
+PhotoSource::DayInPictures PhotoSource::day(Instant date, const Calendar& calendar) {
+    if (!mayRead(library_->authorization())) return DayInPictures{date, 0, {}, 0};
+
+    const Instant start = calendar.startOfDay(date);
+    Instant end = calendar.addingDays(1, start);
+    if (end < start) end = start;
+    auto fetch = library_->imageAssets(start, end);
+
+    std::set<int> hours;
+    int withPlace = 0;
+    for (const auto& asset : fetch.assets) {
+        if (asset.creationDate) hours.insert(calendar.parts(*asset.creationDate).hour);
+        if (asset.hasLocation) ++withPlace;
+    }
+
+    std::vector<sourcefailures::Skipped> skipped;
+    for (auto& p : fetch.problems) skipped.push_back({std::move(p.item), std::move(p.reason)});
+    const auto now = clock_->now();
+    auto failure = sourcefailures::skippedFiles(skipped, "photo folder",
+                                                "The other photos were counted. Check that Orvel can open the "
+                                                "folders listed.",
+                                                now);
+    {
+        std::lock_guard lock(mutex_);
+        lastFetch_ = now;
+        lastFailure_ = std::move(failure);
+    }
+    return DayInPictures{start, static_cast<int>(fetch.assets.size()), {hours.begin(), hours.end()}, withPlace};
+}
+
+SourceHealth PhotoSource::health() {
+    SourceHealth out{.sourceName = displayName_};
+    std::lock_guard lock(mutex_);
+    out.activeFailure = lastFailure_;
+    if (mayRead(library_->authorization())) {
+        out.freshness = lastFetch_ ? Freshness::asOf(*lastFetch_)
+                                   : Freshness::unavailable("Photos has not been read yet this session.");
+        out.lastSuccessfulSync = lastFetch_;
+    } else {
+        out.freshness = Freshness::unavailable("Orvel has not been given access to Photos.");
+    }
+    return out;
+}
+
+std::optional<Instant> PhotoSource::lastFetch() const {
+    std::lock_guard lock(mutex_);
+    return lastFetch_;
+}
+
+std::optional<OrvelFailure> PhotoSource::lastFailure() const {
+    std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
+}  // namespace orvel
+
+std::size_t std::hash<orvel::PhotoSource::DayInPictures>::operator()(
+    const orvel::PhotoSource::DayInPictures& day) const noexcept {
+    std::size_t seed = std::hash<orvel::Instant>{}(day.date);
+    orvel::hashCombine(seed, std::hash<int>{}(day.count));
+    orvel::hashCombine(seed, day.hours.size());
+    for (int h : day.hours) orvel::hashCombine(seed, std::hash<int>{}(h));
+    orvel::hashCombine(seed, std::hash<int>{}(day.withPlace));
+    return seed;
+}
