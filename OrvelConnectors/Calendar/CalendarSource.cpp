@@ -8,7 +8,6 @@
 namespace orvel {
 
 namespace {
-using Authorization = CalendarEventStore::Authorization;
 constexpr auto kCalendar = PermissionDenial::Capability::calendar;
 }  // namespace
 

@@ -53,6 +53,8 @@ public:
     static CapabilityAvailability availability(CalendarEventStore::Authorization authorization);
 
 private:
+    using Authorization = CalendarEventStore::Authorization;
+
     std::optional<CalendarEvent> map(const CalendarEventStore::Event& event, Instant now) const;
     void registerCalendars(const std::vector<std::string>& names) const;
 

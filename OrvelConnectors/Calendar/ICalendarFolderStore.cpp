@@ -12,7 +12,7 @@ namespace orvel {
 
 namespace {
 
-const std::vector<std::string> kExtensions{".ics"};
+const std::vector<std::string> kCalendarExtensions{".ics"};
 
 std::string folderTitle(const std::filesystem::path& folder) {
     if (auto name = localfiles::read(folder / "displayname", 4096); name.bytes) {
@@ -97,11 +97,11 @@ ICalendarFolderStore::Scan ICalendarFolderStore::scan() const {
         }
     };
     for (const auto& folder : options_.folders ? options_.folders() : std::vector<std::filesystem::path>{}) {
-        auto top = localfiles::list(folder, kExtensions);
+        auto top = localfiles::list(folder, kCalendarExtensions);
         if (top.problem) out.problems.push_back({folder.string(), *top.problem});
         addCollection(folder, top.files);
         for (const auto& sub : top.folders) {
-            auto inner = localfiles::list(sub, kExtensions);
+            auto inner = localfiles::list(sub, kCalendarExtensions);
             if (inner.problem) out.problems.push_back({sub.string(), *inner.problem});
             addCollection(sub, inner.files);
         }

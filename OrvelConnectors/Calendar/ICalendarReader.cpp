@@ -72,6 +72,33 @@ public:
         return Instant::fromSeconds(static_cast<double>(days * 86'400 + t.hour * 3'600 + t.minute * 60 + t.second));
     }
 
+    // The wall-clock time of `t` in the zone of `like` (the local calendar
+    // for a floating time), with its date flag.
+    icaltimetype wallTime(Instant t, const icaltimetype& like) const {
+        const auto seconds = static_cast<time_t>(t.microseconds() / 1'000'000);
+        icaltimetype out;
+        if (icaltime_is_utc(like)) {
+            out = icaltime_from_timet_with_zone(seconds, 0, icaltimezone_get_utc_timezone());
+        } else if (like.zone) {
+            out = icaltime_from_timet_with_zone(seconds, 0, like.zone);
+        } else {
+            const auto p = local_.parts(t);
+            out = icaltime_null_time();
+            out.year = p.year;
+            out.month = p.month;
+            out.day = p.day;
+            out.hour = p.hour;
+            out.minute = p.minute;
+            out.second = p.second;
+        }
+        out.zone = like.zone;
+        if (like.is_date) {
+            out.is_date = 1;
+            out.hour = out.minute = out.second = 0;
+        }
+        return out;
+    }
+
     icalcomponent* calendarOf(icalproperty* property) const {
         icalcomponent* c = icalproperty_get_parent(property);
         while (c && icalcomponent_isa(c) != ICAL_VCALENDAR_COMPONENT) c = icalcomponent_get_parent(c);
@@ -157,11 +184,16 @@ public:
         std::map<Instant, icaltimetype> starts{{*first, times.start}};
         for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-            icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(p), times.start);
+            const auto rule = icalproperty_get_rrule(p);
+            icalrecur_iterator* it = icalrecur_iterator_new(rule, times.start);
             if (!it) {
                 result_.problem = "A repeating event has a rule that cannot be read.";
                 continue;
             }
+            // A rule without a count may start near the window instead of
+            // walking from the first occurrence, however long ago.
+            const Instant skipTo = from_ - length - 2 * 86'400.0 - allDayLength * 86'400.0;
+            if (rule.count == 0 && skipTo > *first) icalrecur_iterator_set_start(it, doc_.wallTime(skipTo, times.start));
             for (int n = 0; n < ICalendarReader::maximumOccurrences; ++n) {
                 icaltimetype next = icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(next)) break;

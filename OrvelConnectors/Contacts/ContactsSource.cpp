@@ -6,7 +6,6 @@
 namespace orvel {
 
 namespace {
-using Authorization = ContactStore::Authorization;
 constexpr auto kContacts = PermissionDenial::Capability::contacts;
 }  // namespace
 

@@ -50,6 +50,8 @@ public:
     static CapabilityAvailability availability(ContactStore::Authorization authorization);
 
 private:
+    using Authorization = ContactStore::Authorization;
+
     const ConnectorID identifier_{"apple.contacts"};
     const std::string displayName_{"Contacts"};
     std::shared_ptr<ContactStore> store_;

@@ -7,7 +7,7 @@
 namespace orvel {
 
 namespace {
-const std::vector<std::string> kExtensions{".vcf", ".vcard"};
+const std::vector<std::string> kCardExtensions{".vcf", ".vcard"};
 }
 
 VCardFolderStore::VCardFolderStore(Options options) : options_(std::move(options)) {}
@@ -42,11 +42,11 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
         for (const auto& card : parsed.cards) each(Contact{card.values("EMAIL")});
     };
     for (const auto& folder : options_.folders ? options_.folders() : std::vector<std::filesystem::path>{}) {
-        auto top = localfiles::list(folder, kExtensions);
+        auto top = localfiles::list(folder, kCardExtensions);
         if (top.problem) throw OrvelError(folder.string() + ": " + *top.problem);
         for (const auto& file : top.files) readFile(file);
         for (const auto& sub : top.folders) {
-            auto inner = localfiles::list(sub, kExtensions);
+            auto inner = localfiles::list(sub, kCardExtensions);
             if (inner.problem) problems.push_back({sub.string(), *inner.problem});
             for (const auto& file : inner.files) readFile(file);
         }

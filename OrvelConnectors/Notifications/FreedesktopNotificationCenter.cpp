@@ -37,7 +37,7 @@ struct BusError {
     }
 };
 
-Bus open(const std::optional<std::string>& address) {
+Bus openBus(const std::optional<std::string>& address) {
     sd_bus* bus = nullptr;
     if (!address) {
         if (sd_bus_open_user(&bus) < 0) return nullptr;
@@ -91,7 +91,7 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(std::optional<std::
     : busAddress_(std::move(busAddress)), applicationName_(std::move(applicationName)) {}
 
 bool FreedesktopNotificationCenter::isReachable() const {
-    auto bus = open(busAddress_);
+    auto bus = openBus(busAddress_);
     return bus && serviceIsThere(bus.get());
 }
 
@@ -120,7 +120,7 @@ std::string FreedesktopNotificationCenter::escapedMarkup(std::string_view text) 
 }
 
 void FreedesktopNotificationCenter::add(const Request& request) {
-    auto bus = open(busAddress_);
+    auto bus = openBus(busAddress_);
     if (!bus) throw OrvelError("Orvel could not reach the desktop's notification service.");
 
     const auto capabilities = callForStrings(bus.get(), kService, kPath, kService, "GetCapabilities");

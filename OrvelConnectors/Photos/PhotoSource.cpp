@@ -8,10 +8,11 @@
 namespace orvel {
 
 namespace {
-using Authorization = PhotoLibrary::Authorization;
 constexpr auto kPhotos = PermissionDenial::Capability::photos;
 
-bool mayRead(Authorization state) { return state == Authorization::authorized || state == Authorization::limited; }
+bool mayRead(PhotoLibrary::Authorization state) {
+    return state == PhotoLibrary::Authorization::authorized || state == PhotoLibrary::Authorization::limited;
+}
 }  // namespace
 
 std::optional<std::string> PhotoSource::DayInPictures::sentence() const {

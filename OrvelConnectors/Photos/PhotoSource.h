@@ -52,6 +52,8 @@ public:
     static CapabilityAvailability availability(PhotoLibrary::Authorization authorization);
 
 private:
+    using Authorization = PhotoLibrary::Authorization;
+
     const ConnectorID identifier_{"apple.photos"};
     const std::string displayName_{"Photos"};
     std::shared_ptr<PhotoLibrary> library_;

@@ -278,6 +278,22 @@ TEST(ICalendarReaderTest, DamagedDocumentsAreReportedAndWhatCanBeReadIsKept) {
     }
 }
 
+TEST(ICalendarReaderTest, RulesThatBeganLongAgoStillReachTheWindow) {
+    // More occurrences before the window than a rule is followed for.
+    for (const char* start : {"DTSTART:19500102T090000Z", "DTSTART;TZID=Europe/Berlin:19500102T090000",
+                              "DTSTART:19500102T090000", "DTSTART;VALUE=DATE:19500102"}) {
+        SCOPED_TRACE(start);
+        const auto doc = ics(std::string("BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:daily\n") + start +
+                             "\nRRULE:FREQ=DAILY\nEXDATE:20270302T090000Z\nEND:VEVENT\nEND:VCALENDAR\n");
+        const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-04T00:00:00Z"),
+                                                  Calendar("UTC"));
+        EXPECT_EQ(result.problem, std::nullopt);
+        ASSERT_GE(result.events.size(), 2u);
+        EXPECT_EQ(result.events.front().start->iso8601().substr(0, 10), "2027-03-01");
+        EXPECT_EQ(result.events.back().start->iso8601().substr(0, 10), "2027-03-03");
+    }
+}
+
 TEST(ICalendarReaderTest, FloatingTimesAndDatesAreReadInTheLocalZone) {
     const auto doc = ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270315T090000\nEND:VEVENT\nEND:VCALENDAR\n");
     const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-04-01T00:00:00Z"),
