@@ -68,11 +68,7 @@ std::vector<CalendarEvent> CalendarSource::events(Instant from, Instant to, Inst
                                                 "The other calendar files were read. Mend or remove the files "
                                                 "listed to see their events.",
                                                 now);
-    {
-        std::lock_guard lock(mutex_);
-        lastFetch_ = now;
-        lastFailure_ = std::move(failure);
-    }
+    state_.readAt(now, std::move(failure));
 
     std::vector<CalendarEvent> out;
     out.reserve(fetch.events.size());
@@ -115,13 +111,7 @@ SourceHealth CalendarSource::health() {
             out.freshness = Freshness::unavailable("Calendar access is turned off.");
             out.activeFailure = sourcefailures::permission("Orvel cannot read your calendar.", kCalendar, clock_->now());
             return out;
-        case Authorization::fullAccess: {
-            std::lock_guard lock(mutex_);
-            out.freshness = lastFetch_ ? Freshness::asOf(*lastFetch_) : Freshness::unavailable("Not read yet.");
-            out.lastSuccessfulSync = lastFetch_;
-            out.activeFailure = lastFailure_;
-            return out;
-        }
+        case Authorization::fullAccess: return state_.readableHealth(displayName_, "Not read yet.");
         case Authorization::notDetermined:
         case Authorization::unknown: break;
     }
@@ -131,16 +121,6 @@ SourceHealth CalendarSource::health() {
 
 std::unique_ptr<ChangeObservation> CalendarSource::observeChanges(std::function<void()> onChange) {
     return store_->observeChanges(std::move(onChange));
-}
-
-std::optional<Instant> CalendarSource::lastFetch() const {
-    std::lock_guard lock(mutex_);
-    return lastFetch_;
-}
-
-std::optional<OrvelFailure> CalendarSource::lastFailure() const {
-    std::lock_guard lock(mutex_);
-    return lastFailure_;
 }
 
 }  // namespace orvel

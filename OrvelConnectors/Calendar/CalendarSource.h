@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "OrvelConnectors/Calendar/CalendarEventStore.h"
 #include "OrvelConnectors/Calendar/CalendarSourceError.h"
 #include "OrvelCore/Records/CalendarEvent.h"
+#include "OrvelConnectors/Support/SourceState.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
 #include "OrvelCore/Vocabulary/SourceHealthProviding.h"
@@ -47,8 +47,8 @@ public:
     // Change notices of the calendars, for the refresh coordinator.
     std::unique_ptr<ChangeObservation> observeChanges(std::function<void()> onChange);
 
-    std::optional<Instant> lastFetch() const;
-    std::optional<OrvelFailure> lastFailure() const;
+    std::optional<Instant> lastFetch() const { return state_.lastFetch(); }
+    std::optional<OrvelFailure> lastFailure() const { return state_.lastFailure(); }
 
     static CapabilityAvailability availability(CalendarEventStore::Authorization authorization);
 
@@ -63,10 +63,7 @@ private:
     std::shared_ptr<CalendarEventStore> store_;
     CalendarClassificationStore classifications_;
     std::shared_ptr<const Clock> clock_;
-
-    mutable std::mutex mutex_;
-    std::optional<Instant> lastFetch_;
-    std::optional<OrvelFailure> lastFailure_;
+    SourceState state_;
 };
 
 }  // namespace orvel

@@ -34,7 +34,8 @@ bool startsWithIgnoringCase(std::string_view line, std::string_view prefix) {
 
 }  // namespace
 
-ICalendarFolderStore::ICalendarFolderStore(Options options) : options_(std::move(options)) {}
+ICalendarFolderStore::ICalendarFolderStore(Options options)
+    : options_(std::move(options)), access_(options_.folders, options_.chooseFolders) {}
 
 std::optional<std::string> ICalendarFolderStore::declaredCalendarName(std::string_view document) {
     std::size_t pos = 0;
@@ -96,7 +97,7 @@ ICalendarFolderStore::Scan ICalendarFolderStore::scan() const {
             out.files.push_back(std::move(entry));
         }
     };
-    for (const auto& folder : options_.folders ? options_.folders() : std::vector<std::filesystem::path>{}) {
+    for (const auto& folder : access_.folders()) {
         auto top = localfiles::list(folder, kCalendarExtensions);
         if (top.problem) out.problems.push_back({folder.string(), *top.problem});
         addCollection(folder, top.files);
@@ -110,15 +111,11 @@ ICalendarFolderStore::Scan ICalendarFolderStore::scan() const {
 }
 
 CalendarEventStore::Authorization ICalendarFolderStore::authorization() const {
-    const bool chosen = options_.folders && !options_.folders().empty();
-    return chosen ? Authorization::fullAccess : Authorization::notDetermined;
+    return access_.isChosen() ? Authorization::fullAccess : Authorization::notDetermined;
 }
 
 CalendarEventStore::AccessAnswer ICalendarFolderStore::requestFullAccess() {
-    if (authorization() == Authorization::fullAccess) return AccessAnswer::granted;
-    if (!options_.chooseFolders) return AccessAnswer::failed;
-    const bool chosen = options_.chooseFolders();
-    return chosen && authorization() == Authorization::fullAccess ? AccessAnswer::granted : AccessAnswer::refused;
+    return access_.requestAs<AccessAnswer>();
 }
 
 std::vector<std::string> ICalendarFolderStore::calendarTitles() const { return scan().titles; }
@@ -143,8 +140,7 @@ CalendarEventStore::Fetch ICalendarFolderStore::events(Instant from, Instant to,
 }
 
 std::unique_ptr<ChangeObservation> ICalendarFolderStore::observeChanges(std::function<void()> onChange) {
-    return std::make_unique<FolderWatcher>(options_.folders ? options_.folders() : std::vector<std::filesystem::path>{},
-                                           std::move(onChange));
+    return std::make_unique<FolderWatcher>(access_.folders(), std::move(onChange));
 }
 
 }  // namespace orvel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvelConnectors/Calendar/CalendarEventStore.h"
+#include "OrvelConnectors/Support/FolderAccess.h"
 #include "OrvelCore/Support/Calendar.h"
 
 namespace orvel {
@@ -59,6 +60,7 @@ private:
     Scan scan() const;
 
     Options options_;
+    FolderAccess access_;
 };
 
 }  // namespace orvel

@@ -54,8 +54,7 @@ ContactsSource::Reading ContactsSource::cards(Instant now) {
         auto failure = sourcefailures::localService("Orvel could not read your Contacts.", std::string(e.what()),
                                                     "Nothing was changed. Try again from Settings \u203A Contacts.",
                                                     now);
-        std::lock_guard lock(mutex_);
-        lastFailure_ = std::move(failure);
+        state_.failed(std::move(failure));
         throw;
     }
 
@@ -63,9 +62,7 @@ ContactsSource::Reading ContactsSource::cards(Instant now) {
     for (auto& p : problems) skipped.push_back({std::move(p.item), std::move(p.reason)});
     auto failure = sourcefailures::skippedFiles(
         skipped, "contacts file", "The other contacts files were read. Mend or remove the files listed.", now);
-    std::lock_guard lock(mutex_);
-    lastFetch_ = now;
-    lastFailure_ = std::move(failure);
+    state_.readAt(now, std::move(failure));
     return reading;
 }
 
@@ -78,30 +75,14 @@ SourceHealth ContactsSource::health() {
             out.freshness = Freshness::unavailable("Contacts access is turned off.");
             out.activeFailure = sourcefailures::permission("Orvel cannot read your Contacts.", kContacts, clock_->now());
             return out;
-        case Authorization::authorized: {
-            std::lock_guard lock(mutex_);
-            out.freshness = lastFetch_ ? Freshness::asOf(*lastFetch_)
-                                       : Freshness::unavailable("Contacts has not been read yet this session.");
-            out.lastSuccessfulSync = lastFetch_;
-            out.activeFailure = lastFailure_;
-            return out;
-        }
+        case Authorization::authorized:
+            return state_.readableHealth(displayName_, "Contacts has not been read yet this session.");
         case Authorization::notDetermined:
         case Authorization::limited:
         case Authorization::unknown: break;
     }
     out.freshness = Freshness::unavailable("Orvel has not been given access to Contacts.");
     return out;
-}
-
-std::optional<Instant> ContactsSource::lastFetch() const {
-    std::lock_guard lock(mutex_);
-    return lastFetch_;
-}
-
-std::optional<OrvelFailure> ContactsSource::lastFailure() const {
-    std::lock_guard lock(mutex_);
-    return lastFailure_;
 }
 
 }  // namespace orvel

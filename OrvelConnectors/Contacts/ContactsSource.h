@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "OrvelConnectors/Contacts/ContactStore.h"
 #include "OrvelConnectors/Contacts/ContactsSourceError.h"
 #include "OrvelCore/People/ContactJoiner.h"
+#include "OrvelConnectors/Support/SourceState.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
 #include "OrvelCore/Vocabulary/SourceHealthProviding.h"
@@ -44,8 +44,8 @@ public:
     Reading cards(Instant now);
     SourceHealth health() override;
 
-    std::optional<Instant> lastFetch() const;
-    std::optional<OrvelFailure> lastFailure() const;
+    std::optional<Instant> lastFetch() const { return state_.lastFetch(); }
+    std::optional<OrvelFailure> lastFailure() const { return state_.lastFailure(); }
 
     static CapabilityAvailability availability(ContactStore::Authorization authorization);
 
@@ -56,10 +56,7 @@ private:
     const std::string displayName_{"Contacts"};
     std::shared_ptr<ContactStore> store_;
     std::shared_ptr<const Clock> clock_;
-
-    mutable std::mutex mutex_;
-    std::optional<Instant> lastFetch_;
-    std::optional<OrvelFailure> lastFailure_;
+    SourceState state_;
 };
 
 }  // namespace orvel

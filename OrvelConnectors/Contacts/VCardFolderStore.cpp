@@ -10,18 +10,15 @@ namespace {
 const std::vector<std::string> kCardExtensions{".vcf", ".vcard"};
 }
 
-VCardFolderStore::VCardFolderStore(Options options) : options_(std::move(options)) {}
+VCardFolderStore::VCardFolderStore(Options options)
+    : options_(std::move(options)), access_(options_.folders, options_.chooseFolders) {}
 
 ContactStore::Authorization VCardFolderStore::authorization() const {
-    const bool chosen = options_.folders && !options_.folders().empty();
-    return chosen ? Authorization::authorized : Authorization::notDetermined;
+    return access_.isChosen() ? Authorization::authorized : Authorization::notDetermined;
 }
 
 ContactStore::AccessAnswer VCardFolderStore::requestAccess() {
-    if (authorization() == Authorization::authorized) return AccessAnswer::granted;
-    if (!options_.chooseFolders) return AccessAnswer::failed;
-    const bool chosen = options_.chooseFolders();
-    return chosen && authorization() == Authorization::authorized ? AccessAnswer::granted : AccessAnswer::refused;
+    return access_.requestAs<AccessAnswer>();
 }
 
 std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
@@ -41,7 +38,7 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
                                                    (parsed.damagedLines == 1 ? "" : "s") + " passed over."});
         for (const auto& card : parsed.cards) each(Contact{card.values("EMAIL")});
     };
-    for (const auto& folder : options_.folders ? options_.folders() : std::vector<std::filesystem::path>{}) {
+    for (const auto& folder : access_.folders()) {
         auto top = localfiles::list(folder, kCardExtensions);
         if (top.problem) throw OrvelError(folder.string() + ": " + *top.problem);
         for (const auto& file : top.files) readFile(file);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvelConnectors/Contacts/ContactStore.h"
+#include "OrvelConnectors/Support/FolderAccess.h"
 
 namespace orvel {
 
@@ -32,6 +33,7 @@ public:
 
 private:
     Options options_;
+    FolderAccess access_;
 };
 
 }  // namespace orvel

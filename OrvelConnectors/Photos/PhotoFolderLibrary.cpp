@@ -16,7 +16,8 @@ bool hidden(const std::filesystem::path& p) {
 }
 }  // namespace
 
-PhotoFolderLibrary::PhotoFolderLibrary(Options options) : options_(std::move(options)) {}
+PhotoFolderLibrary::PhotoFolderLibrary(Options options)
+    : options_(std::move(options)), access_(options_.folders, options_.chooseFolders) {}
 
 bool PhotoFolderLibrary::isImage(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
@@ -26,13 +27,11 @@ bool PhotoFolderLibrary::isImage(const std::filesystem::path& file) {
 }
 
 PhotoLibrary::Authorization PhotoFolderLibrary::authorization() const {
-    const bool chosen = options_.folders && !options_.folders().empty();
-    return chosen ? Authorization::authorized : Authorization::notDetermined;
+    return access_.isChosen() ? Authorization::authorized : Authorization::notDetermined;
 }
 
 PhotoLibrary::Authorization PhotoFolderLibrary::requestAuthorization() {
-    if (authorization() == Authorization::authorized || !options_.chooseFolders) return authorization();
-    options_.chooseFolders();
+    access_.request();
     return authorization();
 }
 
@@ -58,7 +57,7 @@ PhotoMetadata PhotoFolderLibrary::metadata(const std::filesystem::path& file, co
 PhotoLibrary::Fetch PhotoFolderLibrary::imageAssets(Instant start, Instant end) const {
     Fetch out;
     const auto local = options_.local();
-    for (const auto& folder : options_.folders ? options_.folders() : std::vector<std::filesystem::path>{}) {
+    for (const auto& folder : access_.folders()) {
         std::error_code ec;
         std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::none, ec);
         if (ec) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OrvelConnectors/Photos/PhotoLibrary.h"
+#include "OrvelConnectors/Support/FolderAccess.h"
 #include "OrvelConnectors/Photos/PhotoMetadata.h"
 #include "OrvelCore/Support/Calendar.h"
 
@@ -47,6 +48,7 @@ private:
     PhotoMetadata metadata(const std::filesystem::path& file, const Calendar& local) const;
 
     Options options_;
+    FolderAccess access_;
     mutable std::mutex mutex_;
     mutable std::map<std::filesystem::path, Cached> cache_;
 };

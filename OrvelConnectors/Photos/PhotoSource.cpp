@@ -69,36 +69,17 @@ PhotoSource::DayInPictures PhotoSource::day(Instant date, const Calendar& calend
                                                 "The other photos were counted. Check that Orvel can open the "
                                                 "folders listed.",
                                                 now);
-    {
-        std::lock_guard lock(mutex_);
-        lastFetch_ = now;
-        lastFailure_ = std::move(failure);
-    }
+    state_.readAt(now, std::move(failure));
     return DayInPictures{start, static_cast<int>(fetch.assets.size()), {hours.begin(), hours.end()}, withPlace};
 }
 
 SourceHealth PhotoSource::health() {
-    SourceHealth out{.sourceName = displayName_};
-    std::lock_guard lock(mutex_);
-    out.activeFailure = lastFailure_;
-    if (mayRead(library_->authorization())) {
-        out.freshness = lastFetch_ ? Freshness::asOf(*lastFetch_)
-                                   : Freshness::unavailable("Photos has not been read yet this session.");
-        out.lastSuccessfulSync = lastFetch_;
-    } else {
-        out.freshness = Freshness::unavailable("Orvel has not been given access to Photos.");
-    }
-    return out;
-}
-
-std::optional<Instant> PhotoSource::lastFetch() const {
-    std::lock_guard lock(mutex_);
-    return lastFetch_;
-}
-
-std::optional<OrvelFailure> PhotoSource::lastFailure() const {
-    std::lock_guard lock(mutex_);
-    return lastFailure_;
+    if (mayRead(library_->authorization()))
+        return state_.readableHealth(displayName_, "Photos has not been read yet this session.");
+    return SourceHealth{.sourceName = displayName_,
+                        .freshness = Freshness::unavailable("Orvel has not been given access to Photos."),
+                        .lastSuccessfulSync = std::nullopt,
+                        .activeFailure = state_.lastFailure()};
 }
 
 }  // namespace orvel

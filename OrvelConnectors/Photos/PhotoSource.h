@@ -1,13 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "OrvelConnectors/Photos/PhotoLibrary.h"
 #include "OrvelCore/Support/Calendar.h"
+#include "OrvelConnectors/Support/SourceState.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
 #include "OrvelCore/Vocabulary/SourceHealthProviding.h"
@@ -46,8 +46,8 @@ public:
     DayInPictures day(Instant date, const Calendar& calendar);
     SourceHealth health() override;
 
-    std::optional<Instant> lastFetch() const;
-    std::optional<OrvelFailure> lastFailure() const;
+    std::optional<Instant> lastFetch() const { return state_.lastFetch(); }
+    std::optional<OrvelFailure> lastFailure() const { return state_.lastFailure(); }
 
     static CapabilityAvailability availability(PhotoLibrary::Authorization authorization);
 
@@ -58,10 +58,7 @@ private:
     const std::string displayName_{"Photos"};
     std::shared_ptr<PhotoLibrary> library_;
     std::shared_ptr<const Clock> clock_;
-
-    mutable std::mutex mutex_;
-    std::optional<Instant> lastFetch_;
-    std::optional<OrvelFailure> lastFailure_;
+    SourceState state_;
 };
 
 }  // namespace orvel
