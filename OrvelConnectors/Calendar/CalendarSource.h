@@ -44,7 +44,9 @@ public:
     std::vector<CalendarEvent> events(Instant from, Instant to, Instant now);
     SourceHealth health() override;
 
-    // Change notices of the calendars, for the refresh coordinator.
+    // Change notices of the calendars, for the refresh coordinator, on a
+    // thread of the store's. Observes the calendars as they are now: after
+    // the owner chooses other folders, observe again.
     std::unique_ptr<ChangeObservation> observeChanges(std::function<void()> onChange);
 
     std::optional<Instant> lastFetch() const { return state_.lastFetch(); }

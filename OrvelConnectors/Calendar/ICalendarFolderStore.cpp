@@ -76,7 +76,7 @@ std::optional<std::string> ICalendarFolderStore::declaredCalendarName(std::strin
     return std::nullopt;
 }
 
-ICalendarFolderStore::Scan ICalendarFolderStore::scan() const {
+ICalendarFolderStore::Scan ICalendarFolderStore::scan(bool withContents) const {
     Scan out;
     auto addTitle = [&](const std::string& title) {
         if (std::find(out.titles.begin(), out.titles.end(), title) == out.titles.end()) out.titles.push_back(title);
@@ -86,13 +86,33 @@ ICalendarFolderStore::Scan ICalendarFolderStore::scan() const {
         const auto title = folderTitle(folder);
         for (const auto& file : files) {
             CalendarFile entry{file, title, std::nullopt};
-            auto contents = localfiles::read(file, options_.maximumFileSize);
-            if (contents.bytes) {
-                if (auto declared = declaredCalendarName(*contents.bytes)) entry.title = *declared;
-                entry.contents = std::move(contents.bytes);
-            } else {
-                out.problems.push_back({file.string(), contents.problem});
+            std::error_code ec;
+            const auto modified = std::filesystem::last_write_time(file, ec);
+            const auto size = ec ? 0 : std::filesystem::file_size(file, ec);
+            std::optional<std::string> declared;
+            bool known = false;
+            if (!ec && !withContents) {
+                std::lock_guard lock(mutex_);
+                if (auto it = declaredNames_.find(file);
+                    it != declaredNames_.end() && it->second.modified == modified && it->second.size == size) {
+                    declared = it->second.name;
+                    known = true;
+                }
             }
+            if (!known) {
+                auto contents = localfiles::read(file, options_.maximumFileSize);
+                if (contents.bytes) {
+                    declared = declaredCalendarName(*contents.bytes);
+                    entry.contents = std::move(contents.bytes);
+                    if (!ec) {
+                        std::lock_guard lock(mutex_);
+                        declaredNames_.insert_or_assign(file, DeclaredName{modified, size, declared});
+                    }
+                } else {
+                    out.problems.push_back({file.string(), contents.problem});
+                }
+            }
+            if (declared) entry.title = *declared;
             addTitle(entry.title);
             out.files.push_back(std::move(entry));
         }
@@ -118,11 +138,11 @@ CalendarEventStore::AccessAnswer ICalendarFolderStore::requestFullAccess() {
     return access_.requestAs<AccessAnswer>();
 }
 
-std::vector<std::string> ICalendarFolderStore::calendarTitles() const { return scan().titles; }
+std::vector<std::string> ICalendarFolderStore::calendarTitles() const { return scan(false).titles; }
 
 CalendarEventStore::Fetch ICalendarFolderStore::events(Instant from, Instant to,
                                                         const std::vector<std::string>& calendarTitles) const {
-    auto listing = scan();
+    auto listing = scan(true);
     Fetch out;
     out.problems = std::move(listing.problems);
     const auto local = options_.local();

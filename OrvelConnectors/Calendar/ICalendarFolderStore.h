@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "OrvelConnectors/Calendar/CalendarEventStore.h"
@@ -57,10 +60,20 @@ private:
         std::vector<std::string> titles;  // in folder order, each once
         std::vector<Problem> problems;
     };
-    Scan scan() const;
+    // With `withContents` false, files whose time and size are unchanged
+    // since they were last read are not read again.
+    Scan scan(bool withContents) const;
+
+    struct DeclaredName {
+        std::filesystem::file_time_type modified;
+        std::uintmax_t size = 0;
+        std::optional<std::string> name;
+    };
 
     Options options_;
     FolderAccess access_;
+    mutable std::mutex mutex_;
+    mutable std::map<std::filesystem::path, DeclaredName> declaredNames_;  // what each file declared
 };
 
 }  // namespace orvel

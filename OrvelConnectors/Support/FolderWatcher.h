@@ -13,7 +13,9 @@ namespace orvel {
 // Watches folders and their immediate sub-folders (inotify) and calls
 // `onChange` on its own thread once for each batch of changes: a file
 // written, created, removed, renamed, or a sub-folder added. Folders that do
-// not exist are skipped. Stops when it goes.
+// not exist are skipped; folders chosen later need a new watcher. Stops
+// when it goes, which `onChange` itself must not cause (the watcher's thread
+// cannot wait for itself).
 class FolderWatcher final : public ChangeObservation {
 public:
     // Throws OrvelError when the system refuses a watch instance.

@@ -235,6 +235,14 @@ TEST_F(ICalendarFolderTest, AccessIsTheChoiceOfFolders) {
     EXPECT_NE(source.health().activeFailure->detail->find("gone"), std::string::npos);
 }
 
+TEST_F(ICalendarFolderTest, ARenamedCalendarIsSeenAtTheNextListing) {
+    EXPECT_EQ(store->calendarTitles(), (std::vector<std::string>{"Berlin team", "personal", "Work"}));
+    std::string renamed = kBerlin;
+    renamed.replace(renamed.find("Berlin team"), 11, "Berlin office");
+    write(root / "berlin.ics", renamed);
+    EXPECT_EQ(store->calendarTitles(), (std::vector<std::string>{"Berlin office", "personal", "Work"}));
+}
+
 TEST_F(ICalendarFolderTest, ChangesInTheWatchedFoldersRaiseANotice) {
     std::atomic<int> notices{0};
     auto observation = source.observeChanges([&] { ++notices; });
