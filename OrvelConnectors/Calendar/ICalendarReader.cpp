@@ -57,9 +57,18 @@ public:
 
     icaltimetype zoned(icaltimetype t, icalproperty* property) const {
         if (t.is_date || icaltime_is_utc(t) || t.zone) return t;
-        if (auto* zone = zoneOf(property)) t = icaltime_set_timezone(&t, zone);
+        if (auto* zone = zoneOf(property)) {
+            t = icaltime_set_timezone(&t, zone);
+        } else if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+            const char* name = icalparameter_get_tzid(tzid);
+            if (!unknownZone_) unknownZone_ = name ? name : "";
+        }
         return t;
     }
+
+    // The first time zone named but found nowhere; its times were read as
+    // local times.
+    const std::optional<std::string>& unknownZone() const { return unknownZone_; }
 
     // A date is the start of that day and a floating time that wall-clock
     // time, both in the local calendar; a zoned time is converted.
@@ -110,6 +119,7 @@ public:
 private:
     icalcomponent* root_;
     const Calendar& local_;
+    mutable std::optional<std::string> unknownZone_;
 };
 
 struct Occurrence {
@@ -285,7 +295,7 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
     std::vector<icalcomponent*> events, calendars;
     if (root.component) collectEvents(root.component, events, calendars);
     if (calendars.empty()) {
-        result.problem = "It is not an iCalendar file.";
+        result.problem = "It is not a complete iCalendar file.";
         return result;
     }
     if (auto error = firstError(root.component)) result.problem = "Part of it could not be read: " + *error;
@@ -320,6 +330,9 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
             expansion.single(e, *times);
         }
     }
+    if (doc.unknownZone() && !result.problem)
+        result.problem = "It names a time zone Orvel does not know (" + *doc.unknownZone() +
+                         "); those times were read as local times.";
     return result;
 }
 

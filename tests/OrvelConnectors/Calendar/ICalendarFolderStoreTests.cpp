@@ -278,6 +278,11 @@ TEST(ICalendarReaderTest, DamagedDocumentsAreReportedAndWhatCanBeReadIsKept) {
               false, static_cast<std::size_t>(ICalendarReader::maximumOccurrences)},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000\nSUMMARY:Floating\nEND:VEVENT\nEND:VCALENDAR\n"),
               false, 1},
+             {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270301T100000Z\nSUMMARY:Cut sh"), true, 0},
+             {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART;TZID=Mars/Olympus:20270101T100000\nEND:VEVENT\nEND:VCALENDAR\n"),
+              true, 1},
+             {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000Z\nRRULE:FREQ=SOMETIMES\nEND:VEVENT\nEND:VCALENDAR\n"),
+              true, 1},
          }) {
         SCOPED_TRACE(c.document);
         const auto result = ICalendarReader::read(c.document, from, to, utc);
