@@ -26,6 +26,34 @@ int hexValue(char c) {
     return -1;
 }
 
+bool isValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t more;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) more = 1;
+        else if (c == 0xE0) more = 2, low = 0xA0;
+        else if (c == 0xED) more = 2, high = 0x9F;
+        else if (c >= 0xE1 && c <= 0xEF) more = 2;
+        else if (c == 0xF0) more = 3, low = 0x90;
+        else if (c == 0xF4) more = 3, high = 0x8F;
+        else if (c >= 0xF1 && c <= 0xF3) more = 3;
+        else return false;
+        if (i + more >= s.size()) return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
+        }
+        i += more + 1;
+    }
+    return true;
+}
+
 // Physical lines without their ends (CRLF, LF or CR).
 std::vector<std::string_view> physicalLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -177,6 +205,8 @@ std::optional<std::string> VCardParser::decodeBase64(std::string_view text) {
 
 std::string VCardParser::toUtf8(std::string_view bytes, std::string_view charset) {
     if (bytes.empty()) return {};
+    // Most cards are UTF-8 already: only a damaged value needs the converter.
+    if ((charset.empty() || equalsIgnoringCase(charset, "UTF-8")) && isValidUtf8(bytes)) return std::string(bytes);
     UErrorCode status = U_ZERO_ERROR;
     const std::string name = charset.empty() ? std::string("UTF-8") : std::string(charset);
     UConverter* converter = ucnv_open(name.c_str(), &status);
