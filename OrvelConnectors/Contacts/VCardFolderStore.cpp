@@ -4,10 +4,25 @@
 #include "OrvelConnectors/Support/LocalFiles.h"
 #include "OrvelCore/Support/Errors.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace orvel {
 
 namespace {
 const std::vector<std::string> kCardExtensions{".vcf", ".vcard"};
+
+// vCard 4 may write an address as a URI.
+std::string withoutMailto(std::string address) {
+    constexpr std::string_view scheme = "mailto:";
+    if (address.size() >= scheme.size()) {
+        bool matches = true;
+        for (std::size_t i = 0; i < scheme.size(); ++i)
+            matches &= std::tolower(static_cast<unsigned char>(address[i])) == scheme[i];
+        if (matches) address.erase(0, scheme.size());
+    }
+    return address;
+}
 }
 
 VCardFolderStore::VCardFolderStore(Options options)
@@ -36,7 +51,11 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
         else if (parsed.damagedLines > 0)
             problems.push_back({file.string(), std::to_string(parsed.damagedLines) + " damaged line" +
                                                    (parsed.damagedLines == 1 ? "" : "s") + " passed over."});
-        for (const auto& card : parsed.cards) each(Contact{card.values("EMAIL")});
+        for (const auto& card : parsed.cards) {
+            Contact contact;
+            for (auto& address : card.values("EMAIL")) contact.emailAddresses.push_back(withoutMailto(address));
+            each(contact);
+        }
     };
     for (const auto& folder : access_.folders()) {
         auto top = localfiles::list(folder, kCardExtensions);

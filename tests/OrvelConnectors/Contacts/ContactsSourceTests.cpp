@@ -150,7 +150,7 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
     const auto root = temp / "contacts";
     // A multi-card export and a vdir address book of one card a file.
     write(root / "export.vcf",
-          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada\r\nEMAIL;TYPE=work:ada@work.org\r\nitem1.EMAIL:Ada@Home.org\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada\r\nEMAIL;TYPE=work:ada@work.org\r\nitem1.EMAIL;VALUE=uri:MAILTO:Ada@Home.org\r\nEND:VCARD\r\n"
           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Solo\r\nEMAIL:solo@x.org\r\nEND:VCARD\r\n");
     write(root / "family" / "1.vcf",
           "BEGIN:VCARD\nVERSION:2.1\nEMAIL;HOME;QUOTED-PRINTABLE:gr=61ce@x.org\nEMAIL:grace@y.org\nEND:VCARD\n");
