@@ -1,11 +1,11 @@
 #include "OrvelConnectors/Contacts/VCardFolderStore.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "OrvelConnectors/Contacts/VCardParser.h"
 #include "OrvelConnectors/Support/LocalFiles.h"
 #include "OrvelCore/Support/Errors.h"
-
-#include <cctype>
-#include <string_view>
 
 namespace orvel {
 
