@@ -1,6 +1,9 @@
 #include "OrvelConnectors/Calendar/ICalendarReader.h"
 
 #include <libical/ical.h>
+#include <unicode/basictz.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cstring>
@@ -40,19 +43,69 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
+// The ICU zone of an IANA zone name; none when ICU does not know it.
+std::unique_ptr<icu::BasicTimeZone> icuZone(const char* name) {
+    if (!name || !*name) return nullptr;
+    std::string_view text(name);
+    constexpr std::string_view prefix = "/freeassociation.sourceforge.net/";
+    if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
+    const auto id = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
+    if (!zone || *zone == icu::TimeZone::getUnknown()) return nullptr;
+    if (auto* basic = dynamic_cast<icu::BasicTimeZone*>(zone.get())) {
+        zone.release();
+        return std::unique_ptr<icu::BasicTimeZone>(basic);
+    }
+    return nullptr;
+}
+
+std::optional<std::string> ianaNameOfWindowsZone(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString iana;
+    icu::TimeZone::getIDForWindowsID(icu::UnicodeString::fromUTF8(name), nullptr, iana, status);
+    if (U_FAILURE(status) || iana.isEmpty()) return std::nullopt;
+    std::string out;
+    iana.toUTF8String(out);
+    return out;
+}
+
+// Seconds since 1970 of a wall-clock time read as if it were UTC.
+double wallSeconds(const icaltimetype& t) {
+    const auto days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+    return static_cast<double>(days * 86'400 + t.hour * 3'600 + t.minute * 60 + t.second);
+}
+
+// The instant of a wall-clock time in an ICU zone: a time skipped by a
+// change of clocks is read with the offset before the change, a time that
+// happens twice as its first occurrence (as iCalendar has it).
+std::optional<Instant> inZone(const icaltimetype& t, const icu::BasicTimeZone& zone) {
+    const double wall = wallSeconds(t);
+    int32_t raw = 0, dst = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    zone.getOffsetFromLocal(wall * 1000.0, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return Instant::fromSeconds(wall - (raw + dst) / 1000.0);
+}
+
 class Document {
 public:
-    Document(icalcomponent* root, const Calendar& local) : root_(root), local_(local) {}
+    Document(icalcomponent* root, const Calendar& local)
+        : root_(root), local_(local), localZone_(icuZone(local.timeZone().c_str())) {}
 
-    // The zone named by a property's TZID: the document's own VTIMEZONE, or
-    // the system's zone database.
+    // The zone named by a property's TZID: the system's zone database when
+    // it knows the name, else the document's own VTIMEZONE. The system's
+    // zones are current and read once per process, where a document's
+    // definition would be expanded again for every file read.
     icaltimezone* zoneOf(icalproperty* property) const {
         icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
         const char* tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
         if (!tzid || !*tzid) return nullptr;
-        if (auto* zone = icalcomponent_get_timezone(calendarOf(property), tzid)) return zone;
         if (auto* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return zone;
-        return icaltimezone_get_builtin_timezone(tzid);
+        if (auto* zone = icaltimezone_get_builtin_timezone(tzid)) return zone;
+        if (auto* zone = icalcomponent_get_timezone(calendarOf(property), tzid)) return zone;
+        // Some calendar programs write Windows zone names without a definition.
+        if (auto iana = ianaNameOfWindowsZone(tzid)) return icaltimezone_get_builtin_timezone(iana->c_str());
+        return nullptr;
     }
 
     icaltimetype zoned(icaltimetype t, icalproperty* property) const {
@@ -72,13 +125,31 @@ public:
 
     // A date is the start of that day and a floating time that wall-clock
     // time, both in the local calendar; a zoned time is converted.
+    // Zones ICU knows are converted by ICU, which is many times quicker than
+    // libical's expansion of a zone's rules; the others by libical.
     std::optional<Instant> instant(icaltimetype t) const {
         if (icaltime_is_null_time(t) || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return std::nullopt;
-        if (t.is_date) return local_.date(t.year, t.month, t.day);
-        if (!icaltime_is_utc(t) && !t.zone) return local_.date(t.year, t.month, t.day, t.hour, t.minute, t.second);
-        if (!icaltime_is_utc(t)) t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
-        const auto days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
-        return Instant::fromSeconds(static_cast<double>(days * 86'400 + t.hour * 3'600 + t.minute * 60 + t.second));
+        if (t.is_date) t.hour = t.minute = t.second = 0;
+        if (t.is_date || (!icaltime_is_utc(t) && !t.zone)) {
+            if (localZone_) return inZone(t, *localZone_);
+            return local_.date(t.year, t.month, t.day, t.hour, t.minute, t.second);
+        }
+        if (!icaltime_is_utc(t)) {
+            if (const auto* zone = icuZoneOf(t.zone)) return inZone(t, *zone);
+            t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+        }
+        return Instant::fromSeconds(wallSeconds(t));
+    }
+
+    const icu::BasicTimeZone* icuZoneOf(const icaltimezone* zone) const {
+        auto it = icuZones_.find(zone);
+        if (it == icuZones_.end()) {
+            auto* z = const_cast<icaltimezone*>(zone);
+            auto found = icuZone(icaltimezone_get_location(z));
+            if (!found) found = icuZone(icaltimezone_get_tzid(z));
+            it = icuZones_.emplace(zone, std::move(found)).first;
+        }
+        return it->second.get();
     }
 
     // The wall-clock time of `t` in the zone of `like` (the local calendar
@@ -119,6 +190,8 @@ public:
 private:
     icalcomponent* root_;
     const Calendar& local_;
+    std::unique_ptr<icu::BasicTimeZone> localZone_;
+    mutable std::map<const icaltimezone*, std::unique_ptr<icu::BasicTimeZone>> icuZones_;
     mutable std::optional<std::string> unknownZone_;
 };
 

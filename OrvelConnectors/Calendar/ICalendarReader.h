@@ -13,8 +13,8 @@ namespace orvel {
 // Reads the events of one iCalendar document (RFC 5545) that overlap a
 // window: repeating events are expanded (RRULE, RDATE, EXDATE), occurrences
 // moved or cancelled by a RECURRENCE-ID override take the override's place,
-// times with a TZID are resolved through the document's VTIMEZONE or the
-// system's zone database, and floating times and all-day dates are read in
+// times with a TZID are resolved through the system's zone database or,
+// for a name it does not know, the document's VTIMEZONE, and floating times and all-day dates are read in
 // `local`. Never throws: what cannot be read is told in `problem`, and the
 // events that could be read are kept.
 struct ICalendarReader {

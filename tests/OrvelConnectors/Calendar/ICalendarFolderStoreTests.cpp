@@ -315,6 +315,53 @@ TEST(ICalendarReaderTest, FloatingTimesAndDatesAreReadInTheLocalZone) {
     EXPECT_EQ(result.events[0].start, at("2027-03-15T13:00:00Z"));
 }
 
+TEST(ICalendarReaderTest, TimesAtAChangeOfClocksFollowICalendarRules) {
+    // 2:30 does not exist on 14 March 2027 in New York (read with the offset
+    // before the change, as 3:30 EDT); 1:30 on 7 November happens twice (the
+    // first is meant).
+    struct Case {
+        const char* start;
+        const char* expected;
+    };
+    for (const auto& c : std::vector<Case>{{"20270314T023000", "2027-03-14T07:30:00Z"},
+                                           {"20271107T013000", "2027-11-07T05:30:00Z"},
+                                           {"20271107T023000", "2027-11-07T07:30:00Z"}}) {
+        const auto doc = ics(std::string("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART;TZID=America/New_York:") + c.start +
+                             "\nEND:VEVENT\nEND:VCALENDAR\n");
+        const auto result = ICalendarReader::read(doc, at("2027-01-01T00:00:00Z"), at("2028-01-01T00:00:00Z"),
+                                                  Calendar("UTC"));
+        ASSERT_EQ(result.events.size(), 1u) << c.start;
+        EXPECT_EQ(result.events[0].start, at(c.expected)) << c.start;
+    }
+}
+
+TEST(ICalendarReaderTest, ZonesAreFoundByWindowsNameOrTheDocumentsOwnDefinition) {
+    const auto doc = ics(R"(BEGIN:VCALENDAR
+BEGIN:VTIMEZONE
+TZID:Head office
+BEGIN:STANDARD
+DTSTART:19700101T000000
+TZOFFSETFROM:+0300
+TZOFFSETTO:+0300
+END:STANDARD
+END:VTIMEZONE
+BEGIN:VEVENT
+UID:a
+DTSTART;TZID=Head office:20270701T120000
+END:VEVENT
+BEGIN:VEVENT
+UID:b
+DTSTART;TZID=W. Europe Standard Time:20270701T120000
+END:VEVENT
+END:VCALENDAR
+)");
+    const auto result = ICalendarReader::read(doc, at("2027-01-01T00:00:00Z"), at("2028-01-01T00:00:00Z"), Calendar("UTC"));
+    EXPECT_EQ(result.problem, std::nullopt);
+    ASSERT_EQ(result.events.size(), 2u);
+    EXPECT_EQ(result.events[0].start, at("2027-07-01T09:00:00Z"));
+    EXPECT_EQ(result.events[1].start, at("2027-07-01T10:00:00Z"));  // Berlin in summer
+}
+
 TEST(ICalendarFolderStoreTest, ADocumentNamesItsCalendarOnlyBeforeItsEvents) {
     EXPECT_EQ(ICalendarFolderStore::declaredCalendarName(ics("BEGIN:VCALENDAR\nX-WR-CALNAME:Team\\, Berlin\nEND:VCALENDAR\n")),
               "Team, Berlin");
