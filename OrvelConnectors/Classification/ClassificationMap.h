@@ -1,7 +1,8 @@
 #pragma once
 
 // The stored map of classification records, keyed by name, shared by the
-// calendar and OmniFocus folder stores. Included by their sources only.
+// calendar and OmniFocus folder stores and the Slack watch store. Included
+// by their sources only.
 
 #include <algorithm>
 #include <exception>
@@ -67,19 +68,8 @@ public:
         });
     }
 
-private:
-    // False with the reason when the bytes do not decode as a whole.
-    static std::optional<std::string> decodeInto(const std::optional<std::string>& bytes, Map& map) {
-        if (!bytes) return std::nullopt;
-        try {
-            map = decodeJson<Map>(*bytes);
-            return std::nullopt;
-        } catch (const std::exception& e) {
-            map.clear();
-            return std::string(e.what());
-        }
-    }
-
+    // Applies `fn` to the stored map (empty when unreadable) and stores the
+    // result when `fn` answers true.
     template <class Fn>
     void change(Fn&& fn) const {
         settings_.update([&](const std::optional<std::string>& stored) {
@@ -94,6 +84,19 @@ private:
             }
             return result;
         });
+    }
+
+private:
+    // False with the reason when the bytes do not decode as a whole.
+    static std::optional<std::string> decodeInto(const std::optional<std::string>& bytes, Map& map) {
+        if (!bytes) return std::nullopt;
+        try {
+            map = decodeJson<Map>(*bytes);
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            map.clear();
+            return std::string(e.what());
+        }
     }
 
     const ClassificationSettings& settings_;

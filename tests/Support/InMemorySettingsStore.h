@@ -1,17 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "OrvelCore/Vocabulary/SettingsStore.h"
 
 namespace orvel::testing {
 
-// The reference settings store: typed values in memory, thread-safe. A read
-// of another type than the value's gives nothing; an integer reads as a
-// number too. Counts the writes, so a test can tell a change that wrote
+// The reference settings store: values kept in memory with their types,
+// thread-safe. Counts the writes so tests can tell a change that wrote
 // nothing from one that wrote.
 class InMemorySettingsStore : public SettingsStore {
 public:
@@ -38,9 +40,8 @@ private:
     };
     using Value = std::variant<std::string, bool, std::int64_t, double, Data>;
 
-    template <class T>
-    std::optional<T> read(std::string_view key) const;
     void put(std::string_view key, Value value);
+    std::optional<Value> find(std::string_view key) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
