@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,9 @@ struct Certificate {
 class LoopbackTlsServer {
 public:
     explicit LoopbackTlsServer(const Certificate& identity) : context_(SSL_CTX_new(TLS_server_method())) {
+        // OpenSSL writes to the socket with write(): a client that hangs up
+        // on a certificate it refuses must not end the test with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
         SSL_CTX_use_certificate(context_, identity.certificate);
         SSL_CTX_use_PrivateKey(context_, identity.key);
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -69,14 +69,7 @@ struct KeyringClient {
 // Owns the Secret Service's name on the bus and never answers a call.
 class SilentSecretService {
 public:
-    explicit SilentSecretService(const std::string& address) {
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        if (!connection_) throw std::runtime_error("could not reach the test bus");
-        g_dbus_connection_set_exit_on_close(connection_, FALSE);
+    explicit SilentSecretService(const std::string& address) : connection_(openBusConnection(address)) {
         g_dbus_connection_add_filter(connection_, &SilentSecretService::dropCalls, nullptr, nullptr);
         GVariant* reply = g_dbus_connection_call_sync(
             connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",

@@ -28,20 +28,7 @@ using namespace std::chrono_literals;
 struct BusConnection {
     GDBusConnection* connection = nullptr;
 
-    explicit BusConnection(const std::string& address) {
-        GError* error = nullptr;
-        connection = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        if (!connection) {
-            std::string message = error->message;
-            g_error_free(error);
-            throw std::runtime_error("could not reach the test bus: " + message);
-        }
-        g_dbus_connection_set_exit_on_close(connection, FALSE);
-    }
+    explicit BusConnection(const std::string& address) : connection(openBusConnection(address)) {}
     ~BusConnection() {
         g_dbus_connection_close_sync(connection, nullptr, nullptr);
         g_object_unref(connection);
@@ -69,6 +56,22 @@ std::string readFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+GDBusConnection* openBusConnection(const std::string& address) {
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!connection) {
+        std::string message = error->message;
+        g_error_free(error);
+        throw std::runtime_error("could not reach the test bus: " + message);
+    }
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
+    return connection;
+}
 
 TestKeyring::TestKeyring(const std::string& busAddress) : busAddress_(busAddress) {
     const auto home = home_.path();

@@ -6,7 +6,13 @@
 
 #include "Support/TemporaryDirectory.h"
 
+typedef struct _GDBusConnection GDBusConnection;
+
 namespace orvel::testing {
+
+// A connection of the test's own to the bus at `address` that leaves the
+// process alone when the bus goes away. Throws std::runtime_error.
+GDBusConnection* openBusConnection(const std::string& address);
 
 // A keyring daemon of the test's own on a private session bus: its home,
 // data and runtime folders are in a temporary folder, so the owner's real
