@@ -11,5 +11,10 @@ int main(int argc, char** argv) {
         if (value == nullptr) return std::nullopt;
         return std::string(value);
     };
-    return orvel::runOrvel(arguments, std::cout, std::cerr, environment, *orvel::SystemClock::shared());
+    try {
+        return orvel::runOrvel(arguments, std::cout, std::cerr, environment, *orvel::SystemClock::shared());
+    } catch (...) {
+        std::cerr << "Orvel stopped on an unexpected error.\n";
+        return 1;
+    }
 }

@@ -28,6 +28,9 @@ std::string substring(std::string_view s, std::size_t start, std::size_t length)
 std::u32string toUtf32(std::string_view s);
 std::string toUtf8(std::u32string_view s);
 std::string toUtf8(char32_t scalar);
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view s);
 
 bool isLetter(char32_t c);       // Unicode Alphabetic
 bool isNumber(char32_t c);       // Unicode numeric types (decimal, digit, numeric)

@@ -1,5 +1,6 @@
 #include "OrvelHost/Program/OrvelProgram.h"
 
+#include <exception>
 #include <ostream>
 
 #include "OrvelCore/Vocabulary/VaultError.h"
@@ -79,6 +80,11 @@ int runOrvel(const std::vector<std::string>& arguments, std::ostream& out, std::
         return 1;
     } catch (const OrvelError& error) {
         printFailure(err, VaultError::storeUnavailable(error.what()));
+        return 1;
+    } catch (const std::exception& error) {
+        err << "Orvel stopped on an unexpected error: " << error.what() << "\n"
+            << "Nothing has been deleted. Reopen Orvel; if this happens again, keep the Vault directory as it is "
+               "for recovery.\n";
         return 1;
     }
 }

@@ -10,6 +10,7 @@
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "Support/FixedClock.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel {
@@ -18,14 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::at;
 using testing::FixedClock;
+using testing::readAll;
 using testing::TemporaryDirectory;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 unsigned mode(const fs::path& path) {
     struct stat info {};
