@@ -7,14 +7,19 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelCore/Vocabulary/JournalRepository.h"
 #include "OrvelCore/Vocabulary/OrvelEvent.h"
 #include "OrvelCore/Vocabulary/OrvelFailure.h"
 #include "OrvelHost/Program/OrvelProgram.h"
+#include "OrvelIntelligence/Models/ModelError.h"
+#include "OrvelIntelligence/Providers/AnthropicProvider.h"
 #include "OrvelHost/Secrets/SecretServiceStore.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
+#include "Support/ContextSamples.h"
 #include "Support/FixedClock.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/SecretStoreContractTests.h"
 #include "Support/TemporaryDirectory.h"
@@ -231,7 +236,8 @@ TEST(SecretServiceStore, ReadsBackAnyTextAndRefusesAValueThatIsNotText) {
               SecretStoreError::malformedValue());
 }
 
-// The key never lands in the clear anywhere Orvel or the keyring writes.
+// The key goes to the provider it belongs to and nowhere else: never in the
+// clear anywhere Orvel or the keyring writes, nor in what an error says.
 TEST(SecretServiceStore, AKeyNeverReachesTheVaultTheSettingsTheLogsOrTheKeyringFiles) {
     const std::string secret = "sk-ant-never-in-the-clear-7f3a";
     TemporaryDirectory root;
@@ -249,6 +255,31 @@ TEST(SecretServiceStore, AKeyNeverReachesTheVaultTheSettingsTheLogsOrTheKeyringF
         ASSERT_EQ(store->read(SecretKey::anthropicAPIKey()), secret);
 
         const VaultLocation location(root / "vault");
+        // The provider reads the key from the keyring for its call; the
+        // refusal it gets back is journaled as a failure.
+        LoopbackHttpServer provider;
+        provider.enqueue(ScriptedReply::canned(
+            401, {{"Content-Type", "application/json"}},
+            R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})"));
+        const AnthropicProvider anthropic(ClaudeModel::sonnet5, store, std::make_shared<CurlHttpTransport>(),
+                                          provider.url("/v1/messages"));
+        ModelRequest request;
+        request.context = sampleBundle({sampleItem("i1", "Board meeting at 10")});
+        request.instruction = "What is next?";
+        try {
+            (void)anthropic.complete(request, {});
+            ADD_FAILURE() << "the provider took a refused key";
+        } catch (const ModelError& error) {
+            capturedErrors += error.summary() + error.underlying() + error.recoveryText();
+            const auto vault = openVault(location, clock);
+            OrvelFailure failure{.kind = FailureKind::model, .summary = error.summary(), .detail = error.underlying(),
+                                 .occurredAt = clock.now()};
+            vault.store->journal()->append(OrvelEvent::failed(failure));
+        }
+        ASSERT_EQ(provider.requests().size(), 1u);
+        EXPECT_EQ(provider.requests()[0].header("x-api-key"), secret);
+        EXPECT_EQ(provider.requests()[0].body.find(secret), std::string::npos);
+
         std::ostringstream out, err;
         const auto environment = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
         EXPECT_EQ(runOrvel({"--vault", location.directory.string()}, out, err, environment, clock), 0);
@@ -270,7 +301,7 @@ TEST(SecretServiceStore, AKeyNeverReachesTheVaultTheSettingsTheLogsOrTheKeyringF
         ::dup2(savedErrors, STDERR_FILENO);
         ::close(savedErrors);
         ::close(log);
-        capturedErrors = out.str() + err.str();
+        capturedErrors += out.str() + err.str();
         // Everything the keyring daemon wrote, its log included, stays for the search.
         std::filesystem::copy(keyring.keyring.folder(), root / "keyring", std::filesystem::copy_options::recursive);
     }
