@@ -212,6 +212,7 @@ std::optional<std::string> SecretServiceStore::read(const SecretKey& key) {
             cancellable, &error));
         if (error) failWith(error);
         bool locked = false;
+        bool unreadable = false;
         for (GList* entry = items.get(); entry; entry = entry->next) {
             auto* item = static_cast<SecretItem*>(entry->data);
             if (secret_item_get_locked(item)) {
@@ -219,14 +220,19 @@ std::optional<std::string> SecretServiceStore::read(const SecretKey& key) {
                 continue;
             }
             const Value value(secret_item_get_secret(item));
-            if (!value) continue;
+            if (!value) {
+                unreadable = true;
+                continue;
+            }
             gsize length = 0;
             const gchar* bytes = secret_value_get(value.get(), &length);
             std::string text(bytes, length);
             if (!isText(text)) throw SecretStoreError::malformedValue();
             return text;
         }
+        // A secret that is there but could not be had is not "nothing stored".
         if (locked) throw unavailable(KeyringStatus::locked);
+        if (unreadable) throw unavailable(KeyringStatus::refused);
         return std::nullopt;
     });
 }
