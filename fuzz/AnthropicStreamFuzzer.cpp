@@ -16,7 +16,7 @@ namespace {
 using namespace orvel;
 
 template <class State, class Read>
-void feed(std::string_view input, Read read) {
+void feedAnthropicLines(std::string_view input, Read read) {
     State state;
     std::string handedOn;
     std::size_t start = 0;
@@ -32,7 +32,7 @@ void feed(std::string_view input, Read read) {
 void fuzzAnthropic(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     try {
-        feed<AnthropicStreamState>(input, [](AnthropicStreamState& s, std::string_view line) {
+        feedAnthropicLines<AnthropicStreamState>(input, [](AnthropicStreamState& s, std::string_view line) {
             return s.read(line, "Anthropic · Claude Sonnet 5");
         });
     } catch (const ModelError&) {

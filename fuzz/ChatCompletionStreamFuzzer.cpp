@@ -15,7 +15,7 @@ namespace {
 using namespace orvel;
 
 template <class State, class Read>
-void feed(std::string_view input, Read read) {
+void feedChatLines(std::string_view input, Read read) {
     State state;
     std::string handedOn;
     std::size_t start = 0;
@@ -30,7 +30,7 @@ void feed(std::string_view input, Read read) {
 
 void fuzzChatCompletion(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    feed<ChatCompletionStreamState>(input,
+    feedChatLines<ChatCompletionStreamState>(input,
                                     [](ChatCompletionStreamState& s, std::string_view line) { return s.read(line); });
 }
 

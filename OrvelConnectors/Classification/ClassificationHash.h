@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "OrvelConnectors/Support/HashCombine.h"
 #include "OrvelCore/Support/Enum.h"
 #include "OrvelCore/Vocabulary/Office.h"
 #include "OrvelCore/Vocabulary/Sensitivity.h"
@@ -16,11 +17,10 @@ namespace orvel {
 inline std::size_t classificationHash(const std::string& name, const Office& office, Sensitivity sensitivity,
                                       bool isDefault) noexcept {
     std::size_t seed = 0;
-    auto mix = [&seed](std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    mix(std::hash<std::string>{}(name));
-    mix(std::hash<std::string>{}(office.rawValue));
-    mix(std::hash<std::string_view>{}(rawValue(sensitivity)));
-    mix(std::hash<bool>{}(isDefault));
+    hashCombine(seed, std::hash<std::string>{}(name));
+    hashCombine(seed, std::hash<std::string>{}(office.rawValue));
+    hashCombine(seed, std::hash<std::string_view>{}(rawValue(sensitivity)));
+    hashCombine(seed, std::hash<bool>{}(isDefault));
     return seed;
 }
 

@@ -12,8 +12,9 @@ namespace orvel {
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: orvel [--vault DIR]\n"
-    "Opens the Orvel Vault and prints its summary.\n"
+    "Usage: orvel [--summary] [--vault DIR]\n"
+    "Opens Orvel's window on the Vault. With --summary, or without a desktop\n"
+    "session, opens the Vault and prints its summary instead.\n"
     "  --vault DIR  use the Vault in DIR instead of the standard location\n"
     "               ($XDG_DATA_HOME/orvel, or ~/.local/share/orvel)\n";
 

@@ -11,7 +11,8 @@
 
 namespace orvel {
 
-// The `orvel` program: opens the Vault (the standard location, or the
+// The summary form of the `orvel` program (`orvel --summary`, and any start
+// without a desktop session): opens the Vault (the standard location, or the
 // directory given with --vault) and prints its summary; when the Vault does
 // not open, prints the reason and what to do about it and fails.
 //

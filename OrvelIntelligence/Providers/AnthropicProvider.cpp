@@ -16,11 +16,6 @@ using nlohmann::json;
 
 constexpr const char* noKeyReason = "No Anthropic API key is configured.";
 constexpr const char* noKeyRecovery = "Add one in Settings & Permissions › Providers.";
-constexpr std::size_t maxErrorBody = 64 * 1024;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A usage object's four counts; each one present replaces the remembered one.
 void readUsage(const json& usage, AnthropicStreamState& counts) {
@@ -248,7 +243,7 @@ ModelResponse AnthropicProvider::complete(const ModelRequest& request, std::stop
     } catch (const json::exception& e) {
         throw ModelError::failed(displayName(), std::string("Response did not match the expected shape: ") + e.what());
     }
-    return response(request, std::move(text), counts, secondsSince(start));
+    return response(request, std::move(text), counts, wire::secondsSince(start));
 }
 
 ModelStream AnthropicProvider::stream(const ModelRequest& request) const {
@@ -262,7 +257,7 @@ ModelStream AnthropicProvider::stream(const ModelRequest& request) const {
         try {
             auto body = self->session_->openStream(http, out.stopToken());
             if (body->status() != 200) {
-                const std::string rest = body->readRest(maxErrorBody);
+                const std::string rest = body->readRest(wire::maxErrorBody);
                 throw self->errorFor(body->status(), body->headers(), rest, request.context.estimatedTokens());
             }
             while (auto line = body->nextLine()) {
@@ -272,7 +267,7 @@ ModelStream AnthropicProvider::stream(const ModelRequest& request) const {
         } catch (const HttpError& error) {
             throw ModelError::failed(provider, wire::networkFailure(error.what()));
         }
-        out.yield(ModelStreamChunk::finished(self->response(request, state.text, state, secondsSince(start))));
+        out.yield(ModelStreamChunk::finished(self->response(request, state.text, state, wire::secondsSince(start))));
     });
 }
 

@@ -3,15 +3,12 @@
 #include <chrono>
 
 #include "OrvelCore/Support/Text.h"
+#include "OrvelIntelligence/Providers/ProviderWire.h"
 #include "OrvelIntelligence/Providers/SharedPrompt.h"
 
 namespace orvel {
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 OnDeviceLanguageModel::Options optionsFor(const ModelRequest& request) {
     return OnDeviceLanguageModel::Options{request.temperature, request.budget.maxOutputTokens};
@@ -107,7 +104,7 @@ ModelResponse AppleOnDeviceProvider::complete(const ModelRequest& request, std::
     try {
         std::string text = model_->respond(onDeviceSystemPrompt(request.context), userPrompt(request),
                                            optionsFor(request), stop);
-        return response(request, std::move(text), secondsSince(start));
+        return response(request, std::move(text), wire::secondsSince(start));
     } catch (...) {
         throw mapped(std::current_exception(), request);
     }
@@ -146,7 +143,7 @@ ModelStream AppleOnDeviceProvider::stream(const ModelRequest& request) const {
             throw self->mapped(std::current_exception(), request);
         }
         if (out.stopRequested()) return;
-        out.yield(ModelStreamChunk::finished(self->response(request, latest, secondsSince(start))));
+        out.yield(ModelStreamChunk::finished(self->response(request, latest, wire::secondsSince(start))));
     });
 }
 

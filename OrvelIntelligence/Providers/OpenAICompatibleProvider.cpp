@@ -14,11 +14,6 @@ namespace orvel {
 namespace {
 
 using nlohmann::json;
-constexpr std::size_t maxErrorBody = 64 * 1024;
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -210,7 +205,7 @@ ModelResponse OpenAICompatibleProvider::complete(const ModelRequest& request, st
     auto decoded = send(httpRequest(requestBody(request, false), request.budget.timeout),
                         request.context.estimatedTokens(), stop);
     return response(request, std::move(decoded.text), decoded.promptTokens, decoded.completionTokens,
-                    decoded.firstFinishReason, secondsSince(start));
+                    decoded.firstFinishReason, wire::secondsSince(start));
 }
 
 ModelStream OpenAICompatibleProvider::stream(const ModelRequest& request) const {
@@ -222,7 +217,7 @@ ModelStream OpenAICompatibleProvider::stream(const ModelRequest& request) const 
             auto body = self->session_->openStream(
                 self->httpRequest(self->requestBody(request, true), request.budget.timeout), out.stopToken());
             if (body->status() != 200)
-                throw self->errorFor(body->status(), body->readRest(maxErrorBody), request.context.estimatedTokens());
+                throw self->errorFor(body->status(), body->readRest(wire::maxErrorBody), request.context.estimatedTokens());
             while (auto line = body->nextLine()) {
                 if (auto piece = state.read(*line))
                     if (!out.yield(ModelStreamChunk::delta(*piece))) return;
@@ -232,7 +227,7 @@ ModelStream OpenAICompatibleProvider::stream(const ModelRequest& request) const 
         }
         out.yield(ModelStreamChunk::finished(self->response(request, state.text, state.promptTokens,
                                                             state.completionTokens, state.finishReason,
-                                                            secondsSince(start))));
+                                                            wire::secondsSince(start))));
     });
 }
 
@@ -249,7 +244,7 @@ EndpointCheck OpenAICompatibleProvider::check(std::stop_token stop) const {
         auto decoded = send(httpRequest(body.dump(), 30), 0, stop);
         std::string reply = text::trimmed(decoded.text);
         if (reply.empty()) reply = "(an empty answer)";
-        return EndpointCheck::answered(std::move(reply), secondsSince(start), decoded.model);
+        return EndpointCheck::answered(std::move(reply), wire::secondsSince(start), decoded.model);
     } catch (const ModelError& error) {
         return EndpointCheck::refused(error.summary(), error.recovery());
     } catch (const std::exception& error) {

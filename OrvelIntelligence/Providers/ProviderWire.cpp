@@ -95,6 +95,10 @@ std::optional<std::int64_t> retryAfterSeconds(const HttpHeaders& headers) {
     return seconds;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string networkFailure(const std::string& description) { return "Network request failed: " + description; }
 
 }  // namespace orvel::wire

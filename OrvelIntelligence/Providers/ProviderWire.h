@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ std::string utf8Text(std::string_view bytes);
 // A retry-after header usable as a pause: a whole number of seconds up to an
 // hour, nothing otherwise.
 std::optional<std::int64_t> retryAfterSeconds(const HttpHeaders& headers);
+
+// How much of an error answer is read.
+inline constexpr std::size_t maxErrorBody = 64 * 1024;
+
+// Seconds since a start, for a call's latency.
+double secondsSince(std::chrono::steady_clock::time_point start);
 
 // "Network request failed: " and the transport's own account.
 std::string networkFailure(const std::string& description);

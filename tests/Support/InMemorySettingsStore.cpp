@@ -15,7 +15,15 @@ std::optional<InMemorySettingsStore::Value> InMemorySettingsStore::find(std::str
 
 void InMemorySettingsStore::put(std::string_view key, Value value) {
     std::lock_guard lock(mutex_);
+    if (failWrites) throw OrvelError("The settings could not be saved (disk full).");
     values_.insert_or_assign(std::string(key), std::move(value));
+    ++writes_;
+}
+
+void InMemorySettingsStore::setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::lock_guard lock(mutex_);
+    if (failWrites) throw OrvelError("The settings could not be saved (disk full).");
+    for (const auto& [key, bytes] : entries) values_.insert_or_assign(key, Data{bytes});
     ++writes_;
 }
 
@@ -66,6 +74,7 @@ void InMemorySettingsStore::setData(std::string_view key, const std::string& byt
 
 void InMemorySettingsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
+    if (failWrites) throw OrvelError("The settings could not be saved (disk full).");
     if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
     ++writes_;
 }

@@ -14,7 +14,8 @@ namespace orvel::testing {
 
 // The reference settings store: values kept in memory with their types,
 // thread-safe. Counts the writes so tests can tell a change that wrote
-// nothing from one that wrote.
+// nothing from one that wrote. `failWrites` makes every change throw an
+// OrvelError and keep the values as they were, as a full disk would.
 class InMemorySettingsStore : public SettingsStore {
 public:
     std::optional<std::string> string(std::string_view key) const override;
@@ -29,10 +30,13 @@ public:
     void setInteger(std::string_view key, std::int64_t value) override;
     void setNumber(std::string_view key, double value) override;
     void setData(std::string_view key, const std::string& bytes) override;
+    void setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) override;
     void remove(std::string_view key) override;
 
     // Every set and remove so far.
     int writeCount() const;
+
+    bool failWrites = false;
 
 private:
     struct Data {

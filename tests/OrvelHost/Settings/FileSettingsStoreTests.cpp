@@ -75,6 +75,16 @@ TEST_F(FileSettingsStoreTest, NumbersJsonCannotHoldAreRefusedAndChangeNothing) {
     EXPECT_EQ(FileSettingsStore(file).number("orvel.x"), 1.5);
 }
 
+TEST_F(FileSettingsStoreTest, SeveralByteValuesAreWrittenInOneRewrite) {
+    FileSettingsStore settings(file);
+    settings.setString("orvel.kept", "yes");
+    settings.setDataEntries({{"orvel.a", "[1]"}, {"orvel.b", std::string("\0\xff", 2)}});
+    FileSettingsStore reopened(file);
+    EXPECT_EQ(reopened.data("orvel.a"), "[1]");
+    EXPECT_EQ(reopened.data("orvel.b"), std::string("\0\xff", 2));
+    EXPECT_EQ(reopened.string("orvel.kept"), "yes");
+}
+
 TEST_F(FileSettingsStoreTest, AnUnreadableFileIsMovedAsideBeforeTheFirstChange) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "[not settings";
