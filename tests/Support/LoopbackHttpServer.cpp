@@ -1,7 +1,8 @@
 #include "Support/LoopbackHttpServer.h"
 
+#include "OrvelCore/Net/HttpHeaders.h"
+
 #include <arpa/inet.h>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -18,14 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto tick = 20ms;
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -51,7 +44,7 @@ std::string chunk(std::string_view piece) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
     for (const auto& [fieldName, value] : headers) {
-        if (sameName(fieldName, name)) return value;
+        if (sameHeaderName(fieldName, name)) return value;
     }
     return std::nullopt;
 }
