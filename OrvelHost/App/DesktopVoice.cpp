@@ -22,11 +22,12 @@ void DesktopVoice::build() {
     mutate([](State& s) { s.microphone = MicrophoneState::of(MicrophoneState::Case::preparing); });
     struct Built {
         std::shared_ptr<AppleSpeechTranscriber> transcriber;
+        std::shared_ptr<SpeechSynthesizing> voice;
         std::string error;
     };
     auto built = std::make_shared<Built>();
     w_.executor->run(
-        [built, settings = w_.settings, prompt = w_.prompt, clock = w_.clock] {
+        [built, settings = w_.settings, prompt = w_.prompt, clock = w_.clock, makeVoice = w_.makeVoice] {
             try {
                 auto capture = std::make_shared<AudioCapture>(std::make_shared<PortAudioInputDevice>());
                 built->transcriber = std::make_shared<AppleSpeechTranscriber>(
@@ -34,6 +35,11 @@ void DesktopVoice::build() {
                     VoicePermissions(std::make_shared<SettingsVoicePermissionBackend>(settings, prompt)), clock);
             } catch (const std::exception& e) {
                 built->error = e.what();
+            }
+            try {
+                if (makeVoice) built->voice = makeVoice();
+            } catch (const std::exception&) {
+                // Without a voice the session still listens and answers on screen.
             }
         },
         [this, alive = alive_, built] {
@@ -57,6 +63,7 @@ void DesktopVoice::build() {
             }
             session_ = VoiceSession::make(built->transcriber, built->transcriber, w_.locale, w_.recordEvent,
                                           w_.executor, w_.clock);
+            if (w_.answer) session_->attach(built->voice, w_.answer);
             conversation_ = std::make_unique<VoiceSessionConversation>(session_);
             conversation_->setMode(state().mode);
             forwarding_ = conversation_->observe([this](const State& s) { setState(s); });

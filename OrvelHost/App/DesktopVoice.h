@@ -25,6 +25,10 @@ public:
         std::shared_ptr<Executor> executor;
         std::shared_ptr<const Clock> clock;
         std::string locale;
+        // Works out a spoken answer; blocks; may throw.
+        VoiceSession::Answer answer;
+        // Makes the voice answers are spoken with; run off the screen thread.
+        std::function<std::shared_ptr<SpeechSynthesizing>()> makeVoice;
     };
 
     explicit DesktopVoice(Wiring wiring);

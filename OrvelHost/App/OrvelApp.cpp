@@ -14,7 +14,10 @@
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Vocabulary/VaultError.h"
+#include "OrvelCore/Net/CurlHttpTransport.h"
+#include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
+#include "OrvelHost/Secrets/SecretServiceStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/CompanyModel.h"
@@ -86,6 +89,8 @@ struct OrvelApp::Parts {
     std::shared_ptr<CompanyStore> companyStore;
     std::unique_ptr<CompanyModel> companies;
     std::unique_ptr<RefreshCoordinator> refresh;
+    std::shared_ptr<SecretStore> secrets;
+    std::unique_ptr<DesktopAssistant> assistant;
     std::unique_ptr<DesktopVoice> voice;
     std::unique_ptr<views::QtFilePicking> filePicking;
 
@@ -143,6 +148,12 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
             done();
         },
         p.scheduler, p.options.clock);
+    // Keys live in the desktop keyring; nothing here reaches it until a key
+    // is needed.
+    p.secrets = std::make_shared<SecretServiceStore>();
+    p.assistant = std::make_unique<DesktopAssistant>(DesktopAssistant::Wiring{
+        p.options.settings, p.secrets, std::make_shared<CurlHttpTransport>(), p.options.clock});
+    p.assistant->registerProviders();
     p.voice = std::make_unique<DesktopVoice>(DesktopVoice::Wiring{
         p.options.settings,
         [stopping = p.stopping](SettingsVoicePermissionBackend::Permission permission) {
@@ -156,7 +167,9 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
             journal->append(event);
             p.executor->post([services = p.services.get()] { services->refresh(); });
         },
-        p.executor, p.options.clock, text::currentLocale()});
+        p.executor, p.options.clock, text::currentLocale(),
+        [assistant = p.assistant.get()](const std::string& question) { return assistant->answerAloud(question); },
+        [assistant = p.assistant.get()] { return assistant->makeVoice(); }});
 
     auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
     auto screens = [&p](OrvelSection section) -> QWidget* {
@@ -228,6 +241,7 @@ void OrvelApp::start() {
                                                 v.manifest.createdAt});
                 p.services->refreshIfNeeded();
                 p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun);
+                p.assistant->attach(*v.store, p.companyStore->load());
                 p.refresh->start();
             } else {
                 p.services->vaultFailed(*opening->error);
