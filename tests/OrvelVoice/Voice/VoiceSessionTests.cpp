@@ -298,40 +298,37 @@ TEST(VoiceSession, StoppingOrSpeakingOverAnAnswer) {
 }
 
 TEST(VoiceSession, FailedAnswersAndVoices) {
-    {
+    struct Case {
+        const char* name;
+        std::exception_ptr answerError, voiceError;
+        std::optional<std::string> summary, detail, recovery;  // none: no failure shown
+    };
+    const Case cases[] = {
+        {"the answer failed", std::make_exception_ptr(std::runtime_error("model offline")), nullptr,
+         "Orvel could not work out an answer.", "model offline", "Try asking again."},
+        {"the voice failed", nullptr, std::make_exception_ptr(SpeechSynthesisError::unavailable("no voice")),
+         "Orvel worked out an answer but could not say it.", "Orvel could not speak: no voice",
+         SpeechSynthesisError::unavailable("x").recoveryAction()},
+        {"the owner interrupted", nullptr, std::make_exception_ptr(SpeechSynthesisError::interrupted()), std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
         SessionRig rig;
-        rig.attachAnswer(std::make_exception_ptr(std::runtime_error("model offline")));
+        rig.attachAnswer(c.answerError);
+        rig.voice->error = c.voiceError;
         rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("question", true))};
         rig.run(&VoiceSession::start);
         rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
         rig.run(&VoiceSession::stop);
         const auto* failure = rig.session->state().microphoneState.failure();
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->summary, "Orvel could not work out an answer.");
-        EXPECT_EQ(failure->detail, "model offline");
-    }
-    {
-        SessionRig rig;
-        rig.attachAnswer();
-        rig.voice->error = std::make_exception_ptr(SpeechSynthesisError::unavailable("no voice"));
-        rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("question", true))};
-        rig.run(&VoiceSession::start);
-        rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
-        rig.run(&VoiceSession::stop);
-        const auto* failure = rig.session->state().microphoneState.failure();
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->summary, "Orvel worked out an answer but could not say it.");
-        EXPECT_EQ(failure->recoveryAction, SpeechSynthesisError::unavailable("x").recoveryAction());
-    }
-    {
-        SessionRig rig;
-        rig.attachAnswer();
-        rig.voice->error = std::make_exception_ptr(SpeechSynthesisError::interrupted());
-        rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("question", true))};
-        rig.run(&VoiceSession::start);
-        rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
-        rig.run(&VoiceSession::stop);
-        EXPECT_EQ(rig.session->state().microphoneState, MicrophoneState::idle());  // the owner's own doing
+        if (!c.summary) {
+            EXPECT_EQ(rig.session->state().microphoneState, MicrophoneState::idle()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->summary, *c.summary);
+        EXPECT_EQ(failure->detail, c.detail);
+        EXPECT_EQ(failure->recoveryAction, c.recovery);
     }
 }
 
