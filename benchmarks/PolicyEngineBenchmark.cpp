@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NullStores.h"
 #include "OrvelAuthority/PolicyEngine.h"
 
 namespace {
@@ -13,15 +14,7 @@ namespace {
 using namespace orvel;
 
 // Evaluation never writes to the journal.
-class UnusedJournal final : public JournalRepository {
-public:
-    void append(const OrvelEvent&) override {}
-    std::vector<OrvelEvent> events(const std::optional<std::set<OrvelEventKind>>&, const std::optional<Office>&,
-                                   std::optional<Instant>, std::int64_t) override {
-        return {};
-    }
-    std::vector<OrvelEvent> events(const OrvelReference&, std::int64_t) override { return {}; }
-};
+using UnusedJournal = bench::NullJournal;
 
 AuthorityRequest request(std::string identifier, std::set<DataClass> classes, Office office) {
     AuthorityRequest r;

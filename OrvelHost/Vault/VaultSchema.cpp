@@ -93,6 +93,13 @@ constexpr std::array statements = {
                      " date INTEGER NOT NULL,"
                      " body TEXT NOT NULL)"},
     std::string_view{"CREATE INDEX IF NOT EXISTS briefs_by_date ON briefs (date)"},
+    // Context bundles sent to models, newest read first.
+    std::string_view{"CREATE TABLE IF NOT EXISTS contexts ("
+                     " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                     " id TEXT NOT NULL UNIQUE,"
+                     " assembled_at INTEGER NOT NULL,"
+                     " body TEXT NOT NULL)"},
+    std::string_view{"CREATE INDEX IF NOT EXISTS contexts_by_time ON contexts (assembled_at, seq)"},
 };
 
 constexpr int schemaVersion = 1;

@@ -2,6 +2,7 @@
 
 #include "OrvelHost/Vault/SqliteBriefs.h"
 #include "OrvelHost/Vault/SqliteConstitution.h"
+#include "OrvelHost/Vault/SqliteContext.h"
 #include "OrvelHost/Vault/SqliteDelegations.h"
 #include "OrvelHost/Vault/SqliteJobs.h"
 #include "OrvelHost/Vault/SqliteJournal.h"
@@ -33,6 +34,7 @@ VaultStore::VaultStore(std::shared_ptr<SqliteDatabase> database) : database_(std
     constitution_ = std::make_shared<SqliteConstitution>(database_);
     delegations_ = std::make_shared<SqliteDelegations>(database_);
     briefs_ = std::make_shared<SqliteBriefs>(database_);
+    contexts_ = std::make_shared<SqliteContext>(database_);
 }
 
 VaultStore::~VaultStore() = default;

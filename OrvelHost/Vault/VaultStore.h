@@ -19,6 +19,7 @@ class ProposalRepository;
 class ConstitutionRepository;
 class DelegationRepository;
 class BriefRepository;
+class ContextRepository;
 
 // The record store of an open Vault ("records.store"): one SQLite database
 // whose tables keep each record in its JSON form beside the columns its
@@ -48,6 +49,7 @@ public:
     std::shared_ptr<ConstitutionRepository> constitution() const { return constitution_; }
     std::shared_ptr<DelegationRepository> delegations() const { return delegations_; }
     std::shared_ptr<BriefRepository> briefs() const { return briefs_; }
+    std::shared_ptr<ContextRepository> contexts() const { return contexts_; }
 
     // The number of events in the journal, counted by the database.
     std::int64_t journalEventCount();
@@ -65,6 +67,7 @@ private:
     std::shared_ptr<ConstitutionRepository> constitution_;
     std::shared_ptr<DelegationRepository> delegations_;
     std::shared_ptr<BriefRepository> briefs_;
+    std::shared_ptr<ContextRepository> contexts_;
 };
 
 }  // namespace orvel

@@ -1,6 +1,7 @@
 // The SQLite repositories run the same contract suites as the in-memory
 // reference stores.
 #include "OrvelHost/Vault/SqliteConstitution.h"
+#include "OrvelHost/Vault/SqliteContext.h"
 #include "OrvelHost/Vault/SqliteJobs.h"
 #include "OrvelHost/Vault/SqliteJournal.h"
 #include "OrvelHost/Vault/SqliteMemory.h"
@@ -11,6 +12,7 @@
 #include "OrvelHost/Vault/SqliteTasks.h"
 #include "ScratchVault.h"
 #include "Support/ConstitutionRepositoryContract.h"
+#include "Support/ContextRepositoryContract.h"
 #include "Support/JobContractTests.h"
 #include "Support/JournalContractTests.h"
 #include "Support/MemoryRepositoryContract.h"
@@ -50,5 +52,6 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, RuleRepositoryContract, ::testing::Types<
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, PersonRepositoryContract, ::testing::Types<SqlitePeopleFactory>);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ProposalRepositoryContract, ::testing::Types<SqliteProposalsFactory>);
 INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ConstitutionRepositoryContract, ::testing::Types<Scratch<SqliteConstitution>>);
+INSTANTIATE_TYPED_TEST_SUITE_P(Sqlite, ContextRepositoryContract, ::testing::Types<Scratch<SqliteContext>>);
 
 }  // namespace orvel::testing

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvelConnectors/Mail/IMAPMessageHeader.h"
+#include "OrvelCore/Support/Instant.h"
+
+// Reading what an IMAP server sends, by the protocol's grammar: a response
+// line ends at CR LF unless it ends in a literal marker "{n}", whose n bytes
+// follow the CR LF and belong to the line, whatever they hold. Nothing here
+// throws on odd input; what cannot be read is skipped.
+namespace orvel::imap {
+
+// No reply may grow beyond this many bytes (a literal announcing more is
+// refused at once).
+inline constexpr std::size_t maximumReplyBytes = 16 * 1024 * 1024;
+
+struct LineEnd {
+    enum class State { complete, incomplete, tooLarge };
+    State state = State::incomplete;
+    // Just past the line's final CR LF when complete.
+    std::size_t end = 0;
+};
+
+// Where the response line that starts at `start` ends.
+LineEnd responseLineEnd(std::string_view bytes, std::size_t start);
+
+struct ReplyScan {
+    enum class State { complete, incomplete, tooLarge };
+    State state = State::incomplete;
+    // complete: just past the tagged line; incomplete: where the first
+    // unfinished line starts, so the next scan can begin there.
+    std::size_t end = 0;
+    // The tagged completion line without its CR LF, as text (complete only).
+    std::string taggedLine;
+};
+
+// Looks, from the line that starts at `from`, for the line tagged `tag` that
+// completes a reply. Only whole response lines count, so a literal that
+// happens to hold the tag cannot end the reply.
+ReplyScan scanReply(std::string_view bytes, std::string_view tag, std::size_t from = 0);
+
+// Whether a tagged line ("a3 OK ...") reports success: its status word,
+// right after the tag, is OK.
+bool isTaggedOK(std::string_view taggedLine, std::string_view tag);
+
+// The UIDs of the reply's first "* SEARCH" line, in the reply's order.
+std::vector<std::int64_t> searchResults(std::string_view reply);
+
+// The headers of every FETCH response in the reply that carries a UID and a
+// header literal holding a From or a Subject value, in reply order.
+std::vector<IMAPMessageHeader> parseHeaders(std::string_view reply);
+
+// The name to show for a From value: the display name without quotes, else
+// the address inside the angle brackets, else the whole trimmed value.
+std::string senderName(std::string_view from);
+// The address of the From value's first mailbox, lower-cased; quoted text and
+// comments are skipped, so a display name cannot pose as the address.
+std::string senderAddress(std::string_view from);
+// A Date value of the form "Fri, 7 Mar 2025 09:15:00 +0100" (a zone
+// comment after the offset is allowed); nothing otherwise.
+std::optional<Instant> parseHeaderDate(std::string_view value);
+
+// The bytes as UTF-8 text: unchanged when they are UTF-8, else read as ISO
+// Latin-1.
+std::string decodeText(std::string_view bytes);
+
+}  // namespace orvel::imap
