@@ -14,7 +14,7 @@
 #                         and programs and once for the tests
 #   ORVEL_FAST_LINKER     link with lld, or else gold, when it is installed
 option(ORVEL_UNITY "Compile each target's sources in batches" OFF)
-set(ORVEL_UNITY_BATCH 8 CACHE STRING "Sources per batch when ORVEL_UNITY is on")
+set(ORVEL_UNITY_BATCH 16 CACHE STRING "Sources per batch when ORVEL_UNITY is on")
 set(ORVEL_UNITY_SEPARATE "" CACHE STRING "Sources compiled on their own when ORVEL_UNITY is on")
 option(ORVEL_PCH "Precompile the heaviest headers" ON)
 option(ORVEL_FAST_LINKER "Link with lld or gold when installed" ON)
