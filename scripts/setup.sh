@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev lld
   libsecret-1-dev gnome-keyring dbus dbus-bin dbus-daemon
-  libical-dev libexif-dev libsystemd-dev
+  libical-dev libexif-dev libsystemd-dev tzdata
   dovecot-core dovecot-imapd
   portaudio19-dev libsoxr-dev libpocketsphinx-dev libsphinxbase-dev
   pocketsphinx-en-us espeak-ng libespeak-ng-dev libmpg123-dev

@@ -14,18 +14,6 @@ constexpr std::size_t prefixLength = 8;  // "SUGGEST:"
 constexpr std::size_t shortestLine = 3;
 constexpr std::size_t longestLine = 200;
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from <= text.size()) {
-        auto at = text.find('\n', from);
-        if (at == std::string_view::npos) at = text.size();
-        if (at > from) lines.emplace_back(text.substr(from, at - from));
-        from = at + 1;
-    }
-    return lines;
-}
-
 // At most `limit` parts, the last keeping any further separators; empty
 // parts are kept.
 std::vector<std::string> splitFields(const std::string& text, std::size_t limit) {
@@ -69,7 +57,7 @@ Reading read(std::string_view answer, const std::vector<Signal>& signals, const 
 
     Reading reading;
     std::vector<std::string> acceptedTexts;
-    for (const auto& raw : splitLines(answer)) {
+    for (const auto raw : text::nonEmptyLines(answer)) {
         const auto line = text::trimmedSpacesAndTabs(raw);
         if (!text::uppercased(line).starts_with("SUGGEST:")) continue;
         if (reading.suggestions.size() >= maximumSuggestions) break;

@@ -177,6 +177,40 @@ std::string toUtf8(char32_t scalar) {
     return std::string(buf, static_cast<std::size_t>(i));
 }
 
+bool isValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;   // overlong
+            if (lead == 0xED) high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;   // overlong
+            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (n - i < length) return false;
+        if (p[i + 1] < low || p[i + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::string toUtf8(std::u32string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -389,6 +423,20 @@ std::vector<std::string> words(std::string_view s) {
         auto u = toUtf32(ch);
         return !u.empty() && !isWhitespace(u.front()) && !isNewline(u.front());
     });
+}
+
+std::vector<std::string_view> nonEmptyLines(std::string_view s) {
+    std::vector<std::string_view> lines;
+    std::size_t from = 0;
+    while (from <= s.size()) {
+        auto at = s.find('\n', from);
+        if (at == std::string_view::npos) at = s.size();
+        auto line = s.substr(from, at - from);
+        if (at < s.size() && line.ends_with('\r')) line.remove_suffix(1);
+        if (!line.empty()) lines.push_back(line);
+        from = at + 1;
+    }
+    return lines;
 }
 
 }  // namespace orvel::text

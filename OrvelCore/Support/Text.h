@@ -28,6 +28,9 @@ std::string substring(std::string_view s, std::size_t start, std::size_t length)
 std::u32string toUtf32(std::string_view s);
 std::string toUtf8(std::u32string_view s);
 std::string toUtf8(char32_t scalar);
+// Well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view s);
 
 bool isLetter(char32_t c);       // Unicode Alphabetic
 bool isNumber(char32_t c);       // Unicode numeric types (decimal, digit, numeric)
@@ -101,5 +104,8 @@ std::string conjunctionList(const std::vector<std::string>& items,
 std::vector<std::string> splitKeeping(std::string_view s, bool (*keep)(std::string_view character));
 // Splits on white space and line breaks, dropping empty pieces.
 std::vector<std::string> words(std::string_view s);
+// The lines between line feeds, a carriage return just before a line feed
+// dropped with it, empty lines left out. Views into `s`.
+std::vector<std::string_view> nonEmptyLines(std::string_view s);
 
 }  // namespace orvel::text

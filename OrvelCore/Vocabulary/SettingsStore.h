@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orvel {
 
@@ -34,6 +36,11 @@ public:
     // Throws EncodeError for NaN and infinity, which settings cannot hold.
     virtual void setNumber(std::string_view key, double value) = 0;
     virtual void setData(std::string_view key, const std::string& bytes) = 0;
+    // Sets several byte values together. A store that can (the file store)
+    // saves them all or none; the default sets them one after another.
+    virtual void setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+        for (const auto& [key, bytes] : entries) setData(key, bytes);
+    }
     // Leaves nothing under the key; removing an absent key does nothing.
     virtual void remove(std::string_view key) = 0;
 };

@@ -30,6 +30,7 @@ std::string summaryOf(const VaultError::Payload& payload) {
                 return "The Vault's record store did not open. (" + p.underlying + ")";
             },
             [](const VaultError::SyncUnavailable& p) { return "Sync did not start. " + p.reason; },
+            [](const VaultError::StoreBusy& p) { return "The Vault's record store is busy. (" + p.underlying + ")"; },
         },
         payload);
 }
@@ -56,6 +57,8 @@ VaultError VaultError::storeUnavailable(std::string underlying) {
 
 VaultError VaultError::syncUnavailable(std::string reason) { return VaultError(SyncUnavailable{std::move(reason)}); }
 
+VaultError VaultError::storeBusy(std::string underlying) { return VaultError(StoreBusy{std::move(underlying)}); }
+
 std::string VaultError::summary() const { return summaryOf(payload_); }
 
 std::optional<std::string> VaultError::recoveryAction() const {
@@ -74,6 +77,9 @@ std::optional<std::string> VaultError::recoveryAction() const {
         case Case::syncUnavailable:
             return "Unlock your keyring on this machine, then relaunch Orvel. Nothing was uploaded, and the Vault "
                    "still works on this machine.";
+        case Case::storeBusy:
+            return "Another Orvel is using this Vault. Quit it or wait for it to finish, then reopen Orvel. Nothing "
+                   "has been deleted.";
     }
     return std::nullopt;
 }

@@ -14,7 +14,16 @@ namespace orvel {
 // `recoveryAction`.
 class VaultError : public OwnerFacingError {
 public:
-    enum class Case { directoryUnavailable, formatTooNew, manifestUnreadable, storeUnavailable, syncUnavailable };
+    // `storeBusy` comes after the others: another process held the record
+    // store (or was opening the Vault) for longer than opening waits.
+    enum class Case {
+        directoryUnavailable,
+        formatTooNew,
+        manifestUnreadable,
+        storeUnavailable,
+        syncUnavailable,
+        storeBusy
+    };
 
     struct DirectoryUnavailable {
         std::string path;
@@ -39,14 +48,19 @@ public:
         std::string reason;
         friend bool operator==(const SyncUnavailable&, const SyncUnavailable&) = default;
     };
-    using Payload =
-        std::variant<DirectoryUnavailable, FormatTooNew, ManifestUnreadable, StoreUnavailable, SyncUnavailable>;
+    struct StoreBusy {
+        std::string underlying;
+        friend bool operator==(const StoreBusy&, const StoreBusy&) = default;
+    };
+    using Payload = std::variant<DirectoryUnavailable, FormatTooNew, ManifestUnreadable, StoreUnavailable,
+                                 SyncUnavailable, StoreBusy>;
 
     static VaultError directoryUnavailable(std::string path, std::string underlying);
     static VaultError formatTooNew(std::int64_t found, std::int64_t supported);
     static VaultError manifestUnreadable(std::string path, std::string underlying);
     static VaultError storeUnavailable(std::string underlying);
     static VaultError syncUnavailable(std::string reason);
+    static VaultError storeBusy(std::string underlying);
 
     Case kind() const { return static_cast<Case>(payload_.index()); }
     const Payload& payload() const { return payload_; }

@@ -1,5 +1,6 @@
 #include "OrvelHost/Program/OrvelProgram.h"
 
+#include <exception>
 #include <ostream>
 
 #include "OrvelCore/Vocabulary/VaultError.h"
@@ -11,8 +12,9 @@ namespace orvel {
 namespace {
 
 constexpr std::string_view usage =
-    "Usage: orvel [--vault DIR]\n"
-    "Opens the Orvel Vault and prints its summary.\n"
+    "Usage: orvel [--summary] [--vault DIR]\n"
+    "Opens Orvel's window on the Vault. With --summary, or without a desktop\n"
+    "session, opens the Vault and prints its summary instead.\n"
     "  --vault DIR  use the Vault in DIR instead of the standard location\n"
     "               ($XDG_DATA_HOME/orvel, or ~/.local/share/orvel)\n";
 
@@ -79,6 +81,11 @@ int runOrvel(const std::vector<std::string>& arguments, std::ostream& out, std::
         return 1;
     } catch (const OrvelError& error) {
         printFailure(err, VaultError::storeUnavailable(error.what()));
+        return 1;
+    } catch (const std::exception& error) {
+        err << "Orvel stopped on an unexpected error: " << error.what() << "\n"
+            << "Nothing has been deleted. Reopen Orvel; if this happens again, keep the Vault directory as it is "
+               "for recovery.\n";
         return 1;
     }
 }

@@ -170,6 +170,14 @@ void FileSettingsStore::put(std::string_view key, Json value) {
     *values_ = std::move(next);
 }
 
+void FileSettingsStore::setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::lock_guard lock(mutex_);
+    Json next = *values_;
+    for (const auto& [key, bytes] : entries) next[key] = Json{{"data", base64Encode(bytes)}};
+    save(next);
+    *values_ = std::move(next);
+}
+
 void FileSettingsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (!values_->contains(key)) return;

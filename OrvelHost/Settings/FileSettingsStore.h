@@ -51,6 +51,8 @@ public:
     void setInteger(std::string_view key, std::int64_t value) override;
     void setNumber(std::string_view key, double value) override;
     void setData(std::string_view key, const std::string& bytes) override;
+    // One atomic rewrite of the file for all of them.
+    void setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) override;
     void remove(std::string_view key) override;
 
 private:

@@ -13,6 +13,19 @@ namespace orvel::files {
 
 namespace {
 
+FaultHook& faultHook() {
+    static FaultHook hook;
+    return hook;
+}
+
+void beforeChange(std::string_view step, const std::filesystem::path& path) {
+    if (const auto& hook = faultHook()) hook(step, path);
+}
+
+std::filesystem::path directoryOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
 std::string systemReason(int error) { return std::strerror(error); }
 
 [[noreturn]] void failWith(const std::filesystem::path& path, int error) { throw FileError(path, systemReason(error)); }
@@ -69,12 +82,19 @@ void createPrivateDirectory(const std::filesystem::path& directory) {
     }
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& file) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t limit) {
+    // Not blocking, so that opening a pipe returns at once; the type check
+    // below then refuses it.
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) {
         if (errno == ENOENT) return std::nullopt;
         failWith(file, errno);
     }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) failWith(file, errno);
+    if (!S_ISREG(info.st_mode)) throw FileError(file, "Not a regular file");
+    const auto tooLong = [&] { return FileError(file, "Longer than " + std::to_string(limit) + " bytes"); };
+    if (static_cast<std::uintmax_t>(info.st_size) > limit) throw tooLong();
     std::string contents;
     char buffer[65536];
     for (;;) {
@@ -84,13 +104,16 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
             failWith(file, errno);
         }
         if (n == 0) break;
+        // The file may have grown since it was measured.
+        if (contents.size() + static_cast<std::size_t>(n) > limit) throw tooLong();
         contents.append(buffer, static_cast<std::size_t>(n));
     }
     return contents;
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
-    const auto directory = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    beforeChange("write", file);
+    const auto directory = directoryOf(file);
     std::string pattern = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -118,6 +141,24 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
     syncDirectory(directory);
 }
 
+void renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    beforeChange("rename", from);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) failWith(from, errno);
+    syncDirectory(directoryOf(to));
+    if (directoryOf(to) != directoryOf(from)) syncDirectory(directoryOf(from));
+}
+
+void removeFile(const std::filesystem::path& file) {
+    beforeChange("remove", file);
+    if (::unlink(file.c_str()) != 0) {
+        if (errno == ENOENT) return;
+        failWith(file, errno);
+    }
+    syncDirectory(directoryOf(file));
+}
+
+void setFaultHookForTesting(FaultHook hook) { faultHook() = std::move(hook); }
+
 std::string fileTimestamp(Instant now) {
     // "2026-12-16T09:30:00.123456Z" -> "2026-12-16T09-30-00Z"
     auto iso = now.iso8601();
@@ -136,9 +177,10 @@ std::filesystem::path moveAside(const std::filesystem::path& file, const std::fi
         if (attempt > 1) name += "-" + std::to_string(attempt);
         name += extension;
         const auto target = directory / name;
+        beforeChange("rename", file);
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
             syncDirectory(directory);
-            if (directory != file.parent_path()) syncDirectory(file.has_parent_path() ? file.parent_path() : ".");
+            if (directory != directoryOf(file)) syncDirectory(directoryOf(file));
             return target;
         }
         if (errno != EEXIST) failWith(file, errno);

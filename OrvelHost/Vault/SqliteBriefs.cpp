@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqliteBriefs.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -15,11 +16,10 @@ void SqliteBriefs::save(const DailyBrief& brief) {
 
 std::vector<DailyBrief> SqliteBriefs::briefs(const DateInterval& dates) const {
     return database_->read([&](SqliteConnection& c) {
-        std::vector<DailyBrief> out;
-        auto rows = c.query("SELECT body FROM briefs WHERE date >= ? AND date <= ? ORDER BY date, seq",
-                            {dates.start.microseconds(), dates.end().microseconds()});
-        while (rows.step()) out.push_back(decodeJson<DailyBrief>(rows.text(0)));
-        return out;
+        return decodeRows<DailyBrief>(
+            c.query("SELECT id, body FROM briefs WHERE date >= ? AND date <= ? ORDER BY date, seq",
+                    {dates.start.microseconds(), dates.end().microseconds()}),
+            "briefs");
     });
 }
 

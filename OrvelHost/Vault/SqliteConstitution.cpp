@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqliteConstitution.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -8,7 +9,7 @@ std::optional<Constitution> SqliteConstitution::load() const {
     auto body = database_->read(
         [](SqliteConnection& c) { return c.textValue("SELECT body FROM constitution WHERE slot = 1"); });
     if (!body) return std::nullopt;
-    return decodeJson<Constitution>(*body);
+    return decodeStored<Constitution>("constitution", "1", *body);
 }
 
 void SqliteConstitution::save(const Constitution& constitution) {

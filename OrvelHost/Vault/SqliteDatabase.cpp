@@ -2,6 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "OrvelCore/Support/Text.h"
+
 namespace orvel {
 
 namespace {
@@ -33,6 +40,10 @@ void bindAll(sqlite3* db, sqlite3_stmt* statement, const SqlValue* parameters, s
             rc = sqlite3_bind_double(statement, index, *d);
         } else {
             const auto& s = std::get<std::string>(v);
+            if (!text::isValidUtf8(s))
+                throw SqliteError(SQLITE_MISMATCH, "Parameter " + std::to_string(index) + " of \"" +
+                                                       sqlite3_sql(statement) +
+                                                       "\" is not valid UTF-8 text, which the Vault does not keep.");
             rc = sqlite3_bind_text64(statement, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         if (rc != SQLITE_OK) fail(db, rc, "Binding a parameter failed");
@@ -43,6 +54,11 @@ void bindAll(sqlite3* db, sqlite3_stmt* statement, const SqlValue* parameters, s
 }  // namespace
 
 SqliteError::SqliteError(int code, const std::string& message) : OrvelError(message), code_(code) {}
+
+bool SqliteError::isBusy() const noexcept {
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 // ---- SqliteStatement -------------------------------------------------------
 
@@ -175,6 +191,19 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path
         std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
         throw SqliteError(rc, message);
+    }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        // SQLite falls back to reading when it may not write; every save
+        // would then fail, so say why now.
+        std::string reason = "it could not be opened for writing";
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            ::close(fd);
+        } else {
+            reason = std::strerror(errno);
+        }
+        sqlite3_close_v2(db);
+        throw SqliteError(SQLITE_READONLY, file.string() + " can be read but not written (" + reason + ")");
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMilliseconds);

@@ -31,12 +31,16 @@ public:
     SqliteError(int code, const std::string& message);
     // The extended result code.
     int code() const noexcept { return code_; }
+    // Another connection held the database for longer than the busy timeout.
+    bool isBusy() const noexcept;
 
 private:
     int code_;
 };
 
-// One bound parameter: null, an integer, a real number or a text.
+// One bound parameter: null, an integer, a real number or a text. A text
+// must be valid UTF-8; binding one that is not fails, so that a key column
+// never holds bytes that differ from the stored JSON beside it.
 class SqlValue {
 public:
     SqlValue(std::nullptr_t) {}
@@ -127,7 +131,8 @@ public:
         create,        // makes the file when it is missing
     };
 
-    // Opens the file and checks that it is a database. Throws SqliteError.
+    // Opens the file and checks that it is a database that can be written.
+    // Throws SqliteError, also when the file can only be read.
     static std::unique_ptr<SqliteDatabase> open(const std::filesystem::path& file, Mode mode);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;

@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqliteDelegations.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -16,15 +17,12 @@ std::optional<DelegationReceipt> SqliteDelegations::receipt(const DelegationID& 
     auto body = database_->read(
         [&](SqliteConnection& c) { return c.textValue("SELECT body FROM delegations WHERE id = ?", {id.rawValue}); });
     if (!body) return std::nullopt;
-    return decodeJson<DelegationReceipt>(*body);
+    return decodeStored<DelegationReceipt>("delegations", id.rawValue, *body);
 }
 
 std::vector<DelegationReceipt> SqliteDelegations::all() const {
     return database_->read([](SqliteConnection& c) {
-        std::vector<DelegationReceipt> out;
-        auto rows = c.query("SELECT body FROM delegations ORDER BY seq");
-        while (rows.step()) out.push_back(decodeJson<DelegationReceipt>(rows.text(0)));
-        return out;
+        return decodeRows<DelegationReceipt>(c.query("SELECT id, body FROM delegations ORDER BY seq"), "delegations");
     });
 }
 

@@ -1,15 +1,13 @@
 #include "OrvelHost/Vault/SqliteJobs.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
 std::vector<AgentJob> SqliteJobs::jobs() {
     return database_->read([](SqliteConnection& c) {
-        std::vector<AgentJob> out;
-        auto rows = c.query("SELECT body FROM jobs ORDER BY seq");
-        while (rows.step()) out.push_back(decodeJson<AgentJob>(rows.text(0)));
-        return out;
+        return decodeRows<AgentJob>(c.query("SELECT id, body FROM jobs ORDER BY seq"), "jobs");
     });
 }
 
@@ -17,7 +15,7 @@ std::optional<AgentJob> SqliteJobs::job(const AgentJobID& id) {
     auto body = database_->read(
         [&](SqliteConnection& c) { return c.textValue("SELECT body FROM jobs WHERE id = ?", {id.rawValue}); });
     if (!body) return std::nullopt;
-    return decodeJson<AgentJob>(*body);
+    return decodeStored<AgentJob>("jobs", id.rawValue, *body);
 }
 
 void SqliteJobs::save(const AgentJob& job) {

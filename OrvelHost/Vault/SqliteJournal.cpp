@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -25,9 +26,7 @@ void insert(SqliteConnection& c, const OrvelEvent& event) {
 }
 
 std::vector<OrvelEvent> readEvents(SqliteStatement statement) {
-    std::vector<OrvelEvent> out;
-    while (statement.step()) out.push_back(decodeJson<OrvelEvent>(statement.text(0)));
-    return out;
+    return decodeRows<OrvelEvent>(std::move(statement), "journal");
 }
 
 }  // namespace
@@ -49,7 +48,7 @@ std::vector<OrvelEvent> SqliteJournal::events(const std::optional<std::set<Orvel
     limit = std::max<std::int64_t>(limit, 0);
     if (limit == 0 || (kinds && kinds->empty())) return {};
     // The text is assembled from constants only; every value is bound.
-    std::string sql = "SELECT body FROM journal WHERE 1";
+    std::string sql = "SELECT id, body FROM journal WHERE 1";
     std::vector<SqlValue> parameters;
     if (kinds) {
         sql += " AND kind IN (";
@@ -78,7 +77,7 @@ std::vector<OrvelEvent> SqliteJournal::events(const OrvelReference& about, std::
     limit = std::max<std::int64_t>(limit, 0);
     if (limit == 0) return {};
     return database_->read([&](SqliteConnection& c) {
-        return readEvents(c.query("SELECT body FROM journal WHERE subject_kind = ? AND subject_id = ?"
+        return readEvents(c.query("SELECT id, body FROM journal WHERE subject_kind = ? AND subject_id = ?"
                                   " ORDER BY occurred_at DESC, seq DESC LIMIT ?",
                                   {std::string(rawValue(about.kind)), about.id, limit}));
     });

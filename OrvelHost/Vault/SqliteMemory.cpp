@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqliteMemory.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -19,7 +20,7 @@ void store(SqliteConnection& c, const MemoryRecord& record, const std::string& b
 std::optional<MemoryRecord> find(SqliteConnection& c, const MemoryRecordID& id) {
     auto body = c.textValue("SELECT body FROM memory WHERE id = ?", {id.rawValue});
     if (!body) return std::nullopt;
-    return decodeJson<MemoryRecord>(*body);
+    return decodeStored<MemoryRecord>("memory", id.rawValue, *body);
 }
 
 }  // namespace
@@ -34,12 +35,11 @@ std::vector<MemoryRecord> SqliteMemory::records(std::optional<MemoryKind> kind, 
     if (kind) kindText = std::string(rawValue(*kind));
     if (office) officeText = office->rawValue;
     return database_->read([&](SqliteConnection& c) {
-        std::vector<MemoryRecord> out;
-        auto rows = c.query("SELECT body FROM memory WHERE (?1 IS NULL OR kind = ?1) AND (?2 IS NULL OR office = ?2)"
-                            " AND (?3 OR superseded_by IS NULL) ORDER BY seq",
-                            {kindText, officeText, includeSuperseded});
-        while (rows.step()) out.push_back(decodeJson<MemoryRecord>(rows.text(0)));
-        return out;
+        return decodeRows<MemoryRecord>(
+            c.query("SELECT id, body FROM memory WHERE (?1 IS NULL OR kind = ?1) AND (?2 IS NULL OR office = ?2)"
+                    " AND (?3 OR superseded_by IS NULL) ORDER BY seq",
+                    {kindText, officeText, includeSuperseded}),
+            "memory");
     });
 }
 

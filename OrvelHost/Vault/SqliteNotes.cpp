@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqliteNotes.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -17,11 +18,10 @@ void store(SqliteConnection& c, const Note& note) {
 
 std::vector<Note> SqliteNotes::notes(bool includeArchived) {
     return database_->read([&](SqliteConnection& c) {
-        std::vector<Note> out;
-        auto rows = c.query(includeArchived ? "SELECT body FROM notes ORDER BY updated_at DESC, seq"
-                                            : "SELECT body FROM notes WHERE archived = 0 ORDER BY updated_at DESC, seq");
-        while (rows.step()) out.push_back(decodeJson<Note>(rows.text(0)));
-        return out;
+        return decodeRows<Note>(
+            c.query(includeArchived ? "SELECT id, body FROM notes ORDER BY updated_at DESC, seq"
+                                    : "SELECT id, body FROM notes WHERE archived = 0 ORDER BY updated_at DESC, seq"),
+            "notes");
     });
 }
 
@@ -29,7 +29,7 @@ std::optional<Note> SqliteNotes::note(const NoteID& id) {
     auto body = database_->read(
         [&](SqliteConnection& c) { return c.textValue("SELECT body FROM notes WHERE id = ?", {id.rawValue}); });
     if (!body) return std::nullopt;
-    return decodeJson<Note>(*body);
+    return decodeStored<Note>("notes", id.rawValue, *body);
 }
 
 void SqliteNotes::save(const Note& note) {
@@ -40,7 +40,7 @@ void SqliteNotes::archive(const NoteID& id, Instant at) {
     database_->transaction([&](SqliteConnection& c) {
         auto body = c.textValue("SELECT body FROM notes WHERE id = ?", {id.rawValue});
         if (!body) throw NoteNotFoundError("That note is not in the Vault.");
-        auto note = decodeJson<Note>(*body);
+        auto note = decodeStored<Note>("notes", id.rawValue, *body);
         note.archivedAt = at;
         store(c, note);
     });

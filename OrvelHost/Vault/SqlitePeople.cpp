@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqlitePeople.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -13,10 +14,7 @@ constexpr std::string_view upsertSQL =
 
 std::vector<Person> SqlitePeople::allPeople() const {
     return database_->read([](SqliteConnection& c) {
-        std::vector<Person> out;
-        auto rows = c.query("SELECT body FROM people ORDER BY seq");
-        while (rows.step()) out.push_back(decodeJson<Person>(rows.text(0)));
-        return out;
+        return decodeRows<Person>(c.query("SELECT id, body FROM people ORDER BY seq"), "people");
     });
 }
 

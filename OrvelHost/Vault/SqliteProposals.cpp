@@ -2,6 +2,7 @@
 
 #include "OrvelCore/Proposals/ProposalFingerprint.h"
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -35,10 +36,9 @@ bool hasPending(SqliteConnection& c, const std::string& fingerprint) {
 
 std::vector<ProposedAction> SqliteProposals::proposals(ProposedAction::State state) const {
     return database_->read([&](SqliteConnection& c) {
-        std::vector<ProposedAction> out;
-        auto rows = c.query("SELECT body FROM proposals WHERE state = ? ORDER BY seq", {std::string(rawValue(state))});
-        while (rows.step()) out.push_back(decodeJson<ProposedAction>(rows.text(0)));
-        return out;
+        return decodeRows<ProposedAction>(
+            c.query("SELECT id, body FROM proposals WHERE state = ? ORDER BY seq", {std::string(rawValue(state))}),
+            "proposals");
     });
 }
 

@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqliteRules.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -16,11 +17,9 @@ void store(SqliteConnection& c, const Rule& rule, const std::string& body) {
 
 std::vector<Rule> SqliteRules::rules(bool includingRetired) const {
     return database_->read([&](SqliteConnection& c) {
-        std::vector<Rule> out;
-        auto rows = c.query(includingRetired ? "SELECT body FROM rules ORDER BY seq"
-                                             : "SELECT body FROM rules WHERE retired = 0 ORDER BY seq");
-        while (rows.step()) out.push_back(decodeJson<Rule>(rows.text(0)));
-        return out;
+        return decodeRows<Rule>(c.query(includingRetired ? "SELECT id, body FROM rules ORDER BY seq"
+                                                         : "SELECT id, body FROM rules WHERE retired = 0 ORDER BY seq"),
+                                "rules");
     });
 }
 
@@ -28,7 +27,7 @@ std::optional<Rule> SqliteRules::rule(const RuleID& id) const {
     auto body = database_->read(
         [&](SqliteConnection& c) { return c.textValue("SELECT body FROM rules WHERE id = ?", {id.rawValue}); });
     if (!body) return std::nullopt;
-    return decodeJson<Rule>(*body);
+    return decodeStored<Rule>("rules", id.rawValue, *body);
 }
 
 void SqliteRules::save(const Rule& rule) {
@@ -40,7 +39,7 @@ void SqliteRules::retire(const RuleID& id, Instant at) {
     database_->transaction([&](SqliteConnection& c) {
         auto body = c.textValue("SELECT body FROM rules WHERE id = ?", {id.rawValue});
         if (!body) return;
-        auto rule = decodeJson<Rule>(*body);
+        auto rule = decodeStored<Rule>("rules", id.rawValue, *body);
         rule.retiredAt = at;
         store(c, rule, encodeJson(rule));
     });

@@ -1,6 +1,7 @@
 #include "OrvelHost/Vault/SqliteTasks.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -29,40 +30,40 @@ void storeAction(SqliteConnection& c, const Row& r) {
 }
 
 template <class Record>
-std::vector<Record> readAll(SqliteDatabase& database, std::string_view sql) {
-    return database.read([&](SqliteConnection& c) {
-        std::vector<Record> out;
-        auto rows = c.query(sql);
-        while (rows.step()) out.push_back(decodeJson<Record>(rows.text(0)));
-        return out;
-    });
+std::vector<Record> readAll(SqliteDatabase& database, std::string_view sql, std::string_view table) {
+    return database.read([&](SqliteConnection& c) { return decodeRows<Record>(c.query(sql), table); });
 }
 
 template <class Record>
-std::optional<Record> readOne(SqliteDatabase& database, std::string_view sql, const std::string& id) {
+std::optional<Record> readOne(SqliteDatabase& database, std::string_view sql, std::string_view table,
+                              const std::string& id) {
     auto body = database.read([&](SqliteConnection& c) { return c.textValue(sql, {id}); });
     if (!body) return std::nullopt;
-    return decodeJson<Record>(*body);
+    return decodeStored<Record>(table, id, *body);
 }
 
 }  // namespace
 
 std::vector<Project> SqliteTasks::projects(bool includeFinished) const {
-    return readAll<Project>(*database_, includeFinished ? "SELECT body FROM projects ORDER BY seq"
-                                                        : "SELECT body FROM projects WHERE finished = 0 ORDER BY seq");
+    return readAll<Project>(*database_,
+                            includeFinished ? "SELECT id, body FROM projects ORDER BY seq"
+                                            : "SELECT id, body FROM projects WHERE finished = 0 ORDER BY seq",
+                            "projects");
 }
 
 std::optional<Project> SqliteTasks::project(const ProjectID& id) const {
-    return readOne<Project>(*database_, "SELECT body FROM projects WHERE id = ?", id.rawValue);
+    return readOne<Project>(*database_, "SELECT body FROM projects WHERE id = ?", "projects", id.rawValue);
 }
 
 std::vector<NextAction> SqliteTasks::actions(bool includeComplete) const {
-    return readAll<NextAction>(*database_, includeComplete ? "SELECT body FROM actions ORDER BY seq"
-                                                           : "SELECT body FROM actions WHERE complete = 0 ORDER BY seq");
+    return readAll<NextAction>(*database_,
+                               includeComplete ? "SELECT id, body FROM actions ORDER BY seq"
+                                               : "SELECT id, body FROM actions WHERE complete = 0 ORDER BY seq",
+                               "actions");
 }
 
 std::optional<NextAction> SqliteTasks::action(const TaskID& id) const {
-    return readOne<NextAction>(*database_, "SELECT body FROM actions WHERE id = ?", id.rawValue);
+    return readOne<NextAction>(*database_, "SELECT body FROM actions WHERE id = ?", "actions", id.rawValue);
 }
 
 void SqliteTasks::save(const Project& project) {

@@ -7,7 +7,9 @@
 
 #include "OrvelCore/Support/Json.h"
 #include "OrvelCore/Vocabulary/VaultError.h"
+#include "OrvelHost/Support/FileLock.h"
 #include "OrvelHost/Support/Files.h"
+#include "OrvelHost/Vault/VaultQuarantine.h"
 
 namespace orvel {
 
@@ -15,26 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool pathExists(const fs::path& path) {
+// How long opening waits for another process that is opening the same Vault.
+constexpr std::chrono::seconds openingPatience{30};
+
+fs::file_type typeOf(const fs::path& path) {
     std::error_code ignored;
-    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
-}
-
-std::string withSuffix(const fs::path& file, std::string_view suffix) { return file.string() + std::string(suffix); }
-
-// Moves an earlier record store, with its write-ahead log and shared-memory
-// file, into quarantine under one timestamped name that SQLite can open again.
-fs::path quarantineStore(const VaultLocation& location, Instant now) {
-    const auto store = location.storeURL();
-    const auto target = files::moveAside(store, location.quarantineDirectory(), "records", ".store", now);
-    for (std::string_view suffix : {"-wal", "-shm"}) {
-        const fs::path companion = withSuffix(store, suffix);
-        if (!pathExists(companion)) continue;
-        const fs::path moved = withSuffix(target, suffix);
-        if (::renameat2(AT_FDCWD, companion.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0)
-            throw files::FileError(companion, std::strerror(errno));
-    }
-    return target;
+    return fs::symlink_status(path, ignored).type();
 }
 
 // Makes an empty store file readable and writable by the owner only, so the
@@ -46,6 +34,58 @@ void createPrivateFile(const fs::path& file) {
         throw files::FileError(file, std::strerror(errno));
     }
     ::close(fd);
+}
+
+// The manifest as read: the record, and the JSON it came from, whose keys
+// this build does not know are kept when it is written back.
+struct ReadManifest {
+    VaultManifest manifest;
+    Json original;
+    bool lacksIdentifier = false;
+};
+
+std::optional<ReadManifest> readManifest(const VaultLocation& location) {
+    const auto path = location.manifestURL();
+    std::optional<std::string> text;
+    try {
+        text = files::readFile(path);
+    } catch (const files::FileError& e) {
+        throw VaultError::manifestUnreadable(path.string(), e.reason());
+    }
+    if (!text) return std::nullopt;
+    ReadManifest read;
+    try {
+        read.original = parseJson(*text);
+        read.manifest = decode<VaultManifest>(read.original);
+    } catch (const DecodeError& e) {
+        throw VaultError::manifestUnreadable(path.string(), e.what());
+    }
+    read.lacksIdentifier = !Decoder(read.original).contains("vaultID");
+    return read;
+}
+
+void writeManifest(const VaultLocation& location, const VaultManifest& manifest, Json original) {
+    if (!original.is_object()) original = Json::object();
+    const Json encoded = encode(manifest);
+    for (const auto& [key, value] : encoded.items()) original[key] = value;
+    // Indented: the owner may read or restore it by hand.
+    files::writeFileAtomically(location.manifestURL(), original.dump(2) + "\n");
+}
+
+files::FileLock takeOpeningLock(const VaultLocation& location) {
+    const auto& directory = location.directory;
+    auto lock = [&] {
+        try {
+            return files::FileLock::acquire(directory / ".vault.lock", openingPatience);
+        } catch (const files::FileError& e) {
+            throw VaultError::directoryUnavailable(directory.string(),
+                                                   e.path().filename().string() + ": " + e.reason());
+        }
+    }();
+    if (!lock)
+        throw VaultError::storeBusy("Another Orvel has been opening this Vault for more than " +
+                                    std::to_string(openingPatience.count()) + " seconds.");
+    return std::move(*lock);
 }
 
 }  // namespace
@@ -62,60 +102,71 @@ OpenedVault openVault(const VaultLocation& location, const Clock& clock) {
     if (::access(directory.c_str(), R_OK | W_OK | X_OK) != 0)
         throw VaultError::directoryUnavailable(directory.string(), std::strerror(errno));
 
+    // One opener at a time, across processes: deciding that the Vault is new
+    // and making it must not interleave with another opener doing the same.
+    const auto lock = takeOpeningLock(location);
+
     // The manifest decides everything else, so it is read before any change.
-    const auto manifestPath = location.manifestURL();
-    std::optional<std::string> manifestText;
-    try {
-        manifestText = files::readFile(manifestPath);
-    } catch (const files::FileError& e) {
-        throw VaultError::manifestUnreadable(manifestPath.string(), e.reason());
-    }
-
-    VaultManifest manifest;
-    const bool fresh = !manifestText.has_value();
-    if (manifestText) {
-        try {
-            manifest = decodeJson<VaultManifest>(*manifestText);
-        } catch (const DecodeError& e) {
-            throw VaultError::manifestUnreadable(manifestPath.string(), e.what());
-        }
-        if (manifest.isFromNewerFormat()) throw VaultError::formatTooNew(manifest.formatVersion, vaultFormatVersion);
-    } else {
-        manifest = VaultManifest{Uuid::random(), "Orvel Vault", vaultFormatVersion, std::string(briefVersion), now, now};
-    }
-
-    try {
-        files::createPrivateDirectory(location.quarantineDirectory());
-    } catch (const files::FileError& e) {
-        throw VaultError::directoryUnavailable(directory.string(), e.reason());
-    }
+    auto read = readManifest(location);
+    if (read && read->manifest.isFromNewerFormat())
+        throw VaultError::formatTooNew(read->manifest.formatVersion, vaultFormatVersion);
+    const bool fresh = !read.has_value();
 
     const auto storePath = location.storeURL();
     std::optional<fs::path> quarantined;
-    if (fresh && pathExists(storePath)) {
+    try {
+        quarantined = vaultquarantine::finishInterruptedMove(location);
+    } catch (const files::FileError& e) {
+        throw VaultError::storeUnavailable("An earlier move into quarantine could not be finished: " +
+                                           std::string(e.what()) + ".");
+    }
+    if (fresh && typeOf(storePath) != fs::file_type::not_found) {
         try {
-            quarantined = quarantineStore(location, now);
+            quarantined = vaultquarantine::moveStore(location, now);
         } catch (const files::FileError& e) {
             throw VaultError::storeUnavailable("An earlier record store is in the way and could not be moved into "
                                                "quarantine: " +
-                                               e.reason() + ".");
+                                               std::string(e.what()) + ".");
         }
+    }
+
+    const auto storeType = typeOf(storePath);
+    if (storeType == fs::file_type::not_found) {
+        // SQLite would throw away a log it found beside a new, empty store.
+        if (auto log = vaultquarantine::leftoverLog(location))
+            throw VaultError::storeUnavailable(log->string() + " is there without its record store and may hold "
+                                               "records; no new store is made beside it.");
+    } else if (storeType != fs::file_type::regular) {
+        throw VaultError::storeUnavailable(storePath.string() + " is not a regular file.");
     }
 
     std::shared_ptr<VaultStore> store;
     try {
-        if (!pathExists(storePath)) createPrivateFile(storePath);
+        if (storeType == fs::file_type::not_found) createPrivateFile(storePath);
         store = VaultStore::open(storePath);
+    } catch (const SqliteError& e) {
+        if (e.isBusy()) throw VaultError::storeBusy(e.what());
+        throw VaultError::storeUnavailable(e.what());
     } catch (const OrvelError& e) {
         throw VaultError::storeUnavailable(e.what());
     }
 
-    manifest.lastOpenedAt = now;
+    VaultManifest manifest;
+    if (fresh) {
+        manifest =
+            VaultManifest{Uuid::random(), "Orvel Vault", vaultFormatVersion, std::string(briefVersion), now, now};
+    } else {
+        manifest = read->manifest;
+        manifest.lastOpenedAt = now;
+    }
     try {
-        // Indented: the owner may read or restore it by hand.
-        files::writeFileAtomically(manifestPath, encode(manifest).dump(2) + "\n");
+        writeManifest(location, manifest, fresh ? Json::object() : read->original);
     } catch (const files::FileError& e) {
-        throw VaultError::directoryUnavailable(directory.string(), e.reason());
+        // A Vault without its manifest, or whose new identifier did not
+        // stick, is not open; one that only could not note the time (on a
+        // full disk, say) is, and can still be read.
+        if (fresh || read->lacksIdentifier) throw VaultError::directoryUnavailable(directory.string(), e.reason());
+        manifest.lastOpenedAt = read->manifest.lastOpenedAt;
     }
     return OpenedVault{location, manifest, std::move(store), quarantined};
 }

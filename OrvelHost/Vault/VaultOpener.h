@@ -26,15 +26,22 @@ struct OpenedVault {
 //
 // - The directory (and missing parents) is made owner-only (0700); its files
 //   are written owner-only (0600).
+// - Openers take turns: an advisory lock on ".vault.lock" in the directory
+//   is held while the manifest and the store are checked and made, so that
+//   two processes starting at once open the same Vault.
 // - An existing manifest is read tolerantly and written back with
-//   `lastOpenedAt` set to now and any identifier it lacked, so the Vault
-//   keeps its identity from one open to the next.
+//   `lastOpenedAt` set to now, any identifier it lacked, and every key this
+//   build does not know kept. When only the time could not be written (a
+//   full disk), the Vault still opens.
 // - A manifest of a newer format is refused with `formatTooNew` before
 //   anything is touched.
 // - A fresh Vault is never made over an existing "records.store": that store
-//   is first moved into "quarantine" under a timestamped name.
-// - A record store that does not open is reported and left where it is;
-//   nothing is ever deleted.
+//   and its log files are first moved into "quarantine", made only then. No
+//   store is ever made beside a log file left without its store.
+// - A record store that does not open, or that can only be read, is
+//   reported as `storeUnavailable` and left where it is; nothing is ever
+//   deleted. One held by another process for longer than the busy timeout is
+//   reported as `storeBusy`.
 //
 // Every failure is thrown as the matching VaultError.
 OpenedVault openVault(const VaultLocation& location, const Clock& clock);

@@ -104,9 +104,26 @@ constexpr std::array statements = {
 
 constexpr int schemaVersion = 1;
 
+// The table or index a statement makes: the word after "IF NOT EXISTS".
+std::string_view objectName(std::string_view sql) {
+    constexpr std::string_view marker = "IF NOT EXISTS ";
+    auto start = sql.find(marker) + marker.size();
+    return sql.substr(start, sql.find(' ', start) - start);
+}
+
+bool isUpToDate(SqliteConnection& c) {
+    if (c.integerValue("PRAGMA user_version").value_or(0) < schemaVersion) return false;
+    for (auto sql : statements)
+        if (!c.integerValue("SELECT 1 FROM sqlite_schema WHERE name = ?", {objectName(sql)})) return false;
+    return true;
+}
+
 }  // namespace
 
 void migrate(SqliteDatabase& database) {
+    // Reading needs no lock that another connection's write could hold up,
+    // so a store that is up to date opens while another process writes.
+    if (database.read(isUpToDate)) return;
     database.transaction([](SqliteConnection& c) {
         for (auto sql : statements) c.execute(sql);
         if (c.integerValue("PRAGMA user_version").value_or(0) < schemaVersion)

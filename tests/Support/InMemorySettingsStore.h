@@ -1,17 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "OrvelCore/Vocabulary/SettingsStore.h"
 
 namespace orvel::testing {
 
-// The reference settings store: typed values in memory, thread-safe. A read
-// of another type than the value's gives nothing; an integer reads as a
-// number too.
+// The reference settings store: values kept in memory with their types,
+// thread-safe. Counts the writes so tests can tell a change that wrote
+// nothing from one that wrote. `failWrites` makes every change throw an
+// OrvelError and keep the values as they were, as a full disk would.
 class InMemorySettingsStore : public SettingsStore {
 public:
     std::optional<std::string> string(std::string_view key) const override;
@@ -26,7 +30,13 @@ public:
     void setInteger(std::string_view key, std::int64_t value) override;
     void setNumber(std::string_view key, double value) override;
     void setData(std::string_view key, const std::string& bytes) override;
+    void setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) override;
     void remove(std::string_view key) override;
+
+    // Every set and remove so far.
+    int writeCount() const;
+
+    bool failWrites = false;
 
 private:
     struct Data {
@@ -34,12 +44,12 @@ private:
     };
     using Value = std::variant<std::string, bool, std::int64_t, double, Data>;
 
-    template <class T>
-    std::optional<T> read(std::string_view key) const;
     void put(std::string_view key, Value value);
+    std::optional<Value> find(std::string_view key) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
+    int writes_ = 0;
 };
 
 }  // namespace orvel::testing

@@ -28,10 +28,10 @@ std::string makeDirectory()
     return pattern;
 }
 
-void writeConfig(const std::string& directory)
+void writeConfig(const std::string& directory, bool startsServices)
 {
     // A session bus that lets the test process own and call any name, and
-    // starts services (the keyring daemon) from the system's service files.
+    // unless told not to, starts services from the system's service files.
     std::ofstream out(directory + "/session.conf");
     out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -39,7 +39,7 @@ void writeConfig(const std::string& directory)
            "  <type>session</type>\n"
            "  <listen>unix:path=" << directory << "/bus</listen>\n"
            "  <auth>EXTERNAL</auth>\n"
-           "  <standard_session_servicedirs/>\n"
+        << (startsServices ? "  <standard_session_servicedirs/>\n" : "") <<
            "  <policy context=\"default\">\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
@@ -51,10 +51,10 @@ void writeConfig(const std::string& directory)
 
 }  // namespace
 
-PrivateSessionBus::PrivateSessionBus()
+PrivateSessionBus::PrivateSessionBus(bool startsServices)
     : directory_(makeDirectory())
 {
-    writeConfig(directory_);
+    writeConfig(directory_, startsServices);
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("could not open a pipe to the test bus");

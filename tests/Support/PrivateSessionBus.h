@@ -13,8 +13,10 @@ namespace orvel::testing {
 class PrivateSessionBus {
 public:
     // Starts the daemon and waits for its address; throws std::runtime_error
-    // when dbus-daemon is missing or does not come up.
-    PrivateSessionBus();
+    // when dbus-daemon is missing or does not come up. Without
+    // `startsServices` the bus starts nothing on demand from the system's
+    // service files: only what the test runs itself is on it.
+    explicit PrivateSessionBus(bool startsServices = true);
     ~PrivateSessionBus();
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;

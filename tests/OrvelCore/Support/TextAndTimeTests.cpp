@@ -108,6 +108,30 @@ TEST(Text, LettersNumbersAndLists) {
     EXPECT_EQ(text::words("  one\ttwo\nthree "), (std::vector<std::string>{"one", "two", "three"}));
 }
 
+TEST(Text, WellFormedUtf8) {
+    struct Case {
+        std::string_view bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain", true},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},  // 2, 3 and 4 bytes
+        {std::string_view("nul\0inside", 10), true},
+        {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+        {"bad-\xFF", false},
+        {"\x80", false},                 // a continuation byte alone
+        {"\xC3", false},                 // cut short
+        {"\xE2\x82", false},            // cut short
+        {"\xC0\xAF", false},            // overlong
+        {"\xE0\x80\xAF", false},       // overlong
+        {"\xED\xA0\x80", false},       // a surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xC3\x28", false},            // not a continuation byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::isValidUtf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+}
+
 TEST(Calendar, DaysFollowTheWallClockOfTheZone) {
     Calendar ny("America/New_York", "en_US");
     auto lateEvening = at("2026-12-17T03:30:00Z");  // 22:30 on the 16th in New York

@@ -122,6 +122,9 @@ TEST(VaultError, SentencesForEachCase) {
         {VaultError::syncUnavailable("The keyring is locked."), "Sync did not start. The keyring is locked.",
          "Unlock your keyring on this machine, then relaunch Orvel. Nothing was uploaded, and the Vault still "
          "works on this machine."},
+        {VaultError::storeBusy("database is locked"), "The Vault's record store is busy. (database is locked)",
+         "Another Orvel is using this Vault. Quit it or wait for it to finish, then reopen Orvel. Nothing has been "
+         "deleted."},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.error.summary(), row.summary);

@@ -87,5 +87,17 @@ TEST_F(OrvelProgramTest, ArgumentsItDoesNotKnowAreRefused) {
     }
 }
 
+TEST_F(OrvelProgramTest, AnUnexpectedErrorIsReportedAndFails) {
+    // Running out of memory is the error nothing in the Vault expects.
+    struct ExhaustedClock : Clock {
+        Instant now() const override { throw std::bad_alloc(); }
+    };
+    std::ostringstream out, err;
+    const auto status = runOrvel({"--vault", (temp / "v").string()}, out, err,
+                                 [](std::string_view) { return std::nullopt; }, ExhaustedClock());
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.str().rfind("Orvel stopped on an unexpected error: std::bad_alloc\n", 0), 0u) << err.str();
+}
+
 }  // namespace
 }  // namespace orvel

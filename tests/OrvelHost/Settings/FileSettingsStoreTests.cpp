@@ -10,6 +10,7 @@
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "Support/FixedClock.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel {
@@ -18,14 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::at;
 using testing::FixedClock;
+using testing::readAll;
 using testing::TemporaryDirectory;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
 
 unsigned mode(const fs::path& path) {
     struct stat info {};
@@ -78,6 +73,16 @@ TEST_F(FileSettingsStoreTest, NumbersJsonCannotHoldAreRefusedAndChangeNothing) {
     EXPECT_THROW(settings.setNumber("orvel.x", INFINITY), EncodeError);
     EXPECT_EQ(settings.number("orvel.x"), 1.5);
     EXPECT_EQ(FileSettingsStore(file).number("orvel.x"), 1.5);
+}
+
+TEST_F(FileSettingsStoreTest, SeveralByteValuesAreWrittenInOneRewrite) {
+    FileSettingsStore settings(file);
+    settings.setString("orvel.kept", "yes");
+    settings.setDataEntries({{"orvel.a", "[1]"}, {"orvel.b", std::string("\0\xff", 2)}});
+    FileSettingsStore reopened(file);
+    EXPECT_EQ(reopened.data("orvel.a"), "[1]");
+    EXPECT_EQ(reopened.data("orvel.b"), std::string("\0\xff", 2));
+    EXPECT_EQ(reopened.string("orvel.kept"), "yes");
 }
 
 TEST_F(FileSettingsStoreTest, AnUnreadableFileIsMovedAsideBeforeTheFirstChange) {

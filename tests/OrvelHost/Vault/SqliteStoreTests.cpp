@@ -3,9 +3,11 @@
 
 #include "OrvelCore/Authority/DelegationRepository.h"
 #include "OrvelCore/Interruptions/BriefRepository.h"
+#include "OrvelCore/Records/MemoryRepository.h"
 #include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelCore/Vocabulary/JobRepository.h"
 #include "OrvelCore/Vocabulary/JournalRepository.h"
+#include "OrvelCore/Support/Json.h"
 #include "ScratchVault.h"
 #include "Support/FixedClock.h"
 #include "Support/RecordSamples.h"
@@ -108,6 +110,79 @@ TEST(SqliteStore, DelegationReceiptsAreKeptByIdInTheOrderFirstSaved) {
     EXPECT_EQ(delegations->all(), (std::vector<DelegationReceipt>{first, second}));
     EXPECT_EQ(delegations->receipt(DelegationID("D1")), first);
     EXPECT_FALSE(delegations->receipt(DelegationID("D3")));
+}
+
+std::int64_t count(VaultStore& store, const char* sql) {
+    return store.database()->read([&](SqliteConnection& c) { return c.integerValue(sql).value_or(-1); });
+}
+
+TEST(SqliteStore, IdsThatAreNotUtf8AreRefusedSoNothingIsWrittenUnderAnAlteredId) {
+    ScratchVault vault;
+    const std::string bad = "bad-\xff";
+    auto note = testing::sampleNote("Odd", "id");
+    note.id = NoteID(bad);
+    auto fact = testing::sampleFact("Odd");
+    fact.id = MemoryRecordID(bad);
+    const auto expectRefused = [](const std::function<void()>& write) {
+        try {
+            write();
+            ADD_FAILURE() << "the write was accepted";
+        } catch (const SqliteError& error) {
+            EXPECT_NE(std::string(error.what()).find("is not valid UTF-8"), std::string::npos) << error.what();
+        }
+    };
+    expectRefused([&] { vault.store->notes()->save(note); });
+    expectRefused([&] { vault.store->memory()->save(fact); });
+
+    // Rows an earlier build kept under such ids: the raw bytes in the id
+    // column, U+FFFD in the JSON beside them. Changing them is refused too,
+    // rather than writing a second row under the JSON's altered id.
+    vault.store->database()->transaction([&](SqliteConnection& c) {
+        c.execute("INSERT INTO notes (id, updated_at, archived, body) VALUES (CAST(X'6261642dff' AS TEXT), 0, 0, ?)",
+                  {encodeJson(note)});
+        c.execute("INSERT INTO memory (id, kind, office, body) VALUES (CAST(X'6261642dff' AS TEXT), ?, ?, ?)",
+                  {std::string(rawValue(fact.kind())), fact.owningOffice.rawValue, encodeJson(fact)});
+    });
+    auto correction = testing::sampleFact("Corrected");
+    correction.id = MemoryRecordID("m-correction");
+    correction.supersedes = MemoryRecordID(bad);
+    expectRefused([&] { vault.store->notes()->archive(NoteID(bad), at("2026-12-16T09:30:00Z")); });
+    expectRefused([&] { vault.store->memory()->supersede(correction); });
+
+    EXPECT_EQ(count(*vault.store, "SELECT count(*) FROM notes WHERE archived = 0"), 1);
+    EXPECT_EQ(count(*vault.store, "SELECT count(*) FROM notes"), 1);
+    EXPECT_EQ(count(*vault.store, "SELECT count(*) FROM memory WHERE superseded_by IS NULL"), 1);
+    EXPECT_EQ(count(*vault.store, "SELECT count(*) FROM memory"), 1);
+}
+
+TEST(SqliteStore, ADamagedRowFailsItsListingNamingTheTableAndTheRecord) {
+    ScratchVault vault;
+    vault.store->notes()->save(testing::sampleNote("Fine"));
+    struct Case {
+        const char* table;
+        const char* insert;
+        std::function<void()> list;
+    };
+    const std::vector<Case> cases = {
+        {"notes", "INSERT INTO notes (id, updated_at, archived, body) VALUES ('broken-1', 0, 0, '{}')",
+         [&] { vault.store->notes()->notes(true); }},
+        {"memory", "INSERT INTO memory (id, kind, office, body) VALUES ('broken-1', 'fact', 'x', '{\"id\": 3}')",
+         [&] { vault.store->memory()->records(std::nullopt, std::nullopt, true); }},
+        {"journal", "INSERT INTO journal (id, kind, occurred_at, body) VALUES ('broken-1', 'system', 0, 'not json')",
+         [&] { vault.store->journal()->recentEvents(10); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        vault.store->database()->transaction([&](SqliteConnection& connection) { connection.execute(c.insert); });
+        try {
+            c.list();
+            ADD_FAILURE() << "the damaged row was not noticed";
+        } catch (const DecodeError& error) {
+            EXPECT_NE(std::string(error.what()).find("\"broken-1\" in the table " + std::string(c.table)),
+                      std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 }  // namespace

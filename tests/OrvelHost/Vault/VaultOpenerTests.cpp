@@ -2,12 +2,18 @@
 
 #include <fstream>
 #include <sstream>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "OrvelCore/Support/Json.h"
 #include "OrvelCore/Vocabulary/VaultError.h"
+#include "ChildProcess.h"
+#include "FailingFileStep.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "Support/FixedClock.h"
+#include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel {
@@ -16,19 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::at;
 using testing::FixedClock;
+using testing::readAll;
 using testing::TemporaryDirectory;
-
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeAll(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-}
+using testing::writeAll;
 
 unsigned mode(const fs::path& path) {
     struct stat info {};
@@ -73,11 +69,12 @@ TEST_F(VaultOpenerTest, FreshVaultIsPrivateWithANewManifest) {
     EXPECT_EQ(vault.manifest.lastOpenedAt, clock.now());
     EXPECT_EQ(manifestOnDisk(location), vault.manifest);
     EXPECT_FALSE(vault.quarantinedStore);
+    // Made only when something is set aside.
+    EXPECT_FALSE(fs::exists(location.quarantineDirectory()));
     EXPECT_EQ(vault.store->database()->journalMode(), "wal");
 
     EXPECT_EQ(mode(temp / "data"), 0700u);
     EXPECT_EQ(mode(location.directory), 0700u);
-    EXPECT_EQ(mode(location.quarantineDirectory()), 0700u);
     EXPECT_EQ(mode(location.manifestURL()), 0600u);
     EXPECT_EQ(mode(location.storeURL()), 0600u);
 }
@@ -132,6 +129,7 @@ TEST_F(VaultOpenerTest, UnreadableManifestChangesNothingAndAFreshVaultQuarantine
     ASSERT_TRUE(fresh.quarantinedStore);
     EXPECT_EQ(fresh.quarantinedStore->parent_path(), location.quarantineDirectory());
     EXPECT_EQ(fresh.quarantinedStore->filename(), "records.2026-12-16T09-31-00Z.store");
+    EXPECT_EQ(mode(location.quarantineDirectory()), 0700u);
 
     // The earlier store opens where it was put, with its records.
     auto kept = VaultStore::open(*fresh.quarantinedStore);
@@ -168,6 +166,94 @@ TEST_F(VaultOpenerTest, StoreThatDoesNotOpenIsReportedAndKept) {
     EXPECT_EQ(openFailure(location, clock).kind(), VaultError::Case::storeUnavailable);
     EXPECT_EQ(readAll(location.storeURL()), garbage);
     EXPECT_EQ(readAll(location.manifestURL()), manifestBefore);
+}
+
+TEST_F(VaultOpenerTest, AFullDiskStillOpensTheVaultButCannotMakeOne) {
+    openVault(location, clock);
+    const auto manifestBefore = readAll(location.manifestURL());
+    const auto openedFirst = manifestOnDisk(location).lastOpenedAt;
+    clock.advance(3600);
+    {
+        testing::FailingFileStep full("write", "vault.json", "No space left on device");
+        auto vault = openVault(location, clock);
+        EXPECT_EQ(vault.manifest.lastOpenedAt, openedFirst);
+        EXPECT_EQ(vault.store->journalEventCount(), 0);
+        EXPECT_EQ(readAll(location.manifestURL()), manifestBefore);
+
+        // A new identifier that cannot be written would not stick, and a new
+        // Vault needs its manifest.
+        writeAll(location.manifestURL(), R"({"formatVersion": 1, "createdAt": "2026-01-02T03:04:05Z"})");
+        EXPECT_EQ(openFailure(location, clock),
+                  VaultError::directoryUnavailable(location.directory.string(), "No space left on device"));
+        VaultLocation elsewhere(temp / "new");
+        EXPECT_EQ(openFailure(elsewhere, clock),
+                  VaultError::directoryUnavailable(elsewhere.directory.string(), "No space left on device"));
+    }
+}
+
+TEST_F(VaultOpenerTest, RewritingTheManifestKeepsKeysThisBuildDoesNotKnow) {
+    fs::create_directories(location.directory);
+    writeAll(location.manifestURL(), R"({"vaultID": "00000000-0000-0000-0000-000000000001", "formatVersion": 1,
+        "createdAt": "2026-01-02T03:04:05Z", "syncZone": {"name": "home", "since": 3}})");
+
+    openVault(location, clock);
+    const auto written = parseJson(readAll(location.manifestURL()));
+    EXPECT_EQ(written["syncZone"], parseJson(R"({"name": "home", "since": 3})"));
+    EXPECT_EQ(decode<VaultManifest>(written).lastOpenedAt, clock.now());
+}
+
+TEST_F(VaultOpenerTest, AManifestThatIsNotARegularFileIsRefusedAtOnce) {
+    fs::create_directories(location.directory);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(location.manifestURL());
+        c.make(location.manifestURL());
+        EXPECT_EQ(openFailure(location, clock),
+                  VaultError::manifestUnreadable(location.manifestURL().string(), "Not a regular file"));
+    }
+    EXPECT_FALSE(fs::exists(location.storeURL()));
+}
+
+// Takes away the power to write files regardless of their mode, which the
+// tests have when they run as root. False when that is not allowed.
+bool dropFileAccessOverride() {
+    if (::geteuid() != 0) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST_F(VaultOpenerTest, AStoreThatCanOnlyBeReadIsRefusedWithTheReason) {
+    openVault(location, clock);
+    fs::permissions(location.storeURL(), fs::perms::owner_read);
+
+    testing::ChildProcess opener([&](int fd) {
+        if (!dropFileAccessOverride()) return 2;
+        try {
+            openVault(location, clock);
+            testing::reportLine(fd, "opened");
+        } catch (const VaultError& error) {
+            testing::reportLine(fd, error.summary());
+        }
+        return 0;
+    });
+    const auto line = opener.nextLine();
+    if (opener.wait() == 2) GTEST_SKIP() << "cannot give up the power to write read-only files here";
+    EXPECT_EQ(line, VaultError::storeUnavailable(location.storeURL().string() +
+                                                 " can be read but not written (Permission denied)")
+                        .summary());
 }
 
 }  // namespace

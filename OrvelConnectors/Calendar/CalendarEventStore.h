@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelConnectors/Support/ChangeObservation.h"
+#include "OrvelCore/Support/Instant.h"
+
+namespace orvel {
+
+// The desktop's calendars as the calendar source needs them: the access
+// state, an access request, the calendars' titles and the events (each
+// occurrence of a repeating event on its own) overlapping a window. Any
+// field of an event may be missing. Implementations are thread-safe.
+class CalendarEventStore {
+public:
+    enum class Authorization { notDetermined, restricted, denied, fullAccess, writeOnly, unknown };
+    enum class AccessAnswer { granted, refused, failed };
+
+    struct Attendee {
+        std::optional<std::string> displayName{};
+    };
+
+    struct Event {
+        std::optional<Instant> start{};
+        std::optional<Instant> end{};
+        std::optional<std::string> calendarTitle{};  // none: the event has no calendar
+        std::optional<std::string> title{};
+        bool isAllDay = false;
+        std::optional<std::string> location{};
+        std::optional<std::string> notes{};
+        std::vector<Attendee> attendees{};
+        std::optional<std::string> identifier{};
+    };
+
+    // Something that could not be read: a file and why.
+    struct Problem {
+        std::string item;
+        std::string reason;
+        friend bool operator==(const Problem&, const Problem&) = default;
+    };
+
+    struct Fetch {
+        std::vector<Event> events{};
+        std::vector<Problem> problems{};  // what was skipped; the rest was read
+    };
+
+    virtual ~CalendarEventStore() = default;
+
+    virtual Authorization authorization() const = 0;
+    virtual AccessAnswer requestFullAccess() = 0;
+    // The titles of every calendar, in the store's order.
+    virtual std::vector<std::string> calendarTitles() const = 0;
+    // Events overlapping [from, to) in the named calendars.
+    virtual Fetch events(Instant from, Instant to, const std::vector<std::string>& calendarTitles) const = 0;
+    // Calls `onChange` (on a thread of the store's) after the calendars
+    // change, until the returned observation goes.
+    virtual std::unique_ptr<ChangeObservation> observeChanges(std::function<void()> onChange) = 0;
+};
+
+}  // namespace orvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvelConnectors/Calendar/CalendarEventStore.h"
+#include "OrvelCore/Support/Calendar.h"
+
+namespace orvel {
+
+// Reads the events of one iCalendar document (RFC 5545) that overlap a
+// window: repeating events are expanded (RRULE, RDATE, EXDATE), occurrences
+// moved or cancelled by a RECURRENCE-ID override take the override's place,
+// times with a TZID are resolved through the system's zone database or,
+// for a name it does not know, the document's VTIMEZONE, and floating times and all-day dates are read in
+// `local`. Never throws: what cannot be read is told in `problem`, and the
+// events that could be read are kept.
+struct ICalendarReader {
+    ICalendarReader() = delete;
+
+    struct Result {
+        std::vector<CalendarEventStore::Event> events;  // calendarTitle left unset
+        std::optional<std::string> problem;
+    };
+
+    // Occurrences of one repeating event are counted up to this many.
+    static constexpr int maximumOccurrences = 20'000;
+
+    static Result read(std::string_view document, Instant from, Instant to, const Calendar& local);
+};
+
+}  // namespace orvel

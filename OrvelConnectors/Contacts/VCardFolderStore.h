@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "OrvelConnectors/Contacts/ContactStore.h"
+#include "OrvelConnectors/Support/FolderAccess.h"
+
+namespace orvel {
+
+// The owner's address book as vCard files in folders they chose: ".vcf" or
+// ".vcard" files, each holding one card or many, directly in a chosen folder
+// or in its sub-folders (a vdir address book per sub-folder). Access is the
+// choice of folders. A chosen folder that cannot be listed fails the walk; a
+// file that cannot be read, or is larger than the cap, is passed over and
+// reported.
+class VCardFolderStore final : public ContactStore {
+public:
+    struct Options {
+        std::function<std::vector<std::filesystem::path>()> folders;
+        // Asks the owner to choose folders; true when some were chosen.
+        std::function<bool()> chooseFolders;
+        std::uintmax_t maximumFileSize = 8 * 1024 * 1024;
+    };
+
+    explicit VCardFolderStore(Options options);
+
+    Authorization authorization() const override;
+    AccessAnswer requestAccess() override;
+    std::vector<Problem> enumerateContacts(const std::function<void(const Contact&)>& each) const override;
+
+private:
+    Options options_;
+    FolderAccess access_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,58 @@
+#include "OrvelConnectors/Support/LocalFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace orvel::localfiles {
+
+FileContents read(const std::filesystem::path& file, std::uintmax_t maximumSize) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return {std::nullopt, ec.message()};
+    if (size > maximumSize)
+        return {std::nullopt, "It is larger than " + std::to_string(maximumSize / (1024 * 1024)) + " MB."};
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {std::nullopt, std::strerror(errno)};
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) return {std::nullopt, "It could not be read to the end."};
+    if (bytes.size() > maximumSize)
+        return {std::nullopt, "It is larger than " + std::to_string(maximumSize / (1024 * 1024)) + " MB."};
+    return {std::move(bytes), {}};
+}
+
+Listing list(const std::filesystem::path& folder, const std::vector<std::string>& extensions) {
+    Listing out;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) {
+        out.problem = ec.message();
+        return out;
+    }
+    for (std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) {
+            out.problem = ec.message();
+            break;
+        }
+        const auto name = it->path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            out.folders.push_back(it->path());
+            continue;
+        }
+        if (!it->is_regular_file(typeError)) continue;
+        std::string extension = it->path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
+            out.files.push_back(it->path());
+    }
+    std::sort(out.files.begin(), out.files.end());
+    std::sort(out.folders.begin(), out.folders.end());
+    return out;
+}
+
+}  // namespace orvel::localfiles

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvel::localfiles {
+
+// The whole file, or the reason it could not be had: missing, unreadable,
+// or larger than `maximumSize` bytes.
+struct FileContents {
+    std::optional<std::string> bytes;
+    std::string problem;
+};
+FileContents read(const std::filesystem::path& file, std::uintmax_t maximumSize);
+
+// The regular files directly in `folder` whose extension matches one of
+// `extensions` (lower-case, with the dot), ignoring case, by name; hidden
+// files left out. `problem` is set when the folder cannot be listed.
+struct Listing {
+    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> folders;  // visible sub-folders, by name
+    std::optional<std::string> problem;
+};
+Listing list(const std::filesystem::path& folder, const std::vector<std::string>& extensions);
+
+}  // namespace orvel::localfiles

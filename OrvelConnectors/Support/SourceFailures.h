@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Vocabulary/OrvelFailure.h"
+#include "OrvelCore/Vocabulary/PermissionDenial.h"
+
+namespace orvel::sourcefailures {
+
+// Access turned off: blocked, the owner's doing, with the permanent
+// denial's recovery sentence.
+OrvelFailure permission(std::string summary, PermissionDenial::Capability capability, Instant at);
+
+// A reading that went wrong on this computer: degraded, the system's.
+OrvelFailure localService(std::string summary, std::optional<std::string> detail, std::string recoveryAction,
+                          Instant at);
+
+// Files a reading skipped, one "item: reason" line each, as a failure
+// whose summary counts them ("Orvel could not read 2 calendar files.").
+// None when nothing was skipped.
+struct Skipped {
+    std::string item;
+    std::string reason;
+};
+std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, const std::string& noun,
+                                         std::string recoveryAction, Instant at);
+
+}  // namespace orvel::sourcefailures

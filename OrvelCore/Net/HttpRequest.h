@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "OrvelCore/Net/HttpHeaders.h"
+
+namespace orvel {
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;
+    std::string body;
+    // How long the server may stay silent (no bytes either way) once
+    // connected. There is no limit on the whole exchange: a stream that keeps
+    // sending lives on.
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+    // How long name lookup, the TCP connection and the TLS handshake may take.
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
+    // The most body bytes read. Over it, a success fails with bodyTooLarge; an
+    // error body (status 400 and up) is cut to it instead.
+    std::size_t maxBodyBytes = 8 * 1024 * 1024;
+    // The longest line a stream read by lines may carry.
+    std::size_t maxLineBytes = 1024 * 1024;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    std::string body;
+    // An error body longer than the cap was cut.
+    bool bodyTruncated = false;
+};
+
+}  // namespace orvel

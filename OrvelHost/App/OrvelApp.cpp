@@ -1,0 +1,261 @@
+#include "OrvelHost/App/OrvelApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <QToolBar>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include "OrvelCore/Authority/AuthorityPolicy.h"
+#include "OrvelCore/Support/Errors.h"
+#include "OrvelCore/Support/Text.h"
+#include "OrvelCore/Vocabulary/VaultError.h"
+#include "OrvelCore/Net/CurlHttpTransport.h"
+#include "OrvelHost/App/DesktopAssistant.h"
+#include "OrvelHost/App/DesktopVoice.h"
+#include "OrvelHost/Secrets/SecretServiceStore.h"
+#include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelUI/Shell/CompanyModeModel.h"
+#include "OrvelUI/Shell/CompanyModel.h"
+#include "OrvelUI/Shell/OrvelNavigator.h"
+#include "OrvelUI/Shell/OrvelServices.h"
+#include "OrvelUI/Shell/RefreshCoordinator.h"
+#include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/MenuBarPanel.h"
+#include "OrvelUI/Shell/Views/QtExecutor.h"
+#include "OrvelUI/Shell/Views/QtFilePicking.h"
+#include "OrvelUI/Shell/Views/RootWindow.h"
+#include "OrvelUI/Shell/Views/SettingsView.h"
+#include "OrvelUI/Shell/Views/VoiceBarView.h"
+
+namespace orvel {
+
+namespace {
+
+// Asks the owner, on the screen thread, whether Orvel may use the microphone
+// or recognise speech; the voice session calls it from a worker and waits.
+// Once the app stops (`stopping`), no dialog opens and the answer is no.
+bool askForVoicePermission(SettingsVoicePermissionBackend::Permission permission, const std::atomic<bool>& stopping) {
+    auto ask = [permission, &stopping] {
+        if (stopping) return false;
+        const bool microphone = permission == SettingsVoicePermissionBackend::Permission::microphone;
+        const auto title = microphone ? QStringLiteral("Microphone") : QStringLiteral("Speech Recognition");
+        const auto text = microphone ? QStringLiteral("Allow Orvel to use the microphone? It listens only while the "
+                                                      "voice bar says Listening, and keeps no audio.")
+                                     : QStringLiteral("Allow Orvel to turn what you say into text? Recognition runs "
+                                                      "on this computer; nothing is sent anywhere.");
+        return QMessageBox::question(QApplication::activeWindow(), title, text) == QMessageBox::Yes;
+    };
+    if (QThread::currentThread() == qApp->thread()) return ask();
+    bool allowed = false;
+    QMetaObject::invokeMethod(qApp, [&] { allowed = ask(); }, Qt::BlockingQueuedConnection);
+    return allowed;
+}
+
+// How often the day is rebuilt while the app runs.
+constexpr TimeInterval refreshInterval = 15 * 60;
+
+}  // namespace
+
+// Declared in the order they are built; destroyed in reverse.
+struct OrvelApp::Parts {
+    explicit Parts(Options o) : options(std::move(o)) {}
+
+    Options options;
+    bool vaultExistedBeforeThisRun = false;
+    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
+
+    std::shared_ptr<views::QtExecutor> executor = std::make_shared<views::QtExecutor>();
+    std::shared_ptr<views::QtScheduler> scheduler = std::make_shared<views::QtScheduler>();
+
+    // The Vault's store, once open. Consumers that need a durable journal
+    // get its journal through `durableJournal()`, never the services object.
+    std::shared_ptr<VaultStore> vault;
+    mutable std::mutex journalMutex;
+    std::shared_ptr<JournalRepository> journal;  // the open Vault's, read from any thread
+
+    std::shared_ptr<JournalRepository> durableJournal() const {
+        std::lock_guard lock(journalMutex);
+        return journal;
+    }
+
+    std::unique_ptr<OrvelServices> services;
+    std::unique_ptr<OrvelNavigator> navigator;
+    std::unique_ptr<CompanyModeModel> companyMode;
+    std::shared_ptr<CompanyStore> companyStore;
+    std::unique_ptr<CompanyModel> companies;
+    std::unique_ptr<RefreshCoordinator> refresh;
+    std::shared_ptr<SecretStore> secrets;
+    std::unique_ptr<DesktopAssistant> assistant;
+    std::unique_ptr<DesktopVoice> voice;
+    std::unique_ptr<views::QtFilePicking> filePicking;
+
+    std::unique_ptr<views::RootWindow> window;
+    std::unique_ptr<views::MenuBarTray> tray;
+
+    bool settled = false;
+    std::vector<std::function<void()>> onSettled;
+    Subscription refreshSubscription;
+};
+
+namespace {
+
+// What the tray panel offers stays in the main window too: Refresh and
+// Quit, at the end of the toolbar.
+void addWindowActions(OrvelApp::Parts& p) {
+    auto* toolbar = p.window->toolbar();
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    auto* refresh = toolbar->addAction(QStringLiteral("Refresh"));
+    refresh->setObjectName(QStringLiteral("refreshAction"));
+    refresh->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    refresh->setToolTip(QStringLiteral("Rebuild the day now (Ctrl+R)"));
+    QObject::connect(refresh, &QAction::triggered, [coordinator = p.refresh.get()] { coordinator->refresh(); });
+    p.refreshSubscription =
+        p.refresh->subscribe([refresh](const RefreshState& s) { refresh->setEnabled(!s.isRefreshing); });
+    auto* quit = toolbar->addAction(QStringLiteral("Quit"));
+    quit->setObjectName(QStringLiteral("quitAction"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    quit->setToolTip(QStringLiteral("Quit Orvel (Ctrl+Q)"));
+    QObject::connect(quit, &QAction::triggered, [] { QApplication::quit(); });
+}
+
+}  // namespace
+
+OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
+    auto& p = *parts_;
+    std::error_code ignored;
+    p.vaultExistedBeforeThisRun = std::filesystem::exists(p.options.location.manifestURL(), ignored);
+
+    p.services = std::make_unique<OrvelServices>(VaultState::opening(), nullptr, p.executor, p.options.clock);
+    p.navigator = std::make_unique<OrvelNavigator>(OrvelSection::chiefOfStaff);
+    p.companyMode = std::make_unique<CompanyModeModel>(p.options.clock);
+    p.companyStore = std::make_shared<CompanyStore>(p.options.settings);
+    p.companies = std::make_unique<CompanyModel>(
+        p.companyStore, [services = p.services.get()](const OrvelEvent& e) { services->record(e); },
+        [mode = p.companyMode.get()](const OfficeDirectory& d) { mode->reconcile(d); }, p.options.clock);
+    // Nothing on screen is built from the day yet; the rebuild refreshes
+    // the journal window the screens read.
+    p.refresh = std::make_unique<RefreshCoordinator>(
+        refreshInterval,
+        [services = p.services.get()](std::function<void()> done) {
+            services->refresh();
+            done();
+        },
+        p.scheduler, p.options.clock);
+    // Keys live in the desktop keyring; nothing here reaches it until a key
+    // is needed.
+    p.secrets = std::make_shared<SecretServiceStore>();
+    p.assistant = std::make_unique<DesktopAssistant>(DesktopAssistant::Wiring{
+        p.options.settings, p.secrets, std::make_shared<CurlHttpTransport>(), p.options.clock});
+    p.assistant->registerProviders();
+    p.voice = std::make_unique<DesktopVoice>(DesktopVoice::Wiring{
+        p.options.settings,
+        [stopping = p.stopping](SettingsVoicePermissionBackend::Permission permission) {
+            return askForVoicePermission(permission, *stopping);
+        },
+        // A voice turn is journaled in the Vault; before it opens nothing
+        // can be kept, and the session is told so.
+        [&p](const OrvelEvent& event) {
+            auto journal = p.durableJournal();
+            if (!journal) throw OrvelError("Not recorded: the Vault is not open.");
+            journal->append(event);
+            p.executor->post([services = p.services.get()] { services->refresh(); });
+        },
+        p.executor, p.options.clock, text::currentLocale(),
+        [assistant = p.assistant.get()](const std::string& question) { return assistant->answerAloud(question); },
+        [assistant = p.assistant.get()] { return assistant->makeVoice(); }});
+
+    auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
+    auto screens = [&p](OrvelSection section) -> QWidget* {
+        if (section == OrvelSection::settings)
+            return new views::SettingsView(*p.navigator, *p.services, AuthorityPolicy::orvelDefaults(),
+                                           p.options.calendar);
+        return nullptr;  // a placeholder naming the section
+    };
+    p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, voiceBar);
+    p.window->resize(1180, 760);
+    p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
+    addWindowActions(p);
+    p.tray = views::MenuBarTray::createIfAvailable(views::MenuBarView::Wiring{
+        *p.refresh, *p.navigator, [] { return static_cast<const DailyBrief*>(nullptr); },
+        [window = p.window.get()] {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        },
+        [] { QApplication::quit(); }, p.options.clock, p.options.calendar});
+}
+
+OrvelApp::~OrvelApp() { stop(); }
+
+views::RootWindow& OrvelApp::window() { return *parts_->window; }
+
+void OrvelApp::show(std::string_view section) {
+    if (auto s = sectionFromRaw(section)) parts_->navigator->go(*s);
+}
+
+void OrvelApp::whenVaultSettles(std::function<void()> then) {
+    if (parts_->settled)
+        then();
+    else
+        parts_->onSettled.push_back(std::move(then));
+}
+
+void OrvelApp::start() {
+    auto& p = *parts_;
+    p.window->show();
+
+    struct Opening {
+        std::optional<OpenedVault> vault;
+        std::optional<VaultError> error;
+    };
+    auto opening = std::make_shared<Opening>();
+    p.executor->run(
+        [opening, location = p.options.location, clock = p.options.clock] {
+            try {
+                opening->vault = openVault(location, *clock);
+            } catch (const VaultError& error) {
+                opening->error = error;
+            } catch (const std::exception& error) {
+                opening->error = VaultError::storeUnavailable(error.what());
+            }
+        },
+        [this, opening] {
+            auto& p = *parts_;
+            if (opening->vault) {
+                const auto& v = *opening->vault;
+                p.vault = v.store;
+                {
+                    std::lock_guard lock(p.journalMutex);
+                    p.journal = v.store->journal();
+                }
+                p.services->attach(v.store->journal(),
+                                   VaultSummary{v.manifest.displayName, v.location.directory.string(),
+                                                v.manifest.formatVersion, v.manifest.briefVersion,
+                                                v.manifest.createdAt});
+                p.services->refreshIfNeeded();
+                p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun);
+                p.assistant->attach(*v.store, p.companyStore->load());
+                p.refresh->start();
+            } else {
+                p.services->vaultFailed(*opening->error);
+            }
+            p.settled = true;
+            for (auto& then : std::exchange(p.onSettled, {})) then();
+        });
+}
+
+void OrvelApp::stop() {
+    if (!parts_) return;
+    *parts_->stopping = true;
+    if (parts_->refresh) parts_->refresh->stop();
+    if (parts_->executor) parts_->executor->waitForIdle();
+}
+
+}  // namespace orvel

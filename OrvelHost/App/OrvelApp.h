@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelCore/Vocabulary/SettingsStore.h"
+#include "OrvelCore/Vocabulary/VaultLocation.h"
+
+namespace orvel {
+
+class VaultStore;
+
+namespace views {
+class RootWindow;
+}
+
+// The desktop app's composition root: builds the services, stores, models
+// and views once, in order; opens the Vault off the screen thread and
+// attaches every model when it opens (or shows why it did not); starts and
+// stops the refresh timers. Nothing else builds a repository.
+class OrvelApp {
+public:
+    struct Options {
+        VaultLocation location;
+        std::shared_ptr<SettingsStore> settings;
+        std::shared_ptr<const Clock> clock;
+        Calendar calendar;
+    };
+
+    explicit OrvelApp(Options options);
+    ~OrvelApp();
+
+    // Shows the window at once and starts opening the Vault.
+    void start();
+    // Stops the timers and waits for work in flight.
+    void stop();
+
+    views::RootWindow& window();
+    // Moves the window to the section with that raw value, if there is one.
+    void show(std::string_view section);
+    // Runs `then` on the screen thread once the Vault has opened or failed.
+    void whenVaultSettles(std::function<void()> then);
+
+    struct Parts;
+
+private:
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace orvel::files {
+
+// An exclusive advisory lock on one file, held until the object goes. Any
+// other holder waits for it, whether in another process or in this one; the
+// system lets it go when the process ends, however it ends.
+class FileLock {
+public:
+    // Makes the file (owner-only, 0600) when it is missing and takes the
+    // lock, waiting up to `patience` for another holder to let it go.
+    // Nothing when the wait runs out; throws FileError when the file cannot
+    // be made or opened, or is not a regular file.
+    static std::optional<FileLock> acquire(const std::filesystem::path& file, std::chrono::milliseconds patience);
+
+    FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileLock& operator=(FileLock&&) = delete;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+}  // namespace orvel::files

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "OrvelCore/People/OfficeDirectory.h"
+#include "OrvelCore/Vocabulary/SettingsStore.h"
+
+namespace orvel {
+
+// Keeps the office directory in the owner's settings (not the Vault) as
+// three JSON values: the companies, the stated weights and the stated names
+// of the built-in offices. Whatever cannot be read is treated as absent.
+class CompanyStore {
+public:
+    static constexpr std::string_view companiesKey = "orvel.offices.companies";
+    static constexpr std::string_view standingsKey = "orvel.offices.standings";
+    static constexpr std::string_view namesKey = "orvel.offices.names";
+
+    explicit CompanyStore(std::shared_ptr<SettingsStore> settings) : settings_(std::move(settings)) {}
+
+    // Never fails: an unreadable key reads as empty, the others still load.
+    OfficeDirectory load() const;
+    // Writes all three keys together (empty lists and maps included). Throws
+    // the settings store's error when they could not be saved; the stored
+    // values are then left as they were.
+    void save(const OfficeDirectory& directory);
+    // For an owner whose Vault existed before companies were stored and who
+    // has never had a directory saved: stores the two legacy companies (and
+    // any stated weights) once. True when it wrote them.
+    bool adoptLegacySeedIfNeeded(bool vaultExistedBeforeThisRun);
+
+private:
+    std::shared_ptr<SettingsStore> settings_{};
+};
+
+}  // namespace orvel

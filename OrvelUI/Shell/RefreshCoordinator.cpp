@@ -1,0 +1,70 @@
+#include "OrvelUI/Shell/RefreshCoordinator.h"
+
+#include <cmath>
+
+namespace orvel {
+
+RefreshCoordinator::RefreshCoordinator(TimeInterval every, Rebuild rebuild, std::shared_ptr<Scheduler> scheduler,
+                                       std::shared_ptr<const Clock> clock)
+    : interval_(every), rebuild_(std::move(rebuild)), scheduler_(std::move(scheduler)), clock_(std::move(clock)) {}
+
+RefreshCoordinator::~RefreshCoordinator() {
+    *alive_ = false;
+    stop();
+}
+
+void RefreshCoordinator::start() {
+    if (ticker_) return;
+    ticker_ = scheduler_->every(interval_, [this] { refresh(); });
+}
+
+void RefreshCoordinator::stop() {
+    if (ticker_) std::exchange(ticker_, nullptr)->cancel();
+    if (coalesce_) std::exchange(coalesce_, nullptr)->cancel();
+    changeWhileRunning_ = false;
+}
+
+void RefreshCoordinator::refresh() {
+    if (state().isRefreshing) return;
+    runRebuild();
+}
+
+void RefreshCoordinator::calendarStoreChanged() {
+    if (coalesce_) coalesce_->cancel();
+    coalesce_ = scheduler_->after(calendarSettleDelay, [this] {
+        coalesce_.reset();
+        if (state().isRefreshing) {
+            changeWhileRunning_ = true;
+            return;
+        }
+        runRebuild();
+    });
+}
+
+void RefreshCoordinator::runRebuild() {
+    mutate([](RefreshState& s) { s.isRefreshing = true; });
+    auto finished = std::make_shared<bool>(false);
+    rebuild_([this, alive = alive_, finished] {
+        if (!*alive || *finished) return;
+        *finished = true;
+        mutate([&](RefreshState& s) {
+            s.lastRefresh = clock_->now();
+            s.isRefreshing = false;
+        });
+        if (std::exchange(changeWhileRunning_, false)) runRebuild();
+    });
+}
+
+std::optional<std::string> RefreshCoordinator::sinceLastRefresh(Instant now) const {
+    if (!state().lastRefresh) return std::nullopt;
+    return ageText(now - *state().lastRefresh);
+}
+
+std::string RefreshCoordinator::ageText(TimeInterval seconds) {
+    const auto whole = static_cast<long long>(std::trunc(seconds));
+    if (whole < 90) return "just now";
+    if (whole < 3600) return std::to_string(whole / 60) + " min ago";
+    return std::to_string(whole / 3600) + "h ago";
+}
+
+}  // namespace orvel

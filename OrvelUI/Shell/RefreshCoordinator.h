@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelCore/Support/Scheduler.h"
+#include "OrvelUI/Support/Observable.h"
+
+namespace orvel {
+
+struct RefreshState {
+    std::optional<Instant> lastRefresh{};  // when the last rebuild finished
+    bool isRefreshing = false;
+
+    friend bool operator==(const RefreshState&, const RefreshState&) = default;
+};
+
+// Decides when the app rebuilds what it shows of the day: every `interval`
+// while started, two seconds after the last calendar change of a burst, and
+// on demand. Never runs two rebuilds at once: a request while one runs is
+// dropped, except a calendar change, which is kept for one more rebuild
+// after the running one so that the change is never missed. Lives on the
+// screen thread.
+class RefreshCoordinator final : public Observable<RefreshState> {
+public:
+    // The rebuild calls `done` on the screen thread when it has finished.
+    using Rebuild = std::function<void(std::function<void()> done)>;
+    static constexpr TimeInterval calendarSettleDelay = 2;
+
+    RefreshCoordinator(TimeInterval every, Rebuild rebuild, std::shared_ptr<Scheduler> scheduler,
+                       std::shared_ptr<const Clock> clock);
+    ~RefreshCoordinator();
+
+    TimeInterval interval() const { return interval_; }
+    bool isRefreshing() const { return state().isRefreshing; }
+    const std::optional<Instant>& lastRefresh() const { return state().lastRefresh; }
+    bool isStarted() const { return ticker_ != nullptr; }
+
+    // Starts the periodic rebuild and listens for calendar changes; twice
+    // is once. The first periodic rebuild comes one interval later.
+    void start();
+    // Cancels the loop and any pending delayed rebuild.
+    void stop();
+    // One rebuild now, unless one is running.
+    void refresh();
+    // The calendar store changed: rebuild once the burst has settled.
+    void calendarStoreChanged();
+
+    // "just now", "12 min ago", "3h ago"; nothing before the first rebuild.
+    std::optional<std::string> sinceLastRefresh(Instant now) const;
+    static std::string ageText(TimeInterval seconds);
+
+private:
+    void runRebuild();
+
+    TimeInterval interval_{};
+    Rebuild rebuild_{};
+    std::shared_ptr<Scheduler> scheduler_{};
+    std::shared_ptr<const Clock> clock_{};
+    std::shared_ptr<ScheduledAction> ticker_{};
+    std::shared_ptr<ScheduledAction> coalesce_{};
+    bool changeWhileRunning_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orvel

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "OrvelCore/Interruptions/DailyBrief.h"
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelUI/Shell/MenuBarPresenter.h"
+#include "OrvelUI/Shell/OrvelNavigator.h"
+#include "OrvelUI/Shell/RefreshCoordinator.h"
+
+class QSystemTrayIcon;
+class QVBoxLayout;
+
+namespace orvel::views {
+
+// The day at a glance: the panel that drops down from the tray icon.
+// Everything it offers is also in the main window.
+class MenuBarView final : public QWidget {
+public:
+    struct Wiring {
+        RefreshCoordinator& refresh;
+        OrvelNavigator& navigator;
+        std::function<const DailyBrief*()> brief;  // none until a brief is built
+        std::function<void()> openMainWindow;
+        std::function<void()> quit;
+        std::shared_ptr<const Clock> clock;
+        Calendar calendar;
+    };
+
+    explicit MenuBarView(Wiring wiring, QWidget* parent = nullptr);
+
+    const MenuBarState& shown() const { return shown_; }
+    void render();
+
+private:
+    Wiring w_;
+    MenuBarState shown_;
+    QVBoxLayout* column_;
+    Subscription refreshSubscription_;
+};
+
+// The tray icon and its popup; made only where the desktop has a tray.
+class MenuBarTray {
+public:
+    // Nothing when the desktop has no tray.
+    static std::unique_ptr<MenuBarTray> createIfAvailable(MenuBarView::Wiring wiring);
+    ~MenuBarTray();
+
+private:
+    explicit MenuBarTray(MenuBarView::Wiring wiring);
+    QSystemTrayIcon* icon_;
+    MenuBarView* panel_;
+};
+
+}  // namespace orvel::views

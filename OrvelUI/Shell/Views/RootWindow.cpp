@@ -1,0 +1,258 @@
+#include "OrvelUI/Shell/Views/RootWindow.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/MarkWidget.h"
+#include "OrvelUI/Shell/Views/Theme.h"
+
+namespace orvel::views {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QFrame* hairline() {
+    auto* line = new QFrame;
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(css(PaletteToken::hairline)));
+    return line;
+}
+
+}  // namespace
+
+RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, ScreenFactory screens, QWidget* voiceBar,
+                       QWidget* parent)
+    : QMainWindow(parent), navigator_(navigator), mode_(mode), screens_(std::move(screens)) {
+    setObjectName(QStringLiteral("rootWindow"));
+    auto* central = new QWidget;
+    central->setObjectName(QStringLiteral("rootCentral"));
+    setCentralWidget(central);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    band_ = new QWidget;
+    band_->setObjectName(QStringLiteral("companyBand"));
+    band_->setAttribute(Qt::WA_StyledBackground);
+    band_->setStyleSheet(QStringLiteral("QWidget#companyBand { background: %1; border-bottom: 1px solid %2; }")
+                             .arg(css(PaletteToken::gold, 0.12), css(PaletteToken::gold, 0.3)));
+    new QHBoxLayout(band_);
+    outer->addWidget(band_);
+
+    auto* split = new QHBoxLayout;
+    split->setSpacing(0);
+    outer->addLayout(split, 1);
+
+    sidebar_ = new QWidget;
+    sidebar_->setObjectName(QStringLiteral("sidebar"));
+    sidebar_->setAttribute(Qt::WA_StyledBackground);
+    sidebar_->setStyleSheet(QStringLiteral("QWidget#sidebar { background: %1; }").arg(css(PaletteToken::sidebar)));
+    sidebar_->setMinimumWidth(214);
+    sidebar_->setMaximumWidth(300);
+    sidebar_->resize(224, sidebar_->height());
+    split->addWidget(sidebar_);
+    buildSidebar();
+
+    auto* detailBox = new QWidget;
+    detailBox->setObjectName(QStringLiteral("detail"));
+    detailBox->setAttribute(Qt::WA_StyledBackground);
+    detailBox->setStyleSheet(QStringLiteral("QWidget#detail { background: %1; }").arg(css(PaletteToken::background)));
+    auto* detailColumn = new QVBoxLayout(detailBox);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    detail_ = new QVBoxLayout;
+    detailColumn->addLayout(detail_, 1);
+    if (voiceBar) detailColumn->addWidget(voiceBar);
+    split->addWidget(detailBox, 1);
+
+    auto* toolbar = toolbar_ = addToolBar(QStringLiteral("Navigation"));
+    toolbar->setObjectName(QStringLiteral("navigationToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setStyleSheet(QStringLiteral("QToolBar { background: %1; border: none; border-bottom: 1px solid %2; "
+                                          "spacing: 4px; padding: 4px; } QToolButton { color: %3; } "
+                                          "QToolButton:disabled { color: %4; }")
+                               .arg(css(PaletteToken::background), css(PaletteToken::hairline),
+                                    css(PaletteToken::textSecondary), css(PaletteToken::textTertiary)));
+    back_ = toolbar->addAction(symbolGlyph("chevron.left") + QStringLiteral(" Back"));
+    back_->setObjectName(QStringLiteral("backAction"));
+    back_->setProperty("symbol", QStringLiteral("chevron.left"));
+    back_->setShortcut(QKeySequence(QStringLiteral("Ctrl+[")));
+    forward_ = toolbar->addAction(symbolGlyph("chevron.right") + QStringLiteral(" Forward"));
+    forward_->setObjectName(QStringLiteral("forwardAction"));
+    forward_->setProperty("symbol", QStringLiteral("chevron.right"));
+    forward_->setShortcut(QKeySequence(QStringLiteral("Ctrl+]")));
+    connect(back_, &QAction::triggered, this, [this] { navigator_.goBack(); });
+    connect(forward_, &QAction::triggered, this, [this] { navigator_.goForward(); });
+
+    auto* search = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
+    connect(search, &QShortcut::activated, this, [this] { navigator_.go(OrvelSection::search); });
+    auto* leave = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Esc")), this);
+    connect(leave, &QShortcut::activated, this, [this] { mode_.leave(); });
+
+    navigatorSubscription_ = navigator_.subscribe([this](const auto&) { render(); });
+    modeSubscription_ = mode_.subscribe([this](const auto&) { render(); });
+    render();
+}
+
+void RootWindow::buildSidebar() {
+    auto* column = new QVBoxLayout(sidebar_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(13, 8, 13, 13);
+    headerRow->setSpacing(9);
+    headerRow->addWidget(new MarkWidget(26));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto* title = plainLabel("ORVEL", 12, PaletteToken::goldBright, QFont::DemiBold);
+    auto f = title->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 4.5);
+    title->setFont(f);
+    title->setObjectName(QStringLiteral("headerTitle"));
+    titles->addWidget(title);
+    auto* subtitle = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::Normal, true);
+    subtitle->setObjectName(QStringLiteral("headerSubtitle"));
+    titles->addWidget(subtitle);
+    headerRow->addLayout(titles, 1);
+    column->addWidget(header);
+    column->addWidget(hairline());
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
+    auto* groups = new QWidget;
+    groupsColumn_ = new QVBoxLayout(groups);
+    groupsColumn_->setContentsMargins(0, 13, 0, 13);
+    groupsColumn_->setSpacing(18);
+    scroll->setWidget(groups);
+    column->addWidget(scroll, 1);
+
+    column->addWidget(hairline());
+    auto* footer = new QWidget;
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(13, 8, 13, 8);
+    footerRow->setSpacing(8);
+    footerRow->addWidget(plainLabel("\u25CF", 5, PaletteToken::caution), 0, Qt::AlignVCenter);
+    auto* footerTexts = new QVBoxLayout;
+    footerTexts->setSpacing(1);
+    auto* footerTitle = plainLabel("", text::caption2, PaletteToken::textSecondary, QFont::Medium);
+    footerTitle->setObjectName(QStringLiteral("footerTitle"));
+    auto* footerDetail = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::Normal, true);
+    footerDetail->setObjectName(QStringLiteral("footerDetail"));
+    footerTexts->addWidget(footerTitle);
+    footerTexts->addWidget(footerDetail);
+    footerRow->addLayout(footerTexts, 1);
+    column->addWidget(footer);
+}
+
+void RootWindow::render() {
+    const auto next = presentRoot(navigator_.state(), mode_.state());
+    const bool sectionChanged = !hasRendered_ || next.section != shown_.section;
+    shown_ = next;
+    hasRendered_ = true;
+
+    setWindowTitle(q(shown_.windowTitle));
+    auto* subtitle = findChild<QLabel*>(QStringLiteral("headerSubtitle"));
+    subtitle->setText(q(shown_.headerSubtitle));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(css(shown_.headerSubtitleTone)));
+    findChild<QLabel*>(QStringLiteral("footerTitle"))->setText(q(shown_.footerTitle));
+    findChild<QLabel*>(QStringLiteral("footerDetail"))->setText(q(shown_.footerDetail));
+
+    clearLayout(band_->layout());
+    band_->setVisible(shown_.band.has_value());
+    if (shown_.band) {
+        auto* row = static_cast<QHBoxLayout*>(band_->layout());
+        row->setContentsMargins(13, 6, 13, 6);
+        auto* title = plainLabel(shown_.band->title, text::callout, PaletteToken::goldBright, QFont::DemiBold);
+        title->setObjectName(QStringLiteral("bandTitle"));
+        row->addWidget(title);
+        if (!shown_.band->detail.empty())
+            row->addWidget(plainLabel(shown_.band->detail, text::callout, PaletteToken::textSecondary));
+        row->addStretch(1);
+        auto* leave = linkButton(shown_.band->leaveLabel, text::callout);
+        leave->setObjectName(QStringLiteral("bandLeave"));
+        leave->setToolTip(q(shown_.band->leaveHelp));
+        connect(leave, &QPushButton::clicked, this, [this] { mode_.leave(); });
+        row->addWidget(leave);
+    }
+
+    clearLayout(groupsColumn_);
+    for (const auto& group : shown_.groups) {
+        auto* block = new QVBoxLayout;
+        block->setSpacing(1);
+        auto* eyebrowLabel = eyebrow(group.title);
+        eyebrowLabel->setContentsMargins(13, 0, 13, 5);
+        block->addWidget(eyebrowLabel);
+        for (const auto& row : group.rows) {
+            auto* button = new QPushButton;
+            button->setAccessibleName(q(row.title));
+            button->setObjectName(QStringLiteral("section:") + QString::fromUtf8(rawValue(row.section).data(),
+                                                                                  rawValue(row.section).size()));
+            button->setProperty("symbol", q(row.symbol));
+            button->setProperty("selected", row.selected);
+            button->setCheckable(true);
+            button->setChecked(row.selected);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setMinimumHeight(28);
+            const auto tone = row.selected ? PaletteToken::goldBright : PaletteToken::textSecondary;
+            auto* inside = new QHBoxLayout(button);
+            inside->setContentsMargins(10, 0, 8, 0);
+            inside->setSpacing(8);
+            auto* glyph = plainLabel("", text::callout, tone);
+            glyph->setText(symbolGlyph(row.symbol));
+            glyph->setFixedWidth(17);
+            glyph->setAlignment(Qt::AlignCenter);
+            auto* label = plainLabel(row.title, text::callout, tone);
+            label->setObjectName(QStringLiteral("sectionTitle"));
+            for (auto* l : {glyph, label}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inside->addWidget(glyph);
+            inside->addWidget(label, 1);
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { margin: 0 8px 0 10px; border: none; border-left: 2px solid %1; "
+                               "border-radius: 5px; background: %2; }")
+                    .arg(row.selected ? css(PaletteToken::gold) : QStringLiteral("transparent"),
+                         row.selected ? css(PaletteToken::gold, 0.09) : QStringLiteral("transparent")));
+            const auto section = row.section;
+            connect(button, &QPushButton::clicked, this, [this, section] { navigator_.go(section); });
+            block->addWidget(button);
+        }
+        groupsColumn_->addLayout(block);
+    }
+    groupsColumn_->addStretch(1);
+
+    back_->setEnabled(shown_.back.enabled);
+    back_->setToolTip(q(shown_.back.help));
+    forward_->setEnabled(shown_.forward.enabled);
+    forward_->setToolTip(q(shown_.forward.help));
+
+    if (sectionChanged) {
+        if (screen_) {
+            detail_->removeWidget(screen_);
+            screen_->hide();
+            screen_->setParent(nullptr);
+            screen_->deleteLater();
+        }
+        screen_ = screens_ ? screens_(shown_.section) : nullptr;
+        if (!screen_) screen_ = placeholder(placeholderFor(shown_.section).value_or(PlaceholderContent{}));
+        screen_->setObjectName(screen_->objectName().isEmpty() ? QStringLiteral("screen") : screen_->objectName());
+        screen_->setProperty("section", QString::fromUtf8(rawValue(shown_.section).data(),
+                                                          rawValue(shown_.section).size()));
+        detail_->addWidget(screen_);
+    }
+}
+
+}  // namespace orvel::views

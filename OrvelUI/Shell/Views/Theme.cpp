@@ -1,0 +1,103 @@
+#include "OrvelUI/Shell/Views/Theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include <map>
+#include <string>
+
+namespace orvel::views {
+
+QColor color(PaletteToken token, double opacity) {
+    const auto c = theme::color(token);
+    QColor out(c.red, c.green, c.blue);
+    out.setAlphaF(static_cast<float>(c.alpha * opacity));
+    return out;
+}
+
+QString css(PaletteToken token, double opacity) {
+    const auto c = theme::color(token);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red)
+        .arg(c.green)
+        .arg(c.blue)
+        .arg(QString::number(c.alpha * opacity, 'f', 3));
+}
+
+QFont font(double pointSize, QFont::Weight weight) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSizeF(pointSize);
+    f.setWeight(weight);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+void applyTheme(QApplication& app) {
+    app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette p;
+    p.setColor(QPalette::Window, color(PaletteToken::background));
+    p.setColor(QPalette::WindowText, color(PaletteToken::text));
+    p.setColor(QPalette::Base, color(PaletteToken::surface));
+    p.setColor(QPalette::AlternateBase, color(PaletteToken::surfaceRaised));
+    p.setColor(QPalette::Text, color(PaletteToken::text));
+    p.setColor(QPalette::PlaceholderText, color(PaletteToken::textTertiary));
+    p.setColor(QPalette::Button, color(PaletteToken::surfaceRaised));
+    p.setColor(QPalette::ButtonText, color(PaletteToken::text));
+    p.setColor(QPalette::Highlight, color(PaletteToken::gold));
+    p.setColor(QPalette::HighlightedText, color(PaletteToken::background));
+    p.setColor(QPalette::ToolTipBase, color(PaletteToken::surfaceRaised));
+    p.setColor(QPalette::ToolTipText, color(PaletteToken::text));
+    p.setColor(QPalette::Link, color(PaletteToken::goldBright));
+    p.setColor(QPalette::Mid, color(PaletteToken::hairlineStrong));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, color(PaletteToken::textTertiary));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, color(PaletteToken::textTertiary));
+    p.setColor(QPalette::Disabled, QPalette::Text, color(PaletteToken::textTertiary));
+    app.setPalette(p);
+    app.setFont(font(text::body));
+}
+
+QString symbolGlyph(std::string_view symbol) {
+    static const std::map<std::string, QString, std::less<>> glyphs{
+        {"magnifyingglass", QStringLiteral("\u2315")},
+        {"sun.horizon", QStringLiteral("\u263C")},
+        {"sparkle.magnifyingglass", QStringLiteral("\u2726")},
+        {"moon.stars", QStringLiteral("\u263E")},
+        {"calendar", QStringLiteral("\u25A6")},
+        {"building.columns", QStringLiteral("\u2696")},
+        {"list.bullet.rectangle", QStringLiteral("\u2630")},
+        {"building.2", QStringLiteral("\u25A5")},
+        {"books.vertical", QStringLiteral("\u2261")},
+        {"note.text", QStringLiteral("\u270E")},
+        {"person.crop.circle", QStringLiteral("\u263A")},
+        {"house", QStringLiteral("\u2302")},
+        {"person.2", QStringLiteral("\u2687")},
+        {"gearshape", QStringLiteral("\u2699")},
+        {"chevron.left", QStringLiteral("\u2039")},
+        {"chevron.right", QStringLiteral("\u203A")},
+        {"chevron.up", QStringLiteral("\u02C4")},
+        {"chevron.down", QStringLiteral("\u02C5")},
+        {"mic", QStringLiteral("\u25CB")},
+        {"mic.fill", QStringLiteral("\u25CF")},
+        {"waveform", QStringLiteral("\u223F")},
+        {"hand.raised", QStringLiteral("\u270B")},
+        {"speaker.slash", QStringLiteral("\u2205")},
+        {"bubble.left.and.text.bubble.right", QStringLiteral("\u2637")},
+        {"xmark", QStringLiteral("\u2715")},
+        {"stop.fill", QStringLiteral("\u25A0")},
+        {"hourglass", QStringLiteral("\u231B")},
+        {"checkmark.seal", QStringLiteral("\u2714")},
+        {"checkmark.circle", QStringLiteral("\u2714")},
+        {"exclamationmark.triangle.fill", QStringLiteral("\u26A0")},
+        {"exclamationmark.triangle", QStringLiteral("\u26A0")},
+        {"exclamationmark.octagon.fill", QStringLiteral("\u26A0")},
+        {"xmark.shield", QStringLiteral("\u2718")},
+        {"info.circle", QStringLiteral("\u2139")},
+        {"eye.slash", QStringLiteral("\u25CC")},
+        {"o.square", QStringLiteral("\u25A2")},
+    };
+    auto it = glyphs.find(symbol);
+    return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
+}
+
+}  // namespace orvel::views

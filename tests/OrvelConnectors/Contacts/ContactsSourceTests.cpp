@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "OrvelConnectors/Contacts/ContactsSource.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+#include "Support/FixedClock.h"
+#include "Support/TemporaryDirectory.h"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using Authorization = ContactStore::Authorization;
+using testing::at;
+
+class FakeContactStore final : public ContactStore {
+public:
+    Authorization state = Authorization::authorized;
+    AccessAnswer answer = AccessAnswer::refused;
+    std::vector<Contact> contacts;
+    std::optional<std::string> failAfterFirst;
+    int requests = 0;
+
+    Authorization authorization() const override { return state; }
+    AccessAnswer requestAccess() override {
+        ++requests;
+        return answer;
+    }
+    std::vector<Problem> enumerateContacts(const std::function<void(const Contact&)>& each) const override {
+        for (const auto& c : contacts) {
+            each(c);
+            if (failAfterFirst) throw OrvelError(*failAfterFirst);
+        }
+        return {};
+    }
+};
+
+class ContactsSourceTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeContactStore> store = std::make_shared<FakeContactStore>();
+    std::shared_ptr<testing::FixedClock> clock = std::make_shared<testing::FixedClock>(at("2026-12-16T09:30:00Z"));
+    ContactsSource source{store, clock};
+    Instant now = at("2026-12-16T08:00:00Z");
+};
+
+TEST_F(ContactsSourceTest, OnlyCardsWithTwoDistinctAddressesAreKept) {
+    store->contacts = {
+        {{"one@x.org"}},
+        {{"Ada@X.org", "ada@x.org "}},               // one key once normalised
+        {{"ada@x.org", "not an address"}},           // one lacks "@"
+        {{"a@x.org", "b@x.org", "c@x.org", "B@x.org"}},
+        {{}},
+    };
+    const auto reading = source.cards(now);
+    EXPECT_EQ(reading.cardsSeen, 5);
+    ASSERT_EQ(reading.usableCards(), 1);
+    EXPECT_EQ(reading.cards[0].keys, (std::vector<std::string>{"a@x.org", "b@x.org", "c@x.org"}));
+    EXPECT_EQ(source.lastFetch(), now);
+
+    store->contacts.clear();
+    EXPECT_EQ(source.cards(now + 1), (ContactsSource::Reading{0, {}}));
+    EXPECT_EQ(source.lastFetch(), now + 1);
+}
+
+TEST_F(ContactsSourceTest, AvailabilityHealthAndRequestFollowTheAccessState) {
+    const auto denied = CapabilityAvailability::denied({PermissionDenial::Capability::contacts, true});
+    const auto needs = CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts);
+    struct Case {
+        Authorization state;
+        CapabilityAvailability availability;
+        const char* reason;
+    };
+    for (const auto& c : std::vector<Case>{
+             {Authorization::notDetermined, needs, "Orvel has not been given access to Contacts."},
+             {Authorization::limited, needs, "Orvel has not been given access to Contacts."},
+             {Authorization::unknown, needs, "Orvel has not been given access to Contacts."},
+             {Authorization::restricted, denied, "Contacts access is turned off."},
+             {Authorization::denied, denied, "Contacts access is turned off."},
+             {Authorization::authorized, CapabilityAvailability::available(),
+              "Contacts has not been read yet this session."},
+         }) {
+        SCOPED_TRACE(c.reason);
+        store->state = c.state;
+        EXPECT_EQ(source.availability(), c.availability);
+        const auto health = source.health();
+        EXPECT_EQ(health.sourceName, "Contacts");
+        EXPECT_EQ(health.freshness, Freshness::unavailable(c.reason));
+        const bool off = c.availability == denied;
+        ASSERT_EQ(health.activeFailure.has_value(), off);
+        if (off) {
+            EXPECT_EQ(health.activeFailure->summary, "Orvel cannot read your Contacts.");
+            EXPECT_EQ(health.activeFailure->severity, FailureSeverity::blocked);
+            EXPECT_EQ(health.activeFailure->actor, OrvelActor::user());
+        }
+        if (c.state != Authorization::authorized) {
+            try {
+                source.cards(now);
+                FAIL() << "expected a refusal";
+            } catch (const ContactsSourceError& e) {
+                EXPECT_EQ(e.availability(), c.availability);
+                EXPECT_EQ(e.summary(), "Orvel does not have permission to read your contacts.");
+                const std::string recovery = off ? PermissionDenial{PermissionDenial::Capability::contacts, true}.recoveryAction()
+                                                 : "Grant contacts access when prompted.";
+                EXPECT_EQ(e.recoveryAction(), recovery);
+            }
+        }
+    }
+    EXPECT_EQ(source.lastFetch(), std::nullopt);
+
+    store->state = Authorization::limited;
+    store->answer = ContactStore::AccessAnswer::failed;
+    EXPECT_EQ(source.requestAccess(), denied);
+    store->state = Authorization::denied;
+    EXPECT_EQ(source.requestAccess(), denied);
+    EXPECT_EQ(store->requests, 1);
+}
+
+TEST_F(ContactsSourceTest, AFailedWalkIsRecordedThrownAndLeavesTheLastGoodReading) {
+    store->contacts = {{{"a@x.org", "b@x.org"}}, {{"c@x.org", "d@x.org"}}};
+    store->failAfterFirst = "The address book went away.";
+    EXPECT_THROW(source.cards(now), OrvelError);
+    auto health = source.health();
+    EXPECT_EQ(health.freshness, Freshness::unavailable("Contacts has not been read yet this session."));
+    ASSERT_TRUE(health.activeFailure);
+    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read your Contacts.");
+    EXPECT_EQ(health.activeFailure->detail, "The address book went away.");
+    EXPECT_EQ(health.activeFailure->recoveryAction, "Nothing was changed. Try again from Settings \u203A Contacts.");
+    EXPECT_EQ(health.activeFailure->kind, FailureKind::localService);
+    EXPECT_EQ(health.activeFailure->severity, FailureSeverity::degraded);
+    EXPECT_EQ(health.activeFailure->occurredAt, now);
+    EXPECT_EQ(health.activeFailure->actor, OrvelActor::system());
+
+    store->failAfterFirst.reset();
+    source.cards(now);
+    store->failAfterFirst = "Again.";
+    EXPECT_THROW(source.cards(now + 60), OrvelError);
+    health = source.health();
+    EXPECT_EQ(health.freshness, Freshness::asOf(now));
+    EXPECT_EQ(health.activeFailure->detail, "Again.");
+}
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOver) {
+    testing::TemporaryDirectory temp;
+    const auto root = temp / "contacts";
+    // A multi-card export and a vdir address book of one card a file.
+    write(root / "export.vcf",
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ada\r\nEMAIL;TYPE=work:ada@work.org\r\nitem1.EMAIL;VALUE=uri:MAILTO:Ada@Home.org\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Solo\r\nEMAIL:solo@x.org\r\nEND:VCARD\r\n");
+    write(root / "family" / "1.vcf",
+          "BEGIN:VCARD\nVERSION:2.1\nEMAIL;HOME;QUOTED-PRINTABLE:gr=61ce@x.org\nEMAIL:grace@y.org\nEND:VCARD\n");
+    write(root / "family" / "2.VCARD", "BEGIN:VCARD\nEMAIL:kid@x.org\nEND:VCARD\n");
+    write(root / "family" / "huge.vcf", std::string(2048, 'x'));
+    write(root / "notes.txt", "BEGIN:VCARD\nEMAIL:a@b.c\nEMAIL:d@e.f\nEND:VCARD\n");
+
+    std::vector<fs::path> chosen{root};
+    auto store = std::make_shared<VCardFolderStore>(VCardFolderStore::Options{
+        .folders = [&] { return chosen; }, .chooseFolders = {}, .maximumFileSize = 1024});
+    ContactsSource source(store, std::make_shared<testing::FixedClock>());
+    const auto now = at("2026-12-16T09:30:00Z");
+
+    const auto reading = source.cards(now);
+    EXPECT_EQ(reading.cardsSeen, 4);
+    ASSERT_EQ(reading.usableCards(), 2);
+    EXPECT_EQ(reading.cards[0].keys, (std::vector<std::string>{"ada@work.org", "ada@home.org"}));
+    EXPECT_EQ(reading.cards[1].keys, (std::vector<std::string>{"grace@x.org", "grace@y.org"}));
+    auto health = source.health();
+    EXPECT_EQ(health.freshness, Freshness::asOf(now));
+    ASSERT_TRUE(health.activeFailure);
+    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 1 contacts file.");
+    EXPECT_NE(health.activeFailure->detail->find("huge.vcf"), std::string::npos);
+
+    // A chosen folder that has gone fails the reading.
+    chosen.push_back(temp / "gone");
+    EXPECT_THROW(source.cards(now + 60), OrvelError);
+    EXPECT_EQ(source.health().activeFailure->summary, "Orvel could not read your Contacts.");
+    EXPECT_EQ(source.lastFetch(), now);
+
+    chosen.clear();
+    EXPECT_EQ(source.availability(), CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts));
+}
+
+}  // namespace
+}  // namespace orvel

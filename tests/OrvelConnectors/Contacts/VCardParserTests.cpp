@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "OrvelConnectors/Contacts/VCardParser.h"
+
+namespace orvel {
+namespace {
+
+TEST(VCardParserTest, PropertiesAreUnfoldedDecodedAndUnescaped) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string property;
+        std::vector<std::string> values;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"folded with a space and a tab", "BEGIN:VCARD\r\nNOTE:one\r\n  two\r\n\tthree\r\nEND:VCARD\r\n", "NOTE",
+              {"one twothree"}},
+             {"grouped, lower-case and LF ends", "begin:vcard\nitem1.email;type=INTERNET:a@x.org\nend:vcard\n", "EMAIL",
+              {"a@x.org"}},
+             {"text escapes", "BEGIN:VCARD\nNOTE:a\\, b\\; c\\\\d\\ne\nEND:VCARD\n", "NOTE", {"a, b; c\\d\ne"}},
+             {"quoted-printable in Latin-1 over a soft break",
+              "BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller=\n;J=E9r=F4me\nEND:VCARD\n",
+              "N", {"M\xC3\xBCller;J\xC3\xA9r\xC3\xB4me"}},
+             {"bare 2.1 parameters", "BEGIN:VCARD\nEMAIL;WORK;QUOTED-PRINTABLE:a=40x.org\nEND:VCARD\n", "EMAIL",
+              {"a@x.org"}},
+             {"base64", "BEGIN:VCARD\nNOTE;ENCODING=b:SGVsbG8=\nEND:VCARD\n", "NOTE", {"Hello"}},
+             {"a colon inside a quoted parameter",
+              "BEGIN:VCARD\nEMAIL;X-LABEL=\"a:b\";TYPE=home:c@x.org\nEND:VCARD\n", "EMAIL", {"c@x.org"}},
+             {"invalid UTF-8 replaced", "BEGIN:VCARD\nNOTE:a\xFF" "b\nEND:VCARD\n", "NOTE", {"a\xEF\xBF\xBD" "b"}},
+             {"a nested card ignored",
+              "BEGIN:VCARD\nEMAIL:a@x.org\nAGENT:BEGIN:VCARD\nBEGIN:VCARD\nEMAIL:agent@x.org\nEND:VCARD\nEMAIL:b@x.org\nEND:VCARD\n",
+              "EMAIL", {"a@x.org", "b@x.org"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto result = VCardParser::parse(c.text);
+        ASSERT_EQ(result.cards.size(), 1u);
+        EXPECT_EQ(result.cards[0].values(c.property), c.values);
+        EXPECT_EQ(result.damagedLines, 0);
+    }
+}
+
+TEST(VCardParserTest, GroupsAndParametersAreKept) {
+    const auto result = VCardParser::parse("BEGIN:VCARD\nitem1.EMAIL;TYPE=\"work,pref\";WORK:a@x.org\nEND:VCARD\n");
+    ASSERT_EQ(result.cards.size(), 1u);
+    const auto& p = result.cards[0].properties.at(0);
+    EXPECT_EQ(p.group, "item1");
+    EXPECT_EQ(p.name, "EMAIL");
+    EXPECT_EQ(p.parameters, (std::vector<std::pair<std::string, std::string>>{{"TYPE", "work,pref"}, {"TYPE", "WORK"}}));
+}
+
+TEST(VCardParserTest, ManyCardsDamageAndAnOpenEndAreToldNotFatal) {
+    const auto result = VCardParser::parse(
+        "junk before\n"
+        "BEGIN:VCARD\nEMAIL:a@x.org\nthis line has no colon\nEND:VCARD\n"
+        "BEGIN:VCARD\nEMAIL;ENCODING=BASE64:***\nEMAIL:b@x.org\nEND:VCARD\n"
+        "BEGIN:VCARD\nEMAIL:c@x.org\n");
+    ASSERT_EQ(result.cards.size(), 3u);
+    EXPECT_EQ(result.cards[0].values("EMAIL"), (std::vector<std::string>{"a@x.org"}));
+    EXPECT_EQ(result.cards[1].values("EMAIL"), (std::vector<std::string>{"b@x.org"}));
+    EXPECT_EQ(result.cards[2].values("EMAIL"), (std::vector<std::string>{"c@x.org"}));
+    EXPECT_EQ(result.damagedLines, 3);  // no colon, bad base64, left open
+}
+
+}  // namespace
+}  // namespace orvel

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "OrvelCore/Support/Json.h"
+#include "OrvelUI/Shell/CompanyModeModel.h"
+#include "OrvelUI/Shell/CompanyModel.h"
+#include "Support/FixedClock.h"
+#include "Support/InMemorySettingsStore.h"
+
+namespace orvel::testing {
+namespace {
+
+Company company(std::string id, std::string name, bool archived = false) {
+    return Company{Office(std::move(id)), std::move(name), "Builds things", "Founder", Sensitivity::internal,
+                   std::nullopt, archived};
+}
+
+// ---- the store --------------------------------------------------------------
+
+struct StoreFixture : ::testing::Test {
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    CompanyStore store{settings};
+};
+
+TEST_F(StoreFixture, EmptySettingsLoadTheBuiltInsOnly) { EXPECT_EQ(store.load(), OfficeDirectory::builtInsOnly()); }
+
+TEST_F(StoreFixture, EachKeyLoadsOnItsOwnAndBadEntriesAreDropped) {
+    settings->setData(CompanyStore::companiesKey,
+                      R"([{"office":"a","name":"A","purpose":"","role":"","defaultSensitivity":"general"}])");
+    settings->setData(CompanyStore::standingsKey,
+                      R"({"kivara":"defining","homeOffice":"enormous","chiefOfStaff":"substantial"})");
+    settings->setData(CompanyStore::namesKey, R"({"homeOffice":"The Den","kivara":"","a":"Acme"})");
+    const auto d = store.load();
+    EXPECT_TRUE(d.companies.empty());  // one element lacks isArchived: the whole list goes
+    EXPECT_EQ(d.standings, (std::map<Office, Significance>{{Office::kivara(), Significance::defining}}));
+    EXPECT_EQ(d.names, (std::map<Office, std::string>{{Office::homeOffice(), "The Den"}}));
+
+    store.save(d);
+    EXPECT_EQ(settings->data(CompanyStore::companiesKey), "[]");
+    EXPECT_EQ(settings->data(CompanyStore::standingsKey), R"({"kivara":"defining"})");
+    EXPECT_EQ(settings->data(CompanyStore::namesKey), R"({"homeOffice":"The Den"})");
+}
+
+TEST_F(StoreFixture, ACompanyWithoutAWeightRoundTripsWithoutTheKey) {
+    store.save(OfficeDirectory({company("acme", "Acme")}, {}, {}));
+    const auto json = parseJson(*settings->data(CompanyStore::companiesKey));
+    EXPECT_FALSE(json[0].contains("significance"));
+    EXPECT_EQ(json[0]["isArchived"], false);
+    EXPECT_EQ(store.load().companies, std::vector{company("acme", "Acme")});
+}
+
+TEST_F(StoreFixture, TheLegacySeedIsAppliedOnceAndOnlyToAnOlderVault) {
+    EXPECT_FALSE(store.adoptLegacySeedIfNeeded(false));
+    EXPECT_EQ(settings->writeCount(), 0);
+    EXPECT_TRUE(store.adoptLegacySeedIfNeeded(true));
+    EXPECT_EQ(settings->data(CompanyStore::namesKey), "{}");
+    std::vector<std::string> ids;
+    for (const auto& c : store.load().companies) ids.push_back(c.office.rawValue);
+    EXPECT_EQ(ids, (std::vector<std::string>{"kpvOperations", "cobbletonWorks"}));
+    const int writes = settings->writeCount();
+    EXPECT_FALSE(store.adoptLegacySeedIfNeeded(true));
+    EXPECT_EQ(settings->writeCount(), writes);
+}
+
+TEST_F(StoreFixture, TheSeedNeverOverwritesStoredCompaniesEvenUnreadableOnes) {
+    for (const std::string bytes : {"[]", "not json"}) {
+        settings->setData(CompanyStore::companiesKey, bytes);
+        EXPECT_FALSE(store.adoptLegacySeedIfNeeded(true));
+        EXPECT_EQ(settings->data(CompanyStore::companiesKey), bytes);
+        EXPECT_TRUE(store.load().companies.empty());
+    }
+}
+
+// ---- the model ----------------------------------------------------------------
+
+struct ModelFixture : ::testing::Test {
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<CompanyStore> store = std::make_shared<CompanyStore>(settings);
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::vector<OrvelEvent> journal;
+    std::vector<OfficeDirectory> changes;
+    CompanyModel model{store, [this](const OrvelEvent& e) { journal.push_back(e); },
+                       [this](const OfficeDirectory& d) { changes.push_back(d); }, clock};
+
+    const OrvelEvent& last() const { return journal.back(); }
+};
+
+TEST_F(ModelFixture, AddingJournalsTheCreationSentenceAndProposesIds) {
+    model.add("KPV Operations", "Ops", "Owner", Sensitivity::restricted, Significance::defining);
+    model.add("KPV Operations", "Ops", "Owner", Sensitivity::general, std::nullopt);
+    ASSERT_EQ(model.directory().companies.size(), 2u);
+    EXPECT_EQ(model.directory().companies[1].office.rawValue, "kpvOperations2");
+    EXPECT_EQ(journal[0].summary,
+              "Added the company KPV Operations as a new office, id \"kpvOperations\". Its material defaults to "
+              "Restricted. Stays on this device. No cloud model will ever see it. You said it is defining: Losing "
+              "this would change the shape of everything.");
+    EXPECT_EQ(journal[1].summary,
+              "Added the company KPV Operations as a new office, id \"kpvOperations2\". Its material defaults to "
+              "General. May be sent to a cloud model you have enabled, to help reason about your day. How much it "
+              "matters is not stated.");
+    EXPECT_EQ(last().kind, OrvelEventKind::userAction);
+    EXPECT_EQ(last().actor, OrvelActor::user());
+    EXPECT_EQ(last().office, Office("kpvOperations2"));
+    EXPECT_EQ(last().audit->action, "company.create");
+    EXPECT_EQ(last().audit->result, "kpvOperations2");
+    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(store->load(), model.directory());
+}
+
+TEST_F(ModelFixture, RefusedEditsChangeNothingAndExplainWhy) {
+    struct Case {
+        std::function<void()> edit;
+        std::string summaryStart;
+        std::optional<std::string> preserved;
+    };
+    model.add("Acme", "", "", Sensitivity::general, std::nullopt);
+    journal.clear();
+    changes.clear();
+    const auto before = model.directory();
+    const std::vector<Case> cases{
+        {[&] { model.add("Home", "", "", Sensitivity::general, std::nullopt, Office::homeOffice()); }, "",
+         "Home"},
+        {[&] { model.add("Acme", "", "", Sensitivity::general, std::nullopt, Office("acme")); }, "", "Acme"},
+        {[&] { model.add("X", "", "", Sensitivity::general, std::nullopt, Office("")); }, "", "X"},
+        {[&] { model.add("   ", "", "", Sensitivity::general, std::nullopt); }, "A company needs a name.", "   "},
+        {[&] { model.archive(Office("nobody")); }, "", "nobody"},
+    };
+    for (const auto& c : cases) {
+        c.edit();
+        ASSERT_TRUE(model.lastFailure());
+        const auto& f = *model.lastFailure();
+        if (!c.summaryStart.empty()) {
+            EXPECT_EQ(f.summary, c.summaryStart);
+        }
+        EXPECT_FALSE(f.summary.empty());
+        EXPECT_EQ(f.kind, FailureKind::action);
+        EXPECT_EQ(f.severity, FailureSeverity::blocked);
+        EXPECT_EQ(f.detail,
+                  "An office is a data boundary, not a label — two of them sharing an id would share each other's "
+                  "records. Nothing was changed.");
+        EXPECT_EQ(f.recoveryAction, "Choose a different name or id.");
+        EXPECT_EQ(f.preservedInput, c.preserved);
+        EXPECT_EQ(last().kind, OrvelEventKind::failure);
+        EXPECT_FALSE(last().office);
+        EXPECT_EQ(model.directory(), before);
+    }
+    EXPECT_TRUE(changes.empty());
+    model.restore(Office("acme"));  // not archived: refused too
+    model.archive(Office("acme"));
+    EXPECT_FALSE(model.lastFailure());  // a success clears it
+}
+
+TEST_F(ModelFixture, UpdateSentencesNameWhatChanged) {
+    model.add("Acme", "Old", "Founder", Sensitivity::general, Significance::substantial);
+    auto acme = model.directory().companies[0];
+
+    auto purposeOnly = acme;
+    purposeOnly.purpose = "New";
+    model.update(acme.office, purposeOnly);
+    EXPECT_EQ(last().summary, "Edited the company Acme. Its id is still \"acme\".");
+
+    auto renamedAndWeighed = purposeOnly;
+    renamedAndWeighed.name = "Acme Works";
+    renamedAndWeighed.significance = Significance::backBurner;
+    model.update(acme.office, renamedAndWeighed);
+    EXPECT_EQ(last().summary,
+              "Renamed the company \"Acme\" to \"Acme Works\". Its id is still \"acme\", so every record filed under "
+              "it is unchanged. You said it is back burner: Real, and it can wait.");
+
+    auto unweighed = renamedAndWeighed;
+    unweighed.significance.reset();
+    model.update(acme.office, unweighed);
+    EXPECT_EQ(last().summary,
+              "Edited the company Acme Works. Its id is still \"acme\". How much it matters is not stated.");
+    EXPECT_EQ(last().audit->action, "company.update");
+}
+
+TEST_F(ModelFixture, ArchiveRestoreWeighAndRenameSentences) {
+    model.add("Acme", "", "", Sensitivity::general, std::nullopt);
+    changes.clear();
+    model.archive(Office("acme"));
+    EXPECT_EQ(last().summary,
+              "Archived the company Acme. Nothing was deleted — every record filed under \"acme\" keeps its office, "
+              "and the company stops being offered for new work.");
+    model.restore(Office("acme"));
+    EXPECT_EQ(last().summary, "Restored the company Acme. It is offered for new work again.");
+    EXPECT_EQ(journal[journal.size() - 2].audit->result, "acme");
+    EXPECT_EQ(last().audit->result, "acme");
+    EXPECT_EQ(changes.size(), 2u);
+
+    model.weigh(Office::kivara(), Significance::defining);
+    EXPECT_EQ(last().summary,
+              "Said Kivara is defining: Losing this would change the shape of everything. It now counts in conflicts "
+              "and in how much a thing's consequences weigh, alongside the companies.");
+    EXPECT_EQ(last().audit->result, "defining");
+    model.weigh(Office::kivara(), std::nullopt);
+    EXPECT_EQ(last().summary,
+              "Withdrew how much Kivara weighs. It is unstated again, and Orvel stops using it to weigh one thing "
+              "against another.");
+    EXPECT_EQ(last().audit->result, "unstated");
+
+    model.rename(Office::homeOffice(), "   ");
+    EXPECT_EQ(last().summary, "Left Home Office called Home Office.");
+    EXPECT_EQ(last().audit->result, "renamed");
+    model.rename(Office::homeOffice(), "The Den");
+    EXPECT_EQ(last().summary,
+              "Renamed Home Office to The Den. Only the name changed — every record filed under \"homeOffice\" is "
+              "exactly where it was.");
+    model.rename(Office::homeOffice(), std::nullopt);
+    EXPECT_EQ(last().audit->result, "default");
+    EXPECT_EQ(model.directory().name(Office::homeOffice()), "Home Office");
+    EXPECT_EQ(CompanyModel::weighable(), (std::vector{Office::homeOffice(), Office::kivara()}));
+    EXPECT_EQ(CompanyModel::renameable(), (std::vector{Office::homeOffice(), Office::kivara()}));
+}
+
+TEST_F(ModelFixture, AnEditWhoseSaveFailsStaysOnScreenButIsNotReportedAsSaved) {
+    settings->failWrites = true;
+    model.add("Acme", "", "", Sensitivity::general, std::nullopt);
+    EXPECT_EQ(model.directory().companies.size(), 1u);  // kept on screen
+    ASSERT_TRUE(model.lastFailure());
+    EXPECT_EQ(model.lastFailure()->summary, "Orvel could not save the change to your companies.");
+    EXPECT_EQ(model.lastFailure()->preservedInput, "Acme");
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(last().kind, OrvelEventKind::failure);  // not the creation sentence
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(settings->data(CompanyStore::companiesKey));
+
+    settings->failWrites = false;
+    model.weigh(Office::kivara(), Significance::substantial);
+    EXPECT_FALSE(model.lastFailure());
+    EXPECT_EQ(store->load().companies.size(), 1u);  // the next save keeps both
+}
+
+TEST_F(ModelFixture, TheLegacySeedShowsWithoutAJournalEntry) {
+    EXPECT_FALSE(model.lastFailure());
+    EXPECT_TRUE(model.companies().empty());
+    EXPECT_TRUE(model.adoptLegacySeed(true));
+    EXPECT_EQ(model.companies().size(), 2u);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(model.adoptLegacySeed(true));
+}
+
+// ---- company mode -------------------------------------------------------------
+
+struct ModeFixture : ::testing::Test {
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    CompanyModeModel mode{clock};
+    Instant at = Instant::fromSeconds(1'800'000'000);
+};
+
+TEST_F(ModeFixture, EnteringRefusesBuiltInOfficesAndBlankNames) {
+    EXPECT_FALSE(mode.isInside());
+    mode.enter(company("cobbletonWorks", "  Cobbleton Works "), at);
+    ASSERT_TRUE(mode.isInside());
+    EXPECT_EQ(mode.lens()->name, "Cobbleton Works");
+
+    struct Case {
+        Company company;
+        std::string summary;
+    };
+    const std::vector<Case> cases{
+        {company("homeOffice", "Home"), "Home is not a company you can be inside."},
+        {company("acme", ""), "acme is not a company you can be inside."},
+        {company("acme", "   "), "    is not a company you can be inside."},
+    };
+    for (const auto& c : cases) {
+        mode.enter(c.company, at);
+        ASSERT_TRUE(mode.lastFailure());
+        EXPECT_EQ(mode.lastFailure()->summary, c.summary);
+        EXPECT_EQ(mode.lastFailure()->preservedInput, c.company.office.rawValue);
+        EXPECT_EQ(mode.lastFailure()->severity, FailureSeverity::blocked);
+        EXPECT_EQ(mode.lastFailure()->recoveryAction, "Choose one of your companies instead.");
+        EXPECT_EQ(mode.lens()->name, "Cobbleton Works");  // the lens in force stays
+    }
+    int notices = 0;
+    auto s = mode.subscribe([&](const CompanyModeState&) { ++notices; });
+    mode.enter(company("homeOffice", "Home"), at);
+    mode.enter(company("homeOffice", "Home"), at);
+    EXPECT_EQ(notices, 2);  // a fresh failure each time
+
+    mode.enter(company("acme", "Acme", true), at);  // archived companies may be entered
+    EXPECT_FALSE(mode.lastFailure());
+    mode.leave();
+    EXPECT_FALSE(mode.isInside());
+}
+
+TEST_F(ModeFixture, ReconcileFollowsRenamesAndEndsForArchivedOrMissingCompanies) {
+    mode.reconcile(OfficeDirectory::builtInsOnly());  // outside: nothing happens
+    EXPECT_FALSE(mode.lastFailure());
+
+    mode.enter(company("acme", "Acme"), at);
+    int notices = 0;
+    auto s = mode.subscribe([&](const CompanyModeState&) { ++notices; });
+    mode.reconcile(OfficeDirectory({company("acme", "Acme")}, {}, {}));
+    EXPECT_EQ(notices, 0);
+    auto renamed = company("acme", "Acme Works");
+    renamed.role = "Chair";
+    mode.reconcile(OfficeDirectory({renamed}, {}, {}));
+    EXPECT_EQ(mode.lens()->name, "Acme Works");
+    EXPECT_EQ(mode.lens()->role, "Chair");
+    EXPECT_EQ(mode.lens()->enteredAt, at);
+    EXPECT_FALSE(mode.lastFailure());
+
+    mode.reconcile(OfficeDirectory({company("acme", "Acme Ltd", true)}, {}, {}));
+    EXPECT_FALSE(mode.isInside());
+    EXPECT_EQ(mode.lastFailure()->summary, "You have left Acme Ltd — it was archived.");
+    EXPECT_EQ(mode.lastFailure()->severity, FailureSeverity::notice);
+    EXPECT_EQ(mode.lastFailure()->actor, OrvelActor::system());
+    EXPECT_EQ(mode.lastFailure()->recoveryAction, "Nothing to undo. Work › Companies is where you go back in.");
+
+    mode.enter(company("acme", "Acme"), at);
+    mode.reconcile(OfficeDirectory::builtInsOnly());
+    EXPECT_EQ(mode.lastFailure()->summary, "You are no longer inside Acme.");
+    EXPECT_EQ(mode.lastFailure()->occurredAt, clock->now());
+}
+
+}  // namespace
+}  // namespace orvel::testing

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+
+#include "GoldenImage.h"
+#include "OrvelCore/Authority/AuthorityPolicy.h"
+#include "OrvelUI/Shell/Views/MarkWidget.h"
+#include "OrvelUI/Shell/Views/MenuBarPanel.h"
+#include "OrvelUI/Shell/Views/QtFilePicking.h"
+#include "OrvelUI/Shell/Views/RootWindow.h"
+#include "OrvelUI/Shell/Views/SettingsView.h"
+#include "OrvelUI/Shell/Views/VoiceBarView.h"
+#include "Support/FixedClock.h"
+#include "Support/InMemoryJournal.h"
+#include "Support/ManualExecutor.h"
+#include "Support/ManualScheduler.h"
+
+namespace orvel::testing {
+namespace {
+
+using S = OrvelSection;
+
+QString labelText(QWidget& root, const QString& name) {
+    auto* label = root.findChild<QLabel*>(name);
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+const Instant fixedNow = *Instant::parseISO8601("2026-12-16T09:00:00Z");
+
+// ---- the voice session the bar is drawn over ---------------------------------
+
+class FakeVoice final : public VoiceConversation, public Observable<VoiceConversation::State> {
+public:
+    const State& conversation() const override { return state(); }
+    Subscription observe(std::function<void(const State&)> l) override { return subscribe(std::move(l)); }
+    void set(State s) { setState(std::move(s)); }
+
+    std::vector<std::string> calls;
+    void toggle() override { calls.push_back("toggle"); }
+    void stop() override { calls.push_back("stop"); }
+    void cancel() override { calls.push_back("cancel"); }
+    void respond() override { calls.push_back("respond"); }
+    void stopSpeaking() override { calls.push_back("stopSpeaking"); }
+    void clearTranscript() override { calls.push_back("clearTranscript"); }
+    void dismissError() override { calls.push_back("dismissError"); }
+    void setMode(ConversationMode m) override {
+        calls.push_back("setMode");
+        mutate([m](State& s) { s.mode = m; });
+    }
+};
+
+// ---- the root window -----------------------------------------------------------
+
+struct RootFixture : ::testing::Test {
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(fixedNow);
+    OrvelNavigator navigator{S::chiefOfStaff};
+    CompanyModeModel mode{clock};
+    FakeVoice voice;
+    views::RootWindow window{navigator, mode, {}, new views::VoiceBarView(voice, nullptr, nullptr)};
+
+    RootFixture() {
+        window.resize(1000, 700);
+        window.show();
+        settle();
+    }
+    QAction* action(const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+    QPushButton* row(S section) {
+        return window.findChild<QPushButton*>(QStringLiteral("section:") + QString::fromUtf8(rawValue(section).data()));
+    }
+};
+
+TEST_F(RootFixture, SidebarTitlesAndHistoryButtons) {
+    for (auto s : allSections()) {
+        ASSERT_NE(row(s), nullptr) << rawValue(s);
+        EXPECT_EQ(row(s)->findChild<QLabel*>(QStringLiteral("sectionTitle"))->text().toStdString(), shortTitle(s));
+    }
+    EXPECT_EQ(window.windowTitle(), "Chief of Staff");
+    EXPECT_EQ(labelText(window, QStringLiteral("headerSubtitle")), "Chief of Staff · v0.3");
+    EXPECT_FALSE(action("backAction")->isEnabled());
+    EXPECT_FALSE(action("forwardAction")->isEnabled());
+    EXPECT_EQ(action("backAction")->toolTip(), "Back");
+    EXPECT_EQ(action("forwardAction")->toolTip(), "Forward");
+
+    row(S::notes)->click();
+    settle();
+    EXPECT_EQ(navigator.section(), S::notes);
+    EXPECT_EQ(window.windowTitle(), "Notes");
+    EXPECT_EQ(action("backAction")->toolTip(), "Back to Chief of Staff (Ctrl+[)");
+    EXPECT_EQ(labelText(window, QStringLiteral("placeholderTitle")), "Notes");
+    action("backAction")->trigger();
+    settle();
+    EXPECT_EQ(action("forwardAction")->toolTip(), "Forward to Notes (Ctrl+])");
+    EXPECT_TRUE(action("forwardAction")->isEnabled());
+
+    row(S::chiefOfStaff)->click();  // the row already on show keeps the forward history
+    settle();
+    EXPECT_TRUE(navigator.canGoForward());
+
+    navigator.go(S::kivara);
+    settle();
+    EXPECT_EQ(labelText(window, QStringLiteral("placeholderArriving")),
+              "After the memory surface exists. This one is worth doing slowly.");
+    EXPECT_TRUE(row(S::kivara)->isChecked());
+}
+
+TEST_F(RootFixture, CompanyBandNamesTheCompanyAndLeaves) {
+    auto* band = window.findChild<QWidget*>(QStringLiteral("companyBand"));
+    EXPECT_FALSE(band->isVisible());
+    navigator.go(S::people);
+    mode.enter(Company{Office::cobbletonWorks(), "Cobbleton Works", "", "Chair", Sensitivity::confidential,
+                       std::nullopt, false},
+               fixedNow);
+    settle();
+    EXPECT_TRUE(band->isVisible());
+    EXPECT_EQ(labelText(window, QStringLiteral("bandTitle")), "Inside Cobbleton Works");
+    EXPECT_EQ(labelText(window, QStringLiteral("headerSubtitle")), "Inside Cobbleton Works");
+    EXPECT_EQ(window.windowTitle(), "Cobbleton Works · People");
+    window.findChild<QPushButton*>(QStringLiteral("bandLeave"))->click();
+    settle();
+    EXPECT_FALSE(mode.isInside());
+    EXPECT_EQ(window.windowTitle(), "People");
+}
+
+TEST_F(RootFixture, Golden) { expectMatchesGolden(window, "root-window"); }
+
+// ---- settings and the Vault pane ---------------------------------------------
+
+struct SettingsFixture : ::testing::Test {
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(fixedNow);
+    OrvelServices services{VaultState::opening(), nullptr, executor, clock};
+    OrvelNavigator navigator{S::settings};
+    Calendar utc{"UTC", "en_US"};
+};
+
+TEST_F(SettingsFixture, FollowsTheNavigatorsFocus) {
+    QWidget window;
+    auto& settings = *new views::SettingsView(navigator, services, AuthorityPolicy::orvelDefaults(), utc, {}, &window);
+    auto* tabs = settings.findChild<QTabBar*>(QStringLiteral("settingsPanes"));
+    ASSERT_EQ(tabs->count(), 15);
+    EXPECT_EQ(tabs->tabText(14), "Audit trail");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_NE(settings.findChild<QWidget*>(QStringLiteral("vaultPane")), nullptr);
+
+    navigator.go(S::settings, OrvelFocus::settingsPane(SettingsPane::notifications));
+    settle();
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_FALSE(navigator.focus());
+    EXPECT_EQ(labelText(settings, QStringLiteral("placeholderTitle")), "Notifications");
+
+    navigator.go(S::settings, OrvelFocus::journalEvent(OrvelEvent{}));
+    settle();
+    EXPECT_EQ(settings.pane(), SettingsFramePane::audit);
+
+    tabs->setCurrentIndex(13);
+    settle();
+    EXPECT_NE(settings.findChild<QWidget*>(QStringLiteral("authorityPane")), nullptr);
+
+    settings.setParent(nullptr);  // taken off the window: a later focus is not its to take
+    navigator.go(S::settings, OrvelFocus::settingsPane(SettingsPane::rules));
+    EXPECT_TRUE(navigator.focus());
+    delete &settings;
+}
+
+TEST_F(SettingsFixture, VaultPaneOpeningOpenAndFailed) {
+    views::VaultPaneView pane(services, utc);
+    auto statusText = [&] {
+        return pane.findChild<QWidget*>(QStringLiteral("vaultStatus"))
+            ->findChild<QLabel*>(QStringLiteral("symbolLineText"))
+            ->text();
+    };
+    EXPECT_EQ(statusText(), "Opening…");
+    EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("vaultFact:Journal entries")), nullptr);
+
+    auto journal = std::make_shared<InMemoryJournal>();
+    journal->append(OrvelEvent{});
+    services.attach(journal, VaultSummary{"Orvel Vault", "/home/owner/.local/share/orvel", 1, "v0.3", fixedNow});
+    services.refreshIfNeeded();
+    executor->runAll();
+    settle();
+    EXPECT_EQ(statusText(), "Open and recording");
+    EXPECT_EQ(labelText(pane, QStringLiteral("vaultFact:Journal entries")), "1");
+    EXPECT_EQ(labelText(pane, QStringLiteral("vaultLocation")), "/home/owner/.local/share/orvel");
+
+    services.vaultFailed(VaultError::storeUnavailable("file is not a database"));
+    settle();
+    EXPECT_EQ(statusText(), "The Vault did not open");
+    EXPECT_EQ(labelText(pane, QStringLiteral("vaultFailureSummary")),
+              "The Vault's record store did not open. (file is not a database)");
+    EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("vaultFact:Journal entries")), nullptr);
+    EXPECT_EQ(labelText(pane, QStringLiteral("buildFact:Encryption at rest")),
+              "None: the Vault is a plain SQLite file in a folder only your account can open");
+
+    pane.resize(720, 900);
+    pane.show();
+    settle();
+    expectMatchesGolden(pane, "vault-pane-failed");
+}
+
+// ---- the voice bar -------------------------------------------------------------
+
+TEST(VoiceBarView, FollowsTheSessionAndForwardsActions) {
+    FakeVoice voice;
+    views::VoiceBarView bar(voice, nullptr, nullptr);
+    auto button = [&](const char* name) { return bar.findChild<QPushButton*>(QString::fromLatin1(name)); };
+    EXPECT_EQ(labelText(bar, QStringLiteral("voiceStatus")).isEmpty(), false);
+    ASSERT_NE(button("voiceToggle"), nullptr);
+    EXPECT_EQ(button("voiceToggle")->toolTip(), "Start or stop listening (Shift+Ctrl+D)");
+    EXPECT_EQ(button("voiceStop"), nullptr);
+    button("voiceToggle")->click();
+    EXPECT_EQ(voice.calls, std::vector<std::string>{"toggle"});
+
+    VoiceConversation::State listening;
+    listening.microphone = VoiceConversation::MicrophoneState::of(VoiceConversation::MicrophoneState::Case::listening);
+    listening.transcript.segments = {{"1", "Send the deck", true, Confidence::high()}};
+    voice.set(listening);
+    settle();
+    ASSERT_NE(button("voiceStop"), nullptr);
+    ASSERT_NE(button("voiceCancel"), nullptr);
+    EXPECT_FALSE(bar.findChild<QWidget*>(QStringLiteral("voiceModes"))->isEnabled());
+    EXPECT_EQ(labelText(bar, QStringLiteral("voiceTranscriptTitle")), "TRANSCRIPT · LIVE");
+    button("voiceStop")->click();
+    EXPECT_EQ(voice.calls.back(), "stop");
+
+    VoiceConversation::State denied;
+    denied.microphone = VoiceConversation::MicrophoneState::denied({PermissionDenial::Capability::microphone, true});
+    voice.set(denied);
+    settle();
+    EXPECT_EQ(labelText(bar, QStringLiteral("voiceBannerTitle")), "Microphone access is off");
+    button("voiceDismiss")->click();
+    EXPECT_EQ(voice.calls.back(), "dismissError");
+    bar.findChild<QPushButton*>(QStringLiteral("voiceMode"))->click();
+    EXPECT_EQ(voice.conversation().mode, VoiceConversation::ConversationMode::thoughtPartner);
+}
+
+// ---- the menu-bar panel ---------------------------------------------------------
+
+TEST(MenuBarPanel, CountsColoursAndRefresh) {
+    auto scheduler = std::make_shared<ManualScheduler>(fixedNow);
+    std::function<void()> finish;
+    RefreshCoordinator refresh(600, [&](std::function<void()> done) { finish = std::move(done); }, scheduler,
+                               scheduler);
+    OrvelNavigator navigator(S::notes);
+    DailyBrief brief;
+    brief.date = fixedNow;
+    brief.highlights = BriefHighlights{.meetingsLeft = 3, .peopleWaiting = 1, .dueToday = 0, .focusMinutes = 45,
+                                       .nextTitle = "Board call", .nextAt = fixedNow + 12 * 60};
+    brief.sourceHealth = {SourceHealth{.sourceName = "Calendar", .freshness = Freshness::unavailable("x")},
+                          SourceHealth{.sourceName = "Slack", .freshness = Freshness::unavailable("y")}};
+    bool opened = false;
+    views::MenuBarView panel({refresh, navigator, [&] { return &brief; }, [&] { opened = true; }, [] {}, scheduler,
+                              Calendar("UTC", "en_US")});
+    auto tone = [&](const char* label) {
+        return panel.findChild<QLabel*>(QStringLiteral("count:") + QString::fromLatin1(label))
+            ->property("tone")
+            .toString();
+    };
+    EXPECT_EQ(labelText(panel, QStringLiteral("count:Left")), "3");
+    EXPECT_EQ(tone("Left"), "goldBright");
+    EXPECT_EQ(tone("Waiting"), "caution");
+    EXPECT_EQ(tone("Due"), "textTertiary");
+    EXPECT_EQ(labelText(panel, QStringLiteral("count:Focus")), "45m");
+    EXPECT_EQ(labelText(panel, QStringLiteral("menuNextRelative")), "in 12 min");
+    EXPECT_EQ(panel.findChild<QWidget*>(QStringLiteral("menuSources"))
+                  ->findChild<QLabel*>(QStringLiteral("symbolLineText"))
+                  ->text(),
+              "Calendar and Slack not current");
+
+    panel.findChild<QPushButton*>(QStringLiteral("menuRefresh"))->click();
+    settle();
+    EXPECT_FALSE(panel.findChild<QPushButton*>(QStringLiteral("menuRefresh"))->isEnabled());
+    finish();
+    settle();
+    EXPECT_TRUE(panel.findChild<QPushButton*>(QStringLiteral("menuRefresh"))->isEnabled());
+    EXPECT_EQ(labelText(panel, QStringLiteral("menuUpdated")), "Updated just now");
+
+    panel.findChild<QPushButton*>(QStringLiteral("menuOpen"))->click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(navigator.section(), S::chiefOfStaff);
+
+    panel.show();
+    settle();
+    expectMatchesGolden(panel, "menu-bar-panel");
+}
+
+TEST(MarkView, GoldenAtSideOneHundred) {
+    views::MarkWidget mark(100);
+    mark.setAttribute(Qt::WA_TranslucentBackground, false);
+    mark.setAutoFillBackground(true);
+    expectMatchesGolden(mark, "mark-100");
+}
+
+}  // namespace
+}  // namespace orvel::testing
+
+namespace orvel::testing {
+namespace {
+
+TEST(FilePickingView, CancellingAnswersNothingAndFoldersCanBeChosen) {
+    QWidget parent;
+    parent.show();
+    views::QtFilePicking picking(&parent);
+    std::vector<std::optional<std::filesystem::path>> answers;
+    for (bool folder : {true, false}) {
+        picking.chooseFileToRead({"Choose the OmniFocus database", "Pick the database", "Import", std::nullopt,
+                                  std::nullopt, folder},
+                                 [&](auto path) { answers.push_back(path); });
+        settle();
+        auto* dialog = parent.findChild<QFileDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        EXPECT_EQ(dialog->windowTitle(), "Choose the OmniFocus database");
+        dialog->reject();
+        settle();
+    }
+    picking.chooseDestination({"Export the Orvel Vault", "", "Export", std::filesystem::path("/nowhere"),
+                               "Orvel Vault 2026-12-16", false},
+                              [&](auto path) { answers.push_back(path); });
+    settle();
+    auto* save = parent.findChild<QFileDialog*>();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    save->reject();
+    settle();
+    EXPECT_EQ(answers, (std::vector<std::optional<std::filesystem::path>>(3, std::nullopt)));
+}
+
+}  // namespace
+}  // namespace orvel::testing

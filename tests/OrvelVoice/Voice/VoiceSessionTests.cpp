@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "OrvelVoice/AudioCaptureError.h"
+#include "OrvelVoice/SpeechSynthesisError.h"
+#include "OrvelVoice/SpokenVoice.h"
+#include "OrvelVoice/VoiceSession.h"
+#include "Support/FixedClock.h"
+#include "Support/ManualExecutor.h"
+
+namespace orvel {
+namespace {
+
+using Turn = VoiceSession::TurnState;
+using Mic = MicrophoneState::Case;
+using Capability = PermissionDenial::Capability;
+
+TranscriptSegment seg(std::string text, bool isFinal, Confidence::Band band = Confidence::Band::high) {
+    return TranscriptSegment{freshIdentifier(), std::move(text), isFinal, Confidence(band), Instant{}};
+}
+
+struct ScriptedRecognizer final : SpeechRecognizing {
+    CapabilityAvailability available = CapabilityAvailability::available();
+    CapabilityAvailability afterRequest = CapabilityAvailability::available();
+    std::vector<TranscriptEvent> events;
+    std::exception_ptr startError;
+    int stops = 0, cancels = 0;
+
+    SpeechProviderID identifier() const override { return SpeechProviderID("test.recognizer"); }
+    std::string displayName() const override { return "Test"; }
+    bool isOnDevice() const override { return true; }
+    CapabilityAvailability availability() override { return available; }
+    CapabilityAvailability requestPermission() override { return afterRequest; }
+    AsyncStream<TranscriptEvent> startStream(const std::string&) override {
+        if (startError) std::rethrow_exception(startError);
+        return AsyncStream<TranscriptEvent>::of(events);
+    }
+    void stop() override { ++stops; }
+    void cancel() override { ++cancels; }
+};
+
+struct ScriptedVoice final : SpeechSynthesizing {
+    std::vector<std::string> spoken;
+    std::exception_ptr error;
+    int stops = 0;
+    SpeechProviderID identifier() const override { return SpeechProviderID("test.voice"); }
+    std::string displayName() const override { return "Test voice"; }
+    bool isOnDevice() const override { return true; }
+    DataResidency dataResidency() const override { return DataResidency::onDevice(); }
+    Sensitivity maxSensitivityAccepted() const override { return Sensitivity::restricted; }
+    void speak(const std::string& text) override {
+        spoken.push_back(text);
+        if (error) std::rethrow_exception(error);
+    }
+    void stopSpeaking() override { ++stops; }
+};
+
+struct Rig {
+    std::shared_ptr<ScriptedRecognizer> recognizer = std::make_shared<ScriptedRecognizer>();
+    std::shared_ptr<testing::ManualExecutor> executor = std::make_shared<testing::ManualExecutor>();
+    std::shared_ptr<testing::FixedClock> clock = std::make_shared<testing::FixedClock>();
+    std::mutex mutex;
+    std::vector<OrvelEvent> journal;
+    std::shared_ptr<VoiceSession> session = VoiceSession::make(
+        recognizer, nullptr, "en_US",
+        [this](const OrvelEvent& e) {
+            std::lock_guard lock(mutex);
+            journal.push_back(e);
+        },
+        executor, clock);
+    std::shared_ptr<ScriptedVoice> voice = std::make_shared<ScriptedVoice>();
+    std::vector<std::string> questions;
+
+    void attachAnswer(std::exception_ptr failure = nullptr) {
+        session->attach(voice, [this, failure](const std::string& q) {
+            questions.push_back(q);
+            if (failure) std::rethrow_exception(failure);
+            return SpokenAnswer{"It is sunny.", Sensitivity::confidential};
+        });
+    }
+    // Runs queued work, waiting for the pump's thread to post, until the
+    // condition holds.
+    void runUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < 3000 && !condition(); ++i) {
+            executor->runAll();
+            if (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(condition());
+    }
+    void run(void (VoiceSession::*operation)(VoiceSession::Done)) {
+        bool done = false;
+        (session.get()->*operation)([&] { done = true; });
+        runUntil([&] { return done; });
+        executor->runAll();
+    }
+    std::vector<std::string> summaries() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> out;
+        for (auto& e : journal) out.push_back(e.summary);
+        return out;
+    }
+};
+
+TEST(VoiceSession, StartsIdleAndSettingTheSameModeNotifiesNobody) {
+    Rig rig;
+    const auto& s = rig.session->state();
+    EXPECT_EQ(s.microphoneState, MicrophoneState::idle());
+    EXPECT_EQ(s.turnState, Turn::idle);
+    EXPECT_TRUE(s.transcript.isEmpty());
+    EXPECT_EQ(s.mode, ConversationMode::command);
+    EXPECT_FALSE(s.lastCompleted);
+    EXPECT_FALSE(rig.session->canRespond());
+    int notices = 0;
+    rig.session->subscribe([&](const auto&) { ++notices; });
+    rig.session->setMode(ConversationMode::command);
+    EXPECT_EQ(notices, 0);
+    rig.session->setMode(ConversationMode::thoughtPartner);
+    EXPECT_EQ(notices, 1);
+}
+
+TEST(VoiceSession, DurationTexts) {
+    Rig rig;
+    const Instant start = rig.clock->now();
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (auto c : {Case{59.5, "1m 0s"}, Case{59.4, "59s"}, Case{125, "2m 5s"}, Case{3725, "62m 5s"}}) {
+        rig.clock->set(start + c.seconds);
+        EXPECT_EQ(rig.session->listeningDurationText(start), c.text);
+    }
+    EXPECT_EQ(rig.session->listeningDurationText(std::nullopt), "an unknown duration");
+}
+
+TEST(VoiceSession, ATurnIsHeardKeptAndAnsweredInCommandMode) {
+    Rig rig;
+    rig.attachAnswer();
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("hello", true)),
+                              TranscriptEvent::segmentEvent(seg("world", true)),
+                              TranscriptEvent::segmentEvent(seg("and", false))};
+    rig.run(&VoiceSession::toggle);
+    EXPECT_EQ(rig.session->state().microphoneState.kind(), Mic::listening);
+    EXPECT_EQ(rig.session->state().turnState, Turn::listening);
+    rig.runUntil([&] { return rig.session->state().transcript.segments.size() == 3; });
+    EXPECT_FALSE(rig.session->canRespond());  // nothing kept yet
+
+    rig.clock->advance(125);
+    rig.run(&VoiceSession::toggle);
+    EXPECT_EQ(rig.recognizer->stops, 1);
+    ASSERT_TRUE(rig.session->state().lastCompleted);
+    EXPECT_EQ(rig.session->state().lastCompleted->segments.size(), 3u);
+    EXPECT_EQ(rig.questions, std::vector<std::string>{"hello world"});  // final text only
+    EXPECT_EQ(rig.voice->spoken, std::vector<std::string>{"It is sunny."});
+    EXPECT_EQ(rig.session->state().spokenAnswer, "It is sunny.");
+    EXPECT_EQ(rig.session->state().turnState, Turn::idle);
+    EXPECT_EQ(rig.summaries(), (std::vector<std::string>{"Started listening (Command mode).",
+                                                          "Stopped listening after 2m 5s. Kept 2 words.",
+                                                          "Answered out loud in Command mode."}));
+    const auto& answered = rig.journal.back();
+    EXPECT_EQ(answered.kind, OrvelEventKind::voice);
+    EXPECT_EQ(answered.actor, OrvelActor::system());
+    ASSERT_TRUE(answered.audit);
+    EXPECT_EQ(answered.audit->action, "voice.answer");
+    EXPECT_EQ(answered.audit->result, "spoken");
+    EXPECT_EQ(rig.journal[0].actor, OrvelActor::user());
+}
+
+TEST(VoiceSession, ThoughtPartnerModeAndLowConfidenceAreSaidInTheStopEntry) {
+    Rig rig;
+    rig.attachAnswer();
+    rig.session->setMode(ConversationMode::thoughtPartner);
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("maybe", true, Confidence::Band::low))};
+    rig.run(&VoiceSession::start);
+    rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
+    rig.run(&VoiceSession::stop);
+    EXPECT_TRUE(rig.questions.empty());  // never answered on its own
+    EXPECT_EQ(rig.summaries().back(), "Stopped listening after 0s. Kept 1 word, some low confidence.");
+    EXPECT_TRUE(rig.session->canRespond());
+    rig.run(&VoiceSession::respond);
+    EXPECT_EQ(rig.summaries().back(), "Answered out loud in Thought Partner mode.");
+}
+
+TEST(VoiceSession, PermissionsRefusedOrUndecided) {
+    Rig denied;
+    denied.recognizer->available = CapabilityAvailability::denied(PermissionDenial{Capability::microphone, true});
+    denied.run(&VoiceSession::start);
+    EXPECT_EQ(denied.session->state().microphoneState.kind(), Mic::denied);
+    EXPECT_EQ(denied.session->state().turnState, Turn::idle);
+    ASSERT_EQ(denied.journal.size(), 1u);
+    const auto& failure = *denied.journal[0].failure;
+    EXPECT_EQ(failure.summary, displayName(Capability::microphone) + " access is not granted.");
+    EXPECT_EQ(failure.kind, FailureKind::permission);
+    EXPECT_FALSE(failure.detail);
+    EXPECT_EQ(failure.actor, OrvelActor::user());
+
+    Rig undecided;
+    undecided.recognizer->available = CapabilityAvailability::needsPermission(Capability::speechRecognition);
+    undecided.recognizer->afterRequest = CapabilityAvailability::needsPermission(Capability::speechRecognition);
+    undecided.run(&VoiceSession::start);
+    EXPECT_EQ(undecided.session->state().microphoneState,
+              MicrophoneState::denied(PermissionDenial{Capability::speechRecognition, false}));
+    EXPECT_TRUE(undecided.journal.empty());
+    undecided.session->dismissError();
+    EXPECT_EQ(undecided.session->state().microphoneState, MicrophoneState::idle());
+}
+
+TEST(VoiceSession, StartFailuresBecomeTheirTexts) {
+    struct Case {
+        std::function<void(ScriptedRecognizer&)> script;
+        std::string summary;
+        std::optional<std::string> detail;
+        std::string recovery;
+    };
+    const Case cases[] = {
+        {[](auto& r) { r.available = CapabilityAvailability::unsupported("no audio here"); },
+         "Voice is unavailable on this machine.", "no audio here", "Text input still works."},
+        {[](auto& r) { r.startError = std::make_exception_ptr(AudioCaptureError::noInputDevice()); },
+         "No microphone is available.", std::nullopt,
+         "Connect a microphone or check your system's sound input settings."},
+        {[](auto& r) { r.startError = std::make_exception_ptr(std::runtime_error("device gone")); },
+         "Orvel could not start listening.", "device gone",
+         "Check your system's sound input settings, then try again."},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        c.script(*rig.recognizer);
+        rig.run(&VoiceSession::start);
+        const auto* failure = rig.session->state().microphoneState.failure();
+        ASSERT_TRUE(failure) << c.summary;
+        EXPECT_EQ(failure->summary, c.summary);
+        EXPECT_EQ(failure->detail, c.detail);
+        EXPECT_EQ(failure->recoveryAction, c.recovery);
+        EXPECT_EQ(rig.journal.size(), 1u);
+        // After a failure stop does nothing and the turn is neither kept nor discarded.
+        rig.run(&VoiceSession::stop);
+        EXPECT_FALSE(rig.session->state().lastCompleted);
+    }
+}
+
+TEST(VoiceSession, ARecogniserFailureKeepsThePumpReading) {
+    Rig rig;
+    OrvelFailure broke;
+    broke.summary = "Transcription stopped unexpectedly.";
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("one", true)), TranscriptEvent::failed(broke),
+                              TranscriptEvent::segmentEvent(seg("two", true))};
+    rig.run(&VoiceSession::start);
+    rig.runUntil([&] { return rig.session->state().transcript.segments.size() == 2; });
+    const auto* failure = rig.session->state().microphoneState.failure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->recoveryAction, "Try listening again.");
+    EXPECT_EQ(failure->preservedInput, "one");
+}
+
+TEST(VoiceSession, CancelDiscardsTheTurn) {
+    Rig rig;
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("scrap this", false))};
+    rig.run(&VoiceSession::start);
+    rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
+    rig.run(&VoiceSession::cancel);
+    EXPECT_EQ(rig.recognizer->cancels, 1);
+    EXPECT_TRUE(rig.session->state().transcript.isEmpty());
+    EXPECT_FALSE(rig.session->state().lastCompleted);
+    EXPECT_EQ(rig.summaries().back(), "Canceled listening after 0s. Discarded 1 segment; nothing was kept.");
+
+    const auto entries = rig.journal.size();
+    rig.run(&VoiceSession::cancel);  // idle: nothing journaled
+    EXPECT_EQ(rig.journal.size(), entries);
+}
+
+TEST(VoiceSession, StoppingOrSpeakingOverAnAnswer) {
+    Rig rig;
+    rig.attachAnswer();
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("what now", true))};
+    rig.session->setMode(ConversationMode::thoughtPartner);
+    rig.run(&VoiceSession::start);
+    rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
+    rig.run(&VoiceSession::stop);
+
+    // Stopped while thinking: the answer is dropped unseen.
+    bool answered = false;
+    rig.session->respond([&] { answered = true; });
+    EXPECT_EQ(rig.session->state().turnState, Turn::thinking);
+    rig.session->stopSpeaking();
+    rig.runUntil([&] { return answered; });
+    EXPECT_EQ(rig.session->state().turnState, Turn::idle);
+    EXPECT_FALSE(rig.session->state().spokenAnswer);
+    EXPECT_EQ(rig.summaries().size(), 2u);
+
+    // Listening over an answer being worked out interrupts it.
+    rig.session->respond();
+    EXPECT_EQ(rig.session->state().turnState, Turn::thinking);
+    rig.run(&VoiceSession::start);
+    EXPECT_EQ(rig.summaries()[2], "You spoke over Orvel. It stopped talking and started listening.");
+    EXPECT_EQ(rig.journal[2].audit->action, "voice.interrupt");
+    EXPECT_EQ(rig.session->state().turnState, Turn::listening);
+}
+
+TEST(VoiceSession, FailedAnswersAndVoices) {
+    {
+        Rig rig;
+        rig.attachAnswer(std::make_exception_ptr(std::runtime_error("model offline")));
+        rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("question", true))};
+        rig.run(&VoiceSession::start);
+        rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
+        rig.run(&VoiceSession::stop);
+        const auto* failure = rig.session->state().microphoneState.failure();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->summary, "Orvel could not work out an answer.");
+        EXPECT_EQ(failure->detail, "model offline");
+    }
+    {
+        Rig rig;
+        rig.attachAnswer();
+        rig.voice->error = std::make_exception_ptr(SpeechSynthesisError::unavailable("no voice"));
+        rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("question", true))};
+        rig.run(&VoiceSession::start);
+        rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
+        rig.run(&VoiceSession::stop);
+        const auto* failure = rig.session->state().microphoneState.failure();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->summary, "Orvel worked out an answer but could not say it.");
+        EXPECT_EQ(failure->recoveryAction, SpeechSynthesisError::unavailable("x").recoveryAction());
+    }
+    {
+        Rig rig;
+        rig.attachAnswer();
+        rig.voice->error = std::make_exception_ptr(SpeechSynthesisError::interrupted());
+        rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("question", true))};
+        rig.run(&VoiceSession::start);
+        rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
+        rig.run(&VoiceSession::stop);
+        EXPECT_EQ(rig.session->state().microphoneState, MicrophoneState::idle());  // the owner's own doing
+    }
+}
+
+TEST(VoiceSession, TheRouterHearsTheAnswersSensitivity) {
+    Rig rig;
+    auto cloud = std::make_shared<ScriptedVoice>();
+    struct Ceiling final : SpeechSynthesizing {
+        std::shared_ptr<ScriptedVoice> inner;
+        SpeechProviderID identifier() const override { return SpeechProviderID("cloud"); }
+        std::string displayName() const override { return "Cloud"; }
+        bool isOnDevice() const override { return false; }
+        DataResidency dataResidency() const override { return DataResidency::cloud("Cloud"); }
+        Sensitivity maxSensitivityAccepted() const override { return Sensitivity::internal; }
+        void speak(const std::string& t) override { inner->speak(t); }
+        void stopSpeaking() override {}
+    };
+    auto preferred = std::make_shared<Ceiling>();
+    preferred->inner = cloud;
+    std::vector<Sensitivity> fallbacks;
+    auto router = std::make_shared<SpokenVoice>(rig.voice, preferred,
+                                                [&](Sensitivity s, const std::string&) { fallbacks.push_back(s); });
+    rig.session->attach(router, [](const std::string&) { return SpokenAnswer{"secret", Sensitivity::confidential}; });
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("tell me", true))};
+    rig.run(&VoiceSession::start);
+    rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
+    rig.run(&VoiceSession::stop);
+    EXPECT_EQ(rig.voice->spoken, std::vector<std::string>{"secret"});  // on device: above the cloud's ceiling
+    EXPECT_TRUE(cloud->spoken.empty());
+    EXPECT_EQ(fallbacks, std::vector<Sensitivity>{Sensitivity::confidential});
+}
+
+}  // namespace
+}  // namespace orvel
