@@ -4,7 +4,7 @@ namespace orvel {
 
 namespace {
 
-std::string text(EndpointRejection::Case kind, const std::string& payload) {
+std::string rejectionText(EndpointRejection::Case kind, const std::string& payload) {
     switch (kind) {
         case EndpointRejection::Case::unusableAddress:
             return "\"" + payload + "\" is not an address Orvel can read. It needs something like http://127.0.0.1:8080.";
@@ -26,8 +26,8 @@ std::string text(EndpointRejection::Case kind, const std::string& payload) {
 }  // namespace
 
 EndpointRejection::EndpointRejection(Case kind, std::string payload)
-    : OwnerFacingError(text(kind, payload)), kind_(kind), payload_(std::move(payload)) {}
+    : OwnerFacingError(rejectionText(kind, payload)), kind_(kind), payload_(std::move(payload)) {}
 
-std::string EndpointRejection::summary() const { return text(kind_, payload_); }
+std::string EndpointRejection::summary() const { return rejectionText(kind_, payload_); }
 
 }  // namespace orvel

@@ -12,9 +12,9 @@ namespace {
 
 // A microphone the test drives by hand: blocks go to the tap when the test
 // says so, on the test's thread.
-class HandDrivenInput final : public AudioInputDevice {
+class HandDrivenMicrophone final : public AudioInputDevice {
 public:
-    explicit HandDrivenInput(AudioFormat format) : format_(format) {}
+    explicit HandDrivenMicrophone(AudioFormat format) : format_(format) {}
     AudioFormat inputFormat() override { return format_; }
     void installTap(std::uint32_t frames, Tap tap) override {
         framesPerBlock = frames;
@@ -43,8 +43,8 @@ private:
     Tap tap_;
 };
 
-const AudioFormat mic48k{48'000, 1};
-const AudioFormat speech16k{16'000, 1};
+const AudioFormat microphone48k{48'000, 1};
+const AudioFormat recogniser16k{16'000, 1};
 
 TEST(AudioCapture, OutputCapacityFollowsTheRatioPlusSlack) {
     EXPECT_EQ(AudioCapture::outputCapacity(4096, 16'000.0 / 48'000.0), 2389u);  // 1,365 + 1,024
@@ -53,12 +53,12 @@ TEST(AudioCapture, OutputCapacityFollowsTheRatioPlusSlack) {
 }
 
 TEST(AudioCapture, StartConditionsAndTheirErrors) {
-    auto none = std::make_shared<HandDrivenInput>(AudioFormat{0, 1});
-    auto mute = std::make_shared<HandDrivenInput>(AudioFormat{48'000, 0});
+    auto none = std::make_shared<HandDrivenMicrophone>(AudioFormat{0, 1});
+    auto mute = std::make_shared<HandDrivenMicrophone>(AudioFormat{48'000, 0});
     for (auto& device : {none, mute}) {
         AudioCapture capture(device);
         try {
-            capture.start(speech16k);
+            capture.start(recogniser16k);
             FAIL() << "started without an input device";
         } catch (const AudioCaptureError& e) {
             EXPECT_EQ(e.kind(), AudioCaptureError::Case::noInputDevice);
@@ -66,7 +66,7 @@ TEST(AudioCapture, StartConditionsAndTheirErrors) {
         }
     }
 
-    auto stereo = std::make_shared<HandDrivenInput>(AudioFormat{48'000, 2});
+    auto stereo = std::make_shared<HandDrivenMicrophone>(AudioFormat{48'000, 2});
     AudioCapture odd(stereo);
     try {
         odd.start(AudioFormat{16'000, 3});
@@ -77,12 +77,12 @@ TEST(AudioCapture, StartConditionsAndTheirErrors) {
         EXPECT_FALSE(stereo->hasTap());
     }
 
-    auto device = std::make_shared<HandDrivenInput>(mic48k);
+    auto device = std::make_shared<HandDrivenMicrophone>(microphone48k);
     AudioCapture capture(device);
-    auto first = capture.start(speech16k);
+    auto first = capture.start(recogniser16k);
     EXPECT_EQ(device->framesPerBlock, 4096u);
     try {
-        capture.start(speech16k);
+        capture.start(recogniser16k);
         FAIL();
     } catch (const AudioCaptureError& e) {
         EXPECT_EQ(e.kind(), AudioCaptureError::Case::alreadyRunning);
@@ -93,11 +93,11 @@ TEST(AudioCapture, StartConditionsAndTheirErrors) {
 }
 
 TEST(AudioCapture, AnEngineThatWillNotStartLeavesNothingBehind) {
-    auto device = std::make_shared<HandDrivenInput>(mic48k);
+    auto device = std::make_shared<HandDrivenMicrophone>(microphone48k);
     device->refuseStart = true;
     AudioCapture capture(device);
     try {
-        capture.start(speech16k);
+        capture.start(recogniser16k);
         FAIL();
     } catch (const AudioCaptureError& e) {
         EXPECT_EQ(e.kind(), AudioCaptureError::Case::engineFailed);
@@ -107,18 +107,18 @@ TEST(AudioCapture, AnEngineThatWillNotStartLeavesNothingBehind) {
     EXPECT_FALSE(device->hasTap());
     EXPECT_FALSE(capture.isRunning());
     device->refuseStart = false;
-    EXPECT_NO_THROW(capture.start(speech16k));
+    EXPECT_NO_THROW(capture.start(recogniser16k));
 }
 
 TEST(AudioCapture, ConvertsBlocksAndKeepsTheNewest64) {
-    auto device = std::make_shared<HandDrivenInput>(mic48k);
+    auto device = std::make_shared<HandDrivenMicrophone>(microphone48k);
     AudioCapture capture(device);
-    auto stream = capture.start(speech16k);
+    auto stream = capture.start(recogniser16k);
     for (int i = 0; i < 100; ++i) device->deliver(4096, static_cast<float>(i) / 200.0f);
     EXPECT_EQ(stream->pendingCount(), 64u);
     auto block = stream->next();
     ASSERT_TRUE(block);
-    EXPECT_EQ(block->buffer.format, speech16k);
+    EXPECT_EQ(block->buffer.format, recogniser16k);
     EXPECT_GT(block->buffer.frameLength(), 0u);
     EXPECT_LE(block->buffer.frameLength(), 2389u);
 
@@ -133,9 +133,9 @@ TEST(AudioCapture, ConvertsBlocksAndKeepsTheNewest64) {
 }
 
 TEST(AudioCapture, ABlockTooShortToYieldAFrameSendsNothing) {
-    auto device = std::make_shared<HandDrivenInput>(mic48k);
+    auto device = std::make_shared<HandDrivenMicrophone>(microphone48k);
     AudioCapture capture(device);
-    auto stream = capture.start(speech16k);
+    auto stream = capture.start(recogniser16k);
     device->deliver(1);  // the resampler holds a single frame back
     EXPECT_EQ(stream->pendingCount(), 0u);
 }
@@ -149,7 +149,7 @@ TEST(AudioCapture, ARecordingPlaysThroughTheCapturePath) {
 
     auto device = std::make_shared<WavFileInputDevice>(reread);
     AudioCapture capture(device);
-    auto stream = capture.start(speech16k);
+    auto stream = capture.start(recogniser16k);
     std::size_t frames = 0;
     while (frames < 16'000) {
         auto block = stream->next();

@@ -18,7 +18,7 @@ using testing::ScriptedReply;
 
 // Silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, joint stereo): a
 // header and zeroed side information decode to silence, 26 ms a frame.
-std::string silentMp3(int frames) {
+std::string silentMpeg(int frames) {
     std::string frame(417, '\0');
     frame[0] = static_cast<char>(0xFF);
     frame[1] = static_cast<char>(0xFB);
@@ -29,16 +29,16 @@ std::string silentMp3(int frames) {
     return out;
 }
 
-struct Rig {
+struct CloudRig {
     LoopbackHttpServer server;
     std::shared_ptr<testing::InMemorySecretStore> secrets = std::make_shared<testing::InMemorySecretStore>();
     std::shared_ptr<NullAudioOutputDevice> sink = std::make_shared<NullAudioOutputDevice>();
     ElevenLabsSynthesizer voice{secrets, "voice/1 ?", "model-x", std::make_shared<CurlHttpTransport>(),
                                 server.url("/v1"), sink};
-    Rig() { secrets->store("sk-test", SecretKey::elevenLabsAPIKey()); }
+    CloudRig() { secrets->store("sk-test", SecretKey::elevenLabsAPIKey()); }
 };
 
-std::string reasonOf(const std::function<void()>& call) {
+std::string cloudReasonOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const SpeechSynthesisError& e) {
@@ -48,7 +48,7 @@ std::string reasonOf(const std::function<void()>& call) {
 }
 
 TEST(CloudVoice, DecodesMpegAudio) {
-    auto audio = decodeMp3(silentMp3(10));
+    auto audio = decodeMp3(silentMpeg(10));
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->format.sampleRate, 44'100);
     EXPECT_GT(audio->frameLength(), 0u);
@@ -56,8 +56,8 @@ TEST(CloudVoice, DecodesMpegAudio) {
 }
 
 TEST(CloudVoice, SendsTheTextWithTheKeyAndPlaysTheAnswer) {
-    Rig rig;
-    rig.server.enqueue(ScriptedReply::canned(200, {{"Content-Type", "audio/mpeg"}}, silentMp3(8)));
+    CloudRig rig;
+    rig.server.enqueue(ScriptedReply::canned(200, {{"Content-Type", "audio/mpeg"}}, silentMpeg(8)));
     rig.voice.speak("  Hello there.  ");
     auto requests = rig.server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -72,12 +72,12 @@ TEST(CloudVoice, SendsTheTextWithTheKeyAndPlaysTheAnswer) {
 }
 
 TEST(CloudVoice, BlankTextAndAMissingKeySendNothing) {
-    Rig rig;
+    CloudRig rig;
     rig.voice.speak(" \n ");
     rig.secrets->remove(SecretKey::elevenLabsAPIKey());
-    EXPECT_EQ(reasonOf([&] { rig.voice.speak("hi"); }), "no ElevenLabs API key is stored");
+    EXPECT_EQ(cloudReasonOf([&] { rig.voice.speak("hi"); }), "no ElevenLabs API key is stored");
     rig.secrets->store("", SecretKey::elevenLabsAPIKey());
-    EXPECT_EQ(reasonOf([&] { rig.voice.speak("hi"); }), "no ElevenLabs API key is stored");
+    EXPECT_EQ(cloudReasonOf([&] { rig.voice.speak("hi"); }), "no ElevenLabs API key is stored");
     EXPECT_TRUE(rig.server.requests().empty());
 }
 
@@ -102,20 +102,20 @@ TEST(CloudVoice, StatusesBecomeTheirReasons) {
         {200, "", "ElevenLabs returned no audio"},
         {200, "garbage that is not audio", "the audio ElevenLabs returned could not be played"},
     };
-    Rig rig;
+    CloudRig rig;
     for (const auto& c : cases) {
         rig.server.enqueue(ScriptedReply::canned(c.status, {}, c.body));
-        EXPECT_EQ(reasonOf([&] { rig.voice.speak("hi"); }), c.reason) << c.status << " " << c.body;
+        EXPECT_EQ(cloudReasonOf([&] { rig.voice.speak("hi"); }), c.reason) << c.status << " " << c.body;
     }
 }
 
 TEST(CloudVoice, AStopDuringPlaybackInterruptsButNotAfterIt) {
-    Rig rig;
-    rig.server.enqueue(ScriptedReply::canned(200, {}, silentMp3(4)));
+    CloudRig rig;
+    rig.server.enqueue(ScriptedReply::canned(200, {}, silentMpeg(4)));
     rig.voice.speak("short");
     rig.voice.stopSpeaking();  // nothing plays: the next call is unaffected
-    rig.server.enqueue(ScriptedReply::canned(200, {}, silentMp3(200)));  // about five seconds
-    auto speaking = std::async(std::launch::async, [&] { return reasonOf([&] { rig.voice.speak("long"); }); });
+    rig.server.enqueue(ScriptedReply::canned(200, {}, silentMpeg(200)));  // about five seconds
+    auto speaking = std::async(std::launch::async, [&] { return cloudReasonOf([&] { rig.voice.speak("long"); }); });
     for (int i = 0; i < 2000 && rig.sink->framesPlayed() < 44'100 / 4; ++i) std::this_thread::sleep_for(1ms);
     const auto asked = std::chrono::steady_clock::now();
     rig.voice.stopSpeaking();

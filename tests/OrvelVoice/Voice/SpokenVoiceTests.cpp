@@ -5,8 +5,8 @@
 namespace orvel {
 namespace {
 
-struct RecordingVoice final : SpeechSynthesizing {
-    RecordingVoice(std::string name, Sensitivity ceiling) : name(std::move(name)), ceiling(ceiling) {}
+struct RouterVoice final : SpeechSynthesizing {
+    RouterVoice(std::string name, Sensitivity ceiling) : name(std::move(name)), ceiling(ceiling) {}
     SpeechProviderID identifier() const override { return SpeechProviderID(name); }
     std::string displayName() const override { return name; }
     bool isOnDevice() const override { return false; }
@@ -21,9 +21,9 @@ struct RecordingVoice final : SpeechSynthesizing {
     int stops = 0;
 };
 
-struct Rig {
-    std::shared_ptr<RecordingVoice> device = std::make_shared<RecordingVoice>("device", Sensitivity::restricted);
-    std::shared_ptr<RecordingVoice> cloud = std::make_shared<RecordingVoice>("Cloud", Sensitivity::confidential);
+struct RouterRig {
+    std::shared_ptr<RouterVoice> device = std::make_shared<RouterVoice>("device", Sensitivity::restricted);
+    std::shared_ptr<RouterVoice> cloud = std::make_shared<RouterVoice>("Cloud", Sensitivity::confidential);
     std::vector<std::pair<Sensitivity, std::string>> notices;
     SpokenVoice router{device, cloud, [this](Sensitivity s, const std::string& name) { notices.emplace_back(s, name); }};
 };
@@ -36,7 +36,7 @@ TEST(SpokenVoice, PicksThePreferredVoiceOnlyWhereItMayHear) {
     };
     for (auto c : {Case{Sensitivity::general, "Cloud", false}, Case{Sensitivity::confidential, "Cloud", false},
                    Case{Sensitivity::restricted, "device", true}}) {
-        Rig rig;
+        RouterRig rig;
         rig.router.speak(SpokenAnswer{"answer", c.sensitivity});
         auto& chosen = std::string(c.voice) == "Cloud" ? rig.cloud : rig.device;
         EXPECT_EQ(chosen->spoken, std::vector<std::string>{"answer"});
@@ -49,7 +49,7 @@ TEST(SpokenVoice, PicksThePreferredVoiceOnlyWhereItMayHear) {
 }
 
 TEST(SpokenVoice, PlainTextIsRestrictedAndNoPreferredVoiceMeansNoNotice) {
-    Rig rig;
+    RouterRig rig;
     rig.router.speak(std::string("hello"));
     EXPECT_EQ(rig.device->spoken.size(), 1u);
     EXPECT_EQ(rig.notices.size(), 1u);
@@ -60,14 +60,14 @@ TEST(SpokenVoice, PlainTextIsRestrictedAndNoPreferredVoiceMeansNoNotice) {
     EXPECT_EQ(rig.notices.size(), 1u);
     EXPECT_EQ(rig.router.dataResidency(), DataResidency::onDevice());
 
-    auto equal = std::make_shared<RecordingVoice>("Exact", Sensitivity::general);
+    auto equal = std::make_shared<RouterVoice>("Exact", Sensitivity::general);
     rig.router.use(equal);
     rig.router.speak(SpokenAnswer{"g", Sensitivity::general});
     EXPECT_EQ(equal->spoken.size(), 1u);  // an equal ceiling is enough
 }
 
 TEST(SpokenVoice, StopReachesEveryVoice) {
-    Rig rig;
+    RouterRig rig;
     rig.router.stopSpeaking();
     EXPECT_EQ(rig.device->stops, 1);
     EXPECT_EQ(rig.cloud->stops, 1);

@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A synthesizer whose utterances end when the test says so.
-struct HandEngine final : SpeechOutputEngine {
+struct HandSpeechEngine final : SpeechOutputEngine {
     std::mutex mutex;
     std::vector<Utterance> spoken;
     std::vector<std::pair<std::uint64_t, EndNotice>> running;
@@ -54,16 +54,16 @@ struct HandEngine final : SpeechOutputEngine {
     }
 };
 
-void waitFor(const std::function<bool()>& condition) {
+void waitUntil(const std::function<bool()>& condition) {
     for (int i = 0; i < 2000 && !condition(); ++i) std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(condition());
 }
 
 TEST(SystemVoice, SpeaksTrimmedTextAtTheAdjustedRateAndReturnsWhenDone) {
-    auto engine = std::make_shared<HandEngine>();
+    auto engine = std::make_shared<HandSpeechEngine>();
     AppleSpeechSynthesizer voice("en-gb", engine);
     auto speaking = std::async(std::launch::async, [&] { voice.speak("  Good morning.\n"); });
-    waitFor([&] { return engine->spokenCount() == 1; });
+    waitUntil([&] { return engine->spokenCount() == 1; });
     EXPECT_EQ(engine->spoken[0].text, "Good morning.");
     EXPECT_EQ(engine->spoken[0].voiceIdentifier, "en-gb");
     EXPECT_NEAR(engine->spoken[0].rate, 168.0, 0.01);
@@ -75,10 +75,10 @@ TEST(SystemVoice, SpeaksTrimmedTextAtTheAdjustedRateAndReturnsWhenDone) {
 }
 
 TEST(SystemVoice, BlankTextLeavesSpeechUnderWayAlone) {
-    auto engine = std::make_shared<HandEngine>();
+    auto engine = std::make_shared<HandSpeechEngine>();
     AppleSpeechSynthesizer voice(std::nullopt, engine);
     auto speaking = std::async(std::launch::async, [&] { voice.speak("one"); });
-    waitFor([&] { return engine->spokenCount() == 1; });
+    waitUntil([&] { return engine->spokenCount() == 1; });
     voice.speak("   ");
     EXPECT_EQ(engine->stops, 0);
     engine->finishAll();
@@ -86,13 +86,13 @@ TEST(SystemVoice, BlankTextLeavesSpeechUnderWayAlone) {
 }
 
 TEST(SystemVoice, AStopOrANewUtteranceInterruptsTheOneUnderWay) {
-    auto engine = std::make_shared<HandEngine>();
+    auto engine = std::make_shared<HandSpeechEngine>();
     AppleSpeechSynthesizer voice(std::nullopt, engine);
     voice.stopSpeaking();  // nothing to stop: the next utterance ends normally
     EXPECT_EQ(engine->stops, 0);
 
     auto first = std::async(std::launch::async, [&] { voice.speak("first"); });
-    waitFor([&] { return engine->spokenCount() == 1; });
+    waitUntil([&] { return engine->spokenCount() == 1; });
     auto second = std::async(std::launch::async, [&] { voice.speak("second"); });
     try {
         first.get();
@@ -102,19 +102,19 @@ TEST(SystemVoice, AStopOrANewUtteranceInterruptsTheOneUnderWay) {
         EXPECT_EQ(e.summary(), "Orvel stopped speaking.");
         EXPECT_EQ(e.recoveryAction(), "Nothing to do — you interrupted it.");
     }
-    waitFor([&] { return engine->spokenCount() == 2; });
+    waitUntil([&] { return engine->spokenCount() == 2; });
     EXPECT_EQ(engine->spoken[1].text, "second");
     engine->finishAll();
     EXPECT_NO_THROW(second.get());
 
     auto third = std::async(std::launch::async, [&] { voice.speak("third"); });
-    waitFor([&] { return engine->spokenCount() == 3; });
+    waitUntil([&] { return engine->spokenCount() == 3; });
     voice.stopSpeaking();
     EXPECT_THROW(third.get(), SpeechSynthesisError);
 }
 
 TEST(SystemVoice, VoicesForALanguageBestFirstThenByName) {
-    HandEngine engine;
+    HandSpeechEngine engine;
     using Q = SystemVoice::Quality;
     engine.installed = {{"a", "en-us", "Zoe", Q::standard}, {"b", "en-gb", "Amy", Q::standard},
                         {"c", "fr-fr", "Luc", Q::premium},  {"d", "en-au", "Kim", Q::premium},
@@ -141,7 +141,7 @@ TEST(SystemVoice, EspeakSpeaksToASinkAndStopsAtOnce) {
     auto longSpeech = std::async(std::launch::async, [&] {
         voice.speak("This is a long sentence that takes several seconds to say out loud, so there is time to stop it.");
     });
-    waitFor([&] { return engine->isSpeaking() && sink->framesPlayed() > 0; });
+    waitUntil([&] { return engine->isSpeaking() && sink->framesPlayed() > 0; });
     const auto asked = std::chrono::steady_clock::now();
     voice.stopSpeaking();
     try {

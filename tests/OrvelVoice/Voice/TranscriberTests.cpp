@@ -17,7 +17,7 @@
 namespace orvel {
 namespace {
 
-struct Granted final : VoicePermissionBackend {
+struct GrantedPermissions final : VoicePermissionBackend {
     VoicePermissionStatus microphoneStatus() override { return VoicePermissionStatus::authorized; }
     bool requestMicrophoneAccess() override { return true; }
     VoicePermissionStatus speechRecognitionStatus() override { return VoicePermissionStatus::authorized; }
@@ -25,7 +25,7 @@ struct Granted final : VoicePermissionBackend {
 };
 
 // An analysis whose results the test scripts.
-struct ScriptedAnalysis final : SpeechAnalysis {
+struct TranscriberAnalysis final : SpeechAnalysis {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<SpeechResult> results;
@@ -71,8 +71,8 @@ struct ScriptedAnalysis final : SpeechAnalysis {
     }
 };
 
-struct ScriptedEngine final : SpeechRecognitionEngine {
-    std::shared_ptr<ScriptedAnalysis> analysis = std::make_shared<ScriptedAnalysis>();
+struct TranscriberEngine final : SpeechRecognitionEngine {
+    std::shared_ptr<TranscriberAnalysis> analysis = std::make_shared<TranscriberAnalysis>();
     bool installed = true;
     int installs = 0;
     std::optional<std::string> supportedLocale(const std::string& locale) override {
@@ -87,20 +87,20 @@ struct ScriptedEngine final : SpeechRecognitionEngine {
     }
     std::optional<AudioFormat> bestAudioFormat(const std::string&) override { return AudioFormat{16'000, 1}; }
     std::shared_ptr<SpeechAnalysis> startAnalysis(const std::string&, const AudioFormat&) override {
-        analysis = std::make_shared<ScriptedAnalysis>();
+        analysis = std::make_shared<TranscriberAnalysis>();
         return analysis;
     }
 };
 
-AudioBuffer silence(double seconds) {
+AudioBuffer silentRecording(double seconds) {
     return AudioBuffer{AudioFormat{16'000, 1}, std::vector<float>(static_cast<std::size_t>(16'000 * seconds), 0.0f)};
 }
 
-struct Rig {
-    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
-    std::shared_ptr<WavFileInputDevice> input = std::make_shared<WavFileInputDevice>(silence(0.5));
+struct TranscriberRig {
+    std::shared_ptr<TranscriberEngine> engine = std::make_shared<TranscriberEngine>();
+    std::shared_ptr<WavFileInputDevice> input = std::make_shared<WavFileInputDevice>(silentRecording(0.5));
     AppleSpeechTranscriber transcriber{std::make_shared<AudioCapture>(input), engine,
-                                       VoicePermissions(std::make_shared<Granted>()),
+                                       VoicePermissions(std::make_shared<GrantedPermissions>()),
                                        std::make_shared<testing::FixedClock>(Instant::fromSeconds(1'800'000'000))};
 };
 
@@ -124,7 +124,7 @@ TEST(Transcriber, ConfidenceComesFromTheLowestRun) {
 }
 
 TEST(Transcriber, LocalesAndModels) {
-    Rig rig;
+    TranscriberRig rig;
     try {
         rig.transcriber.startStream("fr_FR");
         FAIL();
@@ -142,7 +142,7 @@ TEST(Transcriber, LocalesAndModels) {
 }
 
 TEST(Transcriber, StreamsSegmentsThenFinishesOnStop) {
-    Rig rig;
+    TranscriberRig rig;
     auto events = rig.transcriber.startStream("en_US");
     EXPECT_THROW(rig.transcriber.startStream("en_US"), SpeechError);  // one session at a time
     rig.engine->analysis->push(SpeechResult{"hel", {}, false});
@@ -158,7 +158,7 @@ TEST(Transcriber, StreamsSegmentsThenFinishesOnStop) {
 }
 
 TEST(Transcriber, ABreakOffIsReportedButACancelIsQuiet) {
-    Rig rig;
+    TranscriberRig rig;
     auto events = rig.transcriber.startStream("en_US");
     rig.engine->analysis->fail();
     auto all = events.drain();
@@ -179,10 +179,10 @@ TEST(Transcriber, ABreakOffIsReportedButACancelIsQuiet) {
 }
 
 TEST(Transcriber, AMissingMicrophoneFailsTheStartAndLeavesItIdle) {
-    Rig rig;
+    TranscriberRig rig;
     auto none = std::make_shared<WavFileInputDevice>(AudioBuffer{});
     AppleSpeechTranscriber transcriber(std::make_shared<AudioCapture>(none), rig.engine,
-                                       VoicePermissions(std::make_shared<Granted>()));
+                                       VoicePermissions(std::make_shared<GrantedPermissions>()));
     try {
         transcriber.startStream("en_US");
         FAIL();
@@ -203,7 +203,7 @@ TEST(Transcriber, PocketSphinxHearsSpokenWords) {
 
     auto input = std::make_shared<WavFileInputDevice>(wav::read(file), std::chrono::milliseconds(0), 12);
     AppleSpeechTranscriber transcriber(std::make_shared<AudioCapture>(input), std::make_shared<PocketSphinxEngine>(),
-                                       VoicePermissions(std::make_shared<Granted>()));
+                                       VoicePermissions(std::make_shared<GrantedPermissions>()));
     auto events = transcriber.startStream("en_US");
     for (int i = 0; i < 2000 && !input->finishedRecording(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     transcriber.stop();

@@ -14,7 +14,7 @@ using Capability = PermissionDenial::Capability;
 
 // Permissions whose prompts answer as the test says and count how often
 // they were shown.
-struct ScriptedBackend final : VoicePermissionBackend {
+struct ScriptedPermissions final : VoicePermissionBackend {
     S microphone = S::notDetermined;
     S speech = S::notDetermined;
     bool grantMicrophone = true;
@@ -36,8 +36,8 @@ struct ScriptedBackend final : VoicePermissionBackend {
     }
 };
 
-CapabilityAvailability needs(Capability c) { return CapabilityAvailability::needsPermission(c); }
-CapabilityAvailability deniedFor(Capability c) {
+CapabilityAvailability needsPermissionFor(Capability c) { return CapabilityAvailability::needsPermission(c); }
+CapabilityAvailability permanentlyDenied(Capability c) {
     return CapabilityAvailability::denied(PermissionDenial{.capability = c, .isPermanent = true});
 }
 
@@ -48,14 +48,14 @@ TEST(VoicePermissions, CurrentReadsBothStatesInOrder) {
     };
     const Case cases[] = {
         {S::authorized, S::authorized, CapabilityAvailability::available()},
-        {S::notDetermined, S::denied, needs(Capability::microphone)},
-        {S::authorized, S::notDetermined, needs(Capability::speechRecognition)},
-        {S::restricted, S::authorized, deniedFor(Capability::microphone)},
-        {S::denied, S::authorized, deniedFor(Capability::microphone)},
-        {S::authorized, S::restricted, deniedFor(Capability::speechRecognition)},
+        {S::notDetermined, S::denied, needsPermissionFor(Capability::microphone)},
+        {S::authorized, S::notDetermined, needsPermissionFor(Capability::speechRecognition)},
+        {S::restricted, S::authorized, permanentlyDenied(Capability::microphone)},
+        {S::denied, S::authorized, permanentlyDenied(Capability::microphone)},
+        {S::authorized, S::restricted, permanentlyDenied(Capability::speechRecognition)},
     };
     for (const auto& c : cases) {
-        auto backend = std::make_shared<ScriptedBackend>();
+        auto backend = std::make_shared<ScriptedPermissions>();
         backend->microphone = c.microphone;
         backend->speech = c.speech;
         EXPECT_EQ(VoicePermissions(backend).current(), c.expected);
@@ -75,13 +75,13 @@ TEST(VoicePermissions, RequestAsksForWhatIsUndecidedMicrophoneFirst) {
     const Case cases[] = {
         {"both granted already", S::authorized, S::authorized, true, S::authorized, CapabilityAvailability::available(), 0, 0},
         {"only speech asked", S::authorized, S::notDetermined, true, S::authorized, CapabilityAvailability::available(), 0, 1},
-        {"microphone refused", S::notDetermined, S::notDetermined, false, S::authorized, deniedFor(Capability::microphone), 1, 0},
-        {"speech refused", S::notDetermined, S::notDetermined, true, S::denied, deniedFor(Capability::speechRecognition), 1, 1},
-        {"microphone denied, speech granted", S::denied, S::notDetermined, true, S::authorized, deniedFor(Capability::microphone), 0, 1},
-        {"microphone denied, speech refused", S::denied, S::notDetermined, true, S::denied, deniedFor(Capability::speechRecognition), 0, 1},
+        {"microphone refused", S::notDetermined, S::notDetermined, false, S::authorized, permanentlyDenied(Capability::microphone), 1, 0},
+        {"speech refused", S::notDetermined, S::notDetermined, true, S::denied, permanentlyDenied(Capability::speechRecognition), 1, 1},
+        {"microphone denied, speech granted", S::denied, S::notDetermined, true, S::authorized, permanentlyDenied(Capability::microphone), 0, 1},
+        {"microphone denied, speech refused", S::denied, S::notDetermined, true, S::denied, permanentlyDenied(Capability::speechRecognition), 0, 1},
     };
     for (const auto& c : cases) {
-        auto backend = std::make_shared<ScriptedBackend>();
+        auto backend = std::make_shared<ScriptedPermissions>();
         backend->microphone = c.microphone;
         backend->speech = c.speech;
         backend->grantMicrophone = c.grantMicrophone;
@@ -92,7 +92,7 @@ TEST(VoicePermissions, RequestAsksForWhatIsUndecidedMicrophoneFirst) {
     }
 }
 
-struct MapSettings final : SettingsStore {
+struct PermissionSettings final : SettingsStore {
     std::map<std::string, std::string, std::less<>> strings;
     std::optional<std::string> string(std::string_view key) const override {
         auto it = strings.find(key);
@@ -112,14 +112,14 @@ struct MapSettings final : SettingsStore {
 };
 
 TEST(VoicePermissions, TheOwnersConsentIsKeptInSettings) {
-    auto settings = std::make_shared<MapSettings>();
+    auto settings = std::make_shared<PermissionSettings>();
     int prompts = 0;
     auto backend = std::make_shared<SettingsVoicePermissionBackend>(settings, [&](auto) {
         ++prompts;
         return true;
     });
     VoicePermissions permissions(backend);
-    EXPECT_EQ(permissions.current(), needs(Capability::microphone));
+    EXPECT_EQ(permissions.current(), needsPermissionFor(Capability::microphone));
     EXPECT_EQ(permissions.request(), CapabilityAvailability::available());
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(settings->strings["orvel.voice.microphoneConsent"], "authorized");
@@ -127,12 +127,12 @@ TEST(VoicePermissions, TheOwnersConsentIsKeptInSettings) {
     EXPECT_EQ(prompts, 2);  // decided once, never asked again
 
     settings->strings["orvel.voice.microphoneConsent"] = "denied";
-    EXPECT_EQ(permissions.current(), deniedFor(Capability::microphone));
+    EXPECT_EQ(permissions.current(), permanentlyDenied(Capability::microphone));
 
     // Without a way to ask, nothing is decided or stored.
-    auto quiet = std::make_shared<MapSettings>();
+    auto quiet = std::make_shared<PermissionSettings>();
     VoicePermissions unasked(std::make_shared<SettingsVoicePermissionBackend>(quiet, nullptr));
-    EXPECT_EQ(unasked.request(), deniedFor(Capability::microphone));
+    EXPECT_EQ(unasked.request(), permanentlyDenied(Capability::microphone));
     EXPECT_TRUE(quiet->strings.empty());
 }
 

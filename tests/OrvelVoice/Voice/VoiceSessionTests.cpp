@@ -17,11 +17,11 @@ using Turn = VoiceSession::TurnState;
 using Mic = MicrophoneState::Case;
 using Capability = PermissionDenial::Capability;
 
-TranscriptSegment seg(std::string text, bool isFinal, Confidence::Band band = Confidence::Band::high) {
+TranscriptSegment sessionSegment(std::string text, bool isFinal, Confidence::Band band = Confidence::Band::high) {
     return TranscriptSegment{freshIdentifier(), std::move(text), isFinal, Confidence(band), Instant{}};
 }
 
-struct ScriptedRecognizer final : SpeechRecognizing {
+struct SessionRecognizer final : SpeechRecognizing {
     CapabilityAvailability available = CapabilityAvailability::available();
     CapabilityAvailability afterRequest = CapabilityAvailability::available();
     std::vector<TranscriptEvent> events;
@@ -41,7 +41,7 @@ struct ScriptedRecognizer final : SpeechRecognizing {
     void cancel() override { ++cancels; }
 };
 
-struct ScriptedVoice final : SpeechSynthesizing {
+struct SessionVoice final : SpeechSynthesizing {
     std::vector<std::string> spoken;
     std::exception_ptr error;
     int stops = 0;
@@ -57,8 +57,8 @@ struct ScriptedVoice final : SpeechSynthesizing {
     void stopSpeaking() override { ++stops; }
 };
 
-struct Rig {
-    std::shared_ptr<ScriptedRecognizer> recognizer = std::make_shared<ScriptedRecognizer>();
+struct SessionRig {
+    std::shared_ptr<SessionRecognizer> recognizer = std::make_shared<SessionRecognizer>();
     std::shared_ptr<testing::ManualExecutor> executor = std::make_shared<testing::ManualExecutor>();
     std::shared_ptr<testing::FixedClock> clock = std::make_shared<testing::FixedClock>();
     std::mutex mutex;
@@ -70,7 +70,7 @@ struct Rig {
             journal.push_back(e);
         },
         executor, clock);
-    std::shared_ptr<ScriptedVoice> voice = std::make_shared<ScriptedVoice>();
+    std::shared_ptr<SessionVoice> voice = std::make_shared<SessionVoice>();
     std::vector<std::string> questions;
 
     void attachAnswer(std::exception_ptr failure = nullptr) {
@@ -104,7 +104,7 @@ struct Rig {
 };
 
 TEST(VoiceSession, StartsIdleAndSettingTheSameModeNotifiesNobody) {
-    Rig rig;
+    SessionRig rig;
     const auto& s = rig.session->state();
     EXPECT_EQ(s.microphoneState, MicrophoneState::idle());
     EXPECT_EQ(s.turnState, Turn::idle);
@@ -121,7 +121,7 @@ TEST(VoiceSession, StartsIdleAndSettingTheSameModeNotifiesNobody) {
 }
 
 TEST(VoiceSession, DurationTexts) {
-    Rig rig;
+    SessionRig rig;
     const Instant start = rig.clock->now();
     struct Case {
         double seconds;
@@ -135,11 +135,11 @@ TEST(VoiceSession, DurationTexts) {
 }
 
 TEST(VoiceSession, ATurnIsHeardKeptAndAnsweredInCommandMode) {
-    Rig rig;
+    SessionRig rig;
     rig.attachAnswer();
-    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("hello", true)),
-                              TranscriptEvent::segmentEvent(seg("world", true)),
-                              TranscriptEvent::segmentEvent(seg("and", false))};
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("hello", true)),
+                              TranscriptEvent::segmentEvent(sessionSegment("world", true)),
+                              TranscriptEvent::segmentEvent(sessionSegment("and", false))};
     rig.run(&VoiceSession::toggle);
     EXPECT_EQ(rig.session->state().microphoneState.kind(), Mic::listening);
     EXPECT_EQ(rig.session->state().turnState, Turn::listening);
@@ -168,10 +168,10 @@ TEST(VoiceSession, ATurnIsHeardKeptAndAnsweredInCommandMode) {
 }
 
 TEST(VoiceSession, ThoughtPartnerModeAndLowConfidenceAreSaidInTheStopEntry) {
-    Rig rig;
+    SessionRig rig;
     rig.attachAnswer();
     rig.session->setMode(ConversationMode::thoughtPartner);
-    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("maybe", true, Confidence::Band::low))};
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("maybe", true, Confidence::Band::low))};
     rig.run(&VoiceSession::start);
     rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
     rig.run(&VoiceSession::stop);
@@ -183,7 +183,7 @@ TEST(VoiceSession, ThoughtPartnerModeAndLowConfidenceAreSaidInTheStopEntry) {
 }
 
 TEST(VoiceSession, PermissionsRefusedOrUndecided) {
-    Rig denied;
+    SessionRig denied;
     denied.recognizer->available = CapabilityAvailability::denied(PermissionDenial{Capability::microphone, true});
     denied.run(&VoiceSession::start);
     EXPECT_EQ(denied.session->state().microphoneState.kind(), Mic::denied);
@@ -195,7 +195,7 @@ TEST(VoiceSession, PermissionsRefusedOrUndecided) {
     EXPECT_FALSE(failure.detail);
     EXPECT_EQ(failure.actor, OrvelActor::user());
 
-    Rig undecided;
+    SessionRig undecided;
     undecided.recognizer->available = CapabilityAvailability::needsPermission(Capability::speechRecognition);
     undecided.recognizer->afterRequest = CapabilityAvailability::needsPermission(Capability::speechRecognition);
     undecided.run(&VoiceSession::start);
@@ -208,7 +208,7 @@ TEST(VoiceSession, PermissionsRefusedOrUndecided) {
 
 TEST(VoiceSession, StartFailuresBecomeTheirTexts) {
     struct Case {
-        std::function<void(ScriptedRecognizer&)> script;
+        std::function<void(SessionRecognizer&)> script;
         std::string summary;
         std::optional<std::string> detail;
         std::string recovery;
@@ -224,7 +224,7 @@ TEST(VoiceSession, StartFailuresBecomeTheirTexts) {
          "Check your system's sound input settings, then try again."},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        SessionRig rig;
         c.script(*rig.recognizer);
         rig.run(&VoiceSession::start);
         const auto* failure = rig.session->state().microphoneState.failure();
@@ -240,11 +240,11 @@ TEST(VoiceSession, StartFailuresBecomeTheirTexts) {
 }
 
 TEST(VoiceSession, ARecogniserFailureKeepsThePumpReading) {
-    Rig rig;
+    SessionRig rig;
     OrvelFailure broke;
     broke.summary = "Transcription stopped unexpectedly.";
-    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("one", true)), TranscriptEvent::failed(broke),
-                              TranscriptEvent::segmentEvent(seg("two", true))};
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("one", true)), TranscriptEvent::failed(broke),
+                              TranscriptEvent::segmentEvent(sessionSegment("two", true))};
     rig.run(&VoiceSession::start);
     rig.runUntil([&] { return rig.session->state().transcript.segments.size() == 2; });
     const auto* failure = rig.session->state().microphoneState.failure();
@@ -254,8 +254,8 @@ TEST(VoiceSession, ARecogniserFailureKeepsThePumpReading) {
 }
 
 TEST(VoiceSession, CancelDiscardsTheTurn) {
-    Rig rig;
-    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("scrap this", false))};
+    SessionRig rig;
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("scrap this", false))};
     rig.run(&VoiceSession::start);
     rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
     rig.run(&VoiceSession::cancel);
@@ -270,9 +270,9 @@ TEST(VoiceSession, CancelDiscardsTheTurn) {
 }
 
 TEST(VoiceSession, StoppingOrSpeakingOverAnAnswer) {
-    Rig rig;
+    SessionRig rig;
     rig.attachAnswer();
-    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("what now", true))};
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("what now", true))};
     rig.session->setMode(ConversationMode::thoughtPartner);
     rig.run(&VoiceSession::start);
     rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
@@ -298,48 +298,45 @@ TEST(VoiceSession, StoppingOrSpeakingOverAnAnswer) {
 }
 
 TEST(VoiceSession, FailedAnswersAndVoices) {
-    {
-        Rig rig;
-        rig.attachAnswer(std::make_exception_ptr(std::runtime_error("model offline")));
-        rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("question", true))};
+    struct Case {
+        const char* name;
+        std::exception_ptr answerError, voiceError;
+        std::optional<std::string> summary, detail, recovery;  // none: no failure shown
+    };
+    const Case cases[] = {
+        {"the answer failed", std::make_exception_ptr(std::runtime_error("model offline")), nullptr,
+         "Orvel could not work out an answer.", "model offline", "Try asking again."},
+        {"the voice failed", nullptr, std::make_exception_ptr(SpeechSynthesisError::unavailable("no voice")),
+         "Orvel worked out an answer but could not say it.", "Orvel could not speak: no voice",
+         SpeechSynthesisError::unavailable("x").recoveryAction()},
+        {"the owner interrupted", nullptr, std::make_exception_ptr(SpeechSynthesisError::interrupted()), std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SessionRig rig;
+        rig.attachAnswer(c.answerError);
+        rig.voice->error = c.voiceError;
+        rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("question", true))};
         rig.run(&VoiceSession::start);
         rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
         rig.run(&VoiceSession::stop);
         const auto* failure = rig.session->state().microphoneState.failure();
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->summary, "Orvel could not work out an answer.");
-        EXPECT_EQ(failure->detail, "model offline");
-    }
-    {
-        Rig rig;
-        rig.attachAnswer();
-        rig.voice->error = std::make_exception_ptr(SpeechSynthesisError::unavailable("no voice"));
-        rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("question", true))};
-        rig.run(&VoiceSession::start);
-        rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
-        rig.run(&VoiceSession::stop);
-        const auto* failure = rig.session->state().microphoneState.failure();
-        ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->summary, "Orvel worked out an answer but could not say it.");
-        EXPECT_EQ(failure->recoveryAction, SpeechSynthesisError::unavailable("x").recoveryAction());
-    }
-    {
-        Rig rig;
-        rig.attachAnswer();
-        rig.voice->error = std::make_exception_ptr(SpeechSynthesisError::interrupted());
-        rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("question", true))};
-        rig.run(&VoiceSession::start);
-        rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
-        rig.run(&VoiceSession::stop);
-        EXPECT_EQ(rig.session->state().microphoneState, MicrophoneState::idle());  // the owner's own doing
+        if (!c.summary) {
+            EXPECT_EQ(rig.session->state().microphoneState, MicrophoneState::idle()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(failure) << c.name;
+        EXPECT_EQ(failure->summary, *c.summary);
+        EXPECT_EQ(failure->detail, c.detail);
+        EXPECT_EQ(failure->recoveryAction, c.recovery);
     }
 }
 
 TEST(VoiceSession, TheRouterHearsTheAnswersSensitivity) {
-    Rig rig;
-    auto cloud = std::make_shared<ScriptedVoice>();
+    SessionRig rig;
+    auto cloud = std::make_shared<SessionVoice>();
     struct Ceiling final : SpeechSynthesizing {
-        std::shared_ptr<ScriptedVoice> inner;
+        std::shared_ptr<SessionVoice> inner;
         SpeechProviderID identifier() const override { return SpeechProviderID("cloud"); }
         std::string displayName() const override { return "Cloud"; }
         bool isOnDevice() const override { return false; }
@@ -354,7 +351,7 @@ TEST(VoiceSession, TheRouterHearsTheAnswersSensitivity) {
     auto router = std::make_shared<SpokenVoice>(rig.voice, preferred,
                                                 [&](Sensitivity s, const std::string&) { fallbacks.push_back(s); });
     rig.session->attach(router, [](const std::string&) { return SpokenAnswer{"secret", Sensitivity::confidential}; });
-    rig.recognizer->events = {TranscriptEvent::segmentEvent(seg("tell me", true))};
+    rig.recognizer->events = {TranscriptEvent::segmentEvent(sessionSegment("tell me", true))};
     rig.run(&VoiceSession::start);
     rig.runUntil([&] { return !rig.session->state().transcript.isEmpty(); });
     rig.run(&VoiceSession::stop);

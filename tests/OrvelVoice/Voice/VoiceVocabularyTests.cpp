@@ -8,18 +8,18 @@
 namespace orvel {
 namespace {
 
-TranscriptSegment segment(std::string id, std::string text, bool isFinal, Confidence::Band band = Confidence::Band::high) {
+TranscriptSegment vocabularySegment(std::string id, std::string text, bool isFinal, Confidence::Band band = Confidence::Band::high) {
     return TranscriptSegment{std::move(id), std::move(text), isFinal, Confidence(band), Instant::fromSeconds(1'800'000'000)};
 }
 
 TEST(Transcript, VolatileReadingsShareOneSlotAndFinalOnesOpenTheNext) {
     Transcript t;
-    t.apply(segment("a", "hel", false));
+    t.apply(vocabularySegment("a", "hel", false));
     ASSERT_EQ(t.segments.size(), 1u);
-    t.apply(segment("b", "hello", true));  // replaces the volatile reading
+    t.apply(vocabularySegment("b", "hello", true));  // replaces the volatile reading
     ASSERT_EQ(t.segments.size(), 1u);
     EXPECT_EQ(t.segments[0].id, "b");
-    t.apply(segment("b", "again", false));  // after a final one: appended, even with the same id
+    t.apply(vocabularySegment("b", "again", false));  // after a final one: appended, even with the same id
     ASSERT_EQ(t.segments.size(), 2u);
     EXPECT_EQ(t.displayText(), "hello again");
     EXPECT_EQ(t.finalText(), "hello");
@@ -27,9 +27,9 @@ TEST(Transcript, VolatileReadingsShareOneSlotAndFinalOnesOpenTheNext) {
 
 TEST(Transcript, JoinsTrimmedTextsWithOneSpace) {
     Transcript t;
-    t.apply(segment("1", "  hello ", true));
-    t.apply(segment("2", "", true));
-    t.apply(segment("3", "world\n", true));
+    t.apply(vocabularySegment("1", "  hello ", true));
+    t.apply(vocabularySegment("2", "", true));
+    t.apply(vocabularySegment("3", "world\n", true));
     EXPECT_EQ(t.displayText(), "hello world");
     EXPECT_EQ(t.finalText(), "hello world");
     EXPECT_EQ(Transcript{}.displayText(), "");
@@ -45,16 +45,16 @@ TEST(Transcript, OnlyFinalLowConfidenceSegmentsNeedVerification) {
                    Case{true, Confidence::Band::low, true}, Case{true, Confidence::Band::medium, false},
                    Case{true, Confidence::Band::high, false}}) {
         Transcript t;
-        t.apply(segment("x", "words", c.isFinal, c.band));
+        t.apply(vocabularySegment("x", "words", c.isFinal, c.band));
         EXPECT_EQ(t.requiresVerificationBeforeDurableCapture(), c.needsCheck) << c.isFinal << static_cast<int>(c.band);
         EXPECT_EQ(t.finalText().empty(), !c.isFinal);
     }
-    EXPECT_TRUE(segment("x", "w", false, Confidence::Band::low).needsVerification());
+    EXPECT_TRUE(vocabularySegment("x", "w", false, Confidence::Band::low).needsVerification());
     EXPECT_FALSE(Transcript{}.requiresVerificationBeforeDurableCapture());
 }
 
 TEST(Transcript, SegmentJsonRequiresEveryKey) {
-    const auto s = segment("id-1", " hi ", true, Confidence::Band::medium);
+    const auto s = vocabularySegment("id-1", " hi ", true, Confidence::Band::medium);
     EXPECT_EQ(decode<TranscriptSegment>(encode(s)), s);
     Json j = encode(s);
     j.erase("startedAt");
