@@ -2,17 +2,20 @@
 # Builds the libFuzzer targets (fuzz/) with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs each one on its seeds.
 #
-#   scripts/fuzz.sh                 the short bounded run CI makes: each target
-#                                   for 6 seconds, a few minutes in all
+#   scripts/fuzz.sh                 the short bounded run CI makes: the targets
+#                                   share 90 seconds of running time, at most
+#                                   6 seconds each; when there are too many
+#                                   for a second each, each runs its seeds once
 #   scripts/fuzz.sh --long          the longer run: an optimised build, each
 #                                   target for 10 minutes, the corpus it grows
 #                                   kept in build/fuzz-long/corpus
 #   scripts/fuzz.sh [--long] NAME…  only the named targets (NoteFuzzer, …)
 #
-# ORVEL_FUZZ_SECONDS sets the time per target and ORVEL_JOBS how many run at
-# once. A target that finds a crash, a sanitizer report, a hang or runaway
-# memory fails the run; the input that did it is saved under
-# <build>/artifacts/ and the target's log under <build>/logs/. Reproduce with
+# ORVEL_FUZZ_SECONDS sets the time per target, ORVEL_FUZZ_BUDGET the short
+# run's shared seconds and ORVEL_JOBS how many targets run at once. A target
+# that finds a crash, a sanitizer report, a hang or runaway memory fails the
+# run; the input that did it is saved under <build>/artifacts/ and the
+# target's log under <build>/logs/. Reproduce with
 #   <build>/fuzz/NAME <build>/artifacts/NAME-crash-…
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +26,7 @@ targets=()
 for arg in "$@"; do
   case "$arg" in
     --long) mode=long ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz: unknown option $arg" >&2; exit 2 ;;
     *) targets+=("$arg") ;;
   esac
@@ -37,7 +40,7 @@ if [ "$mode" = long ]; then
 else
   build=build/fuzz
   flags="-O0 -g0"
-  seconds=${ORVEL_FUZZ_SECONDS:-6}
+  seconds=${ORVEL_FUZZ_SECONDS:-}
   max_len=4096
 fi
 
@@ -47,32 +50,9 @@ configure() {
     -DORVEL_FUZZ_UNITY="$1" "-DORVEL_FUZZ_SEPARATE=$2" >/dev/null
 }
 
-# The library is compiled in batches of sources. When a batch fails, the
-# sources the compiler complained about are compiled on their own and the
-# build tries again; when that changes nothing, the build goes file by file
-# and shows its errors.
 started=$SECONDS
-mkdir -p "$build"
-separate=""
-for round in 1 2 3 4 5; do
-  configure ON "$separate"
-  if cmake --build "$build" -j "$JOBS" --target orvel_fuzzers >"$build/build.log" 2>&1; then
-    built=1
-    break
-  fi
-  built=0
-  more=$(grep -oE "^$PWD/[A-Za-z]+/[^:]+\.cpp:[0-9]+:[0-9]+: error" "$build/build.log" |
-    sed -E 's/:[0-9]+:[0-9]+: error$//' | sort -u || true)
-  next=$(printf '%s\n' ${separate//;/ } $more | sed '/^$/d' | sort -u | paste -sd ';' -)
-  [ "$next" = "$separate" ] && break
-  echo "fuzz: compiling on their own: ${more//$PWD\//}"
-  separate=$next
-done
-if [ "$built" -ne 1 ]; then
-  echo "fuzz: the batched build failed; building file by file"
-  configure OFF ""
-  cmake --build "$build" -j "$JOBS" --target orvel_fuzzers
-fi
+source scripts/batched.sh
+batched_build "$build" orvel_fuzzers configure
 echo "fuzz: built in $((SECONDS - started)) s"
 
 if [ ${#targets[@]} -eq 0 ]; then
@@ -82,6 +62,16 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
+# The short run's time is shared: JOBS targets run at once, so each gets
+# budget × JOBS ÷ targets seconds, at most 6.
+if [ -z "$seconds" ]; then
+  seconds=$(( ${ORVEL_FUZZ_BUDGET:-90} * JOBS / ${#targets[@]} ))
+  [ "$seconds" -le 6 ] || seconds=6
+  echo "fuzz: ${#targets[@]} targets, $seconds s each, $JOBS at once"
+fi
+# Below a second a target only runs its seeds, once.
+if [ "$seconds" -ge 1 ]; then length=(-max_total_time="$seconds"); else length=(-runs=0); fi
+
 mkdir -p "$build/logs" "$build/artifacts" "$build/corpus"
 
 run_target() {
@@ -90,7 +80,7 @@ run_target() {
   mkdir -p "$corpus"
   # Targets that read JSON share one dictionary of keys and raw values.
   if compgen -G "fuzz/corpus/$name/*.json" >/dev/null; then dict=(-dict=fuzz/json.dict); fi
-  "$build/fuzz/$name" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/$name" "${dict[@]}" "${length[@]}" -timeout=10 -rss_limit_mb=2048 \
     -max_len="$max_len" -artifact_prefix="$build/artifacts/$name-" -print_final_stats=1 \
     "$corpus" "fuzz/corpus/$name" >"$log" 2>&1
 }

@@ -8,7 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libicu-dev libfmt-dev libsqlite3-dev
   libcurl4-openssl-dev libssl-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   libsecret-1-dev gnome-keyring dbus dbus-bin dbus-daemon
   libical-dev libexif-dev libsystemd-dev tzdata
   dovecot-core dovecot-imapd

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Saturating.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -54,7 +55,7 @@ Signal Signal::commitment(const CalendarEvent& event, std::string handle) {
 
 Signal Signal::availability(const DateInterval& window, const WorkingHours& hours, Office office,
                             std::string handle) {
-    const auto minutes = static_cast<long long>(std::trunc(window.duration / 60));
+    const auto minutes = saturatingMinutes<long long>(window.duration);
     std::vector<OrvelReference> references;
     if (hours.citation) references.push_back(OrvelReference::rule(*hours.citation));
     return Signal{.handle = std::move(handle),

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelCore/Support/Saturating.h"
 
 namespace orvel {
 
@@ -17,9 +18,9 @@ std::string BriefHighlights::focusDescription() const {
 
 std::optional<int> BriefHighlights::minutesUntilNext(Instant from) const {
     if (!nextAt) return std::nullopt;
-    double minutes = std::trunc((*nextAt - from) / 60.0);
+    const auto minutes = saturatingMinutes<int>(*nextAt - from);
     if (minutes < 0) return std::nullopt;
-    return static_cast<int>(std::min(minutes, static_cast<double>(std::numeric_limits<int>::max())));
+    return minutes;
 }
 
 Json Codec<BriefHighlights>::encode(const BriefHighlights& value) {

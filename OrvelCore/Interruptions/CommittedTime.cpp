@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "OrvelCore/Support/Saturating.h"
+
 namespace orvel::CommittedTime {
 
 int minutes(const std::vector<DateInterval>& intervals) {
@@ -19,7 +21,7 @@ int minutes(const std::vector<DateInterval>& intervals) {
         coveredUntil = coveredUntil ? std::max(*coveredUntil, end) : end;
     }
     // Spans of thousands of years would not fit; they saturate.
-    return static_cast<int>(std::min(total, static_cast<double>(std::numeric_limits<int>::max())));
+    return saturatingTrunc<int>(total);
 }
 
 std::optional<DateInterval> overlap(const DateInterval& a, const DateInterval& b) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Saturating.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -12,8 +13,7 @@ namespace orvel {
 namespace {
 
 int wholeMinutesBetween(Instant from, Instant to) {
-    double minutes = std::trunc((to - from) / 60.0);
-    return static_cast<int>(std::clamp(minutes, 0.0, 2147483647.0));
+    return std::max(0, saturatingMinutes<int>(to - from));
 }
 
 std::string intentionPart(const std::optional<std::string>& intention) {

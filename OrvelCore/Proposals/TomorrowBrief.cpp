@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include "OrvelCore/Interruptions/CommittedTime.h"
+#include "OrvelCore/Support/Saturating.h"
 
 namespace orvel {
 
 namespace {
 
-// Seconds to whole minutes, cut toward zero.
-int wholeMinutes(TimeInterval seconds) { return static_cast<int>(std::trunc(seconds / 60)); }
+// Seconds to whole minutes, cut toward zero; spans of thousands of years
+// saturate.
+int wholeMinutes(TimeInterval seconds) { return saturatingMinutes<int>(seconds); }
 
 std::vector<TomorrowBrief::Commitment> timed(const std::vector<TomorrowBrief::Commitment>& all) {
     std::vector<TomorrowBrief::Commitment> out;

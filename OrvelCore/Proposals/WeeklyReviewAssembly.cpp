@@ -5,6 +5,7 @@
 #include "OrvelCore/Interruptions/CommittedTime.h"
 #include "OrvelCore/Proposals/WeeklyReview.h"
 #include "OrvelCore/Records/ProjectPortfolio.h"
+#include "OrvelCore/Support/Saturating.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -172,7 +173,8 @@ WeeklyReview::Spend WeeklyReview::spendFrom(const std::optional<std::vector<Orve
             ++s.unpricedCalls;
         } else {
             ++s.pricedCalls;
-            s.minorUnits += e.audit->accounting->costMinorUnits;
+            // Stored costs can be anything; their sum stops at the bounds.
+            s.minorUnits = saturatingAdd(s.minorUnits, e.audit->accounting->costMinorUnits);
         }
     }
     return s;

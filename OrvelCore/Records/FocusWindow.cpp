@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelCore/Support/Saturating.h"
 
 namespace orvel {
 
@@ -17,7 +18,7 @@ std::string FocusWindow::id() const {
     return out;
 }
 
-std::int64_t FocusWindow::minutes() const { return static_cast<std::int64_t>(std::trunc(interval.duration / 60)); }
+std::int64_t FocusWindow::minutes() const { return saturatingMinutes<std::int64_t>(interval.duration); }
 
 std::vector<FocusWindow> FocusWindow::windows(const std::vector<CalendarEvent>& events, const DateInterval& span,
                                               std::int64_t minimumMinutes) {

@@ -16,12 +16,17 @@ std::string displayName(MemoryKind kind) {
 }
 
 std::string MemoryRecord::searchableText() const {
-    std::string text = title + ". ";
+    std::string text;
+    writeSearchableText(text);
+    return text;
+}
+
+void MemoryRecord::writeSearchableText(std::string& text) const {
+    text.assign(title).append(". ");
     if (const auto* f = payload.asFact()) text += f->value;
-    if (const auto* d = payload.asDecision()) text += d->decision + ". " + d->rationale;
+    if (const auto* d = payload.asDecision()) text.append(d->decision).append(". ").append(d->rationale);
     if (const auto* e = payload.asEvent()) text += e->summary;
     if (const auto* n = payload.asNarrative()) text += n->body;
-    return text;
 }
 
 std::optional<int> MemoryRecord::daysSinceVerified(Instant asOf) const {

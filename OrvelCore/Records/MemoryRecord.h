@@ -119,6 +119,8 @@ struct MemoryRecord {
     // What literal and semantic search read: the title, ". " and the
     // payload's text (a decision's rationale after another ". ").
     std::string searchableText() const;
+    // The same text written over `out`, reusing its storage.
+    void writeSearchableText(std::string& out) const;
     // Whole days from the last verification to `asOf` in the current
     // calendar, truncated; negative when `asOf` is earlier; absent when never
     // verified.

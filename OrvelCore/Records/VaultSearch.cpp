@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "OrvelCore/Records/SearchQuery.h"
+#include "OrvelCore/Records/SearchText.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -22,106 +24,30 @@ constexpr double supersededFactor = 0.5;
 constexpr std::size_t snippetLength = 160;
 const std::string middleDot = " \u00B7 ";
 
-// A text folded for comparison, with the way back to its own characters.
-struct FoldedField {
-    std::vector<std::string> original;          // the text's characters
-    std::vector<std::string> folded;            // folded characters
-    std::vector<std::size_t> originalIndex;     // per folded character
-    // Whether a folded character is the first (last) of those its original
-    // character folded to (ß folds to two).
-    std::vector<bool> firstOfOriginal;
-    std::vector<bool> lastOfOriginal;
-
-    explicit FoldedField(std::string_view text) : original(text::graphemes(text)) {
-        auto f = text::foldedWithMap(text);
-        folded = std::move(f.characters);
-        originalIndex = std::move(f.originalCharacter);
-        const auto n = folded.size();
-        firstOfOriginal.resize(n);
-        lastOfOriginal.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            firstOfOriginal[i] = i == 0 || originalIndex[i - 1] != originalIndex[i];
-            lastOfOriginal[i] = i + 1 == n || originalIndex[i + 1] != originalIndex[i];
-        }
-    }
-};
-
-std::vector<std::string> foldedNeedle(std::string_view needle) { return text::foldedWithMap(needle).characters; }
-
-bool isWordCharacter(const std::string& character) { return text::isLetterOrNumber(character); }
-
-// Calls `visit(start)` for every occurrence of the needle in the folded
-// field, left to right, overlapping ones included, until it returns false.
-template <class Visit>
-void occurrences(const std::vector<std::string>& needle, const FoldedField& field, Visit visit) {
-    const auto n = needle.size();
-    const auto h = field.folded.size();
-    if (n == 0 || n > h) return;
-    for (std::size_t s = 0; s + n <= h; ++s) {
-        if (!std::equal(needle.begin(), needle.end(), field.folded.begin() + static_cast<std::ptrdiff_t>(s))) continue;
-        if (!visit(s)) return;
-    }
-}
-
-bool occurs(const std::vector<std::string>& needle, const FoldedField& field) {
-    bool found = false;
-    occurrences(needle, field, [&](std::size_t) {
-        found = true;
-        return false;
-    });
-    return found;
-}
-
-// The first occurrence's start, in the field's own characters.
-std::optional<std::size_t> firstOccurrence(const std::vector<std::string>& needle, const FoldedField& field) {
-    std::optional<std::size_t> at;
-    occurrences(needle, field, [&](std::size_t s) {
-        at = field.originalIndex[s];
-        return false;
-    });
-    return at;
-}
-
-std::optional<int> grade(const std::vector<std::string>& needle, const FoldedField& field) {
-    std::optional<int> best;
-    const auto count = field.original.size();
-    occurrences(needle, field, [&](std::size_t s) {
-        const auto e = s + needle.size() - 1;  // last folded character of the occurrence
-        const auto start = field.originalIndex[s];
-        const auto end = field.originalIndex[e] + 1;
-        const bool atWordStart =
-            field.firstOfOriginal[s] && (start == 0 || !isWordCharacter(field.original[start - 1]));
-        const bool atWordEnd = field.lastOfOriginal[e] && (end == count || !isWordCharacter(field.original[end]));
-        int g = 0;
-        if (start == 0 && end == count && field.firstOfOriginal[s] && field.lastOfOriginal[e])
-            g = 3;
-        else if (atWordStart && atWordEnd)
-            g = 2;
-        else if (atWordStart)
-            g = 1;
-        if (!best || g > *best) best = g;
-        return g < 3;
-    });
-    return best;
-}
+using Needle = SearchText::Needle;
 
 struct PreparedQuery {
-    std::vector<std::string> phrase;
-    std::vector<std::vector<std::string>> tokens;
+    Needle phrase;
+    std::vector<Needle> tokens;
 };
 
-double literalScore(const PreparedQuery& q, const FoldedField& title, const FoldedField& body) {
-    const auto titleGrade = grade(q.phrase, title);
+double literalScore(const PreparedQuery& q, const SearchText& title, const SearchText& body) {
+    const auto titleGrade = title.grade(q.phrase);
     double score = titleGrade ? titleScores[*titleGrade] : 0;
-    if (const auto bodyGrade = grade(q.phrase, body)) score = std::max(score, bodyScores[*bodyGrade]);
+    if (const auto bodyGrade = body.grade(q.phrase)) score = std::max(score, bodyScores[*bodyGrade]);
     if (q.tokens.size() >= 2) {
-        const bool allInTitle =
-            std::all_of(q.tokens.begin(), q.tokens.end(), [&](const auto& t) { return occurs(t, title); });
-        if (allInTitle) score = std::max(score, everyTokenInTitle);
         // A token holds no space, so it occurs in title and body joined by a
         // space exactly when it occurs in one of them.
-        const bool allSomewhere = std::all_of(q.tokens.begin(), q.tokens.end(),
-                                              [&](const auto& t) { return occurs(t, title) || occurs(t, body); });
+        bool allInTitle = true, allSomewhere = true;
+        for (const auto& t : q.tokens) {
+            if (title.contains(t)) continue;
+            allInTitle = false;
+            if (!body.contains(t)) {
+                allSomewhere = false;
+                break;
+            }
+        }
+        if (allInTitle) score = std::max(score, everyTokenInTitle);
         if (allSomewhere) score = std::max(score, everyTokenSomewhere);
     }
     return score;
@@ -141,54 +67,133 @@ std::optional<std::string> snippet(const std::string& body, const PreparedQuery&
         cleaned += word;
     }
     if (cleaned.empty()) return std::nullopt;
-    const FoldedField field(cleaned);
-    const auto length = field.original.size();
+    const auto characters = text::graphemes(cleaned);
+    const auto length = characters.size();
     if (length <= snippetLength) return cleaned;
 
-    auto anchor = firstOccurrence(q.phrase, field);
-    for (std::size_t i = 0; !anchor && i < q.tokens.size(); ++i) anchor = firstOccurrence(q.tokens[i], field);
+    const SearchText field(cleaned);
+    auto anchor = field.firstOccurrence(q.phrase);
+    for (std::size_t i = 0; !anchor && i < q.tokens.size(); ++i) anchor = field.firstOccurrence(q.tokens[i]);
 
     std::size_t start = 0;
     if (anchor) start = *anchor > snippetLength / 3 ? *anchor - snippetLength / 3 : 0;
     const auto end = std::min(start + snippetLength, length);
     std::string out = start > 0 ? "\u2026" : "";
-    for (auto i = start; i < end; ++i) out += field.original[i];
+    for (auto i = start; i < end; ++i) out += characters[i];
     if (end < length) out += "\u2026";
     return out;
+}
+
+// Joins the parts it is given with middle dots, written over `out`.
+class Joiner {
+public:
+    explicit Joiner(std::string& out) : out_(out) { out_.clear(); }
+    void add(std::string_view part, std::string_view more = {}) {
+        if (!first_) out_ += middleDot;
+        out_.append(part).append(more);
+        first_ = false;
+    }
+
+private:
+    std::string& out_;
+    bool first_ = true;
+};
+
+void writeSearchText(const OrvelEvent& event, std::string& out) {
+    Joiner parts(out);
+    if (event.audit) {
+        parts.add(event.audit->action);
+        for (const auto* part : {&event.audit->result, &event.audit->destination, &event.audit->toolOrModel})
+            if (*part) parts.add(**part);
+    }
+    if (event.failure) {
+        parts.add(event.failure->summary);
+        if (event.failure->detail) parts.add(*event.failure->detail);
+        if (event.failure->preservedInput) parts.add(*event.failure->preservedInput);
+    }
+    if (event.subject && event.subject->label) parts.add(*event.subject->label);
+}
+
+void writeSearchText(const NextAction& action, std::string& out) {
+    Joiner parts(out);
+    if (action.notes) parts.add(*action.notes);
+    if (action.blockedBy) parts.add("Waiting on ", *action.blockedBy);
+    for (const auto& tag : action.tags) parts.add(tag);
+}
+
+// A record that qualified; the best of them become hits.
+struct Candidate {
+    enum Kind : std::uint8_t { note, memory, event, project, action };
+    Kind kind;
+    std::size_t index;  // in its list of the snapshot
+    bool isLiteral;
+    double score;
+    Instant date;
+    const std::string* body;  // for the snippet
+};
+
+SearchTarget target(const Candidate& c, const VaultContents& contents) {
+    switch (c.kind) {
+    case Candidate::note: return SearchTarget::note(contents.notes[c.index].id);
+    case Candidate::memory: return SearchTarget::memory(contents.memory[c.index].id);
+    case Candidate::event: return SearchTarget::journalEvent(contents.events[c.index].id);
+    case Candidate::project: return SearchTarget::project(contents.projects[c.index].id);
+    case Candidate::action: break;
+    }
+    return SearchTarget::action(contents.actions[c.index].id);
+}
+
+SearchHit hit(const Candidate& c, const VaultContents& contents) {
+    switch (c.kind) {
+    case Candidate::note: {
+        const auto& n = contents.notes[c.index];
+        return SearchHit{target(c, contents), n.title, std::nullopt, n.updatedAt, HitOrigin::record(n.provenance),
+                         n.sensitivity, true, false, c.score};
+    }
+    case Candidate::memory: {
+        const auto& m = contents.memory[c.index];
+        return SearchHit{target(c, contents), m.title, std::nullopt, m.updatedAt, HitOrigin::record(m.provenance),
+                         m.sensitivity, c.isLiteral, !m.isCurrent(), c.score};
+    }
+    case Candidate::event: {
+        const auto& e = contents.events[c.index];
+        return SearchHit{target(c, contents), e.summary, std::nullopt, e.occurredAt,
+                         HitOrigin::journal(e.actor, e.occurredAt), Sensitivity::restricted, true, false, c.score};
+    }
+    case Candidate::project: {
+        const auto& p = contents.projects[c.index];
+        return SearchHit{target(c, contents), p.name, std::nullopt, p.modifiedAt, HitOrigin::record(p.provenance),
+                         p.sensitivity, true, false, c.score};
+    }
+    case Candidate::action: break;
+    }
+    const auto& a = contents.actions[c.index];
+    return SearchHit{target(c, contents), a.title, std::nullopt, a.modifiedAt, HitOrigin::record(a.provenance),
+                     a.sensitivity, true, false, c.score};
+}
+
+// The canonical composed form; ASCII is its own.
+std::string composed(const std::string& s) {
+    const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? s : text::nfc(s);
 }
 
 }  // namespace
 
 std::optional<int> VaultSearch::matchGrade(std::string_view needle, std::string_view haystack) {
     if (needle.empty() || haystack.empty()) return std::nullopt;
-    return grade(foldedNeedle(needle), FoldedField(haystack));
+    return SearchText(haystack).grade(Needle(needle));
 }
 
 std::string VaultSearch::searchText(const OrvelEvent& event) {
-    std::vector<std::string> parts;
-    if (event.audit) {
-        parts.push_back(event.audit->action);
-        for (const auto* part : {&event.audit->result, &event.audit->destination, &event.audit->toolOrModel})
-            if (*part) parts.push_back(**part);
-    }
-    if (event.failure) {
-        parts.push_back(event.failure->summary);
-        if (event.failure->detail) parts.push_back(*event.failure->detail);
-        if (event.failure->preservedInput) parts.push_back(*event.failure->preservedInput);
-    }
-    if (event.subject && event.subject->label) parts.push_back(*event.subject->label);
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? middleDot : "") + parts[i];
+    writeSearchText(event, out);
     return out;
 }
 
 std::string VaultSearch::searchText(const NextAction& action) {
-    std::vector<std::string> parts;
-    if (action.notes) parts.push_back(*action.notes);
-    if (action.blockedBy) parts.push_back("Waiting on " + *action.blockedBy);
-    parts.insert(parts.end(), action.tags.begin(), action.tags.end());
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? middleDot : "") + parts[i];
+    writeSearchText(action, out);
     return out;
 }
 
@@ -197,34 +202,40 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
                                         Instant now, std::int64_t limit) {
     const SearchQuery parsed(query);
     if (!parsed.isUsable()) return {};
-    PreparedQuery q{foldedNeedle(parsed.phrase), {}};
-    for (const auto& t : parsed.tokens) q.tokens.push_back(foldedNeedle(t));
+    PreparedQuery q{Needle(parsed.phrase), {}};
+    for (const auto& t : parsed.tokens) q.tokens.emplace_back(t);
 
-    std::vector<SearchHit> hits;
-    // Each hit's body; its snippet is cut only once the hit is known to be
-    // among those returned.
-    std::vector<std::string> bodies;
+    // Each record's texts are folded once and kept with the snapshot; a
+    // search reads the folded texts and makes hits only of those returned.
+    auto use = contents.searchTexts.use();
+    auto& shelves = use.shelves();
+    std::vector<Candidate> candidates;
+    std::string body;  // the body of a record whose body is made of parts
     // A record found by its words: 0.7 × literal score + recency.
-    auto literalHit = [&](SearchTarget target, const std::string& title, const std::string& body, Instant date,
-                          HitOrigin origin, Sensitivity sensitivity) {
-        const auto literal = literalScore(q, FoldedField(title), FoldedField(body));
+    auto literalHit = [&](Candidate::Kind kind, std::size_t index, const SearchTextCache::Entry& texts, Instant date) {
+        const auto literal = literalScore(q, texts.title, texts.body);
         if (literal <= 0) return;
-        hits.push_back(SearchHit{std::move(target), title, std::nullopt, date, std::move(origin), sensitivity, true,
-                                 false, literalWeight * literal + recency(date, now)});
-        bodies.push_back(body);
+        candidates.push_back(
+            Candidate{kind, index, true, literalWeight * literal + recency(date, now), date, &texts.body.source()});
     };
 
-    for (const auto& note : contents.notes)
-        literalHit(SearchTarget::note(note.id), note.title, note.body, note.updatedAt,
-                   HitOrigin::record(note.provenance), note.sensitivity);
+    shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.notes.size(); ++i) {
+        const auto& note = contents.notes[i];
+        literalHit(Candidate::note, i, shelves.notes.at(i, note.title, note.body), note.updatedAt);
+    }
 
-    for (const auto& record : contents.memory) {
+    shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.memory.size(); ++i) {
+        const auto& record = contents.memory[i];
         const bool superseded = !record.isCurrent();
         if (superseded && !includeSuperseded) continue;
-        const auto body = record.searchableText();
-        const auto literal = literalScore(q, FoldedField(record.title), FoldedField(body));
+        record.writeSearchableText(body);
+        const auto& texts = shelves.memory.at(i, record.title, body);
+        const auto literal = literalScore(q, texts.title, texts.body);
         double similarity = 0;
-        if (auto it = meaning.find(record.id); it != meaning.end()) similarity = it->second;
+        if (!meaning.empty())
+            if (auto it = meaning.find(record.id); it != meaning.end()) similarity = it->second;
         const bool isLiteral = literal > 0;
         // A similarity that is not a number never qualifies and counts for
         // nothing beside a literal match: it would make the score, and the
@@ -237,49 +248,61 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
         double score = (isLiteral ? literalWeight * literal : 0) + recency(record.updatedAt, now) +
                        meaningWeight * similarity;
         if (superseded) score *= supersededFactor;
-        hits.push_back(SearchHit{SearchTarget::memory(record.id), record.title, std::nullopt, record.updatedAt,
-                                 HitOrigin::record(record.provenance), record.sensitivity, isLiteral, superseded,
-                                 score});
-        bodies.push_back(body);
+        candidates.push_back(Candidate{Candidate::memory, i, isLiteral, score, record.updatedAt, &texts.body.source()});
     }
 
     // Journal entries may hold anything that happened, so they are always
-    // treated as restricted.
-    for (const auto& event : contents.events)
-        literalHit(SearchTarget::journalEvent(event.id), event.summary, searchText(event), event.occurredAt,
-                   HitOrigin::journal(event.actor, event.occurredAt), Sensitivity::restricted);
-
-    for (const auto& project : contents.projects)
-        literalHit(SearchTarget::project(project.id), project.name, project.purpose, project.modifiedAt,
-                   HitOrigin::record(project.provenance), project.sensitivity);
-
-    for (const auto& action : contents.actions)
-        literalHit(SearchTarget::action(action.id), action.title, searchText(action), action.modifiedAt,
-                   HitOrigin::record(action.provenance), action.sensitivity);
-
-    // Identifiers compare by scalar values of their composed form; UTF-8
-    // byte order is scalar order.
-    std::vector<std::string> ids;
-    std::vector<std::size_t> order(hits.size());
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        order[i] = i;
-        ids.push_back(text::nfc(hits[i].id()));
+    // treated as restricted (see the hits made below).
+    shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.events.size(); ++i) {
+        const auto& event = contents.events[i];
+        writeSearchText(event, body);
+        literalHit(Candidate::event, i, shelves.events.at(i, event.summary, body), event.occurredAt);
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const auto& x = hits[a];
-        const auto& y = hits[b];
-        if (x.isLiteral != y.isLiteral) return x.isLiteral;
-        if (x.score != y.score) return x.score > y.score;
-        if (x.occurredAt != y.occurredAt) return x.occurredAt > y.occurredAt;
-        return ids[a] < ids[b];
-    });
 
-    const auto keep = static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(hits.size())));
+    shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.projects.size(); ++i) {
+        const auto& project = contents.projects[i];
+        literalHit(Candidate::project, i, shelves.projects.at(i, project.name, project.purpose), project.modifiedAt);
+    }
+
+    shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.actions.size(); ++i) {
+        const auto& action = contents.actions[i];
+        writeSearchText(action, body);
+        literalHit(Candidate::action, i, shelves.actions.at(i, action.title, body), action.modifiedAt);
+    }
+
+    // Best first: literal hits, then by score, date and identifier, and
+    // last by the order the records were met in. Identifiers compare by
+    // scalar values of their composed form (UTF-8 byte order is scalar
+    // order) and are worked out only for the ties that need them.
+    std::vector<std::optional<std::string>> ids(candidates.size());
+    auto idOf = [&](std::size_t i) -> const std::string& {
+        if (!ids[i]) ids[i] = composed(target(candidates[i], contents).identifier());
+        return *ids[i];
+    };
+    std::vector<std::size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto keep =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(candidates.size())));
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const auto& x = candidates[a];
+                          const auto& y = candidates[b];
+                          if (x.isLiteral != y.isLiteral) return x.isLiteral;
+                          if (x.score != y.score) return x.score > y.score;
+                          if (x.date != y.date) return x.date > y.date;
+                          if (const auto c = idOf(a).compare(idOf(b)); c != 0) return c < 0;
+                          return a < b;
+                      });
+
     std::vector<SearchHit> out;
     out.reserve(keep);
     for (std::size_t i = 0; i < keep; ++i) {
-        out.push_back(std::move(hits[order[i]]));
-        out.back().snippet = snippet(bodies[order[i]], q);
+        const auto& c = candidates[order[i]];
+        out.push_back(hit(c, contents));
+        out.back().snippet = snippet(*c.body, q);
     }
     return out;
 }

@@ -14,8 +14,10 @@ namespace orvel {
 
 // Finds notes, memory, journal events, projects and tasks by their words
 // (case- and accent-blind, graded by where they fall) and memory also by
-// meaning, through similarities the caller computed. Pure: it reads only its
-// arguments and keeps no index.
+// meaning, through similarities the caller computed. Its results depend on
+// its arguments alone; to answer as the owner types, it keeps each record's
+// folded texts with the snapshot (VaultContents::searchTexts) and folds a
+// record again only once its texts change.
 struct VaultSearch {
     static constexpr std::int64_t defaultLimit = 60;
     static constexpr double defaultMeaningFloor = 0.62;

@@ -237,6 +237,11 @@ bool isNewline(char32_t c) {
 }
 
 bool isLetterOrNumber(std::string_view character) {
+    // An ASCII character is a letter or number exactly when it is a-z, A-Z or 0-9.
+    if (character.size() == 1 && isAscii(character[0])) {
+        const char c = character[0];
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
     auto scalars = toUtf32(character);
     if (scalars.empty()) return false;
     return isLetter(scalars.front()) || isNumber(scalars.front());

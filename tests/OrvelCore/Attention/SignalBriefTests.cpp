@@ -80,6 +80,9 @@ TEST(Signal, FactoriesAndBriefLines) {
     auto stated = Signal::availability(window, hours(8, 18), Office::chiefOfStaff(), "S6");
     EXPECT_TRUE(stated.summary.ends_with("(89 minutes, inside the stated working day)"));
     EXPECT_TRUE(stated.references.empty());
+    const DateInterval endless(window.start, 1e300);
+    EXPECT_TRUE(Signal::availability(endless, hours(8, 18), Office::chiefOfStaff(), "S6")
+                    .summary.ends_with("(9223372036854775807 minutes, inside the stated working day)"));
 
     const std::vector<std::pair<NextAction, std::string>> tasks{
         {task(at("2026-12-15T17:00:00Z")), "S7  Task \u00B7 File taxes (overdue since Dec 15, 2026)"},

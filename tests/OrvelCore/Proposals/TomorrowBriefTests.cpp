@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "OrvelCore/Proposals/TomorrowBrief.h"
 #include "Support/FixedClock.h"
 
@@ -38,6 +40,19 @@ TEST(TomorrowBrief, CommitmentMinutesCutTowardZeroAndNeverNegative) {
         c.end = c.start + seconds;
         EXPECT_EQ(c.minutes(), minutes) << seconds;
     }
+}
+
+TEST(TomorrowBrief, SpansOfThousandsOfYearsSaturate) {
+    // Nearly ten thousand years: more minutes than an int holds.
+    const auto first = at("0001-01-01T00:00:00Z"), last = at("9999-12-31T00:00:00Z");
+    const int most = std::numeric_limits<int>::max();
+    const Commitment whole{"x", "Ages", first, last, false, Office::homeOffice(), Sensitivity::general};
+    EXPECT_EQ(whole.minutes(), most);
+    auto gap = brief({whole, whole});
+    gap.commitments[0].end = first + 60;
+    gap.commitments[1].start = last - 60;
+    EXPECT_EQ(gap.longestGapMinutes(), most);
+    EXPECT_EQ(brief({whole}).committedMinutes(), most);
 }
 
 TEST(TomorrowBrief, SummaryOnlyClaimsAnEmptyDayFromAHealthySource) {

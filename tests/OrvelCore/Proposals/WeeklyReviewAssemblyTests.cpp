@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "OrvelCore/Proposals/ProposalFingerprint.h"
 #include "OrvelCore/Proposals/WeeklyReview.h"
 #include "Support/FixedClock.h"
@@ -238,6 +240,26 @@ TEST(WeeklyReviewAssembly, SpendCountsTheWeeksModelCalls) {
         journalEntry(mid, OrvelEventKind::job, priced(1000)),
     };
     EXPECT_EQ(Review::spendFrom(journal, week), (Review::Spend{3, 42, 1, 2, true}));
+}
+
+TEST(WeeklyReviewAssembly, SpendSaturatesOnHugeStoredCosts) {
+    const auto mid = at("2026-12-16T12:00:00Z");
+    const auto most = std::numeric_limits<std::int64_t>::max(), least = std::numeric_limits<std::int64_t>::min();
+    auto entries = [&](std::vector<std::int64_t> costs) {
+        std::vector<OrvelEvent> journal;
+        for (auto cents : costs)
+            journal.push_back(journalEntry(mid, OrvelEventKind::modelCall, ModelCallAccounting{.costMinorUnits = cents}));
+        return journal;
+    };
+    struct Case {
+        std::vector<std::int64_t> costs;
+        std::int64_t total;
+    };
+    for (const auto& c : std::vector<Case>{{{most, 1}, most},
+                                           {{least, -1}, least},
+                                           {{most - 1, 1}, most},
+                                           {{least, most}, -1}})
+        EXPECT_EQ(Review::spendFrom(entries(c.costs), week).minorUnits, c.total) << c.costs.size();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "OrvelCore/Records/FocusWindow.h"
 #include "OrvelCore/Records/MeetingLink.h"
 #include "OrvelCore/Support/Json.h"
@@ -72,6 +74,9 @@ TEST(FocusWindow, IdentityMinutesAndJson) {
 
     EXPECT_EQ(FocusWindow{DateInterval(at("2026-12-16T08:00:00Z"), 89 * 60 + 59)}.minutes(), 89);
     EXPECT_EQ(FocusWindow{DateInterval(at("2026-12-16T08:00:00Z"), 59)}.minutes(), 0);
+    // A stored length can be any finite number of seconds; the minutes stop at the bound.
+    EXPECT_EQ(FocusWindow{DateInterval(at("2026-12-16T08:00:00Z"), 1e300)}.minutes(),
+              std::numeric_limits<std::int64_t>::max());
 
     FocusWindow window{DateInterval(at("2026-12-16T08:00:00Z"), 5400)};
     EXPECT_EQ(decodeJson<FocusWindow>(encodeJson(window)), window);

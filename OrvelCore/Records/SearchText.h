@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvel {
+
+// A text folded once for the Vault search (case and accents set aside, no
+// locale), with the way back from each folded character to the text's own
+// characters. Occurrences are found by a byte search in the folded text and
+// kept only where they begin and end on the folded characters the needle
+// is made of, so they are exactly the character-by-character matches.
+class SearchText {
+public:
+    // A word or phrase of a query, folded the same way.
+    class Needle {
+    public:
+        explicit Needle(std::string_view text);
+        bool isEmpty() const { return ends_.empty(); }
+
+    private:
+        friend class SearchText;
+        std::string folded_;
+        std::vector<std::size_t> ends_;  // the byte end of each folded character
+    };
+
+    SearchText() = default;
+    explicit SearchText(std::string_view text);
+
+    // The text it was made from.
+    const std::string& source() const { return source_; }
+    // The number of the text's own characters.
+    std::size_t characterCount() const { return isWordCharacter_.size(); }
+
+    // Where the needle best occurs: 3 the whole text, 2 whole words, 1 the
+    // start of a word, 0 inside a word; nothing when it does not occur (or
+    // either is empty).
+    std::optional<int> grade(const Needle& needle) const;
+    bool contains(const Needle& needle) const;
+    // The first occurrence's start, counted in the text's own characters.
+    std::optional<std::size_t> firstOccurrence(const Needle& needle) const;
+
+private:
+    // Calls `visit(first, last)` with the first and last folded character of
+    // every occurrence, left to right, overlapping ones included, until it
+    // returns false.
+    template <class Visit>
+    void occurrences(const Needle& needle, Visit visit) const;
+
+    std::size_t foldedCount() const { return starts_.empty() ? folded_.size() : starts_.size() - 1; }
+    std::size_t originalOf(std::size_t folded) const { return original_.empty() ? folded : original_[folded]; }
+    bool isFirstOfOriginal(std::size_t folded) const;
+    bool isLastOfOriginal(std::size_t folded) const;
+
+    std::string source_;
+    std::string folded_;
+    // The byte start of each folded character and the text's end; empty
+    // when every folded character is one byte.
+    std::vector<std::size_t> starts_;
+    // The original character of each folded one; empty when that is the
+    // folded character's own index.
+    std::vector<std::size_t> original_;
+    // Per original character: a letter or number.
+    std::vector<bool> isWordCharacter_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,256 @@
+// The Vault search keeps folded texts between searches; these tests hold it
+// to the straightforward search (VaultSearchReference) on random Vaults,
+// hit for hit, as records change under the same snapshot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+
+#include "OrvelCore/Records/VaultSearch.h"
+#include "OrvelCore/Support/Text.h"
+#include "Support/FixedClock.h"
+#include "Support/RecordSamples.h"
+#include "VaultSearchReference.h"
+
+namespace orvel::testing {
+namespace {
+
+const Instant now = at("2026-12-16T09:30:00Z");
+
+// Words and characters that fold, split or join in awkward ways, beside
+// plain words that queries will find often.
+const std::vector<std::string> pieces{
+    "board", "Board", "BOARD", "pack", "board pack", "café", "CAFE", "cafe\u0301", "Straße", "STRASSE", "ss",
+    "\u00DF", "\u0130stanbul", "\u0131", "\uFB01le", "file", "\u01C5", "\u03A3\u03AF\u03C3\u03C5\u03C6\u03BF\u03C2",
+    "\u6771\u4EAC", "\U0001F469\u200D\U0001F4BB", "\U0001F1EC\U0001F1E7", "\U0001F1EC", "\u0301", "\u200D", "e",
+    "2026", "Q3-2026", "-", ".", " \u00B7 ", "\r\n", "\n", "\t", "  ", "a", "ab", "b", "x", "\uFF21\uFF22",
+    "\u00C5ngstr\u00F6m", "A\u030Angstro\u0308m", "na\u00EFve", "\u2026"};
+
+class RandomVault {
+public:
+    explicit RandomVault(unsigned seed) : random_(seed) {}
+
+    std::string text(int most) {
+        std::string out;
+        const int count = uniform(0, most);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && uniform(0, 2) > 0) out += ' ';
+            out += pieces[static_cast<std::size_t>(uniform(0, static_cast<int>(pieces.size()) - 1))];
+        }
+        return out;
+    }
+
+    // A run of characters from some text, or a text of its own.
+    std::string query(const std::vector<std::string>& texts) {
+        if (texts.empty() || uniform(0, 3) == 0) return text(3);
+        const auto characters = text::graphemes(texts[static_cast<std::size_t>(uniform(0, static_cast<int>(texts.size()) - 1))]);
+        if (characters.empty()) return text(2);
+        const int start = uniform(0, static_cast<int>(characters.size()) - 1);
+        const int length = uniform(1, std::min(12, static_cast<int>(characters.size()) - start));
+        std::string out;
+        for (int i = start; i < start + length; ++i) out += characters[static_cast<std::size_t>(i)];
+        return uniform(0, 4) == 0 ? text::uppercased(out) : out;
+    }
+
+    std::string id() {
+        static const std::vector<std::string> stems{"a", "b", "B", "\u00E9", "e\u0301", "z", "10", "9"};
+        return stems[static_cast<std::size_t>(uniform(0, static_cast<int>(stems.size()) - 1))] +
+               std::to_string(next_++);
+    }
+
+    // A few dates, so that scores and dates tie.
+    Instant date() {
+        static const double days[] = {0, 0, 1, 90, 400, -3};
+        return now - 86400 * days[uniform(0, 5)];
+    }
+
+    Note note() {
+        auto n = sampleNote(text(4), text(uniform(0, 3) ? 8 : 90));
+        n.id = NoteID(id());
+        n.updatedAt = date();
+        return n;
+    }
+
+    MemoryRecord memory() {
+        auto m = sampleFact(text(4), text(10));
+        m.id = MemoryRecordID(id());
+        m.updatedAt = date();
+        if (uniform(0, 4) == 0) m.supersededBy = MemoryRecordID("later");
+        return m;
+    }
+
+    OrvelEvent event() {
+        OrvelEvent e;
+        e.id = OrvelEventID(id());
+        e.summary = text(4);
+        e.occurredAt = date();
+        e.actor = uniform(0, 1) ? OrvelActor::user() : OrvelActor::system();
+        e.audit = AuditDetails{.action = "note.update", .result = text(3)};
+        if (uniform(0, 3) == 0) {
+            e.failure = OrvelFailure{};
+            e.failure->summary = text(4);
+        }
+        return e;
+    }
+
+    Project project() {
+        Project p;
+        p.id = ProjectID(id());
+        p.name = text(3);
+        p.purpose = text(8);
+        p.modifiedAt = date();
+        return p;
+    }
+
+    NextAction action() {
+        NextAction a;
+        a.id = TaskID(id());
+        a.title = text(4);
+        if (uniform(0, 1)) a.notes = text(6);
+        if (uniform(0, 3) == 0) a.tags = {text(1), text(1)};
+        a.modifiedAt = date();
+        return a;
+    }
+
+    VaultContents vault() {
+        VaultContents c;
+        for (int i = uniform(0, 12); i > 0; --i) c.notes.push_back(note());
+        for (int i = uniform(0, 12); i > 0; --i) c.memory.push_back(memory());
+        for (int i = uniform(0, 6); i > 0; --i) c.events.push_back(event());
+        for (int i = uniform(0, 4); i > 0; --i) c.projects.push_back(project());
+        for (int i = uniform(0, 6); i > 0; --i) c.actions.push_back(action());
+        return c;
+    }
+
+    // Edits, adds, removes and reorders records in place.
+    void change(VaultContents& c) {
+        if (!c.notes.empty()) c.notes[static_cast<std::size_t>(uniform(0, static_cast<int>(c.notes.size()) - 1))].body = text(20);
+        if (!c.memory.empty()) c.memory.front().title = text(3);
+        if (!c.events.empty()) c.events.back().audit->result = text(3);
+        if (uniform(0, 1)) c.notes.insert(c.notes.begin(), note());
+        if (!c.actions.empty() && uniform(0, 1)) c.actions.erase(c.actions.begin());
+        std::shuffle(c.memory.begin(), c.memory.end(), random_);
+        if (!c.projects.empty()) c.projects.front().purpose = text(5);
+    }
+
+    std::vector<std::string> texts(const VaultContents& c) {
+        std::vector<std::string> out;
+        for (const auto& n : c.notes) out.insert(out.end(), {n.title, n.body});
+        for (const auto& m : c.memory) out.insert(out.end(), {m.title, m.searchableText()});
+        for (const auto& e : c.events) out.insert(out.end(), {e.summary, VaultSearch::searchText(e)});
+        for (const auto& p : c.projects) out.insert(out.end(), {p.name, p.purpose});
+        for (const auto& a : c.actions) out.insert(out.end(), {a.title, VaultSearch::searchText(a)});
+        return out;
+    }
+
+    VaultSearch::Similarities meaning(const VaultContents& c) {
+        VaultSearch::Similarities out;
+        for (const auto& m : c.memory) {
+            const int pick = uniform(0, 5);
+            if (pick == 0) out[m.id] = std::numeric_limits<double>::quiet_NaN();
+            if (pick == 1 || pick == 2) out[m.id] = uniform(0, 100) / 100.0;
+        }
+        return out;
+    }
+
+    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+private:
+    std::mt19937 random_;
+    int next_ = 0;
+};
+
+struct Search {
+    std::string query;
+    VaultSearch::Similarities meaning;
+    bool includeSuperseded;
+    std::int64_t limit;
+};
+
+Search randomSearch(RandomVault& r, const VaultContents& c) {
+    static const std::int64_t limits[] = {60, 60, 3, 1, 0, 1000};
+    return {r.query(r.texts(c)), r.uniform(0, 2) ? VaultSearch::Similarities{} : r.meaning(c), r.uniform(0, 1) == 1,
+            limits[r.uniform(0, 5)]};
+}
+
+void expectSame(const Search& s, const VaultContents& c, unsigned seed) {
+    const auto found = VaultSearch::run(s.query, c, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
+    const auto expected =
+        referenceSearch(s.query, c, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
+    EXPECT_EQ(found, expected) << "seed " << seed << ", query \"" << s.query << "\"";
+}
+
+TEST(VaultSearchComparison, AgreesWithTheStraightforwardSearchOnRandomVaults) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        RandomVault r(seed);
+        auto contents = r.vault();
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 8; ++i) expectSame(randomSearch(r, contents), contents, seed);
+            r.change(contents);
+        }
+        // A copy starts without the folded texts, and an assigned snapshot
+        // is checked against the texts its object kept.
+        const auto copy = contents;
+        expectSame(randomSearch(r, copy), copy, seed);
+        contents = r.vault();
+        expectSame(randomSearch(r, contents), contents, seed);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(VaultSearchComparison, GradesAgreeCharacterByCharacter) {
+    // Byte matches that split a character, or join two, are not matches.
+    struct Case {
+        const char* needle;
+        const char* haystack;
+        std::optional<int> grade;
+    };
+    const std::vector<Case> cases{
+        {"e", "cafe\u0301", 0},                              // folded accents go, the letter stays
+        {"\U0001F469", "\U0001F469\u200D\U0001F4BB", std::nullopt},  // part of a joined emoji
+        {"\U0001F1EC", "\U0001F1EC\U0001F1E7", std::nullopt},        // half a flag
+        {"\U0001F1E7\U0001F1EC", "\U0001F1EC\U0001F1E7\U0001F1EC", std::nullopt},
+        {"\r", "a\r\nb", std::nullopt},
+        {"\r\n", "a\r\nb", 0},
+        {"fi", "\uFB01le", 1},                               // the ligature folds to two letters
+        {"i", "\uFB01le", 0},                               // ... but only the f begins the original
+        {"ss", "stra\u00DFe", 0},
+        {"ss", "\u00DF", 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(VaultSearch::matchGrade(c.needle, c.haystack), c.grade) << c.needle << " in " << c.haystack;
+        VaultContents contents{{sampleNote(c.haystack, "")}, {}, {}, {}, {}};
+        contents.notes[0].updatedAt = now;
+        const Search s{std::string(c.needle) + " " + c.needle, {}, false, 60};
+        expectSame(s, contents, 0);
+    }
+}
+
+TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
+    RandomVault r(7);
+    auto contents = r.vault();
+    for (int i = 0; i < 20; ++i) contents.notes.push_back(r.note());
+    std::vector<Search> searches;
+    std::vector<std::vector<SearchHit>> expected;
+    for (int i = 0; i < 12; ++i) {
+        searches.push_back(randomSearch(r, contents));
+        const auto& s = searches.back();
+        expected.push_back(
+            referenceSearch(s.query, contents, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit));
+    }
+    std::vector<std::vector<std::vector<SearchHit>>> found(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < found.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (const auto& s : searches)
+                found[t].push_back(VaultSearch::run(s.query, contents, s.meaning, VaultSearch::defaultMeaningFloor,
+                                                    s.includeSuperseded, now, s.limit));
+        });
+    for (auto& thread : threads) thread.join();
+    for (const auto& results : found) EXPECT_EQ(results, expected);
+}
+
+}  // namespace
+}  // namespace orvel::testing
