@@ -48,8 +48,18 @@ std::string PermissionDenial::recoveryAction() const {
         if (notifications)
             return "Open your system's notification settings" + std::string(kStep) +
                    "Orvel and switch notifications on.";
-        return "Open your system's privacy settings" + std::string(kStep) + displayName(capability) +
-               " and enable Orvel.";
+        // The desktop keeps no such permission for Orvel: the owner's consent
+        // to the microphone and to recognition, and the folders Orvel may
+        // read, are Orvel's own settings.
+        switch (capability) {
+            case Capability::microphone:
+                return "Open Orvel's Settings" + std::string(kStep) + "Voice and allow the microphone.";
+            case Capability::speechRecognition:
+                return "Open Orvel's Settings" + std::string(kStep) + "Voice and allow speech recognition.";
+            default:
+                return "Open Orvel's Settings" + std::string(kStep) + displayName(capability) +
+                       " and choose the folders Orvel may read.";
+        }
     }
     if (notifications) return "Allow Orvel to notify you when prompted.";
     return "Grant " + text::lowercased(displayName(capability)) + " access when prompted.";

@@ -105,7 +105,7 @@ TEST_F(CalendarSourceTest, WithoutAccessReadingThrowsAndChangesNothing) {
         FAIL() << "expected a refusal";
     } catch (const CalendarSourceError& e) {
         EXPECT_EQ(e.summary(), "Orvel does not have permission to read your calendar.");
-        EXPECT_EQ(e.recoveryAction(), "Open your system's privacy settings \u203A Calendars and enable Orvel.");
+        EXPECT_EQ(e.recoveryAction(), "Open Orvel's Settings \u203A Calendars and choose the folders Orvel may read.");
     }
     EXPECT_EQ(source.lastFetch(), now);
     EXPECT_TRUE(source.calendarNames().empty());
