@@ -28,9 +28,15 @@ fs::path markerOf(const VaultLocation& location) { return location.quarantineDir
 
 // A name under which the store and both its log files are free.
 fs::path freeTarget(const fs::path& directory, Instant now) {
-    const auto base = "records." + files::fileTimestamp(now);
+    // Built with append, which GCC's optimiser does not misread as an
+    // overflow the way it does a chain of concatenations.
+    std::string base = "records.";
+    base.append(files::fileTimestamp(now));
     for (int attempt = 1; attempt < 10000; ++attempt) {
-        const auto target = directory / (base + (attempt > 1 ? "-" + std::to_string(attempt) : "") + ".store");
+        std::string name = base;
+        if (attempt > 1) name.append("-").append(std::to_string(attempt));
+        name.append(".store");
+        const auto target = directory / name;
         bool free = !isPresent(target);
         for (auto suffix : logSuffixes) free = free && !isPresent(withSuffix(target, suffix));
         if (free) return target;
