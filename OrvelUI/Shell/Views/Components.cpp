@@ -1,5 +1,7 @@
 #include "OrvelUI/Shell/Views/Components.h"
 
+#include <QTextDocument>
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -43,6 +45,10 @@ QString markupToHtml(const std::string& markup) {
     }
     if (bold) out += QStringLiteral("</b>");
     return out;
+}
+
+QString plainToolTip(const std::string& text) {
+    return Qt::convertFromPlainText(q(text), Qt::WhiteSpaceNormal);
 }
 
 QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent) {

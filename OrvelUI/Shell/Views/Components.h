@@ -20,6 +20,9 @@ QLabel* plainLabel(const std::string& text, double pointSize, PaletteToken color
 // A fixed text with **bold** runs: escaped first, then the runs made bold.
 QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent = nullptr);
 QString markupToHtml(const std::string& markup);
+// A tooltip that shows its text as written: Qt reads a tooltip that looks
+// like markup as rich text, so the text is escaped into a paragraph.
+QString plainToolTip(const std::string& text);
 
 // A small capsule of capital letters.
 QLabel* chip(const ChipState& state, QWidget* parent = nullptr);

@@ -185,7 +185,7 @@ void RootWindow::render() {
         row->addStretch(1);
         auto* leave = linkButton(shown_.band->leaveLabel, text::callout);
         leave->setObjectName(QStringLiteral("bandLeave"));
-        leave->setToolTip(q(shown_.band->leaveHelp));
+        leave->setToolTip(plainToolTip(shown_.band->leaveHelp));
         connect(leave, &QPushButton::clicked, this, [this] { mode_.leave(); });
         row->addWidget(leave);
     }
@@ -235,9 +235,9 @@ void RootWindow::render() {
     groupsColumn_->addStretch(1);
 
     back_->setEnabled(shown_.back.enabled);
-    back_->setToolTip(q(shown_.back.help));
+    back_->setToolTip(plainToolTip(shown_.back.help));
     forward_->setEnabled(shown_.forward.enabled);
-    forward_->setToolTip(q(shown_.forward.help));
+    forward_->setToolTip(plainToolTip(shown_.forward.help));
 
     if (sectionChanged) {
         if (screen_) {

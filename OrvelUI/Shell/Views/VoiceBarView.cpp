@@ -97,7 +97,7 @@ void VoiceBarView::render() {
         if (!link && !b.symbol.empty()) w->setText(symbolGlyph(b.symbol) + QStringLiteral("  ") + q(b.title));
         w->setObjectName(objectNameFor(b.action));
         w->setProperty("symbol", q(b.symbol));
-        w->setToolTip(q(b.help));
+        w->setToolTip(plainToolTip(b.help));
         w->setEnabled(b.enabled);
         if (b.shortcut == "Return") w->setShortcut(QKeySequence(Qt::Key_Return));
         const auto action = b.action;
@@ -244,7 +244,7 @@ void VoiceBarView::render() {
     for (const auto& m : shown_.modes) {
         auto* b = new QPushButton(q(m.label));
         b->setObjectName(m.current ? QStringLiteral("voiceModeCurrent") : QStringLiteral("voiceMode"));
-        b->setToolTip(q(m.help));
+        b->setToolTip(plainToolTip(m.help));
         b->setFont(views::font(text::caption, m.current ? QFont::DemiBold : QFont::Normal));
         b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 5px; "
                                         "padding: 4px 8px; }")
@@ -266,7 +266,7 @@ void VoiceBarView::render() {
         auto* t = new QPushButton(symbolGlyph(shown_.transcriptToggle->symbol));
         t->setObjectName(QStringLiteral("voiceTranscriptToggle"));
         t->setProperty("symbol", q(shown_.transcriptToggle->symbol));
-        t->setToolTip(q(shown_.transcriptToggle->help));
+        t->setToolTip(plainToolTip(shown_.transcriptToggle->help));
         t->setFlat(true);
         connect(t, &QPushButton::clicked, this, [this] {
             expanded_ = !expanded_;

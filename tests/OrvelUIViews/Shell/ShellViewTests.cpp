@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTextDocument>
 
 #include "GoldenImage.h"
 #include "OrvelCore/Authority/AuthorityPolicy.h"
+#include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/MarkWidget.h"
 #include "OrvelUI/Shell/Views/MenuBarPanel.h"
 #include "OrvelUI/Shell/Views/QtFilePicking.h"
@@ -28,6 +30,13 @@ using S = OrvelSection;
 QString labelText(QWidget& root, const QString& name) {
     auto* label = root.findChild<QLabel*>(name);
     return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+// A tooltip as the owner reads it.
+QString shownToolTip(const QString& tip) {
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 void settle() {
@@ -90,18 +99,18 @@ TEST_F(RootFixture, SidebarTitlesAndHistoryButtons) {
     EXPECT_EQ(labelText(window, QStringLiteral("headerSubtitle")), "Chief of Staff · v0.3");
     EXPECT_FALSE(action("backAction")->isEnabled());
     EXPECT_FALSE(action("forwardAction")->isEnabled());
-    EXPECT_EQ(action("backAction")->toolTip(), "Back");
-    EXPECT_EQ(action("forwardAction")->toolTip(), "Forward");
+    EXPECT_EQ(shownToolTip(action("backAction")->toolTip()), "Back");
+    EXPECT_EQ(shownToolTip(action("forwardAction")->toolTip()), "Forward");
 
     row(S::notes)->click();
     settle();
     EXPECT_EQ(navigator.section(), S::notes);
     EXPECT_EQ(window.windowTitle(), "Notes");
-    EXPECT_EQ(action("backAction")->toolTip(), "Back to Chief of Staff (Ctrl+[)");
+    EXPECT_EQ(shownToolTip(action("backAction")->toolTip()), "Back to Chief of Staff (Ctrl+[)");
     EXPECT_EQ(labelText(window, QStringLiteral("placeholderTitle")), "Notes");
     action("backAction")->trigger();
     settle();
-    EXPECT_EQ(action("forwardAction")->toolTip(), "Forward to Notes (Ctrl+])");
+    EXPECT_EQ(shownToolTip(action("forwardAction")->toolTip()), "Forward to Notes (Ctrl+])");
     EXPECT_TRUE(action("forwardAction")->isEnabled());
 
     row(S::chiefOfStaff)->click();  // the row already on show keeps the forward history
@@ -131,6 +140,16 @@ TEST_F(RootFixture, CompanyBandNamesTheCompanyAndLeaves) {
     settle();
     EXPECT_FALSE(mode.isInside());
     EXPECT_EQ(window.windowTitle(), "People");
+}
+
+TEST_F(RootFixture, ACompanyNameWithMarkupReadsAsWritten) {
+    mode.enter(Company{Office::cobbletonWorks(), "<b>Acme</b> & Co", "", "Chair", Sensitivity::confidential,
+                       std::nullopt, false},
+               fixedNow);
+    settle();
+    EXPECT_EQ(labelText(window, QStringLiteral("bandTitle")), "Inside <b>Acme</b> & Co");
+    EXPECT_EQ(shownToolTip(window.findChild<QPushButton*>(QStringLiteral("bandLeave"))->toolTip()),
+              "Leave <b>Acme</b> & Co and show everything again (Ctrl+Esc)");
 }
 
 TEST_F(RootFixture, Golden) { expectMatchesGolden(window, "root-window"); }
@@ -209,6 +228,32 @@ TEST_F(SettingsFixture, VaultPaneOpeningOpenAndFailed) {
     expectMatchesGolden(pane, "vault-pane-failed");
 }
 
+// Outside text holding markup is shown as written; only fixed texts go
+// through the bold-runs markup, and they are escaped first.
+TEST_F(SettingsFixture, OutsideTextIsNeverReadAsMarkup) {
+    EXPECT_EQ(views::markupToHtml("a <b>tag</b> & **bold** *one*"),
+              "a &lt;b&gt;tag&lt;/b&gt; &amp; <b>bold</b> *one*");
+
+    views::VaultPaneView pane(services, utc);
+    const std::string hostile = "<b>Vault</b> <a href='x'>link</a>";
+    services.attach(std::make_shared<InMemoryJournal>(),
+                    VaultSummary{hostile, "/home/<i>owner</i>/vault", 1, "v0.3", fixedNow});
+    services.refreshIfNeeded();
+    executor->runAll();
+    settle();
+    EXPECT_EQ(labelText(pane, QStringLiteral("vaultLocation")), "/home/<i>owner</i>/vault");
+    services.vaultFailed(VaultError::storeUnavailable("<b>disk</b> gone"));
+    settle();
+    EXPECT_EQ(labelText(pane, QStringLiteral("vaultFailureSummary")),
+              "The Vault's record store did not open. (<b>disk</b> gone)");
+    for (auto* label : pane.findChildren<QLabel*>()) {
+        if (label->textFormat() == Qt::PlainText) continue;
+        EXPECT_FALSE(label->text().contains(QStringLiteral("disk"))) << label->objectName().toStdString();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("owner"))) << label->objectName().toStdString();
+        EXPECT_FALSE(label->text().contains(QStringLiteral("href"))) << label->objectName().toStdString();
+    }
+}
+
 // ---- the voice bar -------------------------------------------------------------
 
 TEST(VoiceBarView, FollowsTheSessionAndForwardsActions) {
@@ -217,7 +262,7 @@ TEST(VoiceBarView, FollowsTheSessionAndForwardsActions) {
     auto button = [&](const char* name) { return bar.findChild<QPushButton*>(QString::fromLatin1(name)); };
     EXPECT_EQ(labelText(bar, QStringLiteral("voiceStatus")).isEmpty(), false);
     ASSERT_NE(button("voiceToggle"), nullptr);
-    EXPECT_EQ(button("voiceToggle")->toolTip(), "Start or stop listening (Shift+Ctrl+D)");
+    EXPECT_EQ(shownToolTip(button("voiceToggle")->toolTip()), "Start or stop listening (Shift+Ctrl+D)");
     EXPECT_EQ(button("voiceStop"), nullptr);
     button("voiceToggle")->click();
     EXPECT_EQ(voice.calls, std::vector<std::string>{"toggle"});
