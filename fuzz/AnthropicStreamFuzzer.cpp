@@ -1,42 +1,26 @@
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "FuzzTarget.h"
 #include "OrvelIntelligence/Models/ModelError.h"
 #include "OrvelIntelligence/Providers/AnthropicProvider.h"
+#include "StreamReaderFuzzing.h"
 
-// The cloud provider's reader of streamed answers, fed the input line by
-// line. Whatever the server sends, it may only hand on text it also added
-// to its answer, and may fail only with a model error.
+// The cloud provider's reader of streamed answers, which may fail only with
+// a model error (an "error" event ends the answer).
 
 namespace {
 
 using namespace orvel;
 
-template <class State, class Read>
-void feedAnthropicLines(std::string_view input, Read read) {
-    State state;
-    std::string handedOn;
-    std::size_t start = 0;
-    while (start <= input.size()) {
-        std::size_t end = input.find('\n', start);
-        if (end == std::string_view::npos) end = input.size();
-        if (auto piece = read(state, input.substr(start, end - start))) handedOn += *piece;
-        start = end + 1;
-    }
-    if (handedOn != state.text) __builtin_trap();
-}
-
 void fuzzAnthropic(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     try {
-        feedAnthropicLines<AnthropicStreamState>(input, [](AnthropicStreamState& s, std::string_view line) {
+        fuzzing::feedStreamLines<AnthropicStreamState>(input, [](AnthropicStreamState& s, std::string_view line) {
             return s.read(line, "Anthropic · Claude Sonnet 5");
         });
     } catch (const ModelError&) {
-        // An "error" event ends the answer; that is the one failure allowed.
     }
 }
 
