@@ -19,7 +19,7 @@ DesktopVoice::~DesktopVoice() {
 
 void DesktopVoice::build() {
     building_ = true;
-    mutate([](State& s) { s.microphone = MicrophoneState::of(MicrophoneState::Case::preparing); });
+    mutate([](State& s) { s.microphone = MicrophoneState::preparing(); });
     struct Built {
         std::shared_ptr<AppleSpeechTranscriber> transcriber;
         std::shared_ptr<SpeechSynthesizing> voice;

@@ -12,7 +12,7 @@ using Mode = VoiceConversation::ConversationMode;
 
 VoiceStatusState statusOf(const VoiceConversation::State& s) {
     using K = VoiceStatusState::Kind;
-    switch (s.microphone.kind) {
+    switch (s.microphone.kind()) {
         case Mic::idle:
             switch (s.turn) {
                 case Turn::interrupted: return {K::text, "Interrupted", "", PaletteToken::caution};
@@ -28,12 +28,12 @@ VoiceStatusState statusOf(const VoiceConversation::State& s) {
         case Mic::listening: return {K::listening, "Listening · on device", "", PaletteToken::text};
         case Mic::finalizing: return {K::progress, "Finalizing", "", PaletteToken::textSecondary};
         case Mic::denied: {
-            const auto denial = s.microphone.denial.value_or(PermissionDenial{});
+            const auto denial = s.microphone.denial() ? *s.microphone.denial() : PermissionDenial{};
             return {K::banner, displayName(denial.capability) + " access is off", "exclamationmark.triangle.fill",
                     PaletteToken::caution, denial.recoveryAction(), settingsURL(denial.capability)};
         }
         case Mic::failed: {
-            const auto failure = s.microphone.failure.value_or(OrvelFailure{});
+            const auto failure = s.microphone.failure() ? *s.microphone.failure() : OrvelFailure{};
             return {K::banner, failure.summary, "exclamationmark.triangle.fill", PaletteToken::caution,
                     failure.recoveryAction, std::nullopt};
         }
@@ -99,38 +99,10 @@ VoiceBarState presentVoiceBar(const VoiceConversation::State& s, bool expanded,
             style = TranscriptRun::Style::uncertain;
         out.transcript.push_back({segment.text + " ", style});
     }
-    if (!hasTranscript && s.microphone.kind == Mic::listening) out.listeningHint = "Listening… say something.";
+    if (!hasTranscript && s.microphone.kind() == Mic::listening) out.listeningHint = "Listening… say something.";
     out.spokenAnswer = s.spokenAnswer;
     out.footerNote = "On-device. Audio is not recorded or kept.";
     return out;
-}
-
-std::string displayName(VoiceConversation::ConversationMode mode) {
-    return mode == Mode::command ? "Command" : "Thought Partner";
-}
-
-std::string explanation(VoiceConversation::ConversationMode mode) {
-    return mode == Mode::command ? "Orvel listens for a request and acts on it."
-                                 : "Orvel listens longer, tracks the thread, and challenges assumptions. It will not "
-                                   "turn what you say into tasks on its own.";
-}
-
-std::string VoiceConversation::Transcript::finalText() const {
-    std::string out;
-    for (const auto& segment : segments) {
-        if (!segment.isFinal) continue;
-        auto t = text::trimmed(segment.text);
-        if (t.empty()) continue;
-        if (!out.empty()) out += " ";
-        out += t;
-    }
-    return out;
-}
-
-bool VoiceConversation::Transcript::requiresVerificationBeforeDurableCapture() const {
-    for (const auto& segment : segments)
-        if (segment.isFinal && segment.confidence.band < Confidence::Band::medium) return true;
-    return false;
 }
 
 }  // namespace orvel

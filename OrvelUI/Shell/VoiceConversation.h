@@ -12,6 +12,10 @@
 #include "OrvelCore/Vocabulary/Office.h"
 #include "OrvelCore/Vocabulary/Sensitivity.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelVoice/ConversationMode.h"
+#include "OrvelVoice/MicrophoneState.h"
+#include "OrvelVoice/Transcript.h"
+#include "OrvelVoice/VoiceSession.h"
 
 namespace orvel {
 
@@ -20,48 +24,15 @@ namespace orvel {
 // adapter does); tests use a fake. Lives on the screen thread.
 class VoiceConversation {
 public:
-    enum class TurnState { idle, listening, finalizing, thinking, speaking, interrupted };
-    enum class ConversationMode { command, thoughtPartner };
-
-    struct MicrophoneState {
-        enum class Case { denied, failed, idle, requestingPermission, preparing, listening, finalizing };
-        Case kind = Case::idle;
-        std::optional<PermissionDenial> denial{};  // denied
-        std::optional<OrvelFailure> failure{};     // failed
-
-        static MicrophoneState idle() { return {}; }
-        static MicrophoneState of(Case c) { return {c, std::nullopt, std::nullopt}; }
-        static MicrophoneState denied(PermissionDenial d) { return {Case::denied, d, std::nullopt}; }
-        static MicrophoneState failed(OrvelFailure f) { return {Case::failed, std::nullopt, std::move(f)}; }
-
-        bool isBusy() const {
-            return kind == Case::requestingPermission || kind == Case::preparing || kind == Case::finalizing;
-        }
-        bool isCapturing() const { return kind == Case::listening || kind == Case::finalizing; }
-        friend bool operator==(const MicrophoneState&, const MicrophoneState&) = default;
-    };
-
-    struct TranscriptSegment {
-        std::string id{};
-        std::string text{};
-        bool isFinal = false;
-        Confidence confidence{};
-        friend bool operator==(const TranscriptSegment&, const TranscriptSegment&) = default;
-    };
-
-    struct Transcript {
-        std::vector<TranscriptSegment> segments{};
-
-        bool isEmpty() const { return segments.empty(); }
-        // The final segments' trimmed texts joined with single spaces.
-        std::string finalText() const;
-        // Some final segment is below medium confidence.
-        bool requiresVerificationBeforeDurableCapture() const;
-        friend bool operator==(const Transcript&, const Transcript&) = default;
-    };
+    // The voice session's own values.
+    using TurnState = VoiceSession::TurnState;
+    using ConversationMode = ::orvel::ConversationMode;
+    using MicrophoneState = ::orvel::MicrophoneState;
+    using TranscriptSegment = ::orvel::TranscriptSegment;
+    using Transcript = ::orvel::Transcript;
 
     struct State {
-        MicrophoneState microphone{};
+        MicrophoneState microphone = MicrophoneState::idle();
         TurnState turn = TurnState::idle;
         Transcript transcript{};
         ConversationMode mode = ConversationMode::command;
@@ -89,8 +60,6 @@ public:
     virtual void setMode(ConversationMode mode) = 0;
 };
 
-std::string displayName(VoiceConversation::ConversationMode mode);
-std::string explanation(VoiceConversation::ConversationMode mode);
 
 // What the voice bar asks of the approvals screen's model: whether it can
 // read a text for commitments now, whether it is reading, and the reading.

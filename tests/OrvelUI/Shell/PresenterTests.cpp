@@ -231,7 +231,7 @@ TEST(VoiceBar, WhatEachMomentOffers) {
     EXPECT_TRUE(bar.modesEnabled);
 
     VC::State listening;
-    listening.microphone = VC::MicrophoneState::of(VC::MicrophoneState::Case::listening);
+    listening.microphone = MicrophoneState::listening();
     listening.turn = VC::TurnState::listening;
     listening.spokenAnswer = "Earlier answer";
     bar = presentVoiceBar(listening, true, canRead, true);
@@ -298,7 +298,7 @@ TEST(VoiceBar, RefusedAndFailedMicrophonesShowTheBanner) {
     EXPECT_FALSE(bar.status.settingsURL);
 
     VC::State preparing;
-    preparing.microphone = VC::MicrophoneState::of(VC::MicrophoneState::Case::preparing);
+    preparing.microphone = MicrophoneState::preparing();
     bar = presentVoiceBar(preparing, true, {}, false);
     EXPECT_FALSE(bar.toggle.enabled);
     EXPECT_TRUE(bar.panelShown);

@@ -268,7 +268,7 @@ TEST(VoiceBarView, FollowsTheSessionAndForwardsActions) {
     EXPECT_EQ(voice.calls, std::vector<std::string>{"toggle"});
 
     VoiceConversation::State listening;
-    listening.microphone = VoiceConversation::MicrophoneState::of(VoiceConversation::MicrophoneState::Case::listening);
+    listening.microphone = MicrophoneState::listening();
     listening.transcript.segments = {{"1", "Send the deck", true, Confidence::high()}};
     voice.set(listening);
     settle();
