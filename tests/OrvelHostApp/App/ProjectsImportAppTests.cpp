@@ -57,6 +57,16 @@ bool waitFor(const std::function<bool()>& condition, int ms = 120'000) {
     return condition();
 }
 
+// Notes every text the reader's progress line showed, however briefly.
+struct ProgressWatch : QObject {
+    QStringList seen;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::ParentChange && object->objectName() == QStringLiteral("omnifocusProgress"))
+            if (auto* label = qobject_cast<QLabel*>(object)) seen << label->text();
+        return false;
+    }
+};
+
 // Saves the window when ORVEL_SCREENSHOTS names a folder.
 void shoot(OrvelApp& app, const char* name) {
     const char* folder = std::getenv("ORVEL_SCREENSHOTS");
@@ -84,24 +94,32 @@ TEST(ProjectsImportAppTest, TheAppImportsAGeneratedDatabaseShowingProgressThenLi
     ASSERT_TRUE(waitFor([&] { return settled; }));
 
     app.show("settings");
-    auto* panes = app.window().findChild<QTabBar*>(QStringLiteral("settingsPanes"));
-    ASSERT_NE(panes, nullptr);
+    QTabBar* panes = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panes = app.window().findChild<QTabBar*>(QStringLiteral("settingsPanes"))); }));
     panes->setCurrentIndex(static_cast<int>(SettingsFramePane::omnifocus));
     auto find = [&](const char* name) { return app.window().findChild<QWidget*>(QString::fromLatin1(name)); };
     ASSERT_TRUE(waitFor([&] { return find("omnifocusPreview") != nullptr; }));
 
+    ProgressWatch watch;
+    qApp->installEventFilter(&watch);
     static_cast<QPushButton*>(find("omnifocusPreview"))->click();
     // The reader's progress shows while it reads, and Import waits.
-    EXPECT_TRUE(waitFor([&] { return find("omnifocusProgress") != nullptr; }));
-    if (auto* import = static_cast<QPushButton*>(find("omnifocusImport"))) {
-        EXPECT_FALSE(import->isEnabled());
-    }
-    shoot(app, "omnifocus-reading.png");
     const QString planned = QStringLiteral("Imported 200 projects and %1 tasks.").arg(tasks);
+    bool shot = false;
     ASSERT_TRUE(waitFor([&] {
+        if (!shot && find("omnifocusProgress")) {
+            if (auto* import = static_cast<QPushButton*>(find("omnifocusImport"))) {
+                EXPECT_FALSE(import->isEnabled());
+            }
+            shoot(app, "omnifocus-reading.png");
+            shot = true;
+        }
         auto* line = find("omnifocusPlanLine");
         return line && line->property("planText").toString() == planned;
     }));
+    qApp->removeEventFilter(&watch);
+    ASSERT_FALSE(watch.seen.isEmpty());
+    EXPECT_EQ(watch.seen.last(), QStringLiteral("41 of 41 files read · %1 items so far").arg(tasks + 200));
     shoot(app, "omnifocus-previewed.png");
 
     static_cast<QPushButton*>(find("omnifocusImport"))->click();
