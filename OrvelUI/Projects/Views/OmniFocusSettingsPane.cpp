@@ -62,6 +62,18 @@ OmniFocusSettingsPane::OmniFocusSettingsPane(OmniFocusImportModel& model, std::s
 void OmniFocusSettingsPane::render() {
     auto pane = presentOmniFocusPane(model_, clock_->now());
     if (shown_ && *shown_ == pane) return;
+    // The reader's progress moves after every file: only its line changes.
+    if (shown_ && shown_->plan && pane.plan && shown_->plan->progress && pane.plan->progress) {
+        auto before = *shown_;
+        before.plan->progress = pane.plan->progress;
+        if (before == pane) {
+            if (auto* line = findChild<QLabel*>(QStringLiteral("omnifocusProgress"))) {
+                line->setText(q(*pane.plan->progress));
+                shown_ = pane;
+                return;
+            }
+        }
+    }
     shown_ = pane;
     clearLayout(column_);
 
