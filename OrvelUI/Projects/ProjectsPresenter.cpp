@@ -57,14 +57,17 @@ std::string projectsHeldSentence(std::size_t heldProjects, const std::vector<Hol
 
 std::string statusSentence(const Entry& entry, Instant now) {
     switch (entry.derivedStatus(now)) {
+        // Counted in place: a page of 300 cards would otherwise copy every task.
         case ProjectStatus::active: {
-            const auto n = entry.available(now).size();
+            const auto n = std::count_if(entry.actions.begin(), entry.actions.end(),
+                                         [now](const NextAction& a) { return a.isAvailable(now); });
             return std::to_string(n) + " task" + (n == 1 ? "" : "s") + " you could do now.";
         }
         case ProjectStatus::blocked: {
-            const auto waiting = entry.waiting(now);
-            if (!waiting.empty() && waiting.front().blockedBy)
-                return *waiting.front().blockedBy + ". Not yours to move right now.";
+            const auto first = std::find_if(entry.actions.begin(), entry.actions.end(),
+                                            [](const NextAction& a) { return !a.isComplete() && a.isWaiting(); });
+            if (first != entry.actions.end() && first->blockedBy)
+                return *first->blockedBy + ". Not yours to move right now.";
             return "Waiting on someone else.";
         }
         case ProjectStatus::stalled:
@@ -85,7 +88,9 @@ ProjectCardState presentProjectCard(const Entry& entry, const OfficeDirectory& o
                           .openText = std::to_string(open) + " open",
                           .officeName = offices.name(entry.project.office),
                           .sentence = statusSentence(entry, now)};
-    if (const auto overdue = entry.overdue(now).size(); overdue > 0)
+    if (const auto overdue = std::count_if(entry.actions.begin(), entry.actions.end(),
+                                           [now](const NextAction& a) { return a.isOverdue(now); });
+        overdue > 0)
         card.overdue = ChipState{std::to_string(overdue) + " overdue", PaletteToken::alarm, false};
     if (entry.project.sensitivity == Sensitivity::restricted)
         card.onDevice = ChipState{"On device", PaletteToken::vital, false};
@@ -95,7 +100,30 @@ ProjectCardState presentProjectCard(const Entry& entry, const OfficeDirectory& o
     return card;
 }
 
-TaskRowState presentTaskRow(const NextAction& action, Instant now, const Calendar& calendar) {
+namespace {
+
+// Date texts of one page, each worked out once: the locale's formatters are
+// slow to build, and a long list repeats its dates.
+class DateTexts {
+public:
+    explicit DateTexts(const Calendar& calendar) : calendar_(calendar) {}
+    const std::string& due(Instant t) { return lookup(dues_, t, [&] { return formatSkeleton(t, "MMMd", calendar_); }); }
+    const std::string& day(Instant t) {
+        return lookup(days_, t, [&] { return formatDate(t, DateStyle::medium, DateStyle::none, calendar_); });
+    }
+
+private:
+    template <class Make>
+    const std::string& lookup(std::map<std::int64_t, std::string>& cache, Instant t, Make make) {
+        auto [it, added] = cache.try_emplace(t.microseconds());
+        if (added) it->second = make();
+        return it->second;
+    }
+    const Calendar& calendar_;
+    std::map<std::int64_t, std::string> dues_, days_;
+};
+
+TaskRowState taskRow(const NextAction& action, Instant now, DateTexts& dates) {
     const bool complete = action.isComplete();
     TaskRowState row{.action = action,
                      .completionSymbol = complete ? "checkmark.circle.fill" : "circle",
@@ -105,15 +133,21 @@ TaskRowState presentTaskRow(const NextAction& action, Instant now, const Calenda
                      .struck = complete,
                      .flagged = action.isFlagged};
     if (action.dueBy && !complete) {
-        row.due = formatSkeleton(*action.dueBy, "MMMd", calendar);
+        row.due = dates.due(*action.dueBy);
         row.dueTone = *action.dueBy < now ? PaletteToken::alarm : PaletteToken::textTertiary;
     }
     if (action.blockedBy && !complete)
         row.chip = ChipState{*action.blockedBy, PaletteToken::cool, false};
     else if (action.deferUntil && *action.deferUntil > now)
-        row.chip = ChipState{"Deferred to " + formatDate(*action.deferUntil, DateStyle::medium, DateStyle::none, calendar),
-                             PaletteToken::textSecondary, false};
+        row.chip = ChipState{"Deferred to " + dates.day(*action.deferUntil), PaletteToken::textSecondary, false};
     return row;
+}
+
+}  // namespace
+
+TaskRowState presentTaskRow(const NextAction& action, Instant now, const Calendar& calendar) {
+    DateTexts dates(calendar);
+    return taskRow(action, now, dates);
 }
 
 TaskMenu presentTaskMenu(const NextAction& action, const ProjectPortfolio& portfolio) {
@@ -211,9 +245,10 @@ ProjectsPageState presentProjectsPage(const ProjectsModel& model, const Projects
             std::nullopt, held, screen.isShowingHeld);
     }
 
+    DateTexts dates(calendar);
     auto taskRow = [&](const NextAction& action, bool nested) {
         ProjectsRow row{.kind = ProjectsRow::Kind::task, .id = action.id.rawValue};
-        row.task = presentTaskRow(action, now, calendar);
+        row.task = orvel::taskRow(action, now, dates);
         row.nested = nested;
         row.ringed = screen.revealed == action.id.rawValue;
         return row;
