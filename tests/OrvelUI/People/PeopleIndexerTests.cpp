@@ -123,7 +123,7 @@ TEST(PeopleIndexerSightings, TasksKeyOnNameTokensAndSlackOnMemberIDs) {
     EXPECT_EQ(slack[0].contact->context, "#ops");
 }
 
-struct IndexerFixture : ::testing::Test {
+struct IndexerParts {
     std::shared_ptr<FakeCalendarReader> calendar = std::make_shared<FakeCalendarReader>();
     std::shared_ptr<FakeSlackReader> slack = std::make_shared<FakeSlackReader>();
     std::shared_ptr<FakeMailReader> mail = std::make_shared<FakeMailReader>();
@@ -133,6 +133,8 @@ struct IndexerFixture : ::testing::Test {
 
     PeopleIndexer indexer() { return PeopleIndexer({calendar, slack, mail, contacts}, people, tasks); }
 };
+
+struct IndexerFixture : ::testing::Test, IndexerParts {};
 
 TEST_F(IndexerFixture, WithoutAPersonStoreNothingIsReadOrThrown) {
     PeopleIndexer bare({calendar, slack, mail, contacts});
@@ -150,22 +152,22 @@ TEST_F(IndexerFixture, WithoutAPersonStoreNothingIsReadOrThrown) {
 TEST_F(IndexerFixture, SourcesAreListedInPassOrderWhateverFails) {
     struct Case {
         const char* name;
-        std::function<void(IndexerFixture&)> arrange;
+        std::function<void(IndexerParts&)> arrange;
         std::vector<std::string> read;
         std::vector<std::string> unreadable;
     };
     const std::vector<Case> cases{
-        {"all read", [](IndexerFixture&) {}, {"Calendar", "Slack", "Email", "Tasks", "Contacts"}, {}},
+        {"all read", [](IndexerParts&) {}, {"Calendar", "Slack", "Email", "Tasks", "Contacts"}, {}},
         {"calendar not permitted",
-         [](IndexerFixture& f) {
+         [](IndexerParts& f) {
              f.calendar->access = CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar);
          },
          {"Slack", "Email", "Tasks", "Contacts"},
          {"Calendar"}},
-        {"mail not configured", [](IndexerFixture& f) { f.mail->configured = false; },
+        {"mail not configured", [](IndexerParts& f) { f.mail->configured = false; },
          {"Calendar", "Slack", "Tasks", "Contacts"}, {}},
         {"everything after the calendar fails",
-         [](IndexerFixture& f) {
+         [](IndexerParts& f) {
              f.contacts->fails = true;
              f.tasks->failWith("locked");
              f.mail->fails = true;
@@ -173,12 +175,12 @@ TEST_F(IndexerFixture, SourcesAreListedInPassOrderWhateverFails) {
          },
          {"Calendar"},
          {"Slack", "Email", "Tasks", "Contacts"}},
-        {"contacts availability throws", [](IndexerFixture& f) { f.contacts->availabilityThrows = true; },
+        {"contacts availability throws", [](IndexerParts& f) { f.contacts->availabilityThrows = true; },
          {"Calendar", "Slack", "Email", "Tasks"}, {"Contacts"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        IndexerFixture f;
+        IndexerParts f;
         c.arrange(f);
         const auto pass = f.indexer().refresh(now);
         EXPECT_EQ(pass.read, c.read);
