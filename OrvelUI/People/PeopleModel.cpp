@@ -42,6 +42,11 @@ std::vector<Office> officesOf(const std::optional<StatedAffiliation>& affiliatio
 
 }  // namespace
 
+const std::shared_ptr<const PeopleDirectory>& emptyPeopleDirectory() {
+    static const auto empty = std::make_shared<const PeopleDirectory>();
+    return empty;
+}
+
 const PersonStanding* PeopleDirectory::standing(const PersonID& id) const {
     for (const auto& s : standings)
         if (s.id() == id) return &s;

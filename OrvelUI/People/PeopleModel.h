@@ -49,9 +49,12 @@ struct PeopleDirectory {
     const Person* record(const PersonID& id) const;
 };
 
+// The one empty directory every model starts from.
+const std::shared_ptr<const PeopleDirectory>& emptyPeopleDirectory();
+
 struct PeopleState {
     // Replaced whole by each successful load; compared by identity.
-    std::shared_ptr<const PeopleDirectory> directory = std::make_shared<const PeopleDirectory>();
+    std::shared_ptr<const PeopleDirectory> directory = emptyPeopleDirectory();
     bool isLoading = false;
     bool isIndexing = false;
     bool hasRead = false;

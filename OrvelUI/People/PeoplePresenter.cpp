@@ -87,11 +87,11 @@ PeopleListState presentPeopleList(const PeopleState& state, const std::optional<
             shown, offices,
             [&](const std::size_t& i) { return directory.summaries[i].placement.offices(); },
             [](const std::size_t&) { return false; });
+        out.heldCount = static_cast<int>(lensed.held.size());
+        out.heldNote = presentHeldBackNote(lensed.heldSentence("person", "people"), std::nullopt,
+                                           lensed.held.size(), isShowingHeld);
         shown = std::move(lensed.shown);
         held = std::move(lensed.held);
-        out.heldCount = static_cast<int>(held.size());
-        out.heldNote = presentHeldBackNote(lensed.heldSentence("person", "people"), std::nullopt, held.size(),
-                                           isShowingHeld);
     }
     out.eyebrow = std::to_string(shown.size()) + " people";
 
