@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "OrvelUI/People/Views/PeopleView.h"
 #include "OrvelUI/People/Views/PersonDetailView.h"
 #include "OrvelUI/People/Views/PersonEditors.h"
+#include "OrvelUI/Shell/Views/QtExecutor.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryPeople.h"
 #include "Support/InMemoryProposals.h"
@@ -222,6 +224,52 @@ TEST_F(PeopleViewFixture, Golden) {
     view->resize(1100, 900);
     settle();
     expectMatchesGolden(*view, "people-page");
+}
+
+// The app's executor: passes and loads on pool threads, answers on the
+// screen thread, many times over, with corrections and follow-ups between.
+TEST(PeopleModelOnThreads, PassesLoadsAndCorrectionsSettleInOrder) {
+    auto executor = std::make_shared<views::QtExecutor>(4);
+    auto clock = std::make_shared<FixedClock>(now);
+    std::vector<OrvelEvent> journal;
+    PeopleModel model([&](const OrvelEvent& e) { journal.push_back(e); }, executor, clock);
+    auto people = std::make_shared<InMemoryPeople>();
+    model.attach(people, std::make_shared<InMemoryTasks>(), std::make_shared<InMemoryProposals>());
+    std::atomic<int> passes = 0;
+    model.attach(
+        [&](Instant) {
+            const int n = ++passes;
+            people->save(fixturePerson("p" + std::to_string(n), "Person Number" + std::to_string(n)));
+            return PeopleIndexer::Pass{.sightings = 1, .written = 1, .read = {"Tasks"}};
+        },
+        {}, {});
+    auto settleAll = [&] {
+        for (int i = 0; i < 2000 && (model.state().isIndexing || model.state().isLoading); ++i) {
+            executor->waitForIdle();
+            QApplication::processEvents();
+        }
+    };
+    for (int round = 0; round < 20; ++round) {
+        model.reindex(now);
+        model.load(now);
+        model.load(now);
+        settleAll();
+        ASSERT_FALSE(model.state().isIndexing);
+        ASSERT_FALSE(model.state().isLoading);
+        ASSERT_EQ(model.standings().size(), static_cast<std::size_t>(round + 1));
+    }
+    const auto& first = *model.directory().standing(PersonID("p1"));
+    model.setStanding(first, "friend", Significance::substantial, now);
+    model.setStanding(first, "friend", Significance::substantial, now);  // before the first has reloaded
+    for (int i = 0; i < 2000 && journal.size() < 22; ++i) {
+        executor->waitForIdle();
+        QApplication::processEvents();
+    }
+    settleAll();
+    EXPECT_EQ(journal.size(), 22u);  // 20 passes and the two statements
+    EXPECT_EQ(model.directory().standing(PersonID("p1"))->person.standing()->relationship,
+              std::optional<std::string>("friend"));
+    executor->waitForIdle();
 }
 
 }  // namespace
