@@ -55,10 +55,7 @@ PeopleState fiveThousand() {
     // Built the way a load builds it, but without the possible-duplicate
     // pairs, which a load finds off the screen thread and the keystrokes
     // never touch.
-    auto built = PeopleModel::build(std::move(records), {}, std::vector<NextAction>{}, {});
-    auto directory = std::make_shared<PeopleDirectory>(*built.directory);
-    directory->suggestions.clear();
-    state.directory = directory;
+    state.directory = PeopleModel::build(std::move(records), {}, std::vector<NextAction>{}, {}, false).directory;
     return state;
 }
 

@@ -106,7 +106,8 @@ const PersonStanding* PeopleModel::selectedStanding() const {
 
 PeopleModel::Built PeopleModel::build(std::vector<Person> records, const std::set<std::string>& own,
                                       const std::optional<std::vector<NextAction>>& actions,
-                                      const std::vector<PersonStanding::WaitingPair>& waiting) {
+                                      const std::vector<PersonStanding::WaitingPair>& waiting,
+                                      bool findSuggestions) {
     Built built;
     auto directory = std::make_shared<PeopleDirectory>();
     directory->records = std::move(records);
@@ -124,7 +125,7 @@ PeopleModel::Built PeopleModel::build(std::vector<Person> records, const std::se
     built.excludedAsYou = static_cast<int>(entries.size() - kept.size());
     built.tasksUnreadable = !actions.has_value();
     directory->standings = PersonStanding::assemble(kept, actions.value_or(std::vector<NextAction>{}), waiting);
-    directory->suggestions = PersonDirectory::suggestions(kept);
+    if (findSuggestions) directory->suggestions = PersonDirectory::suggestions(kept);
     directory->summaries.reserve(directory->standings.size());
     for (const auto& standing : directory->standings) {
         const auto& entry = standing.person;

@@ -132,7 +132,8 @@ public:
                                            const std::optional<StatedAffiliation>& after,
                                            const OfficeDirectory& offices);
 
-    // Builds what a load shows from the records read; pure.
+    // Builds what a load shows from the records read; pure. Finding the
+    // possible duplicates compares every pair of people.
     struct Built {
         std::shared_ptr<const PeopleDirectory> directory;
         bool knowsWhoYouAre = false;
@@ -141,7 +142,7 @@ public:
     };
     static Built build(std::vector<Person> records, const std::set<std::string>& own,
                        const std::optional<std::vector<NextAction>>& actions,
-                       const std::vector<PersonStanding::WaitingPair>& waiting);
+                       const std::vector<PersonStanding::WaitingPair>& waiting, bool findSuggestions = true);
 
 private:
     void loadThen(Instant now, std::function<void()> then);
