@@ -125,7 +125,7 @@ struct Calendar60 final : PeopleCalendarReader {
                 e.title = "Meeting " + std::to_string(m);
                 e.interval = DateInterval(now + d * day + (8 + m) * 3600.0, 1800);
                 for (int p = 0; p < 3; ++p) {
-                    const int who = (d * 8 + m) * 3 + p + 1000;
+                    const int who = ((d + 60) * 8 + m) * 3 + p;
                     e.participants.push_back(nameOf(who % 600) + " <" + addressOf(who % 600) + ">");
                 }
                 e.office = Office::homeOffice();
