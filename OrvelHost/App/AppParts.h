@@ -37,6 +37,7 @@ class SecretStore;
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
+void wirePeople(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {

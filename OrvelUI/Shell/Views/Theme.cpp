@@ -95,6 +95,7 @@ QString symbolGlyph(std::string_view symbol) {
         {"info.circle", QStringLiteral("\u2139")},
         {"eye.slash", QStringLiteral("\u25CC")},
         {"eye", QStringLiteral("\u25C9")},
+        {"circle", QStringLiteral("\u25CB")},
         {"o.square", QStringLiteral("\u25A2")},
         {"circle", QStringLiteral("\u25CB")},
         {"checkmark.circle.fill", QStringLiteral("\u2714")},
