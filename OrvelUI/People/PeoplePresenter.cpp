@@ -196,7 +196,7 @@ PeoplePageState presentPeoplePage(const PeopleState& state, bool isInsideCompany
     out.waitingLine = waitingLine(waiting);
     if (out.waitingLine && isInsideCompany)
         out.waitingCaption = "Counted across every company, including the ones held back below.";
-    if (state.failure) out.failure = FailureBannerState{state.failure->summary, state.failure->recoveryAction};
+    if (state.failure) out.failure = PeopleFailureBanner{state.failure->summary, state.failure->recoveryAction};
     out.lastRead = presentLastRead(state.lastPass, state.knowsWhoYouAre, state.excludedAsYou);
     if (!state.isConnected) {
         out.vaultNotOpen = PanelText{"Orvel cannot look yet.",

@@ -74,10 +74,10 @@ struct PanelText {
     friend bool operator==(const PanelText&, const PanelText&) = default;
 };
 
-struct FailureBannerState {
+struct PeopleFailureBanner {
     std::string summary{};
     std::optional<std::string> recovery{};
-    friend bool operator==(const FailureBannerState&, const FailureBannerState&) = default;
+    friend bool operator==(const PeopleFailureBanner&, const PeopleFailureBanner&) = default;
 };
 
 struct SuggestionRowState {
@@ -106,7 +106,7 @@ struct PeoplePageState {
     std::string subtitle{};
     std::optional<std::string> waitingLine{};
     std::optional<std::string> waitingCaption{};  // in company mode
-    std::optional<FailureBannerState> failure{};
+    std::optional<PeopleFailureBanner> failure{};
     std::optional<PanelText> vaultNotOpen{};  // set: no search row, no list
     bool reindexEnabled = true;
     std::optional<std::string> readingCaption{};

@@ -62,7 +62,7 @@ void PeopleListModel::setItems(std::vector<PeopleListItem> items) {
         if (firstChanged < 0) firstChanged = i;
         lastChanged = i;
     }
-    if (firstChanged >= 0) emit dataChanged(index(firstChanged), index(lastChanged));
+    if (firstChanged >= 0) Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
     if (after > before) {
         beginInsertRows({}, before, after - 1);
         items_.insert(items_.end(), std::make_move_iterator(items.begin() + before),
