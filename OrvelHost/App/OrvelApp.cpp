@@ -172,6 +172,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         [assistant = p.assistant.get()] { return assistant->makeVoice(); }});
 
     auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
+    voiceBar->setNavigator(p.navigator.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
         if (section == OrvelSection::settings)
             return new views::SettingsView(*p.navigator, *p.services, AuthorityPolicy::orvelDefaults(),
