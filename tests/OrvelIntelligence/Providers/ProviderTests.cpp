@@ -448,27 +448,30 @@ TEST(ProviderStreams, AFrameCostsNoMoreAfterALongAnswer) {
     // streamed in small frames would otherwise take time in the square of
     // its length.
     using Clock = std::chrono::steady_clock;
-    const std::string longAnswer(48 * 1024 * 1024, 'x');
+    const std::string longAnswer(32 * 1024 * 1024, 'x');
     auto timeOf = [](auto& state, const std::string& line, auto read) {
         const auto start = Clock::now();
         for (int i = 0; i < 100; ++i) read(state, line);
         return Clock::now() - start;
     };
+    // Room for what the frames add, so no growth of the text is timed.
     ChatCompletionStreamState chat;
+    chat.text.reserve(longAnswer.size() + 1024);
     chat.text = longAnswer;
     const auto chatTime = timeOf(chat, R"(data: {"choices":[{"delta":{"content":"y"}}]})",
                                  [](ChatCompletionStreamState& s, const std::string& l) { s.read(l); });
     AnthropicStreamState anthropic;
+    anthropic.text.reserve(longAnswer.size() + 1024);
     anthropic.text = longAnswer;
     const auto anthropicTime =
         timeOf(anthropic, R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"y"}})",
                [](AnthropicStreamState& s, const std::string& l) { s.read(l, "Anthropic"); });
     EXPECT_EQ(chat.text.size(), longAnswer.size() + 100);
     EXPECT_EQ(anthropic.text.size(), longAnswer.size() + 100);
-    // A hundred copies of 48 MiB take seconds; a hundred small frames, a
+    // A hundred copies of 32 MiB take seconds; a hundred small frames, a
     // few milliseconds.
-    EXPECT_LT(chatTime, std::chrono::milliseconds(400));
-    EXPECT_LT(anthropicTime, std::chrono::milliseconds(400));
+    EXPECT_LT(chatTime, std::chrono::milliseconds(300));
+    EXPECT_LT(anthropicTime, std::chrono::milliseconds(300));
 }
 
 TEST(OpenAICompatibleProvider, CheckAnswersOrRefuses) {
