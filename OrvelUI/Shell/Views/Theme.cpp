@@ -96,6 +96,7 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"xmark.shield", QStringLiteral("\u2718")},
         {"info.circle", QStringLiteral("\u2139")},
         {"eye.slash", QStringLiteral("\u25CC")},
+        {"eye", QStringLiteral("\u25C9")},
         {"o.square", QStringLiteral("\u25A2")},
     };
     return glyphs;
