@@ -23,7 +23,22 @@ std::string withoutMailto(std::string address) {
     }
     return address;
 }
+
+// "2 damaged lines passed over: line 4 (Ann Doe), line 9 (bo@x.org)."; the
+// rest of the file was read.
+std::string damageText(const VCardParser::Result& parsed) {
+    std::string out = std::to_string(parsed.damagedLines) + " damaged line" + (parsed.damagedLines == 1 ? "" : "s") +
+                      " passed over";
+    constexpr std::size_t named = 10;
+    for (std::size_t i = 0; i < parsed.damage.size() && i < named; ++i) {
+        const auto& d = parsed.damage[i];
+        out += (i == 0 ? ": line " : ", line ") + std::to_string(d.line);
+        if (!d.card.empty()) out += " (" + d.card + ")";
+    }
+    if (parsed.damage.size() > named) out += ", and more";
+    return out + ".";
 }
+}  // namespace
 
 VCardFolderStore::VCardFolderStore(Options options)
     : options_(std::move(options)), access_(options_.folders, options_.chooseFolders) {}
@@ -49,8 +64,7 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
         if (parsed.cards.empty() && !contents.bytes->empty())
             problems.push_back({file.string(), "It holds no vCard."});
         else if (parsed.damagedLines > 0)
-            problems.push_back({file.string(), std::to_string(parsed.damagedLines) + " damaged line" +
-                                                   (parsed.damagedLines == 1 ? "" : "s") + " passed over."});
+            problems.push_back({file.string(), damageText(parsed)});
         for (const auto& card : parsed.cards) {
             Contact contact;
             for (auto& address : card.values("EMAIL")) contact.emailAddresses.push_back(withoutMailto(address));

@@ -57,11 +57,20 @@ std::vector<std::int64_t> searchResults(std::string_view reply);
 std::vector<IMAPMessageHeader> parseHeaders(std::string_view reply);
 
 // The name to show for a From value: the display name without quotes, else
-// the address inside the angle brackets, else the whole trimmed value.
+// the address inside the angle brackets, else the whole trimmed value;
+// encoded words decoded.
 std::string senderName(std::string_view from);
-// The address of the From value's first mailbox, lower-cased; quoted text and
-// comments are skipped, so a display name cannot pose as the address.
+// The addresses of every mailbox of a From value, lower-cased, read as
+// RFC 5322 has it: the angle-bracket address wins, comments go, quoted text
+// and an unquoted display name (even one holding a comma) are names, and a
+// group's name is passed over. A value without any address gives its text.
+std::vector<std::string> senderAddresses(std::string_view from);
+// The first of them, or empty.
 std::string senderAddress(std::string_view from);
+// Header text with its RFC 2047 encoded words ("=?ISO-8859-1?Q?Caf=E9?=")
+// decoded, B and Q, in any charset ICU knows; white space between adjacent
+// words goes. Words in an unknown charset stay as written.
+std::string decodeEncodedWords(std::string_view value);
 // A Date value of the form "Fri, 7 Mar 2025 09:15:00 +0100" (a zone
 // comment after the offset is allowed); nothing otherwise.
 std::optional<Instant> parseHeaderDate(std::string_view value);

@@ -274,8 +274,9 @@ TEST(ICalendarReaderTest, DamagedDocumentsAreReportedAndWhatCanBeReadIsKept) {
              {"", true, 0},
              {"BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n", true, 0},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:No start\nEND:VEVENT\nEND:VCALENDAR\n"), true, 0},
+             // More occurrences than a read keeps: the rest is said to be left out.
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000Z\nRRULE:FREQ=MINUTELY\nEND:VEVENT\nEND:VCALENDAR\n"),
-              false, static_cast<std::size_t>(ICalendarReader::maximumOccurrences)},
+              true, static_cast<std::size_t>(ICalendarReader::maximumOccurrences)},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000\nSUMMARY:Floating\nEND:VEVENT\nEND:VCALENDAR\n"),
               false, 1},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270301T100000Z\nSUMMARY:Cut sh"), true, 0},

@@ -156,6 +156,7 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
           "BEGIN:VCARD\nVERSION:2.1\nEMAIL;HOME;QUOTED-PRINTABLE:gr=61ce@x.org\nEMAIL:grace@y.org\nEND:VCARD\n");
     write(root / "family" / "2.VCARD", "BEGIN:VCARD\nEMAIL:kid@x.org\nEND:VCARD\n");
     write(root / "family" / "huge.vcf", std::string(2048, 'x'));
+    write(root / "damaged.vcf", "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:Bo\nbroken\nEND:VCARD\n");
     write(root / "notes.txt", "BEGIN:VCARD\nEMAIL:a@b.c\nEMAIL:d@e.f\nEND:VCARD\n");
 
     std::vector<fs::path> chosen{root};
@@ -165,15 +166,18 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
     const auto now = at("2026-12-16T09:30:00Z");
 
     const auto reading = source.cards(now);
-    EXPECT_EQ(reading.cardsSeen, 4);
+    EXPECT_EQ(reading.cardsSeen, 5);
     ASSERT_EQ(reading.usableCards(), 2);
     EXPECT_EQ(reading.cards[0].keys, (std::vector<std::string>{"ada@work.org", "ada@home.org"}));
     EXPECT_EQ(reading.cards[1].keys, (std::vector<std::string>{"grace@x.org", "grace@y.org"}));
     auto health = source.health();
     EXPECT_EQ(health.freshness, Freshness::asOf(now));
     ASSERT_TRUE(health.activeFailure);
-    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 1 contacts file.");
+    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 2 contacts files.");
     EXPECT_NE(health.activeFailure->detail->find("huge.vcf"), std::string::npos);
+    EXPECT_NE(health.activeFailure->detail->find("damaged.vcf: 1 damaged line passed over: line 3 (Bo)."),
+              std::string::npos)
+        << *health.activeFailure->detail;
 
     // A chosen folder that has gone fails the reading.
     chosen.push_back(temp / "gone");
