@@ -7,7 +7,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
@@ -282,6 +284,23 @@ std::optional<Occurrence> timesOf(icalcomponent* event, const Document& doc) {
 
 bool isCancelled(icalcomponent* event) { return icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED; }
 
+// The wall-clock seconds between occurrences of a rule that has no BY
+// parts and repeats at most weekly; none for any other.
+std::optional<double> fixedStep(const icalrecurrencetype& rule) {
+    for (const short* parts : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day,
+                               rule.by_year_day, rule.by_week_no, rule.by_month, rule.by_set_pos})
+        if (parts[0] != ICAL_RECURRENCE_ARRAY_MAX) return std::nullopt;
+    const double interval = std::max<short>(1, rule.interval);
+    switch (rule.freq) {
+        case ICAL_SECONDLY_RECURRENCE: return interval;
+        case ICAL_MINUTELY_RECURRENCE: return 60 * interval;
+        case ICAL_HOURLY_RECURRENCE: return 3'600 * interval;
+        case ICAL_DAILY_RECURRENCE: return 86'400 * interval;
+        case ICAL_WEEKLY_RECURRENCE: return 7 * 86'400 * interval;
+        default: return std::nullopt;
+    }
+}
+
 // Whether wall-clock time `a` is before `b`, both as written.
 bool earlier(const icaltimetype& a, const icaltimetype& b) {
     return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
@@ -363,7 +382,17 @@ public:
 
     // Every occurrence of a repeating event, less those excluded or
     // overridden.
-    void repeating(icalcomponent* master, const Occurrence& times, const std::set<Instant>& overridden) {
+    // An override for this and every later instance (RANGE=THISANDFUTURE):
+    // the instance it replaces, its texts and its move.
+    struct Future {
+        Instant replaces;
+        icalcomponent* override;
+        TimeInterval shift;
+        std::optional<TimeInterval> length;
+    };
+
+    void repeating(icalcomponent* master, const Occurrence& times, const std::set<Instant>& overridden,
+                   const std::vector<Future>& futures = {}) {
         if (full_) return;
         auto first = doc_.instant(times.start);
         if (!first) return;
@@ -410,6 +439,16 @@ public:
 
         for (const auto& [at, start] : starts) {
             if (overridden.contains(at)) continue;
+            // The latest this-and-future override at or before it holds.
+            const Future* future = nullptr;
+            for (const auto& f : futures)
+                if (f.replaces <= at && (!future || f.replaces > future->replaces)) future = &f;
+            if (future) {
+                const auto moved = at + future->shift;
+                const auto span = future->length ? *future->length : start.length.value_or(length);
+                emit(future->override, moved, moved + span, start.wall.is_date);
+                continue;
+            }
             if (start.length) {
                 emit(master, at, at + *start.length, start.wall.is_date);
             } else if (start.wall.is_date) {
@@ -460,7 +499,31 @@ private:
         const bool subDaily = isSubDaily(rule.freq);
         const TimeInterval margin = subDaily ? 3'600.0 : 2 * 86'400.0 + allDayLength * 86'400.0;
         const Instant keepFrom = from_ - length - margin;
-        const Instant walkFrom = count == 0 ? std::max(first, keepFrom) : first;
+        Instant walkFrom = count == 0 ? std::max(first, keepFrom) : first;
+        int seen = 0;
+        // A counted rule of fixed steps (no BY parts, at most weekly) need
+        // not be walked from its start: the occurrences before the window
+        // are counted by arithmetic on wall-clock time.
+        if (const auto step = fixedStep(rule); count > 0 && step && keepFrom > first) {
+            const double firstWall = wallSeconds(start);
+            const double skipped = std::floor((wallSeconds(wallOf(keepFrom)) - firstWall) / *step);
+            if (skipped >= count) return;
+            if (skipped > 0) {
+                seen = static_cast<int>(skipped);
+                const auto wall = static_cast<time_t>(firstWall + skipped * *step);
+                std::tm parts{};
+                gmtime_r(&wall, &parts);
+                icaltimetype t = start;
+                t.year = parts.tm_year + 1900;
+                t.month = parts.tm_mon + 1;
+                t.day = parts.tm_mday;
+                t.hour = parts.tm_hour;
+                t.minute = parts.tm_min;
+                t.second = parts.tm_sec;
+                t.zone = times.start.zone;
+                walkFrom = std::max(first, doc_.instant(t).value_or(first));
+            }
+        }
         Instant until = to_ + margin;
         if (!icaltime_is_null_time(rule.until)) {
             icaltimetype u = rule.until;
@@ -492,7 +555,6 @@ private:
         if (walkFrom > first) icalrecur_iterator_set_start(it, wallOf(walkFrom));
         // A day early, so that no change of clocks can move one in.
         const auto keepFromWall = wallOf(keepFrom - 86'400.0);
-        int seen = 0;
         bool ended = false;
         for (;;) {
             if (count > 0 && seen >= count) {
@@ -553,10 +615,36 @@ void collectEvents(icalcomponent* c, std::vector<icalcomponent*>& events, std::v
         collectEvents(child, events, calendars);
 }
 
+// Whether a note libical left in the tree tells of something lost that
+// this reader would have used. An empty value (legal for LOCATION,
+// DESCRIPTION and the like) loses nothing, nor does an unknown property or
+// one the reader never reads.
+bool losesSomething(icalproperty* error, const char* text) {
+    const std::string_view message(text);
+    if (message.starts_with("No value for ")) return false;
+    icalparameter* type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER);
+    const auto kind = type ? icalparameter_get_xlicerrortype(type) : ICAL_XLICERRORTYPE_NONE;
+    if (kind == ICAL_XLICERRORTYPE_COMPONENTPARSEERROR) return true;
+    static constexpr std::string_view read[] = {"DTSTART",  "DTEND",   "DURATION", "RRULE",  "RDATE",
+                                                "EXDATE",   "RECURRENCE-ID", "SUMMARY", "LOCATION",
+                                                "DESCRIPTION", "ATTENDEE", "UID", "STATUS", "SEQUENCE", "DTSTAMP",
+                                                "TZID"};
+    for (auto name : read) {
+        for (auto at = message.find(name); at != std::string_view::npos; at = message.find(name, at + 1)) {
+            const bool before = at == 0 || message[at - 1] == ' ' || message[at - 1] == ':';
+            const auto end = at + name.size();
+            const bool after = end == message.size() || message[end] == ' ' || message[end] == ';' ||
+                               message[end] == ':' || message[end] == '.';
+            if (before && after) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> firstError(icalcomponent* c) {
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY))
-        if (const char* text = icalproperty_get_xlicerror(p)) return std::string(text);
+        if (const char* text = icalproperty_get_xlicerror(p); text && losesSomething(p, text)) return std::string(text);
     for (icalcomponent* child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
          child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
         if (auto e = firstError(child)) return e;
@@ -641,6 +729,7 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
 
     // Overrides by event and the start they replace.
     std::map<std::string, std::set<Instant>> overridden;
+    std::map<std::string, std::vector<Expansion::Future>> futures;
     for (icalcomponent* e : events) {
         icalproperty* rid = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY);
         const char* uid = icalcomponent_get_uid(e);
@@ -654,7 +743,20 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
             if (auto at = doc.instant(replaced)) overridden[uid].insert(*at);
             continue;
         }
-        if (auto at = doc.instant(doc.zoned(replaced, rid))) overridden[uid].insert(*at);
+        auto at = doc.instant(doc.zoned(replaced, rid));
+        if (!at) continue;
+        overridden[uid].insert(*at);
+        icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+        if (range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE) {
+            auto times = timesOf(e, doc);
+            auto start = times ? doc.instant(times->start) : std::nullopt;
+            if (!start) continue;
+            std::optional<TimeInterval> length;
+            if (icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY) ||
+                icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY))
+                if (auto end = doc.instant(times->end)) length = std::max<TimeInterval>(0, *end - *start);
+            futures[uid].push_back({*at, e, *start - *at, length});
+        }
     }
 
     for (icalcomponent* e : events) {
@@ -670,8 +772,11 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
         if (repeats && !isOverride) {
             const char* uid = icalcomponent_get_uid(e);
             static const std::set<Instant> none;
+            static const std::vector<Expansion::Future> noFutures;
             auto it = uid ? overridden.find(uid) : overridden.end();
-            expansion.repeating(e, *times, it == overridden.end() ? none : it->second);
+            auto future = uid ? futures.find(uid) : futures.end();
+            expansion.repeating(e, *times, it == overridden.end() ? none : it->second,
+                                future == futures.end() ? noFutures : future->second);
         } else {
             expansion.single(e, *times);
         }

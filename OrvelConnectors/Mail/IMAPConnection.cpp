@@ -106,12 +106,13 @@ std::string IMAPConnection::send(const std::string& line) {
 std::string IMAPConnection::readUntilTagged(const std::string& tag, const std::string& label) {
     const auto deadline = deadlineFromNow();
     scanned_ = 0;
+    std::size_t segment = 0, searched = 0;
     for (;;) {
         if (std::chrono::steady_clock::now() >= deadline) {
             linkFailed_ = true;
             throw IMAPFailure::timedOut(label);
         }
-        auto scan = imap::scanReply(buffer_, tag, scanned_);
+        auto scan = imap::scanReply(buffer_, tag, scanned_, segment, searched);
         if (scan.state == imap::ReplyScan::State::complete) {
             std::string reply = buffer_.substr(0, scan.end);
             buffer_.clear();
@@ -122,6 +123,8 @@ std::string IMAPConnection::readUntilTagged(const std::string& tag, const std::s
             throw IMAPFailure::malformed("The reply to " + label + " is larger than Orvel accepts.");
         }
         scanned_ = scan.end;
+        segment = scan.segment;
+        searched = scan.searched;
         try {
             buffer_ += connection_->readSome(deadline);
         } catch (const StreamTimeout&) {

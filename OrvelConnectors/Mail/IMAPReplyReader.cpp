@@ -289,11 +289,15 @@ int nameIndex(std::string_view word, const std::array<std::string_view, N>& name
 
 }  // namespace
 
-LineEnd responseLineEnd(std::string_view bytes, std::size_t start) {
-    auto pos = start;
+LineEnd responseLineEnd(std::string_view bytes, std::size_t start, std::size_t segment, std::size_t searched) {
+    auto pos = std::max(start, segment);
     for (;;) {
-        auto end = bytes.find(crlf, pos);
-        if (end == std::string_view::npos) return {LineEnd::State::incomplete, 0};
+        // Bytes of this piece already searched are not searched again (a CR
+        // at the end may still meet its LF).
+        const auto from = searched > pos ? searched - 1 : pos;
+        searched = 0;
+        auto end = bytes.find(crlf, from);
+        if (end == std::string_view::npos) return {LineEnd::State::incomplete, 0, pos, bytes.size()};
         std::size_t size = 0;
         switch (literalMarker(bytes.substr(pos, end - pos), size)) {
             case Marker::none: return {LineEnd::State::complete, end + crlf.size()};
@@ -301,17 +305,20 @@ LineEnd responseLineEnd(std::string_view bytes, std::size_t start) {
             case Marker::size: break;
         }
         auto literalStart = end + crlf.size();
-        if (bytes.size() - literalStart < size) return {LineEnd::State::incomplete, 0};
+        if (bytes.size() - literalStart < size) return {LineEnd::State::incomplete, 0, pos, end + 1};
         pos = literalStart + size;
     }
 }
 
-ReplyScan scanReply(std::string_view bytes, std::string_view tag, std::size_t from) {
+ReplyScan scanReply(std::string_view bytes, std::string_view tag, std::size_t from, std::size_t segment,
+                    std::size_t searched) {
     auto start = from;
     for (;;) {
-        auto end = responseLineEnd(bytes, start);
+        auto end = responseLineEnd(bytes, start, segment, searched);
+        segment = searched = 0;  // the hints are for the first line only
         if (end.state == LineEnd::State::tooLarge) return {ReplyScan::State::tooLarge, start, {}};
-        if (end.state == LineEnd::State::incomplete) return {ReplyScan::State::incomplete, start, {}};
+        if (end.state == LineEnd::State::incomplete)
+            return {ReplyScan::State::incomplete, start, {}, end.segment, end.searched};
         auto line = bytes.substr(start, end.end - start - crlf.size());
         if (line.size() > tag.size() && line.substr(0, tag.size()) == tag && line[tag.size()] == ' ') {
             return {ReplyScan::State::complete, end.end, decodeText(line)};

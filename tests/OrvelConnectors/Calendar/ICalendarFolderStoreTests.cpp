@@ -215,6 +215,20 @@ TEST_F(ICalendarFolderTest, TheWindowIsHalfOpenAndRepeatsStopAtItsEnd) {
     EXPECT_TRUE(std::find(ids.begin(), ids.end(), idAt("offsite", "2027-03-10T00:00:00Z")) != ids.end());
 }
 
+TEST_F(ICalendarFolderTest, EachRealFileIsReadOnceAndLinksThatLeadNowhereAreReported) {
+    const auto from = at("2027-03-01T00:00:00Z"), to = at("2027-04-10T00:00:00Z"), now = at("2027-02-28T00:00:00Z");
+    const auto before = source.events(from, to, now).size();
+    fs::create_directory_symlink(root, root / "again");            // back to the chosen folder
+    fs::create_directory_symlink(root / "work", root / "work-too");  // a second way to one calendar
+    fs::create_symlink(root / "loop-b", root / "loop-a");
+    fs::create_symlink(root / "loop-a", root / "loop-b");
+    EXPECT_EQ(store->calendarTitles(), (std::vector<std::string>{"Berlin team", "personal", "Work"}));
+    EXPECT_EQ(source.events(from, to, now).size(), before);
+    const auto detail = source.health().activeFailure->detail.value_or("");
+    EXPECT_NE(detail.find("loop-a: It is a link that cannot be followed"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("loop-b: It is a link that cannot be followed"), std::string::npos) << detail;
+}
+
 TEST_F(ICalendarFolderTest, AccessIsTheChoiceOfFolders) {
     chosen.clear();
     EXPECT_EQ(source.availability(), CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar));

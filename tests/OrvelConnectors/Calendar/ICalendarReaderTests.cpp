@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "OrvelConnectors/Calendar/ICalendarReader.h"
 #include "Support/FixedClock.h"
@@ -74,9 +77,16 @@ TEST(ICalendarReaderBounds, RulesShowTodaysOccurrencesWithBoundedWork) {
               "2027-03-01T01:00:00Z", 0, false},
              {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30", "19700101T000000Z", "2027-03-01T00:00:00Z",
               "2027-03-02T00:00:00Z", 0, false},
-             // Counted from 1970, a second at a time: more than a read walks.
              {"FREQ=SECONDLY;COUNT=2000000000", "19700101T000000Z", "2024-03-01T00:00:00Z", "2024-03-01T00:01:00Z",
-              0, true},
+              60, false},
+             {"FREQ=SECONDLY;COUNT=1709251210", "19700101T000000Z", "2024-03-01T00:00:00Z", "2024-03-01T00:01:00Z",
+              10, false},
+             {"FREQ=WEEKLY;INTERVAL=2;COUNT=1000", "20000103T090000Z", "2027-03-01T00:00:00Z", "2027-03-15T00:00:00Z",
+              1, false},
+             // Counted from 1970 a second at a time, as its BY part asks:
+             // more than a read walks.
+             {"FREQ=SECONDLY;BYSECOND=0,30;COUNT=2000000000", "19700101T000000Z", "2024-03-01T00:00:00Z",
+              "2024-03-01T00:01:00Z", 0, true},
          }) {
         SCOPED_TRACE(c.rule);
         const auto doc = calendar(std::string("BEGIN:VEVENT\nUID:r\nDTSTART:") + c.dtstart + "\nRRULE:" + c.rule +
@@ -199,11 +209,106 @@ TEST(ICalendarReaderForms, AnAllDayInstanceMovedByADateTimeIsMatchedByItsDate) {
     }
 }
 
+// A file is unreadable only where something of it was lost.
+TEST(ICalendarReaderForms, LegalOddLinesAreNoFailureAndALostValueIsNamed) {
+    struct Case {
+        const char* lines;
+        std::optional<std::string> problemNames;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"LOCATION:\nDESCRIPTION:\nCATEGORIES:\nCLASS:\n", std::nullopt},
+             {"X-CLIENT-THING:1\nFOO-BAR:unknown\n", std::nullopt},
+             {"BEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT15M\nDESCRIPTION:Reminder\nEND:VALARM\n", std::nullopt},
+             {"GEO:not a place\n", std::nullopt},
+             {"DTEND:garbage\n", "DTEND"},
+         }) {
+        SCOPED_TRACE(c.lines);
+        const auto doc = calendar(std::string("BEGIN:VEVENT\nUID:a\nDTSTART:20270301T100000Z\nSUMMARY:Call\n") +
+                                  c.lines + "END:VEVENT\n");
+        const auto result =
+            ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
+        EXPECT_EQ(result.events.size(), 1u);
+        EXPECT_EQ(result.problem.has_value(), c.problemNames.has_value()) << result.problem.value_or("");
+        if (c.problemNames && result.problem) EXPECT_NE(result.problem->find(*c.problemNames), std::string::npos);
+    }
+}
+
+TEST(ICalendarReaderForms, AThisAndFutureOverrideChangesEveryLaterInstance) {
+    const auto doc = calendar(R"(BEGIN:VEVENT
+UID:s
+DTSTART:20270301T090000Z
+DTEND:20270301T093000Z
+RRULE:FREQ=WEEKLY;COUNT=5
+SUMMARY:Stand-up
+END:VEVENT
+BEGIN:VEVENT
+UID:s
+RECURRENCE-ID;RANGE=THISANDFUTURE:20270315T090000Z
+DTSTART:20270315T100000Z
+DTEND:20270315T110000Z
+SUMMARY:Stand-up (new time)
+LOCATION:Room 2
+END:VEVENT
+)");
+    const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-04-30T00:00:00Z"), Calendar("UTC"));
+    std::vector<std::string> seen;
+    for (const auto& e : result.events)
+        seen.push_back(e.start->iso8601().substr(0, 16) + " " + std::to_string(static_cast<int>(*e.end - *e.start)) +
+                       " " + *e.title + " " + e.location.value_or("-"));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "2027-03-01T09:00 1800 Stand-up -",
+                        "2027-03-08T09:00 1800 Stand-up -",
+                        "2027-03-15T10:00 3600 Stand-up (new time) Room 2",
+                        "2027-03-22T10:00 3600 Stand-up (new time) Room 2",
+                        "2027-03-29T10:00 3600 Stand-up (new time) Room 2",
+                    }));
+}
+
 TEST(ICalendarReaderForms, InvalidUTF8InTextsIsReplaced) {
     const auto doc = calendar("BEGIN:VEVENT\nUID:u\nDTSTART:20270301T100000Z\nSUMMARY:Caf\xE9 \xFF\nEND:VEVENT\n");
     const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
     ASSERT_EQ(result.events.size(), 1u);
     EXPECT_EQ(result.events[0].title, "Caf\xEF\xBF\xBD \xEF\xBF\xBD");
+}
+
+// Files in the forms common calendar programs write, read in Berlin for
+// the first weeks of March 2027, and what RFC 5545 makes of them.
+TEST(ICalendarReaderCorpus, ClientFilesReadAsTheStandardSays) {
+    const auto corpus = std::filesystem::path(__FILE__).parent_path() / "Corpus";
+    const std::map<std::string, std::vector<std::string>> expected{
+        {"allday-dates.ics",
+         {"2027-03-09T23:00:00Z +4320 Offsite", "2027-03-10T23:00:00Z +1440 Ann's birthday"}},
+        {"allday-midnights.ics", {"2027-03-14T23:00:00Z +1440 Holiday"}},
+        {"moved-and-cancelled.ics",
+         {"2027-03-01T08:30:00Z +15 Stand-up", "2027-03-03T13:00:00Z +15 Stand-up (afternoon)",
+          "2027-03-10T08:30:00Z +15 Stand-up", "2027-03-17T08:30:00Z +15 Stand-up"}},
+        {"duplicate-copies.ics", {"2027-03-02T15:00:00Z +60 Review"}},
+        {"floating-and-zoned.ics",
+         {"2027-03-04T07:00:00Z +30 Run", "2027-03-04T12:00:00Z +60 Lunch",
+          "2027-03-04T14:00:00Z +60 Call with New York"}},
+        {"rdate-periods.ics",
+         {"2027-03-05T08:00:00Z +60 Clinic", "2027-03-06T08:00:00Z +120 Clinic", "2027-03-07T08:00:00Z +30 Clinic"}},
+        {"this-and-future.ics",
+         {"2027-03-01T16:00:00Z +30 Sync", "2027-03-02T16:00:00Z +30 Sync", "2027-03-03T17:00:00Z +30 Sync (later)",
+          "2027-03-04T17:00:00Z +30 Sync (later)"}},
+    };
+    const Calendar berlin("Europe/Berlin");
+    for (const auto& [file, events] : expected) {
+        SCOPED_TRACE(file);
+        std::ifstream in(corpus / file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty());
+        const auto result = ICalendarReader::read(text.str(), berlin.date(2027, 3, 1), berlin.date(2027, 3, 20), berlin);
+        EXPECT_EQ(result.problem, std::nullopt);
+        std::vector<std::string> seen;
+        for (const auto& e : result.events)
+            seen.push_back(e.start->iso8601().substr(0, 19) + "Z +" + std::to_string(static_cast<int>(*e.end - *e.start) / 60) + " " +
+                           e.title.value_or("?"));
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, events);
+    }
 }
 
 }  // namespace

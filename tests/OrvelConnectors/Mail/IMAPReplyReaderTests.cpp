@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "OrvelConnectors/Mail/IMAPReplyReader.h"
 
 namespace orvel {
@@ -191,6 +194,33 @@ TEST(IMAPReplyReader, TaggedLineIsFoundOnlyOutsideLiterals) {
     EXPECT_EQ(scan.taggedLine, "a3 NO [SERVERBUG] broken");
     EXPECT_EQ(scan.end, whole.size() - std::string("trailing").size());
     EXPECT_EQ(imap::scanReply("* 1 FETCH (BODY[] {99999999999}\r\n", "a1").state, imap::ReplyScan::State::tooLarge);
+}
+
+// Bytes come in pieces; each scan goes on where the last one stopped, so
+// a long line is read once, not once per piece.
+TEST(IMAPReplyReader, AReplyGrowingPieceByPieceIsScannedOnce) {
+    const std::string block = "Subject: x\r\na3 OK fake\r\n";
+    const std::string reply = "* 1 FETCH (UID 1 X " + std::string(4 << 20, '\r') + " BODY[HEADER] {" +
+                              std::to_string(block.size()) + "}\r\n" + block + ")\r\n* 2 EXISTS\r\na3 OK done\r\n";
+    // The long line comes in 16 KiB pieces, the rest in such pieces or in
+    // pieces of 7 bytes (splitting the literal and the line ends).
+    for (std::size_t piece : {std::size_t{1} << 14, std::size_t{7}}) {
+        const auto started = std::chrono::steady_clock::now();
+        std::size_t from = 0, segment = 0, searched = 0, length = 0;
+        imap::ReplyScan scan;
+        while (length < reply.size()) {
+            length = std::min(reply.size(), length + (length < (4u << 20) ? std::size_t{1} << 14 : piece));
+            scan = imap::scanReply(std::string_view(reply).substr(0, length), "a3", from, segment, searched);
+            if (scan.state != imap::ReplyScan::State::incomplete) break;
+            from = scan.end;
+            segment = scan.segment;
+            searched = scan.searched;
+        }
+        ASSERT_EQ(scan.state, imap::ReplyScan::State::complete);
+        EXPECT_EQ(scan.taggedLine, "a3 OK done");
+        EXPECT_EQ(scan.end, reply.size());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
 }
 
 TEST(IMAPReplyReader, OnlyTheTaggedStatusWordOKIsSuccess) {
