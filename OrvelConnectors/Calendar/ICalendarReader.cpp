@@ -7,6 +7,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -52,6 +53,93 @@ std::string validUtf8(std::string_view bytes) {
 std::optional<std::string> textOf(const char* s) {
     if (!s) return std::nullopt;
     return validUtf8(s);
+}
+
+// The SUMMARY and LOCATION of each VEVENT as written (libical trims the
+// spaces around a value, and drops a value of spaces), in document order of
+// the events that sit directly in calendars, unescaped.
+struct RawTexts {
+    std::optional<std::string> summary, location;
+};
+
+std::string unescapedText(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            out += (next == 'n' || next == 'N') ? '\n' : next;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+std::vector<RawTexts> rawTexts(std::string_view text) {
+    std::vector<RawTexts> out;
+    std::vector<std::string> open;  // components, outermost first
+    bool inEvent = false;           // directly in a top-level VEVENT
+    std::size_t pos = 0;
+    std::string line;
+    auto upper = [](std::string_view s) {
+        std::string u(s);
+        for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return u;
+    };
+    while (pos < text.size()) {
+        // One logical line, folds joined.
+        line.clear();
+        for (bool first = true;; first = false) {
+            auto end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            auto piece = text.substr(pos, end - pos);
+            if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+            if (!first && !piece.empty()) piece.remove_prefix(1);
+            line.append(piece);
+            pos = end + 1;
+            if (pos >= text.size() || (text[pos] != ' ' && text[pos] != '\t')) break;
+        }
+        bool quoted = false;
+        std::size_t colon = std::string::npos;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') quoted = !quoted;
+            else if (line[i] == ':' && !quoted) {
+                colon = i;
+                break;
+            }
+        }
+        if (colon == std::string::npos) continue;
+        const auto head = std::string_view(line).substr(0, colon);
+        const auto name = upper(head.substr(0, head.find(';')));
+        const auto value = std::string_view(line).substr(colon + 1);
+        if (name == "BEGIN") {
+            const auto kind = upper(value);
+            const bool topLevel = std::all_of(open.begin(), open.end(), [](const auto& c) { return c == "VCALENDAR"; });
+            inEvent = kind == "VEVENT" && topLevel;
+            if (inEvent) out.emplace_back();
+            open.push_back(kind);
+        } else if (name == "END") {
+            if (!open.empty()) open.pop_back();
+            inEvent = !open.empty() && open.back() == "VEVENT" &&
+                      std::all_of(open.begin(), open.end() - 1, [](const auto& c) { return c == "VCALENDAR"; });
+        } else if (inEvent && (name == "SUMMARY" || name == "LOCATION")) {
+            auto& slot = name == "SUMMARY" ? out.back().summary : out.back().location;
+            if (!slot) slot = unescapedText(value);
+        }
+    }
+    return out;
+}
+
+// The text as written when libical's reading of it is that text trimmed
+// (or dropped for being only spaces); libical's otherwise.
+std::optional<std::string> asWritten(const char* parsed, const std::optional<std::string>& raw) {
+    if (!raw) return textOf(parsed);
+    const auto first = raw->find_first_not_of(" \t");
+    const std::string trimmed =
+        first == std::string::npos ? std::string() : raw->substr(first, raw->find_last_not_of(" \t") - first + 1);
+    if ((parsed && trimmed == parsed) || (!parsed && trimmed.empty() && !raw->empty())) return validUtf8(*raw);
+    return textOf(parsed);
 }
 
 // What libical must never be given: components nested deeper than this
@@ -329,6 +417,9 @@ public:
 
     bool isFull() const { return full_; }
 
+    // The texts of each event as written, where known.
+    void setRawTexts(std::map<icalcomponent*, RawTexts> raw) { raw_ = std::move(raw); }
+
     // One occurrence: kept when it overlaps the window and is not cancelled.
     void emit(icalcomponent* event, Instant start, Instant end, bool isAllDay) {
         if (end < start) end = start;
@@ -343,8 +434,11 @@ public:
         out.end = end;
         out.isAllDay = isAllDay;
         out.identifier = textOf(icalcomponent_get_uid(event));
-        out.title = textOf(icalcomponent_get_summary(event));
-        out.location = textOf(icalcomponent_get_location(event));
+        const auto raw = raw_.find(event);
+        out.title = raw == raw_.end() ? textOf(icalcomponent_get_summary(event))
+                                      : asWritten(icalcomponent_get_summary(event), raw->second.summary);
+        out.location = raw == raw_.end() ? textOf(icalcomponent_get_location(event))
+                                         : asWritten(icalcomponent_get_location(event), raw->second.location);
         out.notes = textOf(icalcomponent_get_description(event));
         for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
              a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
@@ -599,6 +693,7 @@ private:
     std::int64_t stepsLeft_ = ICalendarReader::maximumRuleSteps;
     std::int64_t occurrenceStepsLeft_ = 10 * ICalendarReader::maximumRuleSteps;
     bool full_ = false;
+    std::map<icalcomponent*, RawTexts> raw_;
     ICalendarReader::Result& result_;
 };
 
@@ -680,6 +775,13 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
 
     Document doc(root.component, local);
     Expansion expansion(doc, from, to, document.size(), result);
+    {
+        // libical keeps the events in the order they are written.
+        auto raw = rawTexts(document);
+        std::map<icalcomponent*, RawTexts> byEvent;
+        for (std::size_t i = 0; i < events.size() && i < raw.size(); ++i) byEvent.emplace(events[i], std::move(raw[i]));
+        expansion.setRawTexts(std::move(byEvent));
+    }
 
     // Where a client left several copies of one event (or of one moved
     // occurrence), the one with the highest SEQUENCE holds, then the one

@@ -26,12 +26,6 @@ std::string ics(const std::string& body) {
 
 std::string calendar(const std::string& events) { return ics("BEGIN:VCALENDAR\nVERSION:2.0\n" + events + "END:VCALENDAR\n"); }
 
-std::vector<std::string> startsOf(const ICalendarReader::Result& result) {
-    std::vector<std::string> out;
-    for (const auto& e : result.events) out.push_back(e.start->iso8601());
-    return out;
-}
-
 TEST(ICalendarReaderBounds, ShapesThatWouldCrashOrStallTheParserAreRefusedWhole) {
     struct Case {
         const char* name;
@@ -229,7 +223,9 @@ TEST(ICalendarReaderForms, LegalOddLinesAreNoFailureAndALostValueIsNamed) {
             ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
         EXPECT_EQ(result.events.size(), 1u);
         EXPECT_EQ(result.problem.has_value(), c.problemNames.has_value()) << result.problem.value_or("");
-        if (c.problemNames && result.problem) EXPECT_NE(result.problem->find(*c.problemNames), std::string::npos);
+        if (c.problemNames && result.problem) {
+            EXPECT_NE(result.problem->find(*c.problemNames), std::string::npos);
+        }
     }
 }
 
@@ -263,6 +259,19 @@ END:VEVENT
                         "2027-03-22T10:00 3600 Stand-up (new time) Room 2",
                         "2027-03-29T10:00 3600 Stand-up (new time) Room 2",
                     }));
+}
+
+TEST(ICalendarReaderForms, TitlesAndLocationsKeepTheirSpaces) {
+    const auto doc = calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20270301T100000Z\nSUMMARY:  Review  \nLOCATION: \n"
+                              "BEGIN:VALARM\nACTION:EMAIL\nSUMMARY:Alarm\nTRIGGER:-PT5M\nEND:VALARM\nEND:VEVENT\n"
+                              "BEGIN:VEVENT\nUID:b\nDTSTART:20270301T110000Z\nSUMMARY:Lunch\\, team \nLOCATION:Caf\n"
+                              " e \nEND:VEVENT\n");
+    const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
+    ASSERT_EQ(result.events.size(), 2u);
+    EXPECT_EQ(result.events[0].title, "  Review  ");
+    EXPECT_EQ(result.events[0].location, " ");
+    EXPECT_EQ(result.events[1].title, "Lunch, team ");
+    EXPECT_EQ(result.events[1].location, "Cafe ");
 }
 
 TEST(ICalendarReaderForms, InvalidUTF8InTextsIsReplaced) {
