@@ -252,7 +252,7 @@ std::string VCardParser::unescapeText(std::string_view text) {
     return out;
 }
 
-VCardParser::Result VCardParser::parse(std::string_view text) {
+VCardParser::Result VCardParser::parse(std::string_view text, const std::vector<std::string>& only) {
     Result result;
     // A byte-order mark is not part of the first line.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -323,6 +323,12 @@ VCardParser::Result VCardParser::parse(std::string_view text) {
         }
         if (!card || nested) continue;
         afterAgent = false;
+        if (!only.empty()) {
+            auto name = head.substr(0, head.find(';'));
+            if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
+            if (name == "AGENT") afterAgent = true;
+            if (std::find(only.begin(), only.end(), name) == only.end()) continue;
+        }
         if (auto p = property(line)) {
             afterAgent = p->name == "AGENT";
             card->properties.push_back(std::move(*p));

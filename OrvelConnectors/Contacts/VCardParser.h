@@ -50,7 +50,9 @@ struct VCardParser {
         std::vector<Damage> damage;
     };
 
-    static Result parse(std::string_view text);
+    // With `only`, the properties of other names (upper-case) are passed
+    // over unread, which keeps a large file's cards small.
+    static Result parse(std::string_view text, const std::vector<std::string>& only = {});
 
     // The pieces of the decoding, for the parser and its tests.
     static std::string decodeQuotedPrintable(std::string_view text);

@@ -189,5 +189,33 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
     EXPECT_EQ(source.availability(), CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts));
 }
 
+// An export with photos is read a card at a time: a value too large to
+// read is passed over (told only when Orvel could have used it), the cards
+// and the line numbers of damage stay right, and an AGENT's card stays
+// inside its card.
+TEST(VCardFolderStoreTest, LargeValuesArePassedOverAndTheCardsKept) {
+    testing::TemporaryDirectory temp;
+    std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + std::string(70, 'A') + "\r\n";
+    for (int i = 0; i < 100; ++i) photo += " " + std::string(74, 'B') + "\r\n";  // 7.5 KB, folded
+    write(temp / "photos.vcf", "BEGIN:VCARD\r\nFN:Ann\r\nEMAIL:ann@x.org\r\n" + photo +
+                                   "EMAIL:ann@y.org\r\nEND:VCARD\r\n"
+                                   "BEGIN:VCARD\r\nFN:Bo\r\nEMAIL:bo@x.org\r\nAGENT:\r\nBEGIN:VCARD\r\nEMAIL:agent@x.org\r\n"
+                                   "END:VCARD\r\nEMAIL:bo@y.org\r\nEND:VCARD\r\n");
+    write(temp / "notes.vcf", "BEGIN:VCARD\nFN:Cy\nNOTE:" + std::string(5000, 'n') +
+                                  "\nEMAIL:cy@x.org\nEMAIL:cy@y.org\nbroken line\nEND:VCARD\n");
+    VCardFolderStore store(VCardFolderStore::Options{
+        .folders = [&] { return std::vector<fs::path>{temp.path()}; }, .chooseFolders = {}, .maximumValueSize = 1024});
+    std::vector<std::vector<std::string>> addresses;
+    const auto problems = store.enumerateContacts([&](const ContactStore::Contact& c) { addresses.push_back(c.emailAddresses); });
+    EXPECT_EQ(addresses, (std::vector<std::vector<std::string>>{{"cy@x.org", "cy@y.org"},
+                                                                {"ann@x.org", "ann@y.org"},
+                                                                {"bo@x.org", "bo@y.org"}}));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].item.find("notes.vcf"), std::string::npos);
+    EXPECT_EQ(problems[0].reason,
+              "1 damaged line passed over: line 6 (Cy). 1 value was too large to read and passed over; the cards were "
+              "kept.");
+}
+
 }  // namespace
 }  // namespace orvel
