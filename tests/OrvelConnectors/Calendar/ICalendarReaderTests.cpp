@@ -15,7 +15,7 @@ namespace {
 using testing::at;
 
 // iCalendar text with CRLF line ends, written here with LF.
-std::string ics(const std::string& body) {
+std::string withCrLf(const std::string& body) {
     std::string out;
     for (char c : body) {
         if (c == '\n') out += '\r';
@@ -24,7 +24,10 @@ std::string ics(const std::string& body) {
     return out;
 }
 
-std::string calendar(const std::string& events) { return ics("BEGIN:VCALENDAR\nVERSION:2.0\n" + events + "END:VCALENDAR\n"); }
+// A calendar of these events.
+std::string calendarOf(const std::string& events) {
+    return withCrLf("BEGIN:VCALENDAR\nVERSION:2.0\n" + events + "END:VCALENDAR\n");
+}
 
 TEST(ICalendarReaderBounds, ShapesThatWouldCrashOrStallTheParserAreRefusedWhole) {
     struct Case {
@@ -83,7 +86,7 @@ TEST(ICalendarReaderBounds, RulesShowTodaysOccurrencesWithBoundedWork) {
               "2024-03-01T00:01:00Z", 0, true},
          }) {
         SCOPED_TRACE(c.rule);
-        const auto doc = calendar(std::string("BEGIN:VEVENT\nUID:r\nDTSTART:") + c.dtstart + "\nRRULE:" + c.rule +
+        const auto doc = calendarOf(std::string("BEGIN:VEVENT\nUID:r\nDTSTART:") + c.dtstart + "\nRRULE:" + c.rule +
                                   "\nEND:VEVENT\n");
         const auto result = ICalendarReader::read(doc, at(c.from), at(c.to), Calendar("UTC"));
         EXPECT_EQ(result.events.size(), c.events);
@@ -99,7 +102,7 @@ TEST(ICalendarReaderBounds, OneReadKeepsABoundedNumberOfOccurrencesAndSaysSo) {
         events += "BEGIN:VEVENT\nUID:m" + std::to_string(i) +
                   "\nDTSTART:19700101T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\nSUMMARY:Tick\nEND:VEVENT\n";
     const auto result =
-        ICalendarReader::read(calendar(events), at("2027-03-01T00:00:00Z"), at("2027-03-08T00:00:00Z"), Calendar("UTC"));
+        ICalendarReader::read(calendarOf(events), at("2027-03-01T00:00:00Z"), at("2027-03-08T00:00:00Z"), Calendar("UTC"));
     EXPECT_EQ(result.events.size(), static_cast<std::size_t>(ICalendarReader::maximumOccurrences));
     ASSERT_TRUE(result.problem);
     EXPECT_NE(result.problem->find("left out"), std::string::npos);
@@ -107,7 +110,7 @@ TEST(ICalendarReaderBounds, OneReadKeepsABoundedNumberOfOccurrencesAndSaysSo) {
 
 TEST(ICalendarReaderBounds, LargeTextsRepeatedOverManyOccurrencesStayInProportionToTheFile) {
     const std::string description(64 * 1024, 'n');
-    const auto doc = calendar("BEGIN:VEVENT\nUID:busy\nDTSTART:20270301T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
+    const auto doc = calendarOf("BEGIN:VEVENT\nUID:busy\nDTSTART:20270301T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
                               "SUMMARY:Busy\nDESCRIPTION:" + description + "\nEND:VEVENT\n");
     const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
     EXPECT_EQ(result.events.size(), 1'440u);  // every occurrence kept
@@ -119,7 +122,7 @@ TEST(ICalendarReaderBounds, LargeTextsRepeatedOverManyOccurrencesStayInProportio
 }
 
 TEST(ICalendarReaderForms, OfSeveralCopiesOfAnEventTheLatestHolds) {
-    const auto doc = calendar(R"(BEGIN:VEVENT
+    const auto doc = calendarOf(R"(BEGIN:VEVENT
 UID:dup
 SEQUENCE:0
 DTSTAMP:20270101T000000Z
@@ -165,7 +168,7 @@ END:VEVENT
 }
 
 TEST(ICalendarReaderForms, EachPeriodOfAnRDateKeepsItsOwnLength) {
-    const auto doc = calendar(R"(BEGIN:VEVENT
+    const auto doc = calendarOf(R"(BEGIN:VEVENT
 UID:p
 DTSTART:20270301T100000Z
 DTEND:20270301T110000Z
@@ -186,7 +189,7 @@ TEST(ICalendarReaderForms, AnAllDayInstanceMovedByADateTimeIsMatchedByItsDate) {
                             "RECURRENCE-ID;VALUE=DATE:20270308"}) {
         for (const char* zone : {"America/Los_Angeles", "UTC", "Asia/Tokyo"}) {
             SCOPED_TRACE(std::string(rid) + " in " + zone);
-            const auto doc = calendar(std::string("BEGIN:VEVENT\nUID:w\nDTSTART;VALUE=DATE:20270301\n"
+            const auto doc = calendarOf(std::string("BEGIN:VEVENT\nUID:w\nDTSTART;VALUE=DATE:20270301\n"
                                                   "RRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Bins\nEND:VEVENT\n"
                                                   "BEGIN:VEVENT\nUID:w\n") +
                                       rid + "\nDTSTART;VALUE=DATE:20270309\nSUMMARY:Bins (moved)\nEND:VEVENT\n");
@@ -217,7 +220,7 @@ TEST(ICalendarReaderForms, LegalOddLinesAreNoFailureAndALostValueIsNamed) {
              {"DTEND:garbage\n", "DTEND"},
          }) {
         SCOPED_TRACE(c.lines);
-        const auto doc = calendar(std::string("BEGIN:VEVENT\nUID:a\nDTSTART:20270301T100000Z\nSUMMARY:Call\n") +
+        const auto doc = calendarOf(std::string("BEGIN:VEVENT\nUID:a\nDTSTART:20270301T100000Z\nSUMMARY:Call\n") +
                                   c.lines + "END:VEVENT\n");
         const auto result =
             ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
@@ -230,7 +233,7 @@ TEST(ICalendarReaderForms, LegalOddLinesAreNoFailureAndALostValueIsNamed) {
 }
 
 TEST(ICalendarReaderForms, AThisAndFutureOverrideChangesEveryLaterInstance) {
-    const auto doc = calendar(R"(BEGIN:VEVENT
+    const auto doc = calendarOf(R"(BEGIN:VEVENT
 UID:s
 DTSTART:20270301T090000Z
 DTEND:20270301T093000Z
@@ -262,7 +265,7 @@ END:VEVENT
 }
 
 TEST(ICalendarReaderForms, TitlesAndLocationsKeepTheirSpaces) {
-    const auto doc = calendar("BEGIN:VEVENT\nUID:a\nDTSTART:20270301T100000Z\nSUMMARY:  Review  \nLOCATION: \n"
+    const auto doc = calendarOf("BEGIN:VEVENT\nUID:a\nDTSTART:20270301T100000Z\nSUMMARY:  Review  \nLOCATION: \n"
                               "BEGIN:VALARM\nACTION:EMAIL\nSUMMARY:Alarm\nTRIGGER:-PT5M\nEND:VALARM\nEND:VEVENT\n"
                               "BEGIN:VEVENT\nUID:b\nDTSTART:20270301T110000Z\nSUMMARY:Lunch\\, team \nLOCATION:Caf\n"
                               " e \nEND:VEVENT\n");
@@ -275,7 +278,7 @@ TEST(ICalendarReaderForms, TitlesAndLocationsKeepTheirSpaces) {
 }
 
 TEST(ICalendarReaderForms, InvalidUTF8InTextsIsReplaced) {
-    const auto doc = calendar("BEGIN:VEVENT\nUID:u\nDTSTART:20270301T100000Z\nSUMMARY:Caf\xE9 \xFF\nEND:VEVENT\n");
+    const auto doc = calendarOf("BEGIN:VEVENT\nUID:u\nDTSTART:20270301T100000Z\nSUMMARY:Caf\xE9 \xFF\nEND:VEVENT\n");
     const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
     ASSERT_EQ(result.events.size(), 1u);
     EXPECT_EQ(result.events[0].title, "Caf\xEF\xBF\xBD \xEF\xBF\xBD");
