@@ -15,6 +15,7 @@
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Vocabulary/VaultError.h"
 #include "OrvelCore/Net/CurlHttpTransport.h"
+#include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
 #include "OrvelHost/Secrets/SecretServiceStore.h"
@@ -61,47 +62,6 @@ constexpr TimeInterval refreshInterval = 15 * 60;
 
 }  // namespace
 
-// Declared in the order they are built; destroyed in reverse.
-struct OrvelApp::Parts {
-    explicit Parts(Options o) : options(std::move(o)) {}
-
-    Options options;
-    bool vaultExistedBeforeThisRun = false;
-    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
-
-    std::shared_ptr<views::QtExecutor> executor = std::make_shared<views::QtExecutor>();
-    std::shared_ptr<views::QtScheduler> scheduler = std::make_shared<views::QtScheduler>();
-
-    // The Vault's store, once open. Consumers that need a durable journal
-    // get its journal through `durableJournal()`, never the services object.
-    std::shared_ptr<VaultStore> vault;
-    mutable std::mutex journalMutex;
-    std::shared_ptr<JournalRepository> journal;  // the open Vault's, read from any thread
-
-    std::shared_ptr<JournalRepository> durableJournal() const {
-        std::lock_guard lock(journalMutex);
-        return journal;
-    }
-
-    std::unique_ptr<OrvelServices> services;
-    std::unique_ptr<OrvelNavigator> navigator;
-    std::unique_ptr<CompanyModeModel> companyMode;
-    std::shared_ptr<CompanyStore> companyStore;
-    std::unique_ptr<CompanyModel> companies;
-    std::unique_ptr<RefreshCoordinator> refresh;
-    std::shared_ptr<SecretStore> secrets;
-    std::unique_ptr<DesktopAssistant> assistant;
-    std::unique_ptr<DesktopVoice> voice;
-    std::unique_ptr<views::QtFilePicking> filePicking;
-
-    std::unique_ptr<views::RootWindow> window;
-    std::unique_ptr<views::MenuBarTray> tray;
-
-    bool settled = false;
-    std::vector<std::function<void()>> onSettled;
-    Subscription refreshSubscription;
-};
-
 namespace {
 
 // What the tray panel offers stays in the main window too: Refresh and
@@ -141,11 +101,17 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         [mode = p.companyMode.get()](const OfficeDirectory& d) { mode->reconcile(d); }, p.options.clock);
     // Nothing on screen is built from the day yet; the rebuild refreshes
     // the journal window the screens read.
+    p.rebuildDay = [services = p.services.get()](std::function<void()> finished) {
+        services->refresh();
+        finished();
+    };
     p.refresh = std::make_unique<RefreshCoordinator>(
         refreshInterval,
-        [services = p.services.get()](std::function<void()> done) {
-            services->refresh();
-            done();
+        [&p](std::function<void()> done) {
+            p.rebuildDay([&p, done = std::move(done)] {
+                done();
+                for (auto& after : p.afterRebuild) after();
+            });
         },
         p.scheduler, p.options.clock);
     // Keys live in the desktop keyring; nothing here reaches it until a key
@@ -171,11 +137,18 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         [assistant = p.assistant.get()](const std::string& question) { return assistant->answerAloud(question); },
         [assistant = p.assistant.get()] { return assistant->makeVoice(); }});
 
+    wireAreas(p);
+
     auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
     auto screens = [&p](OrvelSection section) -> QWidget* {
         if (section == OrvelSection::settings)
-            return new views::SettingsView(*p.navigator, *p.services, AuthorityPolicy::orvelDefaults(),
-                                           p.options.calendar);
+            return new views::SettingsView(
+                *p.navigator, *p.services, AuthorityPolicy::orvelDefaults(), p.options.calendar,
+                [&p](SettingsFramePane pane, const SettingsFrameState& state) -> QWidget* {
+                    auto found = p.panes.find(pane);
+                    return found == p.panes.end() ? nullptr : found->second(state);
+                });
+        if (auto found = p.screens.find(section); found != p.screens.end()) return found->second();
         return nullptr;  // a placeholder naming the section
     };
     p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, voiceBar);
@@ -190,6 +163,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
             window->activateWindow();
         },
         [] { QApplication::quit(); }, p.options.clock, p.options.calendar});
+    for (auto& built : p.onWindowBuilt) built();
 }
 
 OrvelApp::~OrvelApp() { stop(); }
@@ -242,6 +216,7 @@ void OrvelApp::start() {
                 p.services->refreshIfNeeded();
                 p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun);
                 p.assistant->attach(*v.store, p.companyStore->load());
+                for (auto& opened : p.onVaultOpened) opened(v);
                 p.refresh->start();
             } else {
                 p.services->vaultFailed(*opening->error);
@@ -254,6 +229,7 @@ void OrvelApp::start() {
 void OrvelApp::stop() {
     if (!parts_) return;
     *parts_->stopping = true;
+    for (auto& stopping : std::exchange(parts_->onStop, {})) stopping();
     if (parts_->refresh) parts_->refresh->stop();
     if (parts_->executor) parts_->executor->waitForIdle();
 }

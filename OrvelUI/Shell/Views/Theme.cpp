@@ -94,6 +94,7 @@ QString symbolGlyph(std::string_view symbol) {
         {"xmark.shield", QStringLiteral("\u2718")},
         {"info.circle", QStringLiteral("\u2139")},
         {"eye.slash", QStringLiteral("\u25CC")},
+        {"eye", QStringLiteral("\u25C9")},
         {"o.square", QStringLiteral("\u25A2")},
     };
     auto it = glyphs.find(symbol);

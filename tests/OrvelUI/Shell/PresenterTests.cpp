@@ -8,12 +8,39 @@
 #include "OrvelUI/Shell/VaultPanePresenter.h"
 #include "OrvelUI/Shell/VoiceBarPresenter.h"
 #include "OrvelUI/Shell/FilePicking.h"
+#include "OrvelUI/Shell/HeldBackNote.h"
 #include "OrvelUI/Shell/RefreshCoordinator.h"
 
 namespace orvel::testing {
 namespace {
 
 using S = OrvelSection;
+
+TEST(HeldBackNote, SymbolToggleAndCrossedLineFollowCountAndFlag) {
+    struct Case {
+        std::size_t held;
+        bool showing;
+        std::optional<std::string> crossed;
+        const char* symbol;
+        std::optional<std::string> toggle;
+    };
+    const Case cases[] = {
+        {0, false, std::nullopt, "eye", std::nullopt},
+        {0, true, std::nullopt, "eye", std::nullopt},  // no button whatever the flag holds
+        {1, false, std::nullopt, "eye.slash", "Show them"},
+        {3, true, std::string("1 critical item from Beta is shown anyway."), "eye.slash", "Hide them again"},
+    };
+    for (const auto& c : cases) {
+        auto note = presentHeldBackNote("Held back: 3 items from Beta.", c.crossed, c.held, c.showing);
+        EXPECT_EQ(note.symbol, c.symbol) << c.held;
+        EXPECT_EQ(note.toggleTitle, c.toggle) << c.held << c.showing;
+        EXPECT_EQ(note.crossedSentence, c.crossed);
+        EXPECT_EQ(note.sentence, "Held back: 3 items from Beta.");
+    }
+    auto heading = presentHeldBackHeading("Acme <b>Labs</b>");
+    EXPECT_EQ(heading.rule, "From your other companies");
+    EXPECT_EQ(heading.caption, "Held back while you are inside Acme <b>Labs</b>. Nothing here is filed differently.");
+}
 
 TEST(RootPresenter, TitlesSelectionAndToolbarHelp) {
     OrvelNavigator nav(S::chiefOfStaff);

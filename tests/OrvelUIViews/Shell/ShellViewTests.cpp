@@ -11,6 +11,7 @@
 #include "GoldenImage.h"
 #include "OrvelCore/Authority/AuthorityPolicy.h"
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/HeldBackNoteView.h"
 #include "OrvelUI/Shell/Views/MarkWidget.h"
 #include "OrvelUI/Shell/Views/MenuBarPanel.h"
 #include "OrvelUI/Shell/Views/QtFilePicking.h"
@@ -338,6 +339,31 @@ TEST(MenuBarPanel, CountsColoursAndRefresh) {
     panel.show();
     settle();
     expectMatchesGolden(panel, "menu-bar-panel");
+}
+
+TEST(HeldBackNoteView, PlainSentencesAndAToggleThatFlipsTheFlag) {
+    bool showing = false;
+    std::unique_ptr<QWidget> note;
+    auto build = [&] {
+        note.reset(views::heldBackNote(presentHeldBackNote("Held back: 2 items from <b>Beta</b>.",
+                                                           std::string("1 critical item shown anyway."), 2, showing),
+                                       [&] { showing = !showing; }));
+    };
+    build();
+    EXPECT_EQ(labelText(*note, "heldBackSentence"), "Held back: 2 items from <b>Beta</b>.");
+    for (auto* label : note->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(labelText(*note, "heldBackCrossed"), "1 critical item shown anyway.");
+    auto* toggle = note->findChild<QPushButton*>("heldBackToggle");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->text(), "Show them");
+    toggle->click();
+    EXPECT_TRUE(showing);
+    build();
+    EXPECT_EQ(note->findChild<QPushButton*>("heldBackToggle")->text(), "Hide them again");
+
+    note.reset(views::heldBackNote(presentHeldBackNote("Nothing held back.", std::nullopt, 0, true), {}));
+    EXPECT_EQ(note->findChild<QPushButton*>("heldBackToggle"), nullptr);
+    EXPECT_EQ(note->findChild<QLabel*>("heldBackCrossed"), nullptr);
 }
 
 TEST(MarkView, GoldenAtSideOneHundred) {

@@ -1,0 +1,103 @@
+#pragma once
+
+// The composition root's parts, shared by the host's wiring files. Each area
+// of the app (Today, people, projects...) wires itself in a file of its own
+// (`OrvelHost/App/<Area>Wiring.cpp`) through the registries at the end of
+// `OrvelApp::Parts`, so that the root file stays one list of steps.
+
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "OrvelCore/Support/Executor.h"
+#include "OrvelHost/App/DesktopAssistant.h"
+#include "OrvelHost/App/DesktopVoice.h"
+#include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelUI/Shell/CompanyModeModel.h"
+#include "OrvelUI/Shell/CompanyModel.h"
+#include "OrvelUI/Shell/OrvelNavigator.h"
+#include "OrvelUI/Shell/OrvelServices.h"
+#include "OrvelUI/Shell/RefreshCoordinator.h"
+#include "OrvelUI/Shell/SettingsFrame.h"
+#include "OrvelUI/Shell/Views/MenuBarPanel.h"
+#include "OrvelUI/Shell/Views/QtExecutor.h"
+#include "OrvelUI/Shell/Views/QtFilePicking.h"
+#include "OrvelUI/Shell/Views/RootWindow.h"
+
+namespace orvel {
+
+class SecretStore;
+
+// One function per area, each in its own wiring file, called in this order
+// by the constructor before the window is built.
+void wireAreas(OrvelApp::Parts& parts);
+
+// Declared in the order they are built; destroyed in reverse.
+struct OrvelApp::Parts {
+    explicit Parts(Options o) : options(std::move(o)) {}
+
+    Options options;
+    bool vaultExistedBeforeThisRun = false;
+    std::shared_ptr<std::atomic<bool>> stopping = std::make_shared<std::atomic<bool>>(false);
+
+    std::shared_ptr<views::QtExecutor> executor = std::make_shared<views::QtExecutor>();
+    std::shared_ptr<views::QtScheduler> scheduler = std::make_shared<views::QtScheduler>();
+
+    // The Vault's store, once open. Consumers that need a durable journal
+    // get its journal through `durableJournal()`, never the services object.
+    std::shared_ptr<VaultStore> vault;
+    mutable std::mutex journalMutex;
+    std::shared_ptr<JournalRepository> journal;  // the open Vault's, read from any thread
+
+    std::shared_ptr<JournalRepository> durableJournal() const {
+        std::lock_guard lock(journalMutex);
+        return journal;
+    }
+
+    std::unique_ptr<OrvelServices> services;
+    std::unique_ptr<OrvelNavigator> navigator;
+    std::unique_ptr<CompanyModeModel> companyMode;
+    std::shared_ptr<CompanyStore> companyStore;
+    std::unique_ptr<CompanyModel> companies;
+    std::unique_ptr<RefreshCoordinator> refresh;
+    std::shared_ptr<SecretStore> secrets;
+    std::unique_ptr<DesktopAssistant> assistant;
+    std::unique_ptr<DesktopVoice> voice;
+    std::unique_ptr<views::QtFilePicking> filePicking;
+
+    // What the area wiring files fill. Declared before the window, so every
+    // model an area keeps here outlives the views that draw it.
+    //
+    // The areas' own models and stores, kept alive for the app's life.
+    std::vector<std::shared_ptr<void>> areaState;
+    // A section's screen, built each time the section is shown.
+    std::map<OrvelSection, std::function<QWidget*()>> screens;
+    // A settings pane, built each time it is shown.
+    std::map<SettingsFramePane, std::function<QWidget*(const SettingsFrameState&)>> panes;
+    // Run on the screen thread when the Vault has opened, after the shell's
+    // own attachments and before the periodic rebuild starts.
+    std::vector<std::function<void(const OpenedVault&)>> onVaultOpened;
+    // Rebuilds the day; calls `finished` on the screen thread once every
+    // read is done. The shell's own refreshes the journal window.
+    std::function<void(std::function<void()> finished)> rebuildDay;
+    // Run on the screen thread after each rebuild of the day has finished.
+    std::vector<std::function<void()>> afterRebuild;
+    // Run once the window exists (toolbar actions, shortcuts, the tray).
+    std::vector<std::function<void()>> onWindowBuilt;
+    // Run first when the app stops, before the executor drains.
+    std::vector<std::function<void()>> onStop;
+
+    std::unique_ptr<views::RootWindow> window;
+    std::unique_ptr<views::MenuBarTray> tray;
+
+    bool settled = false;
+    std::vector<std::function<void()>> onSettled;
+    Subscription refreshSubscription;
+};
+
+}  // namespace orvel

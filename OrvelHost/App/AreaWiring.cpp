@@ -1,0 +1,11 @@
+#include "OrvelHost/App/AppParts.h"
+
+namespace orvel {
+
+// Each area's wiring, in the order the areas are built. An area may use
+// what an earlier one put in the parts.
+void wireAreas(OrvelApp::Parts& parts) {
+    (void)parts;
+}
+
+}  // namespace orvel
