@@ -429,32 +429,26 @@ public:
             full();
             return;
         }
+        const auto& texts = textsOf(event);
         CalendarEventStore::Event out;
         out.start = start;
         out.end = end;
         out.isAllDay = isAllDay;
-        out.identifier = textOf(icalcomponent_get_uid(event));
-        const auto raw = raw_.find(event);
-        out.title = raw == raw_.end() ? textOf(icalcomponent_get_summary(event))
-                                      : asWritten(icalcomponent_get_summary(event), raw->second.summary);
-        out.location = raw == raw_.end() ? textOf(icalcomponent_get_location(event))
-                                         : asWritten(icalcomponent_get_location(event), raw->second.location);
-        out.notes = textOf(icalcomponent_get_description(event));
-        for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
-             a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
-            icalparameter* cn = icalproperty_get_first_parameter(a, ICAL_CN_PARAMETER);
-            out.attendees.push_back({cn ? textOf(icalparameter_get_cn(cn)) : std::nullopt});
-        }
+        out.identifier = texts.identifier;
+        out.title = texts.title;
+        out.location = texts.location;
+        out.attendees = texts.attendees;
         // Every occurrence carries its own copy of the texts. Past a budget
         // in proportion to the file, notes are left out (they may take half
         // of it), then occurrences.
         auto size = [](const std::optional<std::string>& t) { return t ? t->size() : 0; };
         std::size_t cost = size(out.identifier) + size(out.title) + size(out.location);
         for (const auto& a : out.attendees) cost += size(a.displayName);
-        if (out.notes && notesBudget_ < out.notes->size()) {
-            out.notes.reset();
+        if (texts.notes && notesBudget_ < texts.notes->size()) {
             note("Some occurrences are shown without their notes: together they would take far more memory "
                  "than the file.");
+        } else {
+            out.notes = texts.notes;
         }
         if (cost > textBudget_) {
             full();
@@ -560,6 +554,31 @@ private:
         icaltimetype wall;
         std::optional<TimeInterval> length;  // an RDATE period's own
     };
+
+    // An event's texts, read once however many occurrences it has.
+    struct Texts {
+        std::optional<std::string> identifier, title, location, notes;
+        std::vector<CalendarEventStore::Attendee> attendees;
+    };
+
+    const Texts& textsOf(icalcomponent* event) {
+        auto it = texts_.find(event);
+        if (it != texts_.end()) return it->second;
+        Texts t;
+        t.identifier = textOf(icalcomponent_get_uid(event));
+        const auto raw = raw_.find(event);
+        t.title = raw == raw_.end() ? textOf(icalcomponent_get_summary(event))
+                                    : asWritten(icalcomponent_get_summary(event), raw->second.summary);
+        t.location = raw == raw_.end() ? textOf(icalcomponent_get_location(event))
+                                       : asWritten(icalcomponent_get_location(event), raw->second.location);
+        t.notes = textOf(icalcomponent_get_description(event));
+        for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
+             a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+            icalparameter* cn = icalproperty_get_first_parameter(a, ICAL_CN_PARAMETER);
+            t.attendees.push_back({cn ? textOf(icalparameter_get_cn(cn)) : std::nullopt});
+        }
+        return texts_.emplace(event, std::move(t)).first->second;
+    }
 
     void full() {
         if (!full_)
@@ -694,6 +713,7 @@ private:
     std::int64_t occurrenceStepsLeft_ = 10 * ICalendarReader::maximumRuleSteps;
     bool full_ = false;
     std::map<icalcomponent*, RawTexts> raw_;
+    std::map<icalcomponent*, Texts> texts_;
     ICalendarReader::Result& result_;
 };
 
