@@ -36,6 +36,7 @@ class SecretStore;
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
+void wireProjects(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -91,6 +92,11 @@ struct OrvelApp::Parts {
     std::vector<std::function<void()>> onWindowBuilt;
     // Run first when the app stops, before the executor drains.
     std::vector<std::function<void()>> onStop;
+
+    // Hooks one area fills for others; call only when set.
+    //
+    // Reads the owner's projects and tasks again (after an approval wrote one).
+    std::function<void()> reloadProjects;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

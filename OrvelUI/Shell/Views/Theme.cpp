@@ -96,6 +96,11 @@ QString symbolGlyph(std::string_view symbol) {
         {"eye.slash", QStringLiteral("\u25CC")},
         {"eye", QStringLiteral("\u25C9")},
         {"o.square", QStringLiteral("\u25A2")},
+        {"circle", QStringLiteral("\u25CB")},
+        {"checkmark.circle.fill", QStringLiteral("\u2714")},
+        {"flag.fill", QStringLiteral("\u2691")},
+        {"plus.circle", QStringLiteral("\u2295")},
+        {"folder", QStringLiteral("\u25A4")},
     };
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
