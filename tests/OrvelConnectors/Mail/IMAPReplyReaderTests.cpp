@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "OrvelConnectors/Mail/IMAPReplyReader.h"
 
@@ -205,13 +204,17 @@ TEST(IMAPReplyReader, AReplyGrowingPieceByPieceIsScannedOnce) {
     // The long line comes in 16 KiB pieces, the rest in such pieces or in
     // pieces of 7 bytes (splitting the literal and the line ends).
     for (std::size_t piece : {std::size_t{1} << 14, std::size_t{7}}) {
-        const auto started = std::chrono::steady_clock::now();
         std::size_t from = 0, segment = 0, searched = 0, length = 0;
         imap::ReplyScan scan;
         while (length < reply.size()) {
             length = std::min(reply.size(), length + (length < (4u << 20) ? std::size_t{1} << 14 : piece));
             scan = imap::scanReply(std::string_view(reply).substr(0, length), "a3", from, segment, searched);
             if (scan.state != imap::ReplyScan::State::incomplete) break;
+            // Within the long line, the next scan starts where this one
+            // stopped, not at the line's start.
+            if (length < (4u << 20)) {
+                EXPECT_EQ(scan.searched, length);
+            }
             from = scan.end;
             segment = scan.segment;
             searched = scan.searched;
@@ -219,7 +222,6 @@ TEST(IMAPReplyReader, AReplyGrowingPieceByPieceIsScannedOnce) {
         ASSERT_EQ(scan.state, imap::ReplyScan::State::complete);
         EXPECT_EQ(scan.taggedLine, "a3 OK done");
         EXPECT_EQ(scan.end, reply.size());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     }
 }
 
