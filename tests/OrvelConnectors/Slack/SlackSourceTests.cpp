@@ -228,6 +228,10 @@ TEST_F(SlackSourceTest, RepliesMapToErrors) {
     const std::vector<Case> cases{
         {"429 with a wait", ScriptedReply::canned(429, {{"Retry-After", "30"}}, "{\"ok\": true}"),
          SlackError::rateLimited(30.0)},
+        {"429 with a signed wait", ScriptedReply::canned(429, {{"Retry-After", "+30"}}, ""),
+         SlackError::rateLimited(30.0)},
+        {"429 with two signs", ScriptedReply::canned(429, {{"Retry-After", "+-30"}}, ""),
+         SlackError::rateLimited(std::nullopt)},
         {"429 with a date", ScriptedReply::canned(429, {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}, ""),
          SlackError::rateLimited(std::nullopt)},
         {"429 with a unit", ScriptedReply::canned(429, {{"Retry-After", "30s"}}, ""),
