@@ -96,6 +96,15 @@ QString symbolGlyph(std::string_view symbol) {
         {"eye.slash", QStringLiteral("\u25CC")},
         {"eye", QStringLiteral("\u25C9")},
         {"o.square", QStringLiteral("\u25A2")},
+        {"checkmark.circle.fill", QStringLiteral("\u2714")},
+        {"xmark.circle", QStringLiteral("\u2716")},
+        {"tray.and.arrow.down", QStringLiteral("\u21E9")},
+        {"lock.shield", QStringLiteral("\u25C8")},
+        {"arrow.triangle.branch", QStringLiteral("\u21B1")},
+        {"circle", QStringLiteral("\u25CB")},
+        {"clock", QStringLiteral("\u25F7")},
+        {"clock.badge.exclamationmark", QStringLiteral("\u25F6")},
+        {"tray.full", QStringLiteral("\u2709")},
     };
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
