@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* approvalsNothingChanged = "Nothing was changed. Try again, or check the audit trail.";
 
-std::string plural(int n, const char* one, const char* many) { return n == 1 ? one : many; }
+std::string approvalsPlural(int n, const char* one, const char* many) { return n == 1 ? one : many; }
 
 }  // namespace
 
@@ -32,12 +32,12 @@ std::string CommitmentSweep::sentence() const {
     }
     if (fresh_ == 0)
         return "Nothing new — " + (alreadyWaiting_ == 1 ? std::string("the one commitment") : "all " + w + " commitments") +
-               " in this " + plural(alreadyWaiting_, "is", "are") + " already waiting on you.";
+               " in this " + approvalsPlural(alreadyWaiting_, "is", "are") + " already waiting on you.";
     if (alreadyWaiting_ == 0)
         return (fresh_ == 1 ? std::string("One commitment is") : n + " commitments are") +
                " waiting for you in Inbox & approvals. Nothing has been added.";
     return (fresh_ == 1 ? std::string("One new commitment is") : n + " new commitments are") +
-           " waiting for you in Inbox & approvals; " + w + " " + plural(alreadyWaiting_, "was", "were") +
+           " waiting for you in Inbox & approvals; " + w + " " + approvalsPlural(alreadyWaiting_, "was", "were") +
            " already there. Nothing has been added.";
 }
 

@@ -4,7 +4,7 @@ namespace orvel {
 
 namespace {
 
-ChipState signalChip(Signal::Kind kind) {
+ChipState noticingSignalChip(Signal::Kind kind) {
     switch (kind) {
         case Signal::Kind::message: return {"Message", PaletteToken::cool, false};
         case Signal::Kind::commitment: return {"Calendar", PaletteToken::gold, false};
@@ -14,7 +14,7 @@ ChipState signalChip(Signal::Kind kind) {
     return {};
 }
 
-PaletteToken conflictTone(Conflict::Kind kind) {
+PaletteToken noticingConflictTone(Conflict::Kind kind) {
     switch (kind) {
         case Conflict::Kind::doubleBooked: return PaletteToken::alarm;
         case Conflict::Kind::deadlinesCollide: return PaletteToken::caution;
@@ -69,8 +69,8 @@ NoticingScreenState presentNoticing(const NoticingState& s, const OfficeDirector
             panel.lensNote = "Not narrowed by " + lens->name +
                              ". A collision you can only see from one side is not a collision Orvel would ever hide.";
         for (const auto& c : scan.conflicts) {
-            NoticingScreenState::ConflictCard card{c.id(), {displayName(c.kind()), conflictTone(c.kind()), false},
-                                                   conflictTone(c.kind()), c.headline(),
+            NoticingScreenState::ConflictCard card{c.id(), {displayName(c.kind()), noticingConflictTone(c.kind()), false},
+                                                   noticingConflictTone(c.kind()), c.headline(),
                                                    c.sensitivity() > Sensitivity::confidential, {}};
             for (const auto& side : c.sides()) card.sides.push_back(side.summary());
             panel.cards.push_back(std::move(card));
@@ -88,7 +88,7 @@ NoticingScreenState presentNoticing(const NoticingState& s, const OfficeDirector
         NoticingScreenState::SuggestionCard card{suggestion.id.uuidString(), suggestion.line, offices.name(suggestion.office),
                                                  suggestion.sensitivity > Sensitivity::confidential, {}, {}, s.canHold};
         for (const auto& signal : suggestion.signals)
-            card.because.push_back({signalChip(signal.kind), signal.summary,
+            card.because.push_back({noticingSignalChip(signal.kind), signal.summary,
                                     signal.quote ? std::optional(noticingQuoted(*signal.quote)) : std::nullopt});
         for (const auto& citation : suggestion.citations) card.rules.push_back(noticingQuoted(citation.statement));
         out.suggestions.push_back(std::move(card));
@@ -100,7 +100,7 @@ NoticingScreenState presentNoticing(const NoticingState& s, const OfficeDirector
                           " a message, meeting or task Orvel does not hold.";
     }
 
-    for (const auto& signal : n.signals) out.read.push_back({signalChip(signal.kind), signal.summary, std::nullopt});
+    for (const auto& signal : n.signals) out.read.push_back({noticingSignalChip(signal.kind), signal.summary, std::nullopt});
     out.nothingRead = n.nothingRead();
     out.hoursNote = n.hours.citation
                         ? "Free windows are measured against your rule: " + noticingQuoted(n.hours.citation->statement)

@@ -51,6 +51,7 @@ struct ApprovalsFixture : ::testing::Test {
     // What the fake extractor finds: titles, and whether it throws.
     std::vector<std::string> found;
     bool extractorThrows = false;
+    bool extractorChecksWaiting = true;  // false: as if another reading filed it after the check
 
     std::unique_ptr<ApprovalsModel> make(std::vector<AuthorityPolicy> policies = AuthorityPolicy::orvelDefaults(),
                                          bool withExtractor = true) {
@@ -62,7 +63,7 @@ struct ApprovalsFixture : ::testing::Test {
                 CommitmentExtractor::Sweep sweep;
                 for (const auto& title : found) {
                     auto p = sampleProposal(title, now, office);
-                    if (already(ProposalFingerprint::of(p)))
+                    if (extractorChecksWaiting && already(ProposalFingerprint::of(p)))
                         ++sweep.alreadyWaiting;
                     else
                         sweep.proposals.push_back(p);
@@ -235,6 +236,7 @@ TEST_F(ApprovalsFixture, ASweepThatFailsPartWaySaysHowManyNowWaitAndShowsThem) {
 
 TEST_F(ApprovalsFixture, ACommitmentFiledByAnotherReadingMeanwhileCountsAsWaiting) {
     found = {"Send Ana the deck"};
+    extractorChecksWaiting = false;
     auto model = make();
     model->attach(proposals, tasks);
     model->read("text", Office::chiefOfStaff(), Sensitivity::restricted, "what you said", nullptr);
