@@ -235,7 +235,10 @@ void ApprovalsModel::read(const std::string& text, const Office& office, Sensiti
         });
 }
 
-void ApprovalsModel::approve(const ProposedAction& proposal) {
+void ApprovalsModel::approve(const ProposedAction& chosen) {
+    // A copy: the caller may hand in one of `pending`, which the next change
+    // of state replaces.
+    const ProposedAction proposal = chosen;
     if (!proposals_ || !tasks_ || !wiring_.engine) return;
     if (isDeciding(proposal.id)) return;
     const auto* task = proposal.payload.createdTask();
@@ -306,7 +309,8 @@ void ApprovalsModel::approve(const ProposedAction& proposal) {
         });
 }
 
-void ApprovalsModel::decline(const ProposedAction& proposal) {
+void ApprovalsModel::decline(const ProposedAction& chosen) {
+    const ProposedAction proposal = chosen;
     if (!proposals_) return;
     if (isDeciding(proposal.id)) return;
     mutate([&](ApprovalsState& s) { s.deciding.insert(proposal.id.rawValue); });

@@ -79,13 +79,13 @@ public:
                                                              const CommitmentExtractor::AlreadyProposed&)>;
 
     struct Wiring {
-        std::shared_ptr<PolicyEngine> engine;  // may come later, through attach
-        Extract extractor;  // empty when the host has none
-        std::function<void(const OrvelEvent&)> recordEvent;
-        std::function<void()> onChange;  // the task list changed
-        std::shared_ptr<Executor> executor;
-        std::shared_ptr<const Clock> clock;
-        Calendar calendar;
+        std::shared_ptr<PolicyEngine> engine{};  // may come later, through attach
+        Extract extractor{};  // empty when the host has none
+        std::function<void(const OrvelEvent&)> recordEvent{};
+        std::function<void()> onChange{};  // the task list changed
+        std::shared_ptr<Executor> executor{};
+        std::shared_ptr<const Clock> clock{};
+        Calendar calendar{};
     };
 
     explicit ApprovalsModel(Wiring wiring);

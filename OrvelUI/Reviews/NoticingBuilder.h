@@ -25,22 +25,22 @@ struct NoticingBuilder {
     static constexpr int messageDays = 3;
 
     struct Messages {
-        std::vector<SlackMessage> messages;
-        std::optional<SourceHealth> health;
+        std::vector<SlackMessage> messages{};
+        std::optional<SourceHealth> health{};
     };
     // The watched conversations between two times; thread-safe.
     using ReadMessages = std::function<Messages(Instant from, Instant now)>;
 
     struct Gathering {
-        SignalBrief brief;
-        std::vector<SourceHealth> health;
+        SignalBrief brief{};
+        std::vector<SourceHealth> health{};
     };
 
-    std::shared_ptr<CalendarReading> calendar;  // none when no calendar is wired
-    ReadMessages messages;
-    std::shared_ptr<TaskRepository> tasks;
-    std::shared_ptr<RuleRepository> rules;
-    Calendar cal;
+    std::shared_ptr<CalendarReading> calendar{};  // none when no calendar is wired
+    ReadMessages messages{};
+    std::shared_ptr<TaskRepository> tasks{};
+    std::shared_ptr<RuleRepository> rules{};
+    Calendar cal{};
     OfficeDirectory offices = OfficeDirectory::builtInsOnly();
 
     void attach(std::shared_ptr<TaskRepository> t, std::shared_ptr<RuleRepository> r) {

@@ -41,11 +41,11 @@ public:
     using Read = std::function<SuggestionEngine::Result(const SignalBrief& brief, const Office& office, Instant now)>;
 
     struct Wiring {
-        NoticingBuilder builder;
-        Read engine;  // empty: the model cannot look yet
-        std::function<void(const OrvelEvent&)> recordEvent;
-        std::shared_ptr<Executor> executor;
-        std::shared_ptr<const Clock> clock;
+        NoticingBuilder builder{};
+        Read engine{};  // empty: the model cannot look yet
+        std::function<void(const OrvelEvent&)> recordEvent{};
+        std::shared_ptr<Executor> executor{};
+        std::shared_ptr<const Clock> clock{};
     };
 
     explicit NoticingModel(Wiring wiring);

@@ -18,9 +18,9 @@ namespace orvel {
 // calendar is asked without an availability check; its own health says
 // why nothing came. A value; never throws.
 struct TomorrowBuilder {
-    std::shared_ptr<CalendarReading> calendar;
-    std::shared_ptr<TaskRepository> tasks;
-    Calendar cal;
+    std::shared_ptr<CalendarReading> calendar{};
+    std::shared_ptr<TaskRepository> tasks{};
+    Calendar cal{};
 
     void attach(std::shared_ptr<TaskRepository> t) { tasks = std::move(t); }
     // Runs off the screen thread.

@@ -23,12 +23,12 @@ struct WeeklyReviewBuilder {
     // The messages waiting on the owner's reply now, each with its author.
     using Waiting = std::function<std::vector<PersonStanding::WaitingPair>(Instant now)>;
 
-    std::shared_ptr<CalendarReading> calendar;
-    std::shared_ptr<TaskRepository> tasks;
-    std::shared_ptr<PersonRepository> people;
-    std::shared_ptr<JournalRepository> journal;
-    Waiting waiting;
-    Calendar cal;
+    std::shared_ptr<CalendarReading> calendar{};
+    std::shared_ptr<TaskRepository> tasks{};
+    std::shared_ptr<PersonRepository> people{};
+    std::shared_ptr<JournalRepository> journal{};
+    Waiting waiting{};
+    Calendar cal{};
 
     void attach(std::shared_ptr<TaskRepository> t, std::shared_ptr<PersonRepository> p,
                 std::shared_ptr<JournalRepository> j, Waiting w) {

@@ -33,10 +33,10 @@ struct WeeklyReviewState {
 class WeeklyReviewModel final : public Observable<WeeklyReviewState> {
 public:
     struct Wiring {
-        WeeklyReviewBuilder builder;
-        std::function<void(const OrvelEvent&)> recordEvent;
-        std::shared_ptr<Executor> executor;
-        std::shared_ptr<const Clock> clock;
+        WeeklyReviewBuilder builder{};
+        std::function<void(const OrvelEvent&)> recordEvent{};
+        std::shared_ptr<Executor> executor{};
+        std::shared_ptr<const Clock> clock{};
     };
 
     explicit WeeklyReviewModel(Wiring wiring);

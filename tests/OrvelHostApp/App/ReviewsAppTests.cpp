@@ -88,10 +88,10 @@ TEST(ReviewsApp, FindCommitmentsFilesAProposalAndAddItMakesTheTask) {
     app.whenVaultSettles([&] { settled = true; });
     ASSERT_TRUE(waitFor([&] { return settled; }));
 
-    auto* find = app.window().findChild<QPushButton*>(QStringLiteral("voiceFindCommitments"));
-    ASSERT_NE(find, nullptr);
-    ASSERT_TRUE(waitFor([&] { return find->isEnabled(); }));
-    find->click();
+    // The bar is drawn afresh on each change: look the button up each time.
+    auto find = [&] { return app.window().findChild<QPushButton*>(QStringLiteral("voiceFindCommitments")); };
+    ASSERT_TRUE(waitFor([&] { return find() && find()->isEnabled(); }));
+    find()->click();
     auto note = [&] { return app.window().findChild<QLabel*>(QStringLiteral("voiceCommitmentNote")); };
     ASSERT_TRUE(waitFor([&] {
         return note() && note()->text() ==
@@ -105,11 +105,13 @@ TEST(ReviewsApp, FindCommitmentsFilesAProposalAndAddItMakesTheTask) {
     auto* window = app.window().findChild<QWidget*>(QStringLiteral("approvalsWindow"));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) != nullptr; }));
+    EXPECT_EQ(window->findChildren<QPushButton*>(QStringLiteral("approveButton")).size(), 1);
     window->findChild<QPushButton*>(QStringLiteral("approveButton"))->click();
     ASSERT_TRUE(waitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) == nullptr; }));
 
     app.show("weeklyReview");
-    auto* weekly = app.window().findChild<views::WeeklyReviewView*>();
+    auto* weekly =
+        dynamic_cast<views::WeeklyReviewView*>(app.window().findChild<QWidget*>(QStringLiteral("weeklyReviewView")));
     ASSERT_NE(weekly, nullptr);
     ASSERT_TRUE(waitFor([&] { return !weekly->shown().stats.empty() && weekly->shown().stats[0].value == "1"; }));
     EXPECT_EQ(weekly->shown().stats[1].value, "1");

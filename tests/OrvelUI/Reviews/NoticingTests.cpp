@@ -13,7 +13,7 @@
 namespace orvel::testing {
 namespace {
 
-const Calendar utc("UTC", "en_US");
+const Calendar noticingUtc("UTC", "en_US");
 
 class FailingRules final : public RuleRepository {
 public:
@@ -23,7 +23,7 @@ public:
     void retire(const RuleID&, Instant) override {}
 };
 
-Signal signal(const std::string& handle, std::optional<std::string> quote = std::nullopt) {
+Signal sampleSignal(const std::string& handle, std::optional<std::string> quote = std::nullopt) {
     return Signal{.handle = handle,
                   .kind = Signal::Kind::message,
                   .summary = "Ana asked about the deck",
@@ -31,11 +31,11 @@ Signal signal(const std::string& handle, std::optional<std::string> quote = std:
                   .references = {OrvelReference(OrvelReference::Kind::communication, "m-" + handle)}};
 }
 
-Suggestion suggestion(const std::string& line, std::vector<Signal> signals) {
+Suggestion sampleSuggestion(const std::string& line, std::vector<Signal> signals) {
     return Suggestion{.id = Uuid::random(), .line = line, .signals = std::move(signals), .office = Office::chiefOfStaff()};
 }
 
-SlackMessage message(int minutesAgo, Instant now) {
+SlackMessage sampleMessage(int minutesAgo, Instant now) {
     return SlackMessage{.id = CommunicationID("m" + std::to_string(minutesAgo)),
                         .conversationName = "ops",
                         .authorName = "Ana",
@@ -66,10 +66,10 @@ TEST(NoticingBuilderTest, EachReadingIsCutToItsCapsAndSourcesBecomeHealth) {
                                     EXPECT_EQ(to, now);
                                     EXPECT_EQ(from, now - 3 * 86400.0);
                                     NoticingBuilder::Messages out;
-                                    for (int i = 1; i <= 9; ++i) out.messages.push_back(message(i * 10, now));
+                                    for (int i = 1; i <= 9; ++i) out.messages.push_back(sampleMessage(i * 10, now));
                                     return out;
                                 },
-                            .cal = utc};
+                            .cal = noticingUtc};
     builder.attach(tasks, rules);
     const auto g = builder.gather(now);
     EXPECT_EQ(g.brief.rules.size(), 8u);
@@ -102,7 +102,7 @@ TEST(NoticingBuilderTest, EachReadingIsCutToItsCapsAndSourcesBecomeHealth) {
 
     // Nothing wired: the scan says the calendar is not connected; the
     // gathering has no health of its own for it.
-    const NoticingBuilder bare{.cal = utc};
+    const NoticingBuilder bare{.cal = noticingUtc};
     const auto scan = bare.conflicts(now);
     ASSERT_EQ(scan.health.size(), 1u);
     EXPECT_EQ(scan.health[0].sourceName, "Calendar");
@@ -115,7 +115,7 @@ TEST(NoticingBuilderTest, ACalendarThatThrowsStillLeavesTheWeeksFreeWindows) {
     const auto now = at("2026-12-16T07:00:00Z");
     auto calendar = std::make_shared<FakeCalendarReading>();
     calendar->failure = "The calendar folder is gone.";
-    const NoticingBuilder builder{.calendar = calendar, .cal = utc};
+    const NoticingBuilder builder{.calendar = calendar, .cal = noticingUtc};
     const auto g = builder.gather(now);
     int windows = 0;
     for (const auto& s : g.brief.signals) windows += s.kind == Signal::Kind::availability;
@@ -135,7 +135,7 @@ struct NoticingFixture : ::testing::Test {
 
     std::unique_ptr<NoticingModel> make(NoticingModel::Read engine) {
         return std::make_unique<NoticingModel>(NoticingModel::Wiring{
-            .builder = NoticingBuilder{.messages = messages, .cal = utc},
+            .builder = NoticingBuilder{.messages = messages, .cal = noticingUtc},
             .engine = std::move(engine),
             .recordEvent = [this](const OrvelEvent& e) { recorded.push_back(e); },
             .executor = executor,
@@ -149,7 +149,7 @@ struct NoticingFixture : ::testing::Test {
     }
     void oneMessage() {
         messages = [now = clock->now()](Instant, Instant) {
-            return NoticingBuilder::Messages{{message(5, now)}, std::nullopt};
+            return NoticingBuilder::Messages{{sampleMessage(5, now)}, std::nullopt};
         };
     }
 };
@@ -194,8 +194,8 @@ TEST_F(NoticingFixture, AnEmptyBriefNeverReachesTheEngine) {
 TEST_F(NoticingFixture, AReadingIsJournaledInItsOwnWordsAndWithheldSignalsAreNamed) {
     oneMessage();
     SuggestionEngine::Result result;
-    result.signalsRead = {signal("S1", "Can you send the deck?")};
-    result.reading.suggestions = {suggestion("Send Ana the deck", result.signalsRead)};
+    result.signalsRead = {sampleSignal("S1", "Can you send the deck?")};
+    result.reading.suggestions = {sampleSuggestion("Send Ana the deck", result.signalsRead)};
     result.withheld = 3;
     auto model = make(answering(result));
     model->refresh(clock->now());
@@ -216,14 +216,14 @@ TEST_F(NoticingFixture, AReadingIsJournaledInItsOwnWordsAndWithheldSignalsAreNam
         std::string sentence;
     };
     std::vector<Signal> twelve;
-    for (int i = 0; i < 12; ++i) twelve.push_back(signal("S" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i) twelve.push_back(sampleSignal("S" + std::to_string(i)));
     const std::vector<Case> cases{
         {Noticing{.signals = twelve, .outcome = Noticing::Outcome::nothingToSuggest(2)},
          "Orvel read 12 signals and had nothing to suggest; 2 suggestions were discarded as ungrounded."},
         {Noticing{.signals = twelve, .outcome = Noticing::Outcome::nothingToSuggest(0)},
          "Orvel read 12 signals and had nothing to suggest."},
-        {Noticing{.signals = {signal("S1")},
-                  .suggestions = {suggestion("A", {}), suggestion("B", {})},
+        {Noticing{.signals = {sampleSignal("S1")},
+                  .suggestions = {sampleSuggestion("A", {}), sampleSuggestion("B", {})},
                   .outcome = Noticing::Outcome::suggested(1)},
          "Orvel read 1 signal and suggested 2, each tied to a record it holds; 1 more was discarded as ungrounded. "
          "Nothing was done."},
@@ -252,7 +252,7 @@ TEST_F(NoticingFixture, AnEngineThatThrowsStopsTheReadingWithItsSignals) {
 
 TEST_F(NoticingFixture, ASuggestionIsHeldOnceAndEveryOutcomeIsSaid) {
     auto model = make(answering({}));
-    const auto held = suggestion("Send Ana the deck", {signal("S1"), signal("S2", "Deck by Friday?")});
+    const auto held = sampleSuggestion("Send Ana the deck", {sampleSignal("S1"), sampleSignal("S2", "Deck by Friday?")});
     model->hold(held, clock->now());
     EXPECT_EQ(model->state().lastHold, "Orvel cannot hold anything yet — the Vault is still opening.");
 
@@ -273,13 +273,13 @@ TEST_F(NoticingFixture, ASuggestionIsHeldOnceAndEveryOutcomeIsSaid) {
     EXPECT_EQ(p.rationale.openQuestions,
               std::vector<std::string>{
                   "Orvel suggested this from 2 records it holds. It has not replied to anyone or moved anything."});
-    const auto lone = NoticingModel::proposal(suggestion("Book", {signal("S1")}), clock->now());
+    const auto lone = NoticingModel::proposal(sampleSuggestion("Book", {sampleSignal("S1")}), clock->now());
     EXPECT_FALSE(lone.evidence);
     EXPECT_EQ(lone.rationale.openQuestions[0],
               "Orvel suggested this from 1 record it holds. It has not replied to anyone or moved anything.");
 
     proposals->failWith("The Vault is locked.");
-    model->hold(suggestion("Another", {signal("S3")}), clock->now());
+    model->hold(sampleSuggestion("Another", {sampleSignal("S3")}), clock->now());
     executor->runAll();
     EXPECT_EQ(model->state().lastHold, "Orvel could not hold that. Nothing was changed.");
     EXPECT_EQ(recorded.size(), 1u);
@@ -290,9 +290,9 @@ TEST_F(NoticingFixture, ASuggestionIsHeldOnceAndEveryOutcomeIsSaid) {
 TEST(NoticingPresenterTest, TheLensAddsANoteAndNarrowsNothing) {
     NoticingState state;
     state.conflicts = ConflictScan{.horizonDays = 7};
-    state.noticing.suggestions = {suggestion("A", {signal("S1", "Quoted <b>words</b>")}), suggestion("B", {})};
+    state.noticing.suggestions = {sampleSuggestion("A", {sampleSignal("S1", "Quoted <b>words</b>")}), sampleSuggestion("B", {})};
     state.noticing.outcome = Noticing::Outcome::suggested(2);
-    const auto outside = presentNoticing(state, OfficeDirectory::builtInsOnly(), std::nullopt, utc);
+    const auto outside = presentNoticing(state, OfficeDirectory::builtInsOnly(), std::nullopt, noticingUtc);
     EXPECT_FALSE(outside.conflicts->lensNote);
     EXPECT_EQ(outside.droppedNote,
               "2 further suggestions were discarded because they named a message, meeting or task Orvel does not hold.");
@@ -300,17 +300,17 @@ TEST(NoticingPresenterTest, TheLensAddsANoteAndNarrowsNothing) {
 
     CompanyLens lens;
     lens.name = "Kivara";
-    const auto inside = presentNoticing(state, OfficeDirectory::builtInsOnly(), lens, utc);
+    const auto inside = presentNoticing(state, OfficeDirectory::builtInsOnly(), lens, noticingUtc);
     EXPECT_EQ(inside.conflicts->lensNote,
               "Not narrowed by Kivara. A collision you can only see from one side is not a collision Orvel would ever "
               "hide.");
     EXPECT_EQ(inside.suggestions.size(), outside.suggestions.size());
 
     state.noticing.outcome = Noticing::Outcome::suggested(1);
-    EXPECT_EQ(presentNoticing(state, OfficeDirectory::builtInsOnly(), std::nullopt, utc).droppedNote,
+    EXPECT_EQ(presentNoticing(state, OfficeDirectory::builtInsOnly(), std::nullopt, noticingUtc).droppedNote,
               "1 further suggestion was discarded because it named a message, meeting or task Orvel does not hold.");
     state.noticing.outcome = Noticing::Outcome::suggested(0);
-    EXPECT_FALSE(presentNoticing(state, OfficeDirectory::builtInsOnly(), std::nullopt, utc).droppedNote);
+    EXPECT_FALSE(presentNoticing(state, OfficeDirectory::builtInsOnly(), std::nullopt, noticingUtc).droppedNote);
 }
 
 }  // namespace

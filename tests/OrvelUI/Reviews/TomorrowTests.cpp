@@ -12,7 +12,7 @@ namespace {
 
 const Calendar newYork("America/New_York", "en_US");
 
-NextAction due(const std::string& title, std::optional<Instant> when) {
+NextAction dueAction(const std::string& title, std::optional<Instant> when) {
     return NextAction{.id = TaskID("t-" + title), .title = title, .dueBy = when};
 }
 
@@ -43,9 +43,9 @@ TEST(TomorrowBuilderTest, OnlyWhatFallsDueTomorrowIsListedInDueOrder) {
                       sampleEvent("Standup", at("2026-12-17T10:00:00Z"), 900)};
     auto tasks = std::make_shared<InMemoryTasks>(
         std::vector<Project>{},
-        std::vector<NextAction>{due("Today", at("2026-12-16T12:00:00Z")), due("Noon", at("2026-12-17T12:00:00Z")),
-                                due("Midnight", at("2026-12-17T00:00:00Z")), due("Also noon", at("2026-12-17T12:00:00Z")),
-                                due("Day after", at("2026-12-18T00:00:00Z")), due("Undated", std::nullopt)});
+        std::vector<NextAction>{dueAction("Today", at("2026-12-16T12:00:00Z")), dueAction("Noon", at("2026-12-17T12:00:00Z")),
+                                dueAction("Midnight", at("2026-12-17T00:00:00Z")), dueAction("Also noon", at("2026-12-17T12:00:00Z")),
+                                dueAction("Day after", at("2026-12-18T00:00:00Z")), dueAction("Undated", std::nullopt)});
     TomorrowBuilder builder{.calendar = calendar, .tasks = nullptr, .cal = utc};
     EXPECT_EQ(builder.build(now).sourceHealth.size(), 1u);
     builder.attach(tasks);
@@ -72,7 +72,7 @@ TEST(TomorrowModelTest, LoadsOnceAndTheNewestBuildWins) {
     auto executor = std::make_shared<ManualExecutor>();
     auto calendar = std::make_shared<FakeCalendarReading>();
     auto tasks = std::make_shared<InMemoryTasks>(std::vector<Project>{},
-                                                 std::vector<NextAction>{due("Send the deck", at("2026-12-17T09:00:00Z"))});
+                                                 std::vector<NextAction>{dueAction("Send the deck", at("2026-12-17T09:00:00Z"))});
     TomorrowModel model(TomorrowBuilder{.calendar = calendar, .tasks = nullptr, .cal = Calendar("UTC", "en_US")},
                         executor, clock);
     model.loadIfNeeded();

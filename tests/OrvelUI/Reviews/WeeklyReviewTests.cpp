@@ -35,7 +35,7 @@ public:
     using InMemoryJournal::events;
 };
 
-const Calendar utc("UTC", "en_US");
+const Calendar weeklyUtc("UTC", "en_US");
 
 std::vector<std::string> healthNames(const WeeklyReview& r) {
     std::vector<std::string> names;
@@ -45,7 +45,7 @@ std::vector<std::string> healthNames(const WeeklyReview& r) {
 
 TEST(WeeklyReviewBuilderTest, AbsentSourcesAreAbsentAndFailingOnesAreSaidApart) {
     const auto now = at("2026-12-13T15:00:00Z");  // a Sunday
-    const auto bare = WeeklyReviewBuilder{.cal = utc}.build(now);
+    const auto bare = WeeklyReviewBuilder{.cal = weeklyUtc}.build(now);
     EXPECT_TRUE(bare.sourceHealth.empty());
     EXPECT_FALSE(bare.coverage.journalWasReadable);
     EXPECT_FALSE(bare.attention.calendarWasReadable);
@@ -55,7 +55,7 @@ TEST(WeeklyReviewBuilderTest, AbsentSourcesAreAbsentAndFailingOnesAreSaidApart) 
     auto calendar = std::make_shared<FakeCalendarReading>();
     auto people = std::make_shared<InMemoryPeople>();
     people->failWith("The people table is locked.");
-    WeeklyReviewBuilder failing{.calendar = calendar, .cal = utc};
+    WeeklyReviewBuilder failing{.calendar = calendar, .cal = weeklyUtc};
     failing.attach(std::make_shared<ActionsFail>(), people, std::make_shared<JournalFails>(), [&](Instant) {
         ++waitingCalls;
         return std::vector<PersonStanding::WaitingPair>{};
@@ -71,7 +71,7 @@ TEST(WeeklyReviewBuilderTest, AbsentSourcesAreAbsentAndFailingOnesAreSaidApart) 
     EXPECT_EQ(review.stalled.size(), 1u);
 
     // An empty journal is read and live, unlike a failing one.
-    WeeklyReviewBuilder empty{.cal = utc};
+    WeeklyReviewBuilder empty{.cal = weeklyUtc};
     empty.attach(std::make_shared<InMemoryTasks>(), std::make_shared<InMemoryPeople>(),
                  std::make_shared<InMemoryJournal>(), [&](Instant) {
                      ++waitingCalls;
@@ -86,7 +86,7 @@ TEST(WeeklyReviewBuilderTest, AbsentSourcesAreAbsentAndFailingOnesAreSaidApart) 
 TEST(WeeklyReviewBuilderTest, ACalendarThatNeedsPermissionIsNotAskedAndTheWeekIsSevenCalendarDays) {
     auto calendar = std::make_shared<FakeCalendarReading>();
     calendar->available = CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar);
-    WeeklyReviewBuilder builder{.calendar = calendar, .cal = utc};
+    WeeklyReviewBuilder builder{.calendar = calendar, .cal = weeklyUtc};
     const auto review = builder.build(at("2026-12-13T15:00:00Z"));
     EXPECT_TRUE(calendar->asked.empty());
     EXPECT_FALSE(review.attention.calendarWasReadable);
@@ -114,7 +114,7 @@ struct WeeklyModelFixture : ::testing::Test {
 
     std::unique_ptr<WeeklyReviewModel> make() {
         return std::make_unique<WeeklyReviewModel>(WeeklyReviewModel::Wiring{
-            .builder = WeeklyReviewBuilder{.cal = utc},
+            .builder = WeeklyReviewBuilder{.cal = weeklyUtc},
             .recordEvent = [this](const OrvelEvent& e) { recorded.push_back(e); },
             .executor = executor,
             .clock = clock});
