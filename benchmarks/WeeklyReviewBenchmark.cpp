@@ -75,12 +75,10 @@ OpenedVault busyWeek() {
 
     std::vector<Person> people;
     for (int n = 0; n < 500; ++n) {
-        Person person;
-        person.id = PersonID("person-" + std::to_string(n));
-        person.channel = PersonChannel::email;
-        person.key = "person" + std::to_string(n) + "@example.com";
-        person.name = "Person " + std::to_string(n);
-        person.sensitivity = Sensitivity::internal;
+        Person person(PersonID("person-" + std::to_string(n)), PersonChannel::email,
+                      "person" + std::to_string(n) + "@example.com", "Person " + std::to_string(n), {}, {},
+                      Sensitivity::internal, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {},
+                      benchNow - 30 * 86400.0, benchNow, Provenance{});
         people.push_back(std::move(person));
     }
     vault.store->people()->upsert(people);

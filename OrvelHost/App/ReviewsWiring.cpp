@@ -79,7 +79,7 @@ void wireApprovals(OrvelApp::Parts& p) {
 
     // Not a section: the approvals open in a window of their own.
     p.onWindowBuilt.push_back([&p] {
-        auto* action = new QAction(QStringLiteral("Inbox & approvals"), p.window.get());
+        auto* action = new QAction(QStringLiteral("Inbox && approvals"), p.window.get());
         action->setObjectName(QStringLiteral("approvalsAction"));
         action->setShortcut(QKeySequence(QStringLiteral("Ctrl+I")));
         action->setToolTip(QStringLiteral("What Orvel prepared, waiting for your decision (Ctrl+I)"));

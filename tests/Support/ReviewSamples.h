@@ -15,7 +15,7 @@ inline ProposedAction sampleProposal(const std::string& title, Instant at, Offic
     return ProposedAction{.id = ProposalID("proposal-" + title),
                           .payload = ProposedAction::Payload::createTask(task),
                           .summary = "Add “" + title + "” to your tasks.",
-                          .rationale = Rationale{.summary = "You said you would."},
+                          .rationale = Rationale{.summary = "You said you would.", .assessment = std::nullopt, .openQuestions = {}},
                           .evidence = std::move(evidence),
                           .office = office,
                           .sensitivity = sensitivity,

@@ -55,17 +55,22 @@ QWidget* ApprovalsView::proposalCard(const ProposalCardState& c) {
     col->addWidget(plainLabel(c.rationale, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
 
     if (c.evidence) {
-        auto* quote = new QFrame;
+        // The owner's own words, set off by a thin gold bar down their side.
+        auto* quote = new QWidget;
         quote->setObjectName(QStringLiteral("evidence"));
-        quote->setStyleSheet(QStringLiteral("QFrame#evidence { border-left: 2px solid %1; }").arg(css(PaletteToken::goldDim)));
-        auto* q = new QVBoxLayout(quote);
-        q->setContentsMargins(8, 0, 0, 0);
+        auto* row = new QHBoxLayout(quote);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* bar = new QFrame;
+        bar->setFixedWidth(2);
+        bar->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(PaletteToken::goldDim)));
+        row->addWidget(bar);
         auto* words = plainLabel(*c.evidence, text::callout, PaletteToken::textSecondary, QFont::Normal, true);
         auto f = words->font();
         f.setItalic(true);
         words->setFont(f);
         words->setObjectName(QStringLiteral("evidenceText"));
-        q->addWidget(words);
+        row->addWidget(words, 1);
         col->addWidget(quote);
     }
 
@@ -124,8 +129,7 @@ void ApprovalsView::render() {
 
     if (shown_.failure) {
         QVBoxLayout* col = nullptr;
-        auto* banner = cardWith(PaletteToken::alarm, 5, col);
-        banner->setObjectName(QStringLiteral("failureBanner"));
+        auto* banner = cardWith(PaletteToken::alarm, 5, col, "failureBanner");
         col->addWidget(symbolLine("exclamationmark.octagon.fill", shown_.failure->summary, PaletteToken::alarm,
                                   text::callout, QFont::Medium, true));
         if (shown_.failure->recovery)
@@ -149,8 +153,8 @@ void ApprovalsView::render() {
     } else {
         const bool closed = shown_.inbox == ApprovalsScreenState::Inbox::vaultClosed;
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(closed ? std::optional(PaletteToken::caution) : std::nullopt, 5, col);
-        frame->setObjectName(closed ? QStringLiteral("vaultClosedCard") : QStringLiteral("emptyInboxCard"));
+        auto* frame = cardWith(closed ? std::optional(PaletteToken::caution) : std::nullopt, 5, col,
+                               closed ? "vaultClosedCard" : "emptyInboxCard");
         col->addWidget(plainLabel(shown_.inboxTitle, text::callout,
                                   closed ? PaletteToken::text : PaletteToken::textSecondary, QFont::Normal, true));
         col->addWidget(plainLabel(shown_.inboxDetail, text::caption, PaletteToken::textTertiary, QFont::Normal, true));

@@ -91,8 +91,7 @@ void NoticingView::render() {
 
     if (s.refusal) {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(PaletteToken::vital, 5, col);
-        frame->setObjectName(QStringLiteral("refusalCard"));
+        auto* frame = cardWith(PaletteToken::vital, 5, col, "refusalCard");
         col->addWidget(symbolLine("lock.shield", "Orvel would not send this anywhere", PaletteToken::vital, text::callout,
                                   QFont::Medium));
         col->addWidget(noticingText(s.refusal->summary, text::callout, PaletteToken::textSecondary));
@@ -103,8 +102,7 @@ void NoticingView::render() {
         column_->addWidget(frame);
     } else if (s.failure) {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(PaletteToken::alarm, 5, col);
-        frame->setObjectName(QStringLiteral("failureCard"));
+        auto* frame = cardWith(PaletteToken::alarm, 5, col, "failureCard");
         col->addWidget(symbolLine("exclamationmark.octagon.fill", s.failure->summary, PaletteToken::alarm, text::callout,
                                   QFont::Medium, true));
         if (s.failure->recovery) col->addWidget(noticingText(*s.failure->recovery, text::footnote, PaletteToken::textSecondary));
@@ -113,8 +111,7 @@ void NoticingView::render() {
 
     if (s.hold) {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(PaletteToken::cool, 0, col);
-        frame->setObjectName(QStringLiteral("holdBanner"));
+        auto* frame = cardWith(PaletteToken::cool, 0, col, "holdBanner");
         auto* row = rowOf(8);
         row->addWidget(symbolMark("tray.and.arrow.down", PaletteToken::cool, text::caption));
         row->addWidget(noticingText(*s.hold, text::footnote, PaletteToken::text, "holdSentence"), 1);
@@ -145,8 +142,7 @@ void NoticingView::render() {
                                         QFont::Normal, true));
         for (const auto& c : p.cards) {
             QVBoxLayout* col = nullptr;
-            auto* frame = cardWith(c.tint, 8, col);
-            frame->setObjectName(QStringLiteral("conflictCard"));
+            auto* frame = cardWith(c.tint, 8, col, "conflictCard");
             auto* row = rowOf(8);
             row->addWidget(chip(c.chip));
             row->addWidget(noticingText(c.headline, text::body, PaletteToken::text, nullptr, QFont::DemiBold), 1);
@@ -175,8 +171,7 @@ void NoticingView::render() {
         for (std::size_t i = 0; i < s.suggestions.size(); ++i) {
             const auto& c = s.suggestions[i];
             QVBoxLayout* col = nullptr;
-            auto* frame = cardWith(PaletteToken::caution, 8, col);
-            frame->setObjectName(QStringLiteral("suggestionCard"));
+            auto* frame = cardWith(PaletteToken::caution, 8, col, "suggestionCard");
             col->addWidget(noticingText(c.line, text::body, PaletteToken::text, "suggestionLine", QFont::DemiBold));
             auto* where = rowOf(8);
             where->addWidget(plainLabel(c.officeName, text::caption, PaletteToken::textTertiary));
@@ -221,8 +216,7 @@ void NoticingView::render() {
         box->setSpacing(8);
         box->addWidget(eyebrow("What Orvel read"));
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(std::nullopt, 8, col);
-        frame->setObjectName(QStringLiteral("readCard"));
+        auto* frame = cardWith(std::nullopt, 8, col, "readCard");
         if (s.read.empty())
             col->addWidget(noticingText(s.nothingRead, text::callout, PaletteToken::text, "nothingRead"));
         for (const auto& signal : s.read) col->addWidget(noticingSignalRow(signal, PaletteToken::textSecondary));

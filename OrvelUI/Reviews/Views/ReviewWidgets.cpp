@@ -1,6 +1,7 @@
 #include "OrvelUI/Reviews/Views/ReviewWidgets.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QProgressBar>
 #include <QScrollArea>
 
@@ -33,8 +34,13 @@ QVBoxLayout* scrollingColumn(QWidget* owner) {
     return column;
 }
 
-QFrame* cardWith(std::optional<PaletteToken> tint, int spacing, QVBoxLayout*& column) {
+QFrame* cardWith(std::optional<PaletteToken> tint, int spacing, QVBoxLayout*& column, const char* name) {
     auto* frame = card(nullptr, tint);
+    if (name) {
+        const auto own = QString::fromLatin1(name);
+        frame->setStyleSheet(frame->styleSheet().replace(QStringLiteral("QFrame#card"), QStringLiteral("QFrame#") + own));
+        frame->setObjectName(own);
+    }
     column = new QVBoxLayout(frame);
     column->setContentsMargins(13, 13, 13, 13);
     column->setSpacing(spacing);
@@ -75,16 +81,23 @@ QWidget* principlesBlock(const std::string& ruleLabel, const std::vector<std::pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
     column->addWidget(rule(ruleLabel));
-    for (const auto& [term, explanation] : rows) {
+    // One column for the terms, wide enough for the widest of them.
+    std::vector<QLabel*> chips;
+    int width = chipWidth;
+    for (const auto& row : rows) {
+        chips.push_back(chip({row.first, PaletteToken::cool, false}));
+        width = std::max(width, chips.back()->sizeHint().width());
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         auto* row = rowOf(8);
         auto* holder = new QWidget;
-        holder->setFixedWidth(chipWidth);
+        holder->setFixedWidth(width);
         auto* h = new QHBoxLayout(holder);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(chip({term, PaletteToken::cool, false}));
+        h->addWidget(chips[i]);
         h->addStretch(1);
         row->addWidget(holder, 0, Qt::AlignTop);
-        row->addWidget(plainLabel(explanation, text::footnote, PaletteToken::textSecondary, QFont::Normal, true), 1);
+        row->addWidget(plainLabel(rows[i].second, text::footnote, PaletteToken::textSecondary, QFont::Normal, true), 1);
         column->addLayout(row);
     }
     return box;

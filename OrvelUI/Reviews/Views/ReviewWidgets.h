@@ -20,8 +20,9 @@ inline QString qstr(const std::string& s) { return QString::fromStdString(s); }
 // centred, its blocks 26 apart. Returns the column to fill.
 QVBoxLayout* scrollingColumn(QWidget* owner);
 // A card (tinted or plain) whose content column is laid out 13 inside,
-// its lines `spacing` apart; `column` receives that column.
-QFrame* cardWith(std::optional<PaletteToken> tint, int spacing, QVBoxLayout*& column);
+// its lines `spacing` apart; `column` receives that column. A named card
+// keeps its look under its own object name.
+QFrame* cardWith(std::optional<PaletteToken> tint, int spacing, QVBoxLayout*& column, const char* name = nullptr);
 // A row of widgets side by side, `spacing` apart.
 QHBoxLayout* rowOf(int spacing);
 // An indeterminate small spinner.

@@ -45,8 +45,7 @@ void TomorrowView::render() {
 
     if (!s.incomplete.empty()) {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(PaletteToken::caution, 5, col);
-        frame->setObjectName(QStringLiteral("incompleteCard"));
+        auto* frame = cardWith(PaletteToken::caution, 5, col, "incompleteCard");
         col->addWidget(symbolLine("eye.slash", "Tomorrow is incomplete", PaletteToken::caution, text::callout, QFont::Medium));
         for (const auto& line : s.incomplete)
             col->addWidget(plainLabel(line, text::caption, PaletteToken::textSecondary, QFont::Normal, true));
@@ -55,8 +54,7 @@ void TomorrowView::render() {
 
     {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(std::nullopt, 0, col);
-        frame->setObjectName(QStringLiteral("figuresCard"));
+        auto* frame = cardWith(std::nullopt, 0, col, "figuresCard");
         auto* row = rowOf(13);
         for (const auto& f : s.figures) row->addWidget(stat(f.value, f.label, f.tone, f.isMuted), 1, Qt::AlignTop);
         col->addLayout(row);
@@ -68,8 +66,7 @@ void TomorrowView::render() {
         box->setSpacing(8);
         box->addWidget(eyebrow("Due tomorrow"));
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(PaletteToken::caution, 8, col);
-        frame->setObjectName(QStringLiteral("dueCard"));
+        auto* frame = cardWith(PaletteToken::caution, 8, col, "dueCard");
         for (const auto& title : s.due) {
             auto* row = rowOf(8);
             row->addWidget(symbolMark("circle", PaletteToken::caution, text::caption2));
@@ -83,8 +80,7 @@ void TomorrowView::render() {
 
     if (s.nothingScheduled) {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(std::nullopt, 5, col);
-        frame->setObjectName(QStringLiteral("nothingScheduledCard"));
+        auto* frame = cardWith(std::nullopt, 5, col, "nothingScheduledCard");
         col->addWidget(plainLabel("Nothing scheduled.", text::callout, PaletteToken::text, QFont::Medium));
         col->addWidget(plainLabel("Worth deciding tonight what tomorrow is for, while it is still yours.", text::caption,
                                   PaletteToken::textTertiary, QFont::Normal, true));
@@ -94,8 +90,7 @@ void TomorrowView::render() {
         box->setSpacing(8);
         box->addWidget(eyebrow("The day"));
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(std::nullopt, 13, col);
-        frame->setObjectName(QStringLiteral("dayCard"));
+        auto* frame = cardWith(std::nullopt, 13, col, "dayCard");
         for (const auto& r : s.rows) {
             auto* row = rowOf(13);
             auto* time = plainLabel(r.time, 10.5, PaletteToken::goldBright, QFont::Medium);

@@ -54,8 +54,7 @@ void WeeklyReviewView::render() {
 
     {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(s.coverageThin ? std::optional(PaletteToken::caution) : std::nullopt, 5, col);
-        frame->setObjectName(QStringLiteral("coverageCard"));
+        auto* frame = cardWith(s.coverageThin ? std::optional(PaletteToken::caution) : std::nullopt, 5, col, "coverageCard");
         auto* row = rowOf(5);
         row->addWidget(symbolMark(s.coverageSymbol, s.coverageThin ? PaletteToken::caution : PaletteToken::textSecondary,
                                   text::callout));
@@ -69,8 +68,7 @@ void WeeklyReviewView::render() {
 
     if (!s.incomplete.empty()) {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(PaletteToken::caution, 5, col);
-        frame->setObjectName(QStringLiteral("incompleteCard"));
+        auto* frame = cardWith(PaletteToken::caution, 5, col, "incompleteCard");
         col->addWidget(symbolLine("eye.slash", "The week is incomplete", PaletteToken::caution, text::callout, QFont::Medium));
         for (const auto& line : s.incomplete) col->addWidget(weeklyText(line, text::caption, PaletteToken::textSecondary));
         column_->addWidget(frame);
@@ -78,8 +76,7 @@ void WeeklyReviewView::render() {
 
     {
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(std::nullopt, 0, col);
-        frame->setObjectName(QStringLiteral("countsCard"));
+        auto* frame = cardWith(std::nullopt, 0, col, "countsCard");
         auto* row = rowOf(13);
         for (const auto& st : s.stats) row->addWidget(stat(st.value, st.label, st.tone, st.isMuted), 1, Qt::AlignTop);
         col->addLayout(row);
@@ -92,8 +89,7 @@ void WeeklyReviewView::render() {
         box->setSpacing(8);
         box->addWidget(eyebrow(sections[index].first));
         QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(tint, spacing, col);
-        frame->setObjectName(QString::fromLatin1(name));
+        auto* frame = cardWith(tint, spacing, col, name);
         box->addWidget(frame);
         box->addWidget(weeklyText(sections[index].second, text::caption2, PaletteToken::textTertiary));
         column_->addLayout(box);
@@ -168,7 +164,7 @@ void WeeklyReviewView::render() {
             col->addWidget(weeklyText(s.proposal->summary, text::callout, PaletteToken::text, "focusSummary", QFont::Medium));
             col->addWidget(weeklyText(s.proposal->rationale, text::caption, PaletteToken::textSecondary));
             for (const auto& q : s.proposal->questions) col->addWidget(weeklyText(q, text::caption, PaletteToken::textTertiary));
-            auto* write = new QPushButton(QStringLiteral("Write it to Inbox & approvals"));
+            auto* write = new QPushButton(QStringLiteral("Write it to Inbox && approvals"));
             write->setObjectName(QStringLiteral("writeFocusBlock"));
             write->setEnabled(s.proposal->buttonEnabled);
             connect(write, &QPushButton::clicked, this, [this] { model_.writeFocusBlock(clock_->now()); });

@@ -12,6 +12,7 @@
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
 #include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
+#include "OrvelUI/Shell/VoiceConversation.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/TemporaryDirectory.h"
@@ -56,7 +57,7 @@ ScriptedReply taskReply() {
     });
 }
 
-bool waitFor(const std::function<bool()>& condition) {
+bool reviewsWaitFor(const std::function<bool()>& condition) {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < 30'000) QApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -86,14 +87,14 @@ TEST(ReviewsApp, FindCommitmentsFilesAProposalAndAddItMakesTheTask) {
     app.start();
     bool settled = false;
     app.whenVaultSettles([&] { settled = true; });
-    ASSERT_TRUE(waitFor([&] { return settled; }));
+    ASSERT_TRUE(reviewsWaitFor([&] { return settled; }));
 
     // The bar is drawn afresh on each change: look the button up each time.
     auto find = [&] { return app.window().findChild<QPushButton*>(QStringLiteral("voiceFindCommitments")); };
-    ASSERT_TRUE(waitFor([&] { return find() && find()->isEnabled(); }));
+    ASSERT_TRUE(reviewsWaitFor([&] { return find() && find()->isEnabled(); }));
     find()->click();
     auto note = [&] { return app.window().findChild<QLabel*>(QStringLiteral("voiceCommitmentNote")); };
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(reviewsWaitFor([&] {
         return note() && note()->text() ==
                              "One commitment is waiting for you in Inbox & approvals. Nothing has been added.";
     })) << (note() ? note()->text().toStdString() : "no note");
@@ -104,16 +105,16 @@ TEST(ReviewsApp, FindCommitmentsFilesAProposalAndAddItMakesTheTask) {
     inbox->trigger();
     auto* window = app.window().findChild<QWidget*>(QStringLiteral("approvalsWindow"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(waitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) != nullptr; }));
+    ASSERT_TRUE(reviewsWaitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) != nullptr; }));
     EXPECT_EQ(window->findChildren<QPushButton*>(QStringLiteral("approveButton")).size(), 1);
     window->findChild<QPushButton*>(QStringLiteral("approveButton"))->click();
-    ASSERT_TRUE(waitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) == nullptr; }));
+    ASSERT_TRUE(reviewsWaitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) == nullptr; }));
 
     app.show("weeklyReview");
     auto* weekly =
         dynamic_cast<views::WeeklyReviewView*>(app.window().findChild<QWidget*>(QStringLiteral("weeklyReviewView")));
     ASSERT_NE(weekly, nullptr);
-    ASSERT_TRUE(waitFor([&] { return !weekly->shown().stats.empty() && weekly->shown().stats[0].value == "1"; }));
+    ASSERT_TRUE(reviewsWaitFor([&] { return !weekly->shown().stats.empty() && weekly->shown().stats[0].value == "1"; }));
     EXPECT_EQ(weekly->shown().stats[1].value, "1");
     if (const char* keep = std::getenv("ORVEL_KEEP_SCREENSHOTS"); keep && *keep) {
         app.window().grab().save(QString::fromUtf8(keep) + QStringLiteral("/weekly-review-app.png"));

@@ -36,6 +36,11 @@ QStringList labelTexts(QWidget& w) {
 
 bool showsText(QWidget& w, const QString& text) { return labelTexts(w).contains(text); }
 
+// Widgets added to a shown page appear on the next turn of the event loop.
+void drawn() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
 struct ViewsFixture : ::testing::Test {
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(at("2026-12-16T17:00:00Z"));
     std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
@@ -72,6 +77,7 @@ TEST_F(ViewsFixture, ApprovalsAddItDisablesItsCardWhileTheEngineWaits) {
     // Evidence is the owner's own words, shown as written.
     EXPECT_TRUE(showsText(view, QStringLiteral("\u201CI'll send <b>Ana</b> the deck by Friday.\u201D")));
     EXPECT_TRUE(showsText(view, QStringLiteral("3d")));
+    drawn();
     expectMatchesGolden(view, "approvals-two-cards");
 
     cards[0]->click();
@@ -164,7 +170,7 @@ TEST_F(ViewsFixture, TomorrowShowsItsFiguresDueItemsAndTheDay) {
 }
 
 TEST_F(ViewsFixture, TheWeeklyReviewShowsTheWeekAndWritesTheFocusBlock) {
-    tasks->save(Project{.id = ProjectID("p1"), .name = "Roof repair", .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
+    tasks->save(Project{.id = ProjectID("p1"), .name = "Roof repair", .office = Office::chiefOfStaff(), .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
     tasks->save(NextAction{.id = TaskID("a1"), .title = "Send the insurance claim", .dueBy = at("2026-12-14T12:00:00Z")});
     tasks->save(NextAction{.id = TaskID("a2"), .title = "Pay the builder", .dueBy = at("2026-12-01T12:00:00Z")});
     tasks->save(NextAction{.id = TaskID("a3"), .title = "Call the bank", .completedAt = at("2026-12-15T12:00:00Z")});
@@ -187,6 +193,7 @@ TEST_F(ViewsFixture, TheWeeklyReviewShowsTheWeekAndWritesTheFocusBlock) {
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(view.shown().stats[0].value, "1");
     EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("olderOverdue")));
+    drawn();
     expectMatchesGolden(view, "weekly-review");
 
     view.findChild<QPushButton*>(QStringLiteral("writeFocusBlock"))->click();
