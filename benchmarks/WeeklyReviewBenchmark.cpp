@@ -29,9 +29,20 @@ fs::path weeklyDataDirectory() {
     return directory;
 }
 
+// 500 distinct names, as an address book holds them.
+std::string benchName(int n) {
+    static const char* first[] = {"Ana", "Ben", "Carla", "Dmitri", "Elif", "Farah", "Goran", "Hana", "Ivo", "Jonas",
+                                  "Kemal", "Lena", "Marta", "Nils", "Oona", "Pavel", "Rosa", "Sami", "Tomas", "Una",
+                                  "Vera", "Wim", "Xenia", "Yusuf", "Zora"};
+    static const char* last[] = {"Abbott", "Brandt", "Castillo", "Dahl", "Eriksen", "Fischer", "Garcia", "Horvat",
+                                 "Ilic", "Jansen", "Kowalski", "Lindqvist", "Moreau", "Novak", "Okafor", "Petrov",
+                                 "Quinn", "Rossi", "Schmidt", "Tanaka"};
+    return std::string(first[n % 25]) + " " + last[(n / 25) % 20];
+}
+
 // The busy week's Vault, made once.
 OpenedVault busyWeek() {
-    const auto directory = weeklyDataDirectory() / "weekly-review-vault";
+    const auto directory = weeklyDataDirectory() / "weekly-review-vault-2";
     const auto done = directory / ".complete";
     if (fs::exists(done)) return openVault(VaultLocation(directory), *SystemClock::shared());
     fs::remove_all(directory);
@@ -63,12 +74,12 @@ OpenedVault busyWeek() {
                                    .lastMeaningfulActivity = benchNow - (p % 30) * 86400.0});
     for (int a = 0; a < 2000; ++a) {
         NextAction action{.id = TaskID("action-" + std::to_string(a)),
-                          .title = "Action " + std::to_string(a) + " for Person " + std::to_string(a % 500),
+                          .title = "Send the draft to " + benchName(a % 500) + " (" + std::to_string(a) + ")",
                           .project = a % 5 ? std::optional(ProjectID("project-" + std::to_string(a % 100))) : std::nullopt,
                           .office = Office::chiefOfStaff()};
         if (a % 3 == 0) action.dueBy = benchNow - (a % 20) * 86400.0;
         if (a % 7 == 0) action.completedAt = benchNow - (a % 6) * 86400.0;
-        if (a % 11 == 0) action.blockedBy = "Person " + std::to_string(a % 500);
+        if (a % 11 == 0) action.blockedBy = benchName(a % 500);
         actions.push_back(std::move(action));
     }
     vault.store->tasks()->save(projects, actions);
@@ -76,7 +87,7 @@ OpenedVault busyWeek() {
     std::vector<Person> people;
     for (int n = 0; n < 500; ++n) {
         Person person(PersonID("person-" + std::to_string(n)), PersonChannel::email,
-                      "person" + std::to_string(n) + "@example.com", "Person " + std::to_string(n), {}, {},
+                      "person" + std::to_string(n) + "@example.com", benchName(n), {}, {},
                       Sensitivity::internal, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {},
                       benchNow - 30 * 86400.0, benchNow, Provenance{});
         people.push_back(std::move(person));

@@ -117,6 +117,7 @@ TEST(ReviewsApp, FindCommitmentsFilesAProposalAndAddItMakesTheTask) {
     ASSERT_TRUE(reviewsWaitFor([&] { return !weekly->shown().stats.empty() && weekly->shown().stats[0].value == "1"; }));
     EXPECT_EQ(weekly->shown().stats[1].value, "1");
     if (const char* keep = std::getenv("ORVEL_KEEP_SCREENSHOTS"); keep && *keep) {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
         app.window().grab().save(QString::fromUtf8(keep) + QStringLiteral("/weekly-review-app.png"));
         window->grab().save(QString::fromUtf8(keep) + QStringLiteral("/approvals-app.png"));
     }
