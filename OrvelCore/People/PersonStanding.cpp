@@ -1,7 +1,7 @@
 #include "OrvelCore/People/PersonStanding.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "OrvelCore/Records/PersonName.h"
@@ -36,14 +36,14 @@ std::string actionText(const NextAction& a) {
 // finding the actions that mention a person does not fold every action's
 // text again for every person.
 struct MentionIndex {
-    std::vector<std::set<std::string>> text;
-    std::vector<std::optional<std::set<std::string>>> blockedBy;
+    std::vector<std::unordered_set<std::string>> text;
+    std::vector<std::optional<std::unordered_set<std::string>>> blockedBy;
     std::unordered_map<std::string, std::vector<std::size_t>> holding;
 
     explicit MentionIndex(const std::vector<const NextAction*>& open) {
         auto setOf = [](std::string_view t) {
             auto list = PersonName::tokens(t);
-            return std::set<std::string>(list.begin(), list.end());
+            return std::unordered_set<std::string>(list.begin(), list.end());
         };
         for (std::size_t i = 0; i < open.size(); ++i) {
             text.push_back(setOf(actionText(*open[i])));
@@ -52,7 +52,7 @@ struct MentionIndex {
         }
     }
 
-    static bool holdsAll(const std::set<std::string>& present, const std::vector<std::string>& wanted) {
+    static bool holdsAll(const std::unordered_set<std::string>& present, const std::vector<std::string>& wanted) {
         return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& t) { return present.contains(t); });
     }
 

@@ -270,7 +270,9 @@ void ApprovalsModel::approve(const ProposedAction& chosen) {
                     const auto request = action.authorityRequest(OrvelActor::user(), now);
                     const HumanConfirmation confirmation{.channel = ConfirmationChannel::inApp,
                                                          .confirmedAt = now,
-                                                         .confirmedBy = OrvelActor::user()};
+                                                         .confirmedBy = OrvelActor::user(),
+                                                         .readbackText = std::nullopt,
+                                                         .transcriptConfidence = std::nullopt};
                     const auto sanctioned = engine->sanction(action, request, confirmation, now);
                     out->reached = Step::task;
                     // The task keeps the proposal's id for it, so a retry

@@ -16,7 +16,7 @@ TomorrowBrief TomorrowBuilder::build(Instant now) const {
         dayAfter = cal.addingDays(1, tomorrow);
     } catch (...) {
     }
-    TomorrowBrief brief{.date = tomorrow, .generatedAt = now};
+    TomorrowBrief brief{.date = tomorrow, .generatedAt = now, .commitments = {}, .dueTomorrow = {}, .sourceHealth = {}};
     if (calendar) {
         try {
             for (const auto& e : calendar->events(tomorrow, dayAfter, now))
@@ -67,7 +67,11 @@ TomorrowBrief TomorrowBuilder::build(Instant now) const {
 
 TomorrowModel::TomorrowModel(TomorrowBuilder builder, std::shared_ptr<Executor> executor,
                              std::shared_ptr<const Clock> clock)
-    : Observable(TomorrowState{.brief = TomorrowBrief{.date = clock->now(), .generatedAt = clock->now()}}),
+    : Observable(TomorrowState{.brief = TomorrowBrief{.date = clock->now(),
+                                                     .generatedAt = clock->now(),
+                                                     .commitments = {},
+                                                     .dueTomorrow = {},
+                                                     .sourceHealth = {}}}),
       builder_(std::move(builder)),
       executor_(std::move(executor)),
       clock_(std::move(clock)) {}
