@@ -41,6 +41,7 @@ class CalendarSource;
 void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
+void wireProjects(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -111,6 +112,10 @@ struct OrvelApp::Parts {
     CommitmentReader* commitmentReader = nullptr;
     // A fresh "Inbox & approvals" screen, for a page that embeds it.
     std::function<QWidget*()> approvalsScreen;
+    // Hooks one area fills for others; call only when set.
+    //
+    // Reads the owner's projects and tasks again (after an approval wrote one).
+    std::function<void()> reloadProjects;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

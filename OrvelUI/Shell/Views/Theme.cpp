@@ -105,6 +105,11 @@ QString symbolGlyph(std::string_view symbol) {
         {"clock", QStringLiteral("\u25F7")},
         {"clock.badge.exclamationmark", QStringLiteral("\u25F6")},
         {"tray.full", QStringLiteral("\u2709")},
+        {"circle", QStringLiteral("\u25CB")},
+        {"checkmark.circle.fill", QStringLiteral("\u2714")},
+        {"flag.fill", QStringLiteral("\u2691")},
+        {"plus.circle", QStringLiteral("\u2295")},
+        {"folder", QStringLiteral("\u25A4")},
     };
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
