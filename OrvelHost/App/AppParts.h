@@ -101,8 +101,6 @@ struct OrvelApp::Parts {
     // Hooks between areas built side by side; each is called only when set.
     // Reloads the day's brief (Today fills it).
     std::function<void()> reloadBrief;
-    // Reloads the projects and next actions (Projects fills it).
-    std::function<void()> reloadProjects;
     // The desktop calendar (the owner's chosen folders); the first area
     // that needs it makes it.
     std::shared_ptr<CalendarSource> calendar;
