@@ -42,6 +42,7 @@ void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
+void wirePeople(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {

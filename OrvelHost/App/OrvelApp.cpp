@@ -141,6 +141,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
 
     VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
     auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, nullptr);
+    voiceBar->setNavigator(p.navigator.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
         if (section == OrvelSection::settings)
             return new views::SettingsView(
