@@ -1,6 +1,8 @@
 #include "OrvelCore/People/PersonStanding.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <unordered_map>
 
 #include "OrvelCore/Records/PersonName.h"
 
@@ -19,11 +21,6 @@ std::vector<std::string> namesOf(const PersonDirectory::Entry& entry) {
     return names;
 }
 
-bool mentionsAny(const std::string& text, const std::vector<std::string>& names) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& n) { return PersonName::mentions(text, n); });
-}
-
 std::string actionText(const NextAction& a) {
     std::string out = a.title;
     for (const auto* part : {a.notes ? &*a.notes : nullptr, a.blockedBy ? &*a.blockedBy : nullptr}) {
@@ -33,6 +30,64 @@ std::string actionText(const NextAction& a) {
     }
     return out;
 }
+
+// The folded tokens of each open action's text (and of its `blockedBy`),
+// read once, with an index from token to the actions holding it, so that
+// finding the actions that mention a person does not fold every action's
+// text again for every person.
+struct MentionIndex {
+    std::vector<std::unordered_set<std::string>> text;
+    std::vector<std::optional<std::unordered_set<std::string>>> blockedBy;
+    std::unordered_map<std::string, std::vector<std::size_t>> holding;
+
+    explicit MentionIndex(const std::vector<const NextAction*>& open) {
+        auto setOf = [](std::string_view t) {
+            auto list = PersonName::tokens(t);
+            return std::unordered_set<std::string>(list.begin(), list.end());
+        };
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            text.push_back(setOf(actionText(*open[i])));
+            blockedBy.push_back(open[i]->blockedBy ? std::optional(setOf(*open[i]->blockedBy)) : std::nullopt);
+            for (const auto& token : text.back()) holding[token].push_back(i);
+        }
+    }
+
+    static bool holdsAll(const std::unordered_set<std::string>& present, const std::vector<std::string>& wanted) {
+        return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& t) { return present.contains(t); });
+    }
+
+    // The open actions whose text mentions one of the names (each name's
+    // tokens all present, as PersonName::mentions reads it), in order.
+    std::vector<std::size_t> mentioning(const std::vector<std::vector<std::string>>& names) const {
+        std::vector<std::size_t> found;
+        for (const auto& wanted : names) {
+            if (wanted.empty()) continue;
+            // Only the actions holding the name's rarest token can hold all.
+            const std::vector<std::size_t>* fewest = nullptr;
+            for (const auto& token : wanted) {
+                auto it = holding.find(token);
+                if (it == holding.end()) {
+                    fewest = nullptr;
+                    break;
+                }
+                if (!fewest || it->second.size() < fewest->size()) fewest = &it->second;
+            }
+            if (!fewest) continue;
+            for (auto i : *fewest)
+                if (holdsAll(text[i], wanted)) found.push_back(i);
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        return found;
+    }
+
+    bool blockedByOneOf(std::size_t i, const std::vector<std::vector<std::string>>& names) const {
+        if (!blockedBy[i]) return false;
+        return std::any_of(names.begin(), names.end(), [&](const std::vector<std::string>& wanted) {
+            return !wanted.empty() && holdsAll(*blockedBy[i], wanted);
+        });
+    }
+};
 
 void sortByDue(std::vector<NextAction>& actions) {
     std::stable_sort(actions.begin(), actions.end(), [](const NextAction& a, const NextAction& b) {
@@ -48,6 +103,8 @@ std::vector<PersonStanding> PersonStanding::assemble(const std::vector<PersonDir
     std::vector<const NextAction*> open;
     for (const auto& a : actions)
         if (!a.isComplete()) open.push_back(&a);
+
+    const MentionIndex index(open);
 
     std::vector<PersonStanding> out;
     out.reserve(entries.size());
@@ -66,12 +123,13 @@ std::vector<PersonStanding> PersonStanding::assemble(const std::vector<PersonDir
                              return a.sentAt.value_or(Instant::distantPast()) < b.sentAt.value_or(Instant::distantPast());
                          });
 
-        for (const auto* action : open) {
-            if (!mentionsAny(actionText(*action), names)) continue;
-            if (action->blockedBy && mentionsAny(*action->blockedBy, names))
-                standing.youAreWaitingOn.push_back(*action);
+        std::vector<std::vector<std::string>> nameTokens;
+        for (const auto& n : names) nameTokens.push_back(PersonName::tokens(n));
+        for (const auto i : index.mentioning(nameTokens)) {
+            if (index.blockedByOneOf(i, nameTokens))
+                standing.youAreWaitingOn.push_back(*open[i]);
             else
-                standing.openWithThem.push_back(*action);
+                standing.openWithThem.push_back(*open[i]);
         }
         sortByDue(standing.youAreWaitingOn);
         sortByDue(standing.openWithThem);

@@ -82,9 +82,21 @@ WeeklyReview::Coverage WeeklyReview::coverageFrom(const std::optional<std::vecto
     c.days = windowDays;
     if (!journal) return c;
     c.journalWasReadable = true;
+    // The starts of the week's calendar days, worked out once: an entry
+    // falls on the last start at or before it (a calendar per entry would
+    // cost more than the rest of the review).
+    std::vector<Instant> starts{calendar.startOfDay(week.start)};
+    while (starts.size() < 64) {
+        const auto next = calendar.startOfDay(calendar.addingDays(1, starts.back()));
+        if (next <= starts.back() || next > week.end()) break;
+        starts.push_back(next);
+    }
     std::set<Instant> days;
     for (const auto& e : *journal) {
-        if (week.contains(e.occurredAt)) days.insert(calendar.startOfDay(e.occurredAt));
+        if (week.contains(e.occurredAt)) {
+            const auto after = std::upper_bound(starts.begin(), starts.end(), e.occurredAt);
+            days.insert(after == starts.begin() ? calendar.startOfDay(e.occurredAt) : *std::prev(after));
+        }
         if (!c.firstEntry || e.occurredAt < *c.firstEntry) c.firstEntry = e.occurredAt;
     }
     c.daysWatched = static_cast<int>(days.size());

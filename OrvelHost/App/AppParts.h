@@ -32,10 +32,15 @@
 namespace orvel {
 
 class SecretStore;
+class PolicyEngine;
+class CommitmentReader;
+class CalendarSource;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
+// Inbox & approvals, noticing, tomorrow and the weekly review.
+void wireReviews(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
 
@@ -94,6 +99,18 @@ struct OrvelApp::Parts {
     // Run first when the app stops, before the executor drains.
     std::vector<std::function<void()>> onStop;
 
+    // Hooks between areas built side by side; each is called only when set.
+    // Reloads the day's brief (Today fills it).
+    std::function<void()> reloadBrief;
+    // The desktop calendar (the owner's chosen folders); the first area
+    // that needs it makes it.
+    std::shared_ptr<CalendarSource> calendar;
+    // The policy engine over the open Vault's journal; set when it opens.
+    std::shared_ptr<PolicyEngine> policyEngine;
+    // What the voice bar's "Find commitments" reads through (Reviews fills it).
+    CommitmentReader* commitmentReader = nullptr;
+    // A fresh "Inbox & approvals" screen, for a page that embeds it.
+    std::function<QWidget*()> approvalsScreen;
     // Hooks one area fills for others; call only when set.
     //
     // Reads the owner's projects and tasks again (after an approval wrote one).

@@ -42,6 +42,11 @@ public:
     void attach(const VaultStore& vault, const OfficeDirectory& offices);
 
     ModelRouter& router() { return router_; }
+    // The answer service once the Vault is open; null before.
+    std::shared_ptr<AnswerService> answers() const {
+        std::lock_guard lock(mutex_);
+        return answers_;
+    }
 
     // A question asked out loud, answered in the spoken style; throws when
     // no answer can be worked out (the Vault not open, no provider, …).

@@ -139,7 +139,8 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
 
     wireAreas(p);
 
-    auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
+    VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
+    auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, nullptr);
     voiceBar->setNavigator(p.navigator.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
         if (section == OrvelSection::settings)

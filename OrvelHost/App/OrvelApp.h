@@ -13,6 +13,7 @@
 namespace orvel {
 
 class VaultStore;
+class VoiceConversation;
 
 namespace views {
 class RootWindow;
@@ -29,6 +30,9 @@ public:
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<const Clock> clock;
         Calendar calendar;
+        // What the voice bar talks to in place of the microphone and the
+        // recogniser; for tests.
+        std::shared_ptr<VoiceConversation> conversation = nullptr;
     };
 
     explicit OrvelApp(Options options);

@@ -106,6 +106,7 @@ VoiceBarState presentVoiceBar(const VoiceConversation::State& s, bool expanded,
     }
     if (!hasTranscript && s.microphone.kind() == Mic::listening) out.listeningHint = "Listening… say something.";
     out.spokenAnswer = s.spokenAnswer;
+    if (hasTranscript) out.commitmentNote = reading.isThinking ? std::optional<std::string>("Reading…") : reading.sentence;
     out.footerNote = "On-device. Audio is not recorded or kept.";
     return out;
 }

@@ -70,6 +70,9 @@ struct VoiceBarState {
     std::vector<TranscriptRun> transcript{};
     std::optional<std::string> listeningHint{};
     std::optional<std::string> spokenAnswer{};
+    // What the last reading for commitments came to, or "Reading…" while
+    // one runs; shown with a transcript.
+    std::optional<std::string> commitmentNote{};
     std::string footerNote{};
 
     friend bool operator==(const VoiceBarState&, const VoiceBarState&) = default;

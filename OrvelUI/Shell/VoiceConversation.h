@@ -68,6 +68,8 @@ public:
     struct State {
         bool canRead = false;
         bool isThinking = false;
+        // What the last reading came to, for the owner.
+        std::optional<std::string> sentence{};
         friend bool operator==(const State&, const State&) = default;
     };
     virtual ~CommitmentReader() = default;

@@ -143,6 +143,11 @@ void VoiceBarView::render() {
             p->addWidget(textView);
         }
         if (shown_.listeningHint) p->addWidget(plainLabel(*shown_.listeningHint, text::callout, PaletteToken::textTertiary));
+        if (shown_.commitmentNote) {
+            auto* note = plainLabel(*shown_.commitmentNote, text::caption, PaletteToken::textSecondary, QFont::Normal, true);
+            note->setObjectName(QStringLiteral("voiceCommitmentNote"));
+            p->addWidget(note);
+        }
         if (shown_.spokenAnswer) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);

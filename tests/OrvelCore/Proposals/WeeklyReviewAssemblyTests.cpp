@@ -165,6 +165,24 @@ TEST(WeeklyReviewAssembly, CoverageIsMeasuredFromTheJournalAlone) {
     EXPECT_EQ(Review::coverageFrom(journal, week, utc), (Review::Coverage{7, 3, lastMonth, true}));
 }
 
+TEST(WeeklyReviewAssembly, CoverageCountsLocalDaysAcrossTheEndOfDaylightSaving) {
+    // New York, the week ending Sunday 1 November 2026, when clocks went back.
+    const Calendar newYork("America/New_York", "en_US");
+    const auto end = newYork.date(2026, 11, 1, 15, 0);
+    const DateInterval localWeek(newYork.date(2026, 10, 26), end - newYork.date(2026, 10, 26));
+    std::vector<OrvelEvent> journal;
+    for (int day = 26; day <= 31; ++day) {
+        journal.push_back(journalEntry(newYork.date(2026, 10, day, 0, 0)));   // the first instant of the day
+        journal.push_back(journalEntry(newYork.date(2026, 10, day, 23, 59)));  // and its last minute
+    }
+    journal.push_back(journalEntry(newYork.date(2026, 11, 1, 1, 30)));  // the hour that happens twice
+    EXPECT_EQ(Review::coverageFrom(journal, localWeek, newYork).daysWatched, 7);
+    // Five days, each touched only just after its midnight.
+    std::vector<OrvelEvent> sparse;
+    for (int day : {26, 27, 29, 30, 31}) sparse.push_back(journalEntry(newYork.date(2026, 10, day, 0, 1)));
+    EXPECT_EQ(Review::coverageFrom(sparse, localWeek, newYork).daysWatched, 5);
+}
+
 TEST(WeeklyReviewAssembly, AttentionCountsTimedEventsThatTouchTheWeek) {
     EXPECT_EQ(Review::attentionFrom(std::nullopt, {}, week, endingAt), Review::Attention{});
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "OrvelCore/People/OfficeDirectory.h"
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelUI/Reviews/ApprovalsPresenter.h"
+
+class QVBoxLayout;
+
+namespace orvel::views {
+
+// "Inbox & approvals": what is waiting, with "Add it" and "No thanks" on
+// each card, what was decided lately, and how the gate works. Every
+// decision goes through the model. Loads each time it is shown.
+class ApprovalsView final : public QWidget {
+public:
+    ApprovalsView(ApprovalsModel& model, std::function<OfficeDirectory()> offices, std::shared_ptr<const Clock> clock,
+                  Calendar calendar, QWidget* parent = nullptr);
+
+    const ApprovalsScreenState& shown() const { return shown_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    QWidget* proposalCard(const ProposalCardState& card);
+
+    ApprovalsModel& model_;
+    std::function<OfficeDirectory()> offices_;
+    std::shared_ptr<const Clock> clock_;
+    Calendar calendar_;
+    QVBoxLayout* column_;
+    ApprovalsScreenState shown_;
+    Subscription subscription_;
+};
+
+}  // namespace orvel::views

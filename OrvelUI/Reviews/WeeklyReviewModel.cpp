@@ -1,0 +1,144 @@
+#include "OrvelUI/Reviews/WeeklyReviewModel.h"
+
+#include "OrvelCore/Proposals/ProposalFingerprint.h"
+#include "OrvelCore/Support/Uuid.h"
+#include "OrvelUI/Reviews/ReviewText.h"
+
+namespace orvel {
+
+WeeklyReviewModel::WeeklyReviewModel(Wiring wiring)
+    : Observable(WeeklyReviewState{.review = emptyReview(wiring.clock->now())}), wiring_(std::move(wiring)) {}
+
+WeeklyReview WeeklyReviewModel::emptyReview(Instant at) {
+    WeeklyReview review;
+    review.week = DateInterval(at, 0);
+    review.generatedAt = at;
+    review.coverage = WeeklyReview::Coverage{.days = 7, .daysWatched = 0, .firstEntry = std::nullopt,
+                                             .journalWasReadable = false};
+    return review;
+}
+
+std::string WeeklyReviewModel::summary(const WeeklyReview& r, Instant now, const Calendar& calendar) {
+    return "Weekly review assembled for the 7 days to " + formatDate(now, DateStyle::medium, DateStyle::none, calendar) +
+           ": " + std::to_string(r.stalled.size()) + " stalled, " + std::to_string(r.unkept.size()) + " unkept, " +
+           std::to_string(r.kept) + " finished, " + std::to_string(r.unanswered.size()) +
+           " still waiting. Orvel was running on " + std::to_string(r.coverage.daysWatched) + " of " +
+           std::to_string(r.coverage.days) + " days.";
+}
+
+void WeeklyReviewModel::attach(std::shared_ptr<TaskRepository> tasks, std::shared_ptr<PersonRepository> people,
+                               std::shared_ptr<JournalRepository> journal, std::shared_ptr<ProposalRepository> proposals,
+                               WeeklyReviewBuilder::Waiting waiting) {
+    wiring_.builder.attach(std::move(tasks), std::move(people), std::move(journal), std::move(waiting));
+    proposals_ = std::move(proposals);
+    mutate([&](WeeklyReviewState& s) { s.canWriteFocusBlock = proposals_ != nullptr; });
+    // A review being built from the old sources would answer for a state
+    // that no longer holds: the newest build wins.
+    if (state().isLoading) startBuild(wiring_.clock->now());
+}
+
+void WeeklyReviewModel::loadIfNeeded() {
+    if (state().review.sourceHealth.empty()) reload(wiring_.clock->now());
+}
+
+void WeeklyReviewModel::reload(Instant now) {
+    if (state().isLoading) return;
+    startBuild(now);
+}
+
+void WeeklyReviewModel::startBuild(Instant now) {
+    const auto generation = ++generation_;
+    mutate([](WeeklyReviewState& s) { s.isLoading = true; });
+    auto built = std::make_shared<std::optional<WeeklyReview>>();
+    wiring_.executor->run([builder = wiring_.builder, now, built] { *built = builder.build(now); },
+                          [this, alive = alive_, built, generation, now] {
+                              if (!*alive || generation != generation_ || !*built) return;
+                              mutate([&](WeeklyReviewState& s) { s.review = std::move(**built); });
+                              const auto& r = state().review;
+                              wiring_.recordEvent(OrvelEvent{
+                                  .id = OrvelEventID(newUUIDString()),
+                                  .kind = OrvelEventKind::system,
+                                  .summary = summary(r, now, wiring_.builder.cal),
+                                  .occurredAt = now,
+                                  .actor = OrvelActor::system(),
+                                  .office = std::nullopt,
+                                  .subject = std::nullopt,
+                                  .audit = AuditDetails{.action = "review.weekly",
+                                                        .result = std::to_string(r.coverage.daysWatched) + "/" +
+                                                                  std::to_string(r.coverage.days)},
+                                  .failure = std::nullopt});
+                              mutate([](WeeklyReviewState& s) { s.isLoading = false; });
+                          });
+}
+
+void WeeklyReviewModel::writeFocusBlock(Instant now) {
+    if (!proposals_) return;
+    const auto proposal = state().review.focusProposal(now, Calendar::current(), *wiring_.clock);
+    if (!proposal) {
+        mutate([](WeeklyReviewState& s) { s.lastWrite = WeeklyReview::focusRefusal(); });
+        return;
+    }
+    struct Outcome {
+        bool saved = false;
+        std::exception_ptr error;
+    };
+    auto out = std::make_shared<Outcome>();
+    mutate([](WeeklyReviewState& s) { s.isWriting = true; });
+    wiring_.executor->run(
+        [store = proposals_, proposal = *proposal, out] {
+            try {
+                // One step, so two writes at once cannot both file it.
+                out->saved = store->saveIfNoPendingDuplicate(proposal);
+            } catch (...) {
+                out->error = std::current_exception();
+            }
+        },
+        [this, alive = alive_, out, office = proposal->office, now] {
+            if (!*alive) return;
+            mutate([](WeeklyReviewState& s) { s.isWriting = false; });
+            if (out->error) {
+                OrvelFailure failure{.id = FailureID(newUUIDString()),
+                                     .kind = FailureKind::localService,
+                                     .severity = FailureSeverity::degraded,
+                                     .summary = "Orvel could not propose next week's focus block.",
+                                     .detail = reviewErrorText(out->error),
+                                     .recoveryAction = "Nothing was changed. Try again, or check the audit trail.",
+                                     .preservedInput = std::nullopt,
+                                     .occurredAt = now,
+                                     .actor = OrvelActor::system(),
+                                     .subject = std::nullopt,
+                                     .attemptCount = 1,
+                                     .willRetry = false};
+                mutate([&](WeeklyReviewState& s) { s.failure = std::move(failure); });
+                return;
+            }
+            if (!out->saved) {
+                mutate([](WeeklyReviewState& s) {
+                    s.lastWrite = "Next week's focus block is already waiting in Inbox & approvals.";
+                });
+                return;
+            }
+            mutate([](WeeklyReviewState& s) {
+                s.lastWrite = "Waiting for you in Inbox & approvals. Nothing has been added to next week.";
+            });
+            wiring_.recordEvent(OrvelEvent{.id = OrvelEventID(newUUIDString()),
+                                           .kind = OrvelEventKind::userAction,
+                                           .summary = "Orvel proposed next week's first focus block. Nothing was added.",
+                                           .occurredAt = now,
+                                           .actor = OrvelActor::system(),
+                                           .office = office,
+                                           .subject = std::nullopt,
+                                           .audit = AuditDetails{.action = "proposal.create", .result = "1"},
+                                           .failure = std::nullopt});
+        });
+}
+
+void WeeklyReviewModel::dismissWrite() {
+    mutate([](WeeklyReviewState& s) { s.lastWrite.reset(); });
+}
+
+void WeeklyReviewModel::dismissFailure() {
+    mutate([](WeeklyReviewState& s) { s.failure.reset(); });
+}
+
+}  // namespace orvel

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "OrvelCore/Proposals/ProposalRepository.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelCore/Support/Executor.h"
+#include "OrvelCore/Vocabulary/OrvelEvent.h"
+#include "OrvelUI/Reviews/WeeklyReviewBuilder.h"
+#include "OrvelUI/Support/Observable.h"
+
+namespace orvel {
+
+struct WeeklyReviewState {
+    WeeklyReview review{};
+    bool isLoading = false;
+    std::optional<OrvelFailure> failure{};  // the last failed write
+    std::optional<std::string> lastWrite{};
+    bool canWriteFocusBlock = false;  // a proposal store is attached
+    bool isWriting = false;
+
+    friend bool operator==(const WeeklyReviewState&, const WeeklyReviewState&) = default;
+};
+
+// The week in review: builds it through its builder off the screen thread,
+// journals each one, and writes next week's focus block to Inbox &
+// approvals as a proposal, never twice while one waits. Lives on the screen
+// thread.
+class WeeklyReviewModel final : public Observable<WeeklyReviewState> {
+public:
+    struct Wiring {
+        WeeklyReviewBuilder builder{};
+        std::function<void(const OrvelEvent&)> recordEvent{};
+        std::shared_ptr<Executor> executor{};
+        std::shared_ptr<const Clock> clock{};
+    };
+
+    explicit WeeklyReviewModel(Wiring wiring);
+    ~WeeklyReviewModel() { *alive_ = false; }
+
+    // The Vault opened. Starts no build, but a build under way when the
+    // sources change is superseded by one over the new sources.
+    void attach(std::shared_ptr<TaskRepository> tasks, std::shared_ptr<PersonRepository> people,
+                std::shared_ptr<JournalRepository> journal, std::shared_ptr<ProposalRepository> proposals,
+                WeeklyReviewBuilder::Waiting waiting);
+
+    // Builds when the review has no source health yet.
+    void loadIfNeeded();
+    // Builds, stores and journals a review for `now`; ignored while one runs.
+    void reload(Instant now);
+    // Proposes next week's focus block.
+    void writeFocusBlock(Instant now);
+    void dismissWrite();
+    void dismissFailure();
+
+    // The review held before the first build.
+    static WeeklyReview emptyReview(Instant at);
+    // The "review.weekly" summary.
+    static std::string summary(const WeeklyReview& review, Instant now, const Calendar& calendar);
+
+private:
+    void startBuild(Instant now);
+
+    Wiring wiring_;
+    std::shared_ptr<ProposalRepository> proposals_;
+    std::uint64_t generation_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orvel

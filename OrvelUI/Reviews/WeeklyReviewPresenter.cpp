@@ -1,0 +1,111 @@
+#include "OrvelUI/Reviews/WeeklyReviewPresenter.h"
+
+#include <algorithm>
+
+#include "OrvelUI/Reviews/ReviewText.h"
+
+namespace orvel {
+
+namespace {
+
+bool weeklyReadable(const WeeklyReview& r, const char* name) {
+    for (const auto& h : r.sourceHealth)
+        if (h.sourceName == name) return h.isHealthy();
+    return false;
+}
+
+std::string weeklyHealthLine(const SourceHealth& h) {
+    return h.activeFailure ? h.activeFailure->summary : h.sourceName + " is not current.";
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& weeklySections() {
+    static const std::vector<std::pair<std::string, std::string>> sections{
+        {"Stopped moving", "Derived from your own task list in the Vault, which is complete for the week whether or "
+                           "not Orvel was running."},
+        {"Came due, and did not happen", "Derived from your own task list in the Vault, which is complete for the "
+                                         "week whether or not Orvel was running."},
+        {"Still waiting on you",
+         "From Slack and mail as they stand right now. Orvel cannot see a reply you sent somewhere it does not read."},
+        {"Where the week went",
+         "Read back from the calendar. Work that leaves no calendar entry leaves no trace here either."},
+        {"What Orvel cost", "From the journal, so it covers only the days Orvel was running."},
+        {"Next week", "A proposal. Approving it in Inbox & approvals is what creates the task."},
+    };
+    return sections;
+}
+
+WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& s, const OfficeDirectory& offices,
+                                      const Calendar& calendar, const Clock& clock) {
+    const auto& r = s.review;
+    WeeklyScreenState out;
+    out.range = formatSkeleton(r.week.start, "MMMd", calendar) + " – " + formatSkeleton(r.week.end(), "MMMd", calendar);
+    out.headline = r.headline();
+
+    out.coverageThin = r.coverage.isThin();
+    out.coverageSymbol = out.coverageThin ? "clock.badge.exclamationmark" : "clock";
+    out.coverageSentence = r.coverage.sentence();
+    out.noTrend = WeeklyReview::Coverage::noTrend();
+    for (const auto& h : r.unhealthySources()) out.incomplete.push_back(weeklyHealthLine(h));
+
+    const bool tasks = weeklyReadable(r, "Tasks");
+    const bool people = weeklyReadable(r, "People");
+    auto count = [](std::size_t n, bool readable) { return readable ? std::to_string(n) : std::string("—"); };
+    out.stats = {
+        {count(r.stalled.size(), tasks), "Stalled", PaletteToken::caution, r.stalled.empty()},
+        {count(r.unkept.size(), tasks), "Unkept", PaletteToken::alarm, r.unkept.empty()},
+        {count(static_cast<std::size_t>(std::max(r.kept, 0)), tasks), "Finished", PaletteToken::vital, r.kept == 0},
+        {count(r.unanswered.size(), people), "Waiting on you", PaletteToken::caution, r.unanswered.empty()},
+    };
+
+    if (r.stalled.empty())
+        out.stalledEmpty = tasks ? "Nothing is stalled. Every project has work available or somebody named to wait for."
+                                 : "Orvel could not read your task list, so it cannot say what stalled.";
+    for (const auto& p : r.stalled)
+        out.stalled.push_back({p.id().rawValue, p.project.name, offices.name(p.project.office), p.sentence(r.generatedAt)});
+
+    out.unkeptTinted = !r.unkept.empty();
+    if (r.unkept.empty())
+        out.unkeptEmpty = tasks ? "No deadline passed unkept this week."
+                                : "Orvel could not read your task list, so it cannot say what was missed.";
+    for (const auto& a : r.unkept)
+        out.unkept.push_back(
+            {a.title, a.dueBy ? std::optional(formatPattern(*a.dueBy, "EEE", calendar)) : std::nullopt});
+    if (r.olderOverdue >= 1)
+        out.olderOverdue = std::to_string(r.olderOverdue) + " older " + (r.olderOverdue == 1 ? "item is" : "items are") +
+                           " also still overdue, from before this week.";
+
+    if (r.unanswered.empty())
+        out.waitingEmpty = people ? "Nobody Orvel can see is waiting on a reply."
+                                  : "Orvel could not read your people, so it cannot say who is waiting.";
+    for (std::size_t i = 0; i < r.unanswered.size() && i < 6; ++i) {
+        const auto& p = r.unanswered[i];
+        WeeklyScreenState::Waiting row{p.name(), std::nullopt, PaletteToken::textTertiary};
+        if (const auto days = p.daysWaiting(r.generatedAt, calendar)) {
+            row.days = std::to_string(*days) + "d";
+            row.daysTone = *days >= 3 ? PaletteToken::caution : PaletteToken::textTertiary;
+        }
+        out.waiting.push_back(std::move(row));
+    }
+    if (r.unanswered.size() >= 7)
+        out.waitingMore = std::to_string(r.unanswered.size() - 6) + " more on the People screen.";
+
+    out.went = r.attention.wentSentence(offices);
+    for (const auto& o : r.attention.byOffice)
+        out.offices.push_back({offices.name(o.office), std::to_string(o.meetings) + " · " + durationText(o.minutes)});
+    out.stated = r.attention.statedSentence(r.generatedAt, offices);
+    out.cost = r.spend.sentence();
+
+    if (const auto p = r.focusProposal(r.generatedAt, calendar, clock)) {
+        out.proposal = WeeklyScreenState::Proposal{p->summary, p->rationale.summary, p->rationale.openQuestions,
+                                                   s.canWriteFocusBlock};
+    } else {
+        out.refusal = WeeklyReview::focusRefusal();
+    }
+    out.lastWrite = s.lastWrite;
+    if (!s.canWriteFocusBlock) out.vaultClosed = "Orvel cannot propose anything until the Vault is open.";
+    return out;
+}
+
+}  // namespace orvel

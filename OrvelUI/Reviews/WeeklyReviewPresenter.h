@@ -1,0 +1,100 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/People/OfficeDirectory.h"
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelUI/Reviews/WeeklyReviewModel.h"
+#include "OrvelUI/Shell/OrvelTheme.h"
+
+namespace orvel {
+
+struct StatState {
+    std::string value{};
+    std::string label{};
+    PaletteToken tone = PaletteToken::goldBright;
+    bool isMuted = false;
+
+    friend bool operator==(const StatState&, const StatState&) = default;
+};
+
+struct WeeklyScreenState {
+    struct Stalled {
+        std::string id{};
+        std::string name{};
+        std::string officeName{};
+        std::string sentence{};
+        friend bool operator==(const Stalled&, const Stalled&) = default;
+    };
+    struct Unkept {
+        std::string title{};
+        std::optional<std::string> weekday{};
+        friend bool operator==(const Unkept&, const Unkept&) = default;
+    };
+    struct Waiting {
+        std::string name{};
+        std::optional<std::string> days{};  // "3d"
+        PaletteToken daysTone = PaletteToken::textTertiary;
+        friend bool operator==(const Waiting&, const Waiting&) = default;
+    };
+    struct OfficeRow {
+        std::string name{};
+        std::string figure{};  // "3 · 2h 30m"
+        friend bool operator==(const OfficeRow&, const OfficeRow&) = default;
+    };
+    struct Proposal {
+        std::string summary{};
+        std::string rationale{};
+        std::vector<std::string> questions{};
+        bool buttonEnabled = false;
+        friend bool operator==(const Proposal&, const Proposal&) = default;
+    };
+
+    std::string range{};  // "Dec 10 – Dec 16"
+    std::string title = "The week";
+    std::optional<std::string> headline{};
+
+    bool coverageThin = false;
+    std::string coverageSymbol{};
+    std::string coverageSentence{};
+    std::string noTrend{};
+
+    std::vector<std::string> incomplete{};  // empty: no card
+    std::vector<StatState> stats{};
+
+    std::optional<std::string> stalledEmpty{};
+    std::vector<Stalled> stalled{};
+
+    bool unkeptTinted = false;
+    std::optional<std::string> unkeptEmpty{};
+    std::vector<Unkept> unkept{};
+    std::optional<std::string> olderOverdue{};
+
+    std::optional<std::string> waitingEmpty{};
+    std::vector<Waiting> waiting{};
+    std::optional<std::string> waitingMore{};
+
+    std::string went{};
+    std::vector<OfficeRow> offices{};
+    std::string stated{};
+
+    std::string cost{};
+
+    std::optional<std::string> refusal{};
+    std::optional<Proposal> proposal{};
+    std::optional<std::string> lastWrite{};
+    std::optional<std::string> vaultClosed{};
+
+    friend bool operator==(const WeeklyScreenState&, const WeeklyScreenState&) = default;
+};
+
+// The six titled sections' titles and notes, in order.
+const std::vector<std::pair<std::string, std::string>>& weeklySections();
+
+WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& state, const OfficeDirectory& offices,
+                                      const Calendar& calendar, const Clock& clock);
+
+}  // namespace orvel

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "OrvelAuthority/PolicyEngine.h"
+#include "OrvelCore/Authority/AuthorityPolicy.h"
+#include "OrvelCore/Support/Errors.h"
+#include "OrvelIntelligence/Models/ModelError.h"
+#include "OrvelUI/Reviews/Views/ApprovalsView.h"
+#include "OrvelUI/Reviews/Views/NoticingView.h"
+#include "OrvelUI/Reviews/Views/TomorrowView.h"
+#include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
+#include "OrvelUIViews/Shell/GoldenImage.h"
+#include "Support/FakeCalendarReading.h"
+#include "Support/FixedClock.h"
+#include "Support/InMemoryJournal.h"
+#include "Support/InMemoryPeople.h"
+#include "Support/InMemoryProposals.h"
+#include "Support/InMemoryRules.h"
+#include "Support/InMemoryTasks.h"
+#include "Support/ManualExecutor.h"
+#include "Support/ReviewSamples.h"
+
+namespace orvel::testing {
+namespace {
+
+const Calendar utc("UTC", "en_US");
+
+QStringList labelTexts(QWidget& w) {
+    QStringList out;
+    for (auto* l : w.findChildren<QLabel*>()) out << l->text();
+    return out;
+}
+
+bool showsText(QWidget& w, const QString& text) { return labelTexts(w).contains(text); }
+
+// Widgets added to a shown page appear on the next turn of the event loop.
+void drawn() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+struct ViewsFixture : ::testing::Test {
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(at("2026-12-16T17:00:00Z"));
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<InMemoryJournal> journal = std::make_shared<InMemoryJournal>();
+    std::shared_ptr<InMemoryProposals> proposals = std::make_shared<InMemoryProposals>();
+    std::shared_ptr<InMemoryTasks> tasks = std::make_shared<InMemoryTasks>();
+    std::function<OfficeDirectory()> offices = [] { return OfficeDirectory::builtInsOnly(); };
+};
+
+TEST_F(ViewsFixture, ApprovalsAddItDisablesItsCardWhileTheEngineWaits) {
+    proposals->save(sampleProposal("Send Ana the deck", at("2026-12-13T10:00:00Z"), Office::chiefOfStaff(),
+                                   Sensitivity::restricted, std::string("I'll send <b>Ana</b> the deck by Friday.")));
+    proposals->save(sampleProposal("Book the venue", clock->now()));
+    proposals->save(sampleProposal("Old idea", at("2026-12-10T10:00:00Z"))
+                        .decided(ProposedAction::State::declined, at("2026-12-12T10:00:00Z")));
+    ApprovalsModel model({.engine = std::make_shared<PolicyEngine>(AuthorityPolicy::orvelDefaults(), journal),
+                          .extractor = nullptr,
+                          .recordEvent = [](const OrvelEvent&) {},
+                          .onChange = [] {},
+                          .executor = executor,
+                          .clock = clock,
+                          .calendar = utc});
+    views::ApprovalsView view(model, offices, clock, utc);
+    view.resize(760, 900);
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("vaultClosedCard")));
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("emptyInboxCard")));
+
+    model.attach(proposals, tasks);
+    view.show();  // loads
+    executor->runAll();
+    auto cards = view.findChildren<QPushButton*>(QStringLiteral("approveButton"));
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(view.shown().headline, "2 things are waiting on you, the oldest for 3 days.");
+    // Evidence is the owner's own words, shown as written.
+    EXPECT_TRUE(showsText(view, QStringLiteral("\u201CI'll send <b>Ana</b> the deck by Friday.\u201D")));
+    EXPECT_TRUE(showsText(view, QStringLiteral("3d")));
+    drawn();
+    expectMatchesGolden(view, "approvals-two-cards");
+
+    cards[0]->click();
+    auto approve = view.findChildren<QPushButton*>(QStringLiteral("approveButton"));
+    auto decline = view.findChildren<QPushButton*>(QStringLiteral("declineButton"));
+    ASSERT_EQ(approve.size(), 2u);
+    EXPECT_FALSE(approve[0]->isEnabled());
+    EXPECT_FALSE(decline[0]->isEnabled());
+    executor->runAll();
+    EXPECT_EQ(view.findChildren<QPushButton*>(QStringLiteral("approveButton")).size(), 1u);
+    EXPECT_EQ(tasks->actions().size(), 1u);
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("recentlyDecided")));
+}
+
+TEST_F(ViewsFixture, NoticingShowsARefusalAsTheBoundaryAndSuggestionsWithTheirGrounds) {
+    auto messages = [now = clock->now()](Instant, Instant) {
+        NoticingBuilder::Messages out;
+        out.messages.push_back(SlackMessage{.id = CommunicationID("m1"), .conversationName = "ops", .authorName = "Ana",
+                                            .text = "Can you send the deck?", .sentAt = now - 600});
+        return out;
+    };
+    bool refuse = true;
+    NoticingModel model({.builder = NoticingBuilder{.messages = messages, .cal = utc},
+                         .engine =
+                             [&](const SignalBrief& brief, const Office&, Instant) {
+                                 if (refuse) throw ModelError::noProviderAvailable("No model may read restricted material.");
+                                 SuggestionEngine::Result r;
+                                 r.signalsRead = brief.signals;
+                                 r.reading.suggestions = {Suggestion{.id = Uuid::random(),
+                                                                     .line = "Send Ana the deck",
+                                                                     .signals = brief.signals,
+                                                                     .office = Office::chiefOfStaff(),
+                                                                     .sensitivity = Sensitivity::restricted}};
+                                 r.reading.dropped = 1;
+                                 return r;
+                             },
+                         .recordEvent = [](const OrvelEvent&) {},
+                         .executor = executor,
+                         .clock = clock});
+    CompanyModeModel mode(clock);
+    views::NoticingView view(model, mode, offices, clock, utc);
+    view.resize(820, 1000);
+    view.show();
+    executor->runAll();
+    view.findChild<QPushButton*>(QStringLiteral("lookNow"))->click();
+    EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("lookNow"))->text(), "Reading…");
+    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("lookNow"))->isEnabled());
+    executor->runAll();
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("refusalCard")));
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("failureCard")));
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("conflictSentence")));
+
+    refuse = false;
+    view.findChild<QPushButton*>(QStringLiteral("lookNow"))->click();
+    executor->runAll();
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("refusalCard")));
+    auto holds = view.findChildren<QPushButton*>(QStringLiteral("holdButton"));
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_FALSE(holds[0]->isEnabled());  // the Vault is not open
+    EXPECT_TRUE(showsText(view, QStringLiteral("\u201CCan you send the deck?\u201D")));
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("droppedNote"))->text(),
+              "1 further suggestion was discarded because it named a message, meeting or task Orvel does not hold.");
+
+    model.attach(tasks, std::make_shared<InMemoryRules>(), proposals);
+    view.findChild<QPushButton*>(QStringLiteral("holdButton"))->click();
+    executor->runAll();
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("holdSentence"))->text(),
+              "Waiting for you in Inbox & approvals. Nothing has been added.");
+    view.findChild<QPushButton*>(QStringLiteral("dismissHold"))->click();
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("holdBanner")));
+}
+
+TEST_F(ViewsFixture, TomorrowShowsItsFiguresDueItemsAndTheDay) {
+    auto calendar = std::make_shared<FakeCalendarReading>();
+    calendar->held = {sampleEvent("Board meeting", at("2026-12-17T09:30:00Z"), 45 * 60)};
+    tasks->save(NextAction{.id = TaskID("t1"), .title = "Send the deck", .dueBy = at("2026-12-17T12:00:00Z")});
+    TomorrowModel model(TomorrowBuilder{.calendar = calendar, .tasks = tasks, .cal = utc}, executor, clock);
+    views::TomorrowView view(model, offices, utc);
+    view.resize(820, 800);
+    view.show();
+    executor->runAll();
+    const auto& s = view.shown();
+    EXPECT_EQ(s.figures[0].value, "1");
+    EXPECT_EQ(s.figures[0].label, "Commitment");
+    EXPECT_EQ(s.figures[1].value, "45m");
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("dueCard")));
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("dayCard")));
+    EXPECT_TRUE(showsText(view, QStringLiteral("Send the deck")));
+    EXPECT_TRUE(showsText(view, QStringLiteral("Board meeting")));
+}
+
+TEST_F(ViewsFixture, TheWeeklyReviewShowsTheWeekAndWritesTheFocusBlock) {
+    tasks->save(Project{.id = ProjectID("p1"), .name = "Roof repair", .office = Office::chiefOfStaff(), .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
+    tasks->save(NextAction{.id = TaskID("a1"), .title = "Send the insurance claim", .dueBy = at("2026-12-14T12:00:00Z")});
+    tasks->save(NextAction{.id = TaskID("a2"), .title = "Pay the builder", .dueBy = at("2026-12-01T12:00:00Z")});
+    tasks->save(NextAction{.id = TaskID("a3"), .title = "Call the bank", .completedAt = at("2026-12-15T12:00:00Z")});
+    for (const auto* day : {"2026-12-12T09:00:00Z", "2026-12-14T09:00:00Z", "2026-12-16T09:00:00Z"})
+        journal->append(OrvelEvent{.id = OrvelEventID(day), .summary = "ran", .occurredAt = at(day)});
+    auto calendar = std::make_shared<FakeCalendarReading>();
+    calendar->held = {sampleEvent("Planning", at("2026-12-14T10:00:00Z"), 90 * 60),
+                      sampleEvent("Review", at("2026-12-15T14:00:00Z"), 60 * 60)};
+    std::vector<OrvelEvent> recorded;
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.calendar = calendar, .cal = utc},
+                             .recordEvent = [&](const OrvelEvent& e) { recorded.push_back(e); },
+                             .executor = executor,
+                             .clock = clock});
+    model.attach(tasks, std::make_shared<InMemoryPeople>(), journal, proposals,
+                 [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
+    views::WeeklyReviewView view(model, offices, clock, utc);
+    view.resize(820, 1900);
+    view.show();
+    executor->runAll();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(view.shown().stats[0].value, "1");
+    EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("olderOverdue")));
+    drawn();
+    expectMatchesGolden(view, "weekly-review");
+
+    view.findChild<QPushButton*>(QStringLiteral("writeFocusBlock"))->click();
+    executor->runAll();
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("lastWrite"))->text(),
+              "Waiting for you in Inbox & approvals. Nothing has been added to next week.");
+    EXPECT_EQ(proposals->pendingProposals().size(), 1u);
+}
+
+TEST_F(ViewsFixture, TheWeeklyReviewBeforeTheVaultSaysWhatItCannotRead) {
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.cal = utc},
+                             .recordEvent = [](const OrvelEvent&) {},
+                             .executor = executor,
+                             .clock = clock});
+    views::WeeklyReviewView view(model, offices, clock, utc);
+    const auto& s = view.shown();
+    for (const auto& stat : s.stats) EXPECT_EQ(stat.value, "—");
+    EXPECT_TRUE(s.coverageThin);
+    EXPECT_EQ(s.stalledEmpty, "Orvel could not read your task list, so it cannot say what stalled.");
+    EXPECT_EQ(s.vaultClosed, "Orvel cannot propose anything until the Vault is open.");
+    EXPECT_FALSE(view.findChild<QPushButton*>(QStringLiteral("writeFocusBlock")));
+}
+
+}  // namespace
+}  // namespace orvel::testing
