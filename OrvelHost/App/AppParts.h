@@ -36,6 +36,7 @@ class SecretStore;
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
+void wireKnowledge(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -91,6 +92,9 @@ struct OrvelApp::Parts {
     std::vector<std::function<void()>> onWindowBuilt;
     // Run first when the app stops, before the executor drains.
     std::vector<std::function<void()>> onStop;
+    // What the voice bar's "Save to memory…" fills and opens; set by the
+    // knowledge area.
+    TranscriptCapture* transcriptCapture = nullptr;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

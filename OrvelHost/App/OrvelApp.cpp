@@ -139,7 +139,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
 
     wireAreas(p);
 
-    auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
+    auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, p.transcriptCapture);
     auto screens = [&p](OrvelSection section) -> QWidget* {
         if (section == OrvelSection::settings)
             return new views::SettingsView(

@@ -96,6 +96,10 @@ QString symbolGlyph(std::string_view symbol) {
         {"eye.slash", QStringLiteral("\u25CC")},
         {"eye", QStringLiteral("\u25C9")},
         {"o.square", QStringLiteral("\u25A2")},
+        {"plus", QStringLiteral("+")},
+        {"doc.text.magnifyingglass", QStringLiteral("\u2315")},
+        {"waveform.badge.exclamationmark", QStringLiteral("\u223F")},
+        {"xmark.circle.fill", QStringLiteral("\u2716")},
     };
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
