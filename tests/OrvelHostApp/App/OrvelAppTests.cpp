@@ -179,6 +179,12 @@ TEST_F(AppFixture, AsksAModelOnThisComputerSavesTheAnswerToMemoryAndFindsItInSea
     ASSERT_TRUE(waitFor([&] { return !results->cards().empty(); }));
     const auto texts = views::CardListView::textsOf(results->cards().front());
     EXPECT_TRUE(texts.contains(QStringLiteral("Launch date"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    QApplication::processEvents();
+    QStringList coverage;
+    for (auto* l : window.findChildren<QLabel*>(QStringLiteral("searchCoverage")))
+        if (l->isVisible()) coverage << l->text();
+    ASSERT_FALSE(coverage.isEmpty());
+    EXPECT_TRUE(coverage[0].startsWith(QStringLiteral("Searched "))) << coverage[0].toStdString();
     keepScreenshot(window, "app-search");
 
     // The save is in the audit trail.
