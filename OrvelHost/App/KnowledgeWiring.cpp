@@ -16,7 +16,7 @@ namespace orvel {
 
 namespace {
 
-struct Knowledge;
+struct KnowledgeArea;
 
 // The voice bar's "Save to memory…": fills the form from the transcript and
 // opens the sheet over the window.
@@ -29,14 +29,14 @@ private:
     std::function<void(const std::string&, bool)> load_;
 };
 
-struct Knowledge {
+struct KnowledgeArea {
     AskOrvelModel ask;
     MemoryCaptureModel capture;
     SearchModel search;
     std::unique_ptr<VoiceToMemory> voice;
 };
 
-void presentSheet(OrvelApp::Parts& p, Knowledge& k, QWidget* over) {
+void openMemorySheet(OrvelApp::Parts& p, KnowledgeArea& k, QWidget* over) {
     auto* sheet = new views::MemoryCaptureView(k.capture, p.companyStore->load(), over);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
@@ -53,7 +53,7 @@ void wireKnowledge(OrvelApp::Parts& p) {
         journal->append(event);
         p.executor->post([services = p.services.get()] { services->refresh(); });
     };
-    auto k = std::shared_ptr<Knowledge>(new Knowledge{
+    auto k = std::shared_ptr<KnowledgeArea>(new KnowledgeArea{
         AskOrvelModel(AskOrvelModel::writtenAnswers([assistant = p.assistant.get()] { return assistant->answers(); }),
                       p.executor, p.options.clock),
         MemoryCaptureModel(p.executor, p.options.clock, recordEvent),
@@ -62,7 +62,7 @@ void wireKnowledge(OrvelApp::Parts& p) {
     });
     k->voice = std::make_unique<VoiceToMemory>([&p, raw = k.get()](const std::string& text, bool uncertain) {
         raw->capture.loadFromTranscript(text, uncertain);
-        presentSheet(p, *raw, p.window.get());
+        openMemorySheet(p, *raw, p.window.get());
     });
     p.transcriptCapture = k->voice.get();
     p.areaState.push_back(k);
@@ -70,7 +70,7 @@ void wireKnowledge(OrvelApp::Parts& p) {
     p.screens[OrvelSection::knowledge] = [&p, raw = k.get()]() -> QWidget* {
         return new views::KnowledgeView({raw->ask, raw->capture, *p.navigator, p.companyStore->load(),
                                          p.options.calendar,
-                                         [&p, raw](QWidget* over) { presentSheet(p, *raw, over); }});
+                                         [&p, raw](QWidget* over) { openMemorySheet(p, *raw, over); }});
     };
     p.screens[OrvelSection::search] = [&p, raw = k.get()]() -> QWidget* {
         return new views::SearchView({raw->search, *p.navigator, p.scheduler, p.options.clock, p.options.calendar});

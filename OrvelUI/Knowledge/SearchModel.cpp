@@ -16,7 +16,7 @@ struct ReadCancelled : std::exception {
     const char* what() const noexcept override { return "The read was cancelled."; }
 };
 
-std::string describe(const std::exception_ptr& error) {
+std::string describeReadError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -130,7 +130,7 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
                         .kind = FailureKind::localService,
                         .severity = FailureSeverity::blocked,
                         .summary = "Orvel could not read the Vault to search it.",
-                        .detail = describe(read->error),
+                        .detail = describeReadError(read->error),
                         .recoveryAction = "No search has been run. Check the Vault in Settings \u203A Vault, then try again.",
                         .preservedInput = state().query,
                         .occurredAt = now,
