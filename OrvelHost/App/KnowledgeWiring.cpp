@@ -51,7 +51,10 @@ void wireKnowledge(OrvelApp::Parts& p) {
         auto journal = p.durableJournal();
         if (!journal) throw OrvelError("Not recorded: the Vault is not open.");
         journal->append(event);
-        p.executor->post([services = p.services.get()] { services->refresh(); });
+        // Handed on by the executor, perhaps after the app has stopped.
+        p.executor->post([services = p.services.get(), stopping = p.stopping] {
+            if (!*stopping) services->refresh();
+        });
     };
     auto k = std::shared_ptr<KnowledgeArea>(new KnowledgeArea{
         AskOrvelModel(AskOrvelModel::writtenAnswers([assistant = p.assistant.get()] { return assistant->answers(); }),

@@ -131,7 +131,10 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
             auto journal = p.durableJournal();
             if (!journal) throw OrvelError("Not recorded: the Vault is not open.");
             journal->append(event);
-            p.executor->post([services = p.services.get()] { services->refresh(); });
+            // The executor may hand this on after the app has stopped.
+            p.executor->post([services = p.services.get(), stopping = p.stopping] {
+                if (!*stopping) services->refresh();
+            });
         },
         p.executor, p.options.clock, text::currentLocale(),
         [assistant = p.assistant.get()](const std::string& question) { return assistant->answerAloud(question); },
