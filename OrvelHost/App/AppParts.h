@@ -37,6 +37,7 @@ class SecretStore;
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
+void wireProjects(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -95,6 +96,11 @@ struct OrvelApp::Parts {
     // What the voice bar's "Save to memory…" fills and opens; set by the
     // knowledge area.
     TranscriptCapture* transcriptCapture = nullptr;
+
+    // Hooks one area fills for others; call only when set.
+    //
+    // Reads the owner's projects and tasks again (after an approval wrote one).
+    std::function<void()> reloadProjects;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

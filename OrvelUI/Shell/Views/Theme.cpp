@@ -100,6 +100,11 @@ QString symbolGlyph(std::string_view symbol) {
         {"doc.text.magnifyingglass", QStringLiteral("\u2315")},
         {"waveform.badge.exclamationmark", QStringLiteral("\u223F")},
         {"xmark.circle.fill", QStringLiteral("\u2716")},
+        {"circle", QStringLiteral("\u25CB")},
+        {"checkmark.circle.fill", QStringLiteral("\u2714")},
+        {"flag.fill", QStringLiteral("\u2691")},
+        {"plus.circle", QStringLiteral("\u2295")},
+        {"folder", QStringLiteral("\u25A4")},
     };
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
