@@ -36,8 +36,8 @@ class SecretStore;
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
-void wireKnowledge(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
+void wireKnowledge(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {

@@ -5,8 +5,8 @@ namespace orvel {
 // Each area's wiring, in the order the areas are built. An area may use
 // what an earlier one put in the parts.
 void wireAreas(OrvelApp::Parts& parts) {
-    wireKnowledge(parts);
     wireProjects(parts);
+    wireKnowledge(parts);
 }
 
 }  // namespace orvel
