@@ -10,6 +10,13 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/Knowledge/Views/KnowledgeView.cpp
   OrvelUI/Knowledge/Views/MemoryCaptureView.cpp
   OrvelUI/Knowledge/Views/SearchView.cpp
+  OrvelHost/App/PeopleWiring.cpp
+  OrvelUI/People/PeopleModel.cpp
+  OrvelUI/People/PeoplePresenter.cpp
+  OrvelUI/People/Views/PeopleList.cpp
+  OrvelUI/People/Views/PeopleView.cpp
+  OrvelUI/People/Views/PersonDetailView.cpp
+  OrvelUI/People/Views/PersonEditors.cpp
   OrvelUI/Shell/Views/RootWindow.cpp
   OrvelUI/Shell/Views/VoiceBarView.cpp
   tests/OrvelCore/Attention/FollowUpNudgeTests.cpp
@@ -36,4 +43,7 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelUI/Projects/ProjectsPresenterTests.cpp
   tests/OrvelUI/Projects/ProjectsScreenModelTests.cpp
   tests/OrvelUIViews/Projects/ProjectsViewTests.cpp
+  tests/OrvelUI/People/PeopleIndexerTests.cpp
+  tests/OrvelUI/People/PeopleModelTests.cpp
+  tests/OrvelUI/People/PeoplePresenterTests.cpp
 )

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "OrvelCore/Net/HttpError.h"
+#include "OrvelCore/Net/ServerText.h"
 #include "OrvelCore/Support/Json.h"
 
 namespace orvel {
@@ -310,7 +311,14 @@ std::string SlackSource::request(const std::string& method, const Query& query, 
     } catch (const OrvelError&) {
         throw SlackError::transport("Slack returned something that is not JSON.");
     }
-    if (!envelope.ok) throw apiError(envelope.error, envelope.needed);
+    if (!envelope.ok) {
+        // A server may echo the request's headers: the token never goes further.
+        auto safe = [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+            if (!text) return std::nullopt;
+            return withoutSecrets(*text, {*token});
+        };
+        throw apiError(safe(envelope.error), safe(envelope.needed));
+    }
     return std::move(response.body);
 }
 

@@ -38,6 +38,7 @@ class SecretStore;
 void wireAreas(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
+void wirePeople(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {

@@ -247,6 +247,11 @@ TEST_F(SlackSourceTest, RepliesMapToErrors) {
                                   "im:history, mpim:history, users:read")},
         {"rate limit code", json({{"ok", false}, {"error", "ratelimited"}}), SlackError::rateLimited(std::nullopt)},
         {"case differs", json({{"ok", false}, {"error", "Invalid_Auth"}}), SlackError::api("Invalid_Auth")},
+        // A server that echoes the request's headers: the token goes no further.
+        {"headers echoed", json({{"ok", false}, {"error", "invalid_request Authorization: Bearer xoxp-good"}}),
+         SlackError::api("invalid_request Authorization: [redacted]")},
+        {"token echoed", json({{"ok", false}, {"error", "missing_scope"}, {"needed", "im:read for xoxp-good"}}),
+         SlackError::missingScope("im:read for [redacted]")},
         {"record missing", json({{"ok", true}}),
          SlackError::transport("Slack's users.conversations response did not match what Orvel expected.")},
     };
