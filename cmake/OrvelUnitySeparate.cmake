@@ -4,6 +4,12 @@
 # a plain build batches too.
 set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelCore/Attention/MatteringEvidence.cpp
+  OrvelUI/Knowledge/Views/CardListView.cpp
+  OrvelUI/Knowledge/Views/ContextInspectorView.cpp
+  OrvelUI/Knowledge/Views/JournalView.cpp
+  OrvelUI/Knowledge/Views/KnowledgeView.cpp
+  OrvelUI/Knowledge/Views/MemoryCaptureView.cpp
+  OrvelUI/Knowledge/Views/SearchView.cpp
   OrvelHost/App/PeopleWiring.cpp
   OrvelUI/People/PeopleModel.cpp
   OrvelUI/People/PeoplePresenter.cpp
@@ -22,6 +28,7 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelCore/Proposals/WeeklyReviewAssemblyTests.cpp
   tests/OrvelCore/Proposals/WeeklyReviewTests.cpp
   tests/OrvelCore/Records/ProjectPortfolioTests.cpp
+  tests/OrvelUI/Knowledge/SearchModelTests.cpp
   OrvelUI/Projects/OmniFocusImportModel.cpp
   OrvelUI/Projects/OmniFocusPanePresenter.cpp
   OrvelUI/Projects/ProjectsModel.cpp

@@ -42,6 +42,7 @@ void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
+void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
@@ -98,6 +99,9 @@ struct OrvelApp::Parts {
     std::vector<std::function<void()>> onWindowBuilt;
     // Run first when the app stops, before the executor drains.
     std::vector<std::function<void()>> onStop;
+    // What the voice bar's "Save to memory…" fills and opens; set by the
+    // knowledge area.
+    TranscriptCapture* transcriptCapture = nullptr;
 
     // Hooks between areas built side by side; each is called only when set.
     // Reloads the day's brief (Today fills it).

@@ -8,6 +8,7 @@ void wireAreas(OrvelApp::Parts& parts) {
     wireReviews(parts);
     wireProjects(parts);
     wirePeople(parts);
+    wireKnowledge(parts);
 }
 
 }  // namespace orvel

@@ -58,10 +58,22 @@ void DesktopAssistant::attach(const VaultStore& vault, const OfficeDirectory& of
         // An unreadable constitution leaves the shipped one in force.
     }
     auto assembler = std::make_shared<ContextAssembler>(constitution, vault.memory(), vault.journal());
-    assembler->attach(std::make_shared<SemanticIndex>("en"));
+    auto index = std::make_shared<SemanticIndex>("en");
+    assembler->attach(index);
     assembler->attach(offices);
     std::lock_guard lock(mutex_);
     answers_ = std::make_shared<AnswerService>(assembler, router_);
+    index_ = std::move(index);
+}
+
+std::shared_ptr<AnswerService> DesktopAssistant::answers() const {
+    std::lock_guard lock(mutex_);
+    return answers_;
+}
+
+std::shared_ptr<SemanticIndex> DesktopAssistant::index() const {
+    std::lock_guard lock(mutex_);
+    return index_;
 }
 
 SpokenAnswer DesktopAssistant::answerAloud(const std::string& question) {

@@ -16,6 +16,7 @@ namespace orvel {
 
 class VaultStore;
 class OfficeDirectory;
+class SemanticIndex;
 
 // The assistant's engines as the desktop app holds them: the model router
 // with the providers the owner's settings allow, the context assembler and
@@ -42,11 +43,11 @@ public:
     void attach(const VaultStore& vault, const OfficeDirectory& offices);
 
     ModelRouter& router() { return router_; }
-    // The answer service once the Vault is open; null before.
-    std::shared_ptr<AnswerService> answers() const {
-        std::lock_guard lock(mutex_);
-        return answers_;
-    }
+    // The answer service once the Vault is open; none before.
+    std::shared_ptr<AnswerService> answers() const;
+    // The wording index the answers rank memory with, shared with the
+    // search; none before the Vault is open.
+    std::shared_ptr<SemanticIndex> index() const;
 
     // A question asked out loud, answered in the spoken style; throws when
     // no answer can be worked out (the Vault not open, no provider, …).
@@ -61,6 +62,7 @@ private:
     ModelRouter router_;
     mutable std::mutex mutex_;
     std::shared_ptr<AnswerService> answers_;
+    std::shared_ptr<SemanticIndex> index_;
 };
 
 }  // namespace orvel

@@ -131,7 +131,10 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
             auto journal = p.durableJournal();
             if (!journal) throw OrvelError("Not recorded: the Vault is not open.");
             journal->append(event);
-            p.executor->post([services = p.services.get()] { services->refresh(); });
+            // The executor may hand this on after the app has stopped.
+            p.executor->post([services = p.services.get(), stopping = p.stopping] {
+                if (!*stopping) services->refresh();
+            });
         },
         p.executor, p.options.clock, text::currentLocale(),
         [assistant = p.assistant.get()](const std::string& question) { return assistant->answerAloud(question); },
@@ -140,7 +143,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     wireAreas(p);
 
     VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
-    auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, nullptr);
+    auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
     voiceBar->setNavigator(p.navigator.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
         if (section == OrvelSection::settings)

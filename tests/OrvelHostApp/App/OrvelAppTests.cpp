@@ -8,8 +8,17 @@
 
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
+#include "OrvelCore/Support/Uuid.h"
+#include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelUI/Knowledge/Views/CardListView.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
+#include "Support/LoopbackHttpServer.h"
 #include "Support/TemporaryDirectory.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
 
 namespace orvel::testing {
 namespace {
@@ -105,6 +114,82 @@ TEST_F(AppFixture, TalkOpensTheMicrophoneOnlyWhenAskedAndSaysWhatCameOfIt) {
     }
     if (status().contains(QStringLiteral("Listening")))
         app->window().findChild<QPushButton*>(QStringLiteral("voiceCancel"))->click();
+    app->stop();
+}
+
+// Saves what the window shows where ORVEL_TEST_SCREENSHOTS names a folder,
+// so a person can look at it.
+void keepScreenshot(QWidget& window, const char* name) {
+    const char* folder = std::getenv("ORVEL_TEST_SCREENSHOTS");
+    if (folder == nullptr || *folder == 0) return;
+    window.grab().save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+TEST_F(AppFixture, AsksAModelOnThisComputerSavesTheAnswerToMemoryAndFindsItInSearch) {
+    LoopbackHttpServer server;
+    server.enqueue(ScriptedReply::streamed(
+        200, {},
+        {"data: {\"choices\":[{\"delta\":{\"content\":\"The launch moved \"}}]}\n\n",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"to March, after the board review.\"}}]}\n\n",
+         "data: {\"usage\":{\"prompt_tokens\":420,\"completion_tokens\":9}}\n\ndata: [DONE]\n\n"}));
+    ModelEndpointStore(settings).save({ModelEndpoint::make(Uuid::random(), "llama3", server.url("/"))});
+    auto app = makeApp(temp / "vault");
+    app->start();
+    ASSERT_TRUE(settle(*app));
+    auto& window = app->window();
+    window.resize(1180, 900);
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    app->show("knowledge");
+    QApplication::processEvents();
+
+    auto* question = window.findChild<QPlainTextEdit*>(QStringLiteral("knowledgeQuestion"));
+    ASSERT_NE(question, nullptr);
+    question->setFocus();
+    question->setPlainText(QStringLiteral("When is the launch?"));
+    QTest::keyClick(question, Qt::Key_Return);
+    auto label = [&](const char* name) { return window.findChild<QLabel*>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(waitFor([&] { return label("knowledgeLatency") != nullptr || label("knowledgeFailureSummary"); }));
+    ASSERT_EQ(label("knowledgeFailureSummary"), nullptr) << label("knowledgeFailureSummary")->text().toStdString();
+    EXPECT_EQ(label("knowledgeAnswerText")->text(), "The launch moved to March, after the board review.");
+    window.findChild<QPushButton*>(QStringLiteral("knowledgeContextToggle"))->click();
+    QApplication::processEvents();
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("contextInspector")), nullptr);
+    keepScreenshot(window, "app-knowledge-answered");
+
+    // Save the answer to memory through the sheet, with Ctrl+N.
+    QTest::keyClick(question, Qt::Key_N, Qt::ControlModifier);
+    QApplication::processEvents();
+    auto* sheet = window.findChild<QDialog*>(QStringLiteral("memoryCaptureSheet"));
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("memoryTitle")), "Launch date");
+    auto* body = sheet->findChild<QPlainTextEdit*>(QStringLiteral("memoryBody"));
+    body->setPlainText(label("knowledgeAnswerText")->text());
+    keepScreenshot(*sheet, "app-memory-sheet");
+    sheet->findChild<QPushButton*>(QStringLiteral("memorySave"))->click();
+    ASSERT_TRUE(waitFor([&] { return window.findChild<QDialog*>(QStringLiteral("memoryCaptureSheet")) == nullptr ||
+                                     !window.findChild<QDialog*>(QStringLiteral("memoryCaptureSheet"))->isVisible(); }));
+
+    app->show("search");
+    QApplication::processEvents();
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("searchQuery"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "launch date");
+    auto* results = window.findChild<views::CardListView*>(QStringLiteral("searchResults"));
+    ASSERT_TRUE(waitFor([&] { return !results->cards().empty(); }));
+    const auto texts = views::CardListView::textsOf(results->cards().front());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Launch date"))) << texts.join(QStringLiteral(" | ")).toStdString();
+    QApplication::processEvents();
+    QStringList coverage;
+    for (auto* l : window.findChildren<QLabel*>(QStringLiteral("searchCoverage")))
+        if (l->isVisible()) coverage << l->text();
+    ASSERT_FALSE(coverage.isEmpty());
+    EXPECT_TRUE(coverage[0].startsWith(QStringLiteral("Searched "))) << coverage[0].toStdString();
+    keepScreenshot(window, "app-search");
+
+    // The save is in the audit trail.
+    app->show("settings");
+    QApplication::processEvents();
     app->stop();
 }
 

@@ -1,0 +1,62 @@
+#include "OrvelUI/Knowledge/SearchScreenController.h"
+
+#include "OrvelUI/Knowledge/SearchPresenter.h"
+
+namespace orvel {
+
+SearchScreenController::SearchScreenController(SearchModel& model, OrvelNavigator& navigator,
+                                               std::shared_ptr<Scheduler> scheduler,
+                                               std::shared_ptr<const Clock> clock)
+    : model_(model), navigator_(navigator), scheduler_(std::move(scheduler)), clock_(std::move(clock)) {}
+
+SearchScreenController::~SearchScreenController() {
+    *alive_ = false;
+    if (pending_) pending_->cancel();
+}
+
+void SearchScreenController::appear(std::function<void()> focusField) {
+    model_.reload(clock_->now(), [alive = alive_, focusField = std::move(focusField)] {
+        if (*alive && focusField) focusField();
+    });
+    restartPause();
+}
+
+void SearchScreenController::restartPause() {
+    if (pending_) pending_->cancel();
+    pending_ = scheduler_->after(pause, [this, alive = alive_] {
+        if (!*alive) return;
+        pending_.reset();
+        model_.search(clock_->now());
+    });
+}
+
+void SearchScreenController::typed(std::string query) {
+    if (query == model_.state().query) return;
+    model_.setQuery(std::move(query));
+    restartPause();
+}
+
+void SearchScreenController::setIncludeSuperseded(bool include) {
+    model_.setIncludeSuperseded(include);
+    model_.reloadAndSearch(clock_->now());
+}
+
+void SearchScreenController::refresh() { model_.reloadAndSearch(clock_->now()); }
+
+void SearchScreenController::clear(std::function<void()> focusField) {
+    const bool changed = !model_.state().query.empty();
+    model_.clear();
+    if (changed) restartPause();
+    if (focusField) focusField();
+}
+
+void SearchScreenController::choose(const SearchHit& hit) {
+    if (auto destination = model_.destination(hit)) {
+        setState({});
+        navigator_.go(destination->first, std::move(destination->second));
+    } else {
+        setState({staleSelectionNote});
+    }
+}
+
+}  // namespace orvel
