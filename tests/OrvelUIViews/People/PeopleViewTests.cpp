@@ -87,7 +87,7 @@ struct PeopleViewFixture : ::testing::Test {
         for (int i = 0; i < items->rowCount(); ++i)
             if (items->items()[static_cast<std::size_t>(i)].row &&
                 items->items()[static_cast<std::size_t>(i)].row->name == name) {
-                emit view.list()->clicked(items->index(i));
+                Q_EMIT view.list()->clicked(items->index(i));
                 settle();
                 return;
             }
