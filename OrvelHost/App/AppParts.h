@@ -28,6 +28,8 @@
 #include "OrvelUI/Shell/Views/QtExecutor.h"
 #include "OrvelUI/Shell/Views/QtFilePicking.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
+#include "OrvelUI/Today/BriefModel.h"
+#include "OrvelUI/Today/Views/TodayView.h"
 
 namespace orvel {
 
@@ -36,6 +38,7 @@ class SecretStore;
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
+void wireToday(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -91,6 +94,20 @@ struct OrvelApp::Parts {
     std::vector<std::function<void()>> onWindowBuilt;
     // Run first when the app stops, before the executor drains.
     std::vector<std::function<void()>> onStop;
+    // Run with the office directory after each company edit that was saved.
+    std::vector<std::function<void(const OfficeDirectory&)>> onOfficesChanged;
+
+    // ---- Today ----
+    // The day's brief, one for every screen that shows it (Today, the tray
+    // panel, the miss ledger, the widget). Set by the Today wiring.
+    std::shared_ptr<BriefModel> briefModel;
+    // Rebuilds the brief soon (after an approval, a new rule...): through the
+    // refresh coordinator when it is idle, else at once. Set by the Today wiring.
+    std::function<void()> reloadBrief;
+    // What other areas put into the Today column (focus card, music row,
+    // meeting preparation, the miss-ledger footer, the setup card). Read each
+    // time the Today screen is built.
+    views::TodaySlots todaySlots;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

@@ -96,6 +96,12 @@ QString symbolGlyph(std::string_view symbol) {
         {"eye.slash", QStringLiteral("\u25CC")},
         {"eye", QStringLiteral("\u25C9")},
         {"o.square", QStringLiteral("\u25A2")},
+        {"flask", QStringLiteral("\u2697")},
+        {"clock.badge.exclamationmark", QStringLiteral("\u231A")},
+        {"quote.opening", QStringLiteral("\u201C")},
+        {"questionmark.circle", QStringLiteral("?")},
+        {"arrow.up", QStringLiteral("\u2191")},
+        {"arrow.down", QStringLiteral("\u2193")},
     };
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
