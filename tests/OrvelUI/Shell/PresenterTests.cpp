@@ -222,7 +222,7 @@ TEST(MenuBar, CountsColoursAndNextCommitment) {
     EXPECT_EQ(presentMenuBar(nullptr, std::nullopt, false, *Instant::parseISO8601("2025-03-15T12:00:00Z"),
                              Calendar("Europe/London", "en_GB"))
                   .date,
-              "Saturday 15 Mar");
+              "Saturday, 15 Mar");
     EXPECT_FALSE(empty.updated);
     EXPECT_FALSE(empty.next);
     EXPECT_EQ(empty.counts[3].value, "\u2014");
