@@ -13,42 +13,42 @@ namespace orvel::views {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString cardText(const std::string& s) { return QString::fromStdString(s); }
 
 // The desktop's own purple and blue, for the two chips that are not
 // palette colours.
-QColor systemColor(const std::string& name) {
+QColor chipSystemColor(const std::string& name) {
     return name == "purple" ? QColor(191, 90, 242) : QColor(10, 132, 255);
 }
 
 QLabel* cardChip(const CardChipState& state) {
     auto* label = chip({state.text, state.tone, state.filled});
     if (state.systemColor) {
-        const auto c = systemColor(*state.systemColor);
+        const auto c = chipSystemColor(*state.systemColor);
         const auto rgba = [&](double a) {
             return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(a);
         };
         label->setStyleSheet(QStringLiteral("QLabel#chip { color: %1; background: %2; border: 1px solid %3; "
                                             "border-radius: 5px; padding: 1px 6px; }")
                                  .arg(rgba(1), rgba(0.14), rgba(0.28)));
-        label->setProperty("systemColor", q(*state.systemColor));
+        label->setProperty("systemColor", cardText(*state.systemColor));
     }
-    label->setProperty("chipText", q(state.text));
+    label->setProperty("chipText", cardText(state.text));
     label->setProperty("tone", QString::fromUtf8(theme::name(state.tone).data()));
     label->setProperty("filled", state.filled);
     return label;
 }
 
-QLabel* heading(const std::string& text) {
+QLabel* cardHeading(const std::string& text) {
     auto* label = plainLabel("", text::caption, PaletteToken::textTertiary, QFont::DemiBold);
-    label->setText(q(text).toUpper());
+    label->setText(cardText(text).toUpper());
     auto f = label->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     label->setFont(f);
     return label;
 }
 
-QPushButton* arrow(const char* symbol, const char* title, const char* name, bool enabled) {
+QPushButton* cardArrow(const char* symbol, const char* title, const char* name, bool enabled) {
     auto* button = linkButton("", text::callout);
     button->setText(symbolGlyph(symbol));
     button->setObjectName(QString::fromLatin1(name));
@@ -59,7 +59,7 @@ QPushButton* arrow(const char* symbol, const char* title, const char* name, bool
     return button;
 }
 
-QWidget* reasoningPanel(const BriefItemCardState& s) {
+QWidget* cardReasoningPanel(const BriefItemCardState& s) {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("cardReasoningPanel"));
     auto* column = new QVBoxLayout(panel);
@@ -72,7 +72,7 @@ QWidget* reasoningPanel(const BriefItemCardState& s) {
         const auto& f = *s.factors;
         auto* block = new QVBoxLayout;
         block->setSpacing(8);
-        block->addWidget(heading(f.heading));
+        block->addWidget(cardHeading(f.heading));
         for (const auto& row : f.rows) {
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("factorRow"));
@@ -115,14 +115,14 @@ QWidget* reasoningPanel(const BriefItemCardState& s) {
     if (s.openQuestionsHeading) {
         auto* block = new QVBoxLayout;
         block->setSpacing(5);
-        block->addWidget(heading(*s.openQuestionsHeading));
+        block->addWidget(cardHeading(*s.openQuestionsHeading));
         for (const auto& question : s.openQuestions)
             block->addWidget(plainLabel(question, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
         column->addLayout(block);
     }
     auto* provenance = new QVBoxLayout;
     provenance->setSpacing(5);
-    provenance->addWidget(heading(s.provenanceHeading));
+    provenance->addWidget(cardHeading(s.provenanceHeading));
     auto* source = plainLabel(s.sourceSentence, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
     source->setObjectName(QStringLiteral("cardSource"));
     provenance->addWidget(source);
@@ -141,7 +141,7 @@ QWidget* reasoningPanel(const BriefItemCardState& s) {
 QFrame* briefItemCard(const BriefItemCardState& s, BriefItemCardActions actions, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("briefItemCard"));
-    frame->setProperty("itemID", q(s.id));
+    frame->setProperty("itemID", cardText(s.id));
     frame->setStyleSheet(QStringLiteral("QFrame#briefItemCard { background: %1; border-radius: 10px; }")
                              .arg(css(PaletteToken::surface)));
     auto* outer = new QHBoxLayout(frame);
@@ -195,13 +195,13 @@ QFrame* briefItemCard(const BriefItemCardState& s, BriefItemCardActions actions,
     auto* actionsRow = new QHBoxLayout;
     actionsRow->setSpacing(13);
     auto* reasoning = linkButton("", text::callout);
-    reasoning->setText(symbolGlyph(s.reasoningSymbol) + QStringLiteral(" ") + q(s.reasoningTitle));
+    reasoning->setText(symbolGlyph(s.reasoningSymbol) + QStringLiteral(" ") + cardText(s.reasoningTitle));
     reasoning->setObjectName(QStringLiteral("cardReasoning"));
-    reasoning->setProperty("symbol", q(s.reasoningSymbol));
+    reasoning->setProperty("symbol", cardText(s.reasoningSymbol));
     actionsRow->addWidget(reasoning);
     actionsRow->addStretch(1);
-    auto* promote = arrow("arrow.up", "Promote", "cardPromote", s.promoteEnabled);
-    auto* demote = arrow("arrow.down", "Demote", "cardDemote", s.demoteEnabled);
+    auto* promote = cardArrow("arrow.up", "Promote", "cardPromote", s.promoteEnabled);
+    auto* demote = cardArrow("arrow.down", "Demote", "cardDemote", s.demoteEnabled);
     actionsRow->addWidget(promote);
     actionsRow->addWidget(demote);
     column->addLayout(actionsRow);
@@ -222,7 +222,7 @@ QFrame* briefItemCard(const BriefItemCardState& s, BriefItemCardActions actions,
         column->addSpacing(5);
         column->addWidget(divider);
         column->addSpacing(5);
-        column->addWidget(reasoningPanel(s));
+        column->addWidget(cardReasoningPanel(s));
     }
     return frame;
 }

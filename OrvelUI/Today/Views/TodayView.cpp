@@ -14,9 +14,9 @@ namespace orvel::views {
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString todayText(const std::string& s) { return QString::fromStdString(s); }
 
-QFrame* tinted(const char* name, PaletteToken tint) {
+QFrame* todayTinted(const char* name, PaletteToken tint) {
     auto* frame = new QFrame;
     frame->setObjectName(QString::fromLatin1(name));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
@@ -24,7 +24,7 @@ QFrame* tinted(const char* name, PaletteToken tint) {
     return frame;
 }
 
-QFrame* surfaceCard(const char* name) {
+QFrame* todaySurfaceCard(const char* name) {
     auto* frame = card();
     frame->setObjectName(QString::fromLatin1(name));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
@@ -32,7 +32,7 @@ QFrame* surfaceCard(const char* name) {
     return frame;
 }
 
-QVBoxLayout* inside(QWidget* frame, int spacing, int padding = 13) {
+QVBoxLayout* todayColumn(QWidget* frame, int spacing, int padding = 13) {
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
@@ -40,32 +40,32 @@ QVBoxLayout* inside(QWidget* frame, int spacing, int padding = 13) {
 }
 
 // A symbol beside a column of lines; the symbol keeps its own colour.
-QWidget* labelled(const std::string& symbol, PaletteToken tone, QLayout* lines) {
+QWidget* todayLabelled(const std::string& symbol, PaletteToken tone, QLayout* lines) {
     auto* box = new QWidget;
-    box->setProperty("symbol", q(symbol));
+    box->setProperty("symbol", todayText(symbol));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* glyph = plainLabel("", text::callout, tone);
     glyph->setText(symbolGlyph(symbol));
-    glyph->setProperty("symbol", q(symbol));
+    glyph->setProperty("symbol", todayText(symbol));
     glyph->setProperty("tone", QString::fromUtf8(theme::name(tone).data()));
     row->addWidget(glyph, 0, Qt::AlignTop);
     row->addLayout(lines, 1);
     return box;
 }
 
-QLabel* named(QLabel* label, const char* name) {
+QLabel* todayNamed(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
 
-QWidget* messageCard(const char* name, const MessageCardState& m) {
-    auto* frame = surfaceCard(name);
-    auto* column = inside(frame, 13);
-    column->addWidget(named(plainLabel(m.title, text::title3, PaletteToken::text, QFont::Medium, true), "messageTitle"));
+QWidget* todayMessageCard(const char* name, const MessageCardState& m) {
+    auto* frame = todaySurfaceCard(name);
+    auto* column = todayColumn(frame, 13);
+    column->addWidget(todayNamed(plainLabel(m.title, text::title3, PaletteToken::text, QFont::Medium, true), "messageTitle"));
     column->addWidget(
-        named(plainLabel(m.sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true), "messageSentence"));
+        todayNamed(plainLabel(m.sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true), "messageSentence"));
     if (m.footnote)
         column->addWidget(plainLabel(*m.footnote, text::footnote, PaletteToken::textTertiary, QFont::Normal, true));
     return frame;
@@ -118,8 +118,14 @@ void TodayView::render() {
                                       w_.mode.lens(), briefs.offices, screen_.state(), w_.clock->now(), w_.calendar});
     clearLayout(column_);
     for (auto b : shown_.blocks)
-        if (auto* widget = block(b)) column_->addWidget(widget);
+        if (auto* widget = block(b)) {
+            column_->addWidget(widget);
+            // Shown at once rather than on the next pass of the event loop,
+            // so that the column is whole whenever it is looked at.
+            if (isVisible()) widget->show();
+        }
     column_->addStretch(1);
+    if (isVisible()) widget()->layout()->activate();
 }
 
 QWidget* TodayView::block(TodayBlock b) {
@@ -128,29 +134,29 @@ QWidget* TodayView::block(TodayBlock b) {
         case TodayBlock::header: {
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("todayHeader"));
-            auto* column = inside(box, 13, 0);
+            auto* column = todayColumn(box, 13, 0);
             auto* top = new QHBoxLayout;
             top->addWidget(eyebrow(s.header.eyebrow));
             top->addStretch(1);
             if (!s.header.assembled.empty())
-                top->addWidget(named(plainLabel(s.header.assembled, text::caption2, PaletteToken::textTertiary),
+                top->addWidget(todayNamed(plainLabel(s.header.assembled, text::caption2, PaletteToken::textTertiary),
                                      "todayAssembled"));
             column->addLayout(top);
             auto* date = plainLabel("", 22, PaletteToken::text, QFont::DemiBold);
-            date->setText(q(s.header.date).toUpper());
+            date->setText(todayText(s.header.date).toUpper());
             auto f = date->font();
             f.setLetterSpacing(QFont::AbsoluteSpacing, 3);
             date->setFont(f);
-            column->addWidget(named(date, "todayDate"));
+            column->addWidget(todayNamed(date, "todayDate"));
             if (s.header.openingLine)
-                column->addWidget(named(plainLabel(*s.header.openingLine, text::title3, PaletteToken::textSecondary,
+                column->addWidget(todayNamed(plainLabel(*s.header.openingLine, text::title3, PaletteToken::textSecondary,
                                                    QFont::Normal, true),
                                         "todayOpening"));
             return box;
         }
         case TodayBlock::assembling: {
-            auto* frame = surfaceCard("todayAssembling");
-            auto* column = inside(frame, 8);
+            auto* frame = todaySurfaceCard("todayAssembling");
+            auto* column = todayColumn(frame, 8);
             column->addWidget(plainLabel(s.assembling->title, text::title3, PaletteToken::text, QFont::Medium, true));
             column->addWidget(
                 plainLabel(s.assembling->sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
@@ -158,20 +164,20 @@ QWidget* TodayView::block(TodayBlock b) {
         }
         case TodayBlock::failure: {
             const auto& f = *s.failure;
-            auto* frame = tinted("failureBanner", PaletteToken::alarm);
+            auto* frame = todayTinted("failureBanner", PaletteToken::alarm);
             auto* row = new QHBoxLayout(frame);
             row->setContentsMargins(13, 13, 8, 13);
             auto* lines = new QVBoxLayout;
             lines->setSpacing(2);
             lines->addWidget(
-                named(plainLabel(f.summary, text::callout, PaletteToken::text, QFont::DemiBold, true), "failureSummary"));
+                todayNamed(plainLabel(f.summary, text::callout, PaletteToken::text, QFont::DemiBold, true), "failureSummary"));
             if (f.recovery)
                 lines->addWidget(plainLabel(*f.recovery, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
             if (f.preserved)
-                lines->addWidget(named(plainLabel(*f.preserved, text::footnote, PaletteToken::textTertiary,
+                lines->addWidget(todayNamed(plainLabel(*f.preserved, text::footnote, PaletteToken::textTertiary,
                                                   QFont::Normal, true),
                                        "failurePreserved"));
-            row->addWidget(labelled(f.symbol, f.tone, lines), 1);
+            row->addWidget(todayLabelled(f.symbol, f.tone, lines), 1);
             auto* dismiss = linkButton(f.dismissLabel, text::footnote);
             dismiss->setObjectName(QStringLiteral("failureDismiss"));
             connect(dismiss, &QPushButton::clicked, this, [this] { w_.services.dismissFailure(); });
@@ -179,29 +185,29 @@ QWidget* TodayView::block(TodayBlock b) {
             return frame;
         }
         case TodayBlock::sample: {
-            auto* frame = tinted("sampleBanner", PaletteToken::sample);
-            auto* column = inside(frame, 0);
+            auto* frame = todayTinted("sampleBanner", PaletteToken::sample);
+            auto* column = todayColumn(frame, 0);
             auto* lines = new QVBoxLayout;
             lines->setSpacing(2);
             lines->addWidget(plainLabel(s.sample->heading, text::callout, PaletteToken::text, QFont::DemiBold));
             lines->addWidget(
                 plainLabel(s.sample->sentence, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
-            column->addWidget(labelled(s.sample->symbol, PaletteToken::sample, lines));
+            column->addWidget(todayLabelled(s.sample->symbol, PaletteToken::sample, lines));
             return frame;
         }
         case TodayBlock::sources: {
-            auto* frame = tinted("sourcesPanel", PaletteToken::caution);
-            auto* column = inside(frame, 8);
+            auto* frame = todayTinted("sourcesPanel", PaletteToken::caution);
+            auto* column = todayColumn(frame, 8);
             for (const auto& row : s.sources) {
                 auto* lines = new QVBoxLayout;
                 lines->setSpacing(2);
-                lines->addWidget(named(plainLabel(row.title, text::callout, PaletteToken::text, QFont::Normal, true),
+                lines->addWidget(todayNamed(plainLabel(row.title, text::callout, PaletteToken::text, QFont::Normal, true),
                                        "sourceTitle"));
                 if (row.recovery)
                     lines->addWidget(
                         plainLabel(*row.recovery, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
-                auto* line = labelled(row.symbol, row.tone, lines);
-                line->setProperty("source", q(row.name));
+                auto* line = todayLabelled(row.symbol, row.tone, lines);
+                line->setProperty("source", todayText(row.name));
                 column->addWidget(line);
             }
             return frame;
@@ -213,27 +219,27 @@ QWidget* TodayView::block(TodayBlock b) {
         case TodayBlock::heldBackNote:
             return heldBackNote(*s.heldBackNote, [this] { screen_.toggleHeld(); });
         case TodayBlock::filterAndSections: return filterAndSections();
-        case TodayBlock::companyEmpty: return messageCard("companyEmpty", *s.companyEmpty);
+        case TodayBlock::companyEmpty: return todayMessageCard("companyEmpty", *s.companyEmpty);
         case TodayBlock::heldBackList: {
             auto* box = new QWidget;
             box->setObjectName(QStringLiteral("heldBackList"));
-            auto* column = inside(box, 13, 0);
+            auto* column = todayColumn(box, 13, 0);
             column->addWidget(heldBackHeading(s.heldBackList->heading));
             for (const auto& c : s.heldBackList->cards) column->addWidget(cardFor(c));
             return box;
         }
-        case TodayBlock::emptyState: return messageCard("emptyState", *s.empty);
+        case TodayBlock::emptyState: return todayMessageCard("emptyState", *s.empty);
         case TodayBlock::corrections: {
-            auto* frame = tinted("correctionsCard", PaletteToken::surface);
+            auto* frame = todayTinted("correctionsCard", PaletteToken::surface);
             frame->setStyleSheet(QStringLiteral("QFrame#correctionsCard { background: %1; border-radius: 10px; }")
                                      .arg(css(PaletteToken::surface)));
-            auto* column = inside(frame, 8);
+            auto* column = todayColumn(frame, 8);
             column->addWidget(sectionHeader(s.corrections->title, s.corrections->subtitle));
             for (const auto& row : s.corrections->rows) {
                 auto* line = new QHBoxLayout;
                 line->setSpacing(8);
                 line->addWidget(plainLabel(row.time, text::caption, PaletteToken::textTertiary), 0, Qt::AlignTop);
-                line->addWidget(named(plainLabel(row.summary, text::callout, PaletteToken::text, QFont::Normal, true),
+                line->addWidget(todayNamed(plainLabel(row.summary, text::callout, PaletteToken::text, QFont::Normal, true),
                                       "correctionSummary"),
                                 1);
                 column->addLayout(line);
@@ -248,18 +254,18 @@ QWidget* TodayView::dayCounts() {
     const auto& c = *shown_.counts;
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("dayCounts"));
-    auto* column = inside(box, 18, 0);
+    auto* column = todayColumn(box, 18, 0);
     auto* stats = new QHBoxLayout;
     stats->setSpacing(13);
     for (const auto& cell : c.stats) {
         auto* s = stat(cell.value, cell.label, cell.tone, cell.isMuted);
-        s->setObjectName(QStringLiteral("stat:") + q(cell.label));
+        s->setObjectName(QStringLiteral("stat:") + todayText(cell.label));
         s->setProperty("tone", QString::fromUtf8(theme::name(cell.isMuted ? PaletteToken::textTertiary : cell.tone).data()));
         stats->addWidget(s, 1, Qt::AlignTop);
     }
     column->addLayout(stats);
     if (c.companyFootnote)
-        column->addWidget(named(plainLabel(*c.companyFootnote, text::footnote, PaletteToken::textTertiary,
+        column->addWidget(todayNamed(plainLabel(*c.companyFootnote, text::footnote, PaletteToken::textTertiary,
                                            QFont::Normal, true),
                                 "countsFootnote"));
     if (w_.areaSlots.focusCard)
@@ -269,22 +275,22 @@ QWidget* TodayView::dayCounts() {
     if (c.next) {
         auto* next = new QWidget;
         next->setObjectName(QStringLiteral("todayNext"));
-        auto* nextColumn = inside(next, 8, 0);
+        auto* nextColumn = todayColumn(next, 8, 0);
         nextColumn->addWidget(rule(c.next->rule));
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(13);
-        row->addWidget(named(plainLabel(c.next->time, 15, PaletteToken::goldBright, QFont::Medium), "nextTime"),
+        row->addWidget(todayNamed(plainLabel(c.next->time, 15, PaletteToken::goldBright, QFont::Medium), "nextTime"),
                        0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(named(plainLabel(c.next->title, text::title3, PaletteToken::text, QFont::Medium, true),
+        texts->addWidget(todayNamed(plainLabel(c.next->title, text::title3, PaletteToken::text, QFont::Medium, true),
                                "nextTitle"));
         if (c.next->detail)
             texts->addWidget(plainLabel(*c.next->detail, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
         row->addLayout(texts, 1);
         if (c.next->countdown) {
-            auto* countdown = named(plainLabel(*c.next->countdown, text::caption, c.next->countdownTone), "nextCountdown");
+            auto* countdown = todayNamed(plainLabel(*c.next->countdown, text::caption, c.next->countdownTone), "nextCountdown");
             countdown->setProperty("tone", QString::fromUtf8(theme::name(c.next->countdownTone).data()));
             row->addWidget(countdown, 0, Qt::AlignTop);
         }
@@ -297,14 +303,14 @@ QWidget* TodayView::dayCounts() {
 QWidget* TodayView::filterAndSections() {
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("filterAndSections"));
-    auto* column = inside(box, 8, 0);
+    auto* column = todayColumn(box, 8, 0);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(5);
     for (const auto& c : shown_.chips) {
         auto* button = new QPushButton;
         button->setObjectName(QStringLiteral("levelChip"));
         const std::string raw = c.level ? std::string(rawValue(*c.level)) : "all";
-        button->setProperty("level", q(raw));
+        button->setProperty("level", todayText(raw));
         button->setProperty("selected", c.isSelected);
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(plainToolTip(c.help));
@@ -327,7 +333,7 @@ QWidget* TodayView::filterAndSections() {
             row->addWidget(dot);
         }
         auto* title = plainLabel(c.title, text::callout, PaletteToken::text);
-        auto* count = named(plainLabel(std::to_string(c.count), text::caption, PaletteToken::textSecondary), "chipCount");
+        auto* count = todayNamed(plainLabel(std::to_string(c.count), text::caption, PaletteToken::textSecondary), "chipCount");
         for (auto* l : {title, count}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(title);
         row->addWidget(count);
@@ -339,7 +345,7 @@ QWidget* TodayView::filterAndSections() {
     chips->addStretch(1);
     column->addLayout(chips);
     if (shown_.filterDescription)
-        column->addWidget(named(plainLabel(*shown_.filterDescription, text::caption, PaletteToken::textTertiary),
+        column->addWidget(todayNamed(plainLabel(*shown_.filterDescription, text::caption, PaletteToken::textTertiary),
                                 "filterDescription"));
     auto* sections = new QVBoxLayout;
     sections->setSpacing(26);
@@ -347,7 +353,7 @@ QWidget* TodayView::filterAndSections() {
         auto* block = new QWidget;
         block->setObjectName(QStringLiteral("briefSection"));
         block->setProperty("section", QString::fromUtf8(rawValue(section.section).data()));
-        auto* inner = inside(block, 13, 0);
+        auto* inner = todayColumn(block, 13, 0);
         inner->addWidget(rule(section.title));
         for (const auto& c : section.cards) inner->addWidget(cardFor(c));
         sections->addWidget(block);
