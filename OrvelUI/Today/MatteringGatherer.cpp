@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Interruptions/CommittedTime.h"
 #include "OrvelCore/People/PersonRepository.h"
+#include "OrvelCore/Records/PersonName.h"
 #include "OrvelCore/Records/Project.h"
 #include "OrvelCore/Records/TaskRepository.h"
 #include "OrvelCore/Support/Text.h"
@@ -21,19 +22,33 @@ MatteringGatherer MatteringGatherer::gather(OfficeDirectory offices, PersonRepos
     if (people) {
         try {
             out.directory = PersonDirectory::entries(people->allPeople());
+            out.directoryNames.reserve(out.directory.size());
+            for (const auto& entry : out.directory) {
+                auto& names = out.directoryNames.emplace_back();
+                auto add = [&names](const Person& person) {
+                    auto tokens = PersonName::tokens(person.name);
+                    names.emplace_back(tokens.begin(), tokens.end());
+                };
+                add(entry.head);
+                for (const auto& merged : entry.merged) add(merged);
+            }
         } catch (...) {
             out.directory.clear();
+            out.directoryNames.clear();
         }
     }
     if (journal) {
         try {
-            const auto events = journal->events(std::set<OrvelEventKind>{OrvelEventKind::correction}, std::nullopt,
-                                                now.adding(-correctionWindow), correctionLimit);
-            for (const auto& event : events) {
+            auto events = journal->events(std::set<OrvelEventKind>{OrvelEventKind::correction}, std::nullopt,
+                                          now.adding(-correctionWindow), correctionLimit);
+            std::vector<OrvelEvent> one(1);
+            for (auto& event : events) {
                 if (!event.subject || event.subject->kind != OrvelReference::Kind::briefItem) continue;
-                auto read = LevelCorrection::read({event});
+                const auto key = correctionKey(event.subject->id);
+                one[0] = std::move(event);
+                auto read = LevelCorrection::read(one);
                 if (read.empty()) continue;
-                auto& list = out.corrections[correctionKey(event.subject->id)];
+                auto& list = out.corrections[key];
                 list.insert(list.end(), read.begin(), read.end());
             }
         } catch (...) {
@@ -84,11 +99,41 @@ std::optional<StatedWeight> MatteringGatherer::stakes(const Office& office,
     return std::nullopt;
 }
 
+namespace {
+
+// The names match in full, as PersonName::match reads them: every token of
+// the shorter name is in the longer, and they share two tokens or all.
+bool fullNameMatch(const std::set<std::string>& a, const std::set<std::string>& b) {
+    if (a.empty() || b.empty()) return false;
+    std::size_t shared = 0;
+    for (const auto& token : a) shared += b.contains(token);
+    if (shared == 0 || shared != std::min(a.size(), b.size())) return false;
+    return shared >= 2 || a == b;
+}
+
+}  // namespace
+
+std::optional<PersonDirectory::Entry> MatteringGatherer::entryNamed(const std::string& name) const {
+    if (directoryNames.size() != directory.size()) return PersonDirectory::entry(name, directory);
+    const auto tokens = PersonName::tokens(name);
+    const std::set<std::string> wanted(tokens.begin(), tokens.end());
+    const PersonDirectory::Entry* found = nullptr;
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        bool bears = false;
+        for (const auto& names : directoryNames[i]) bears = bears || fullNameMatch(names, wanted);
+        if (!bears) continue;
+        if (found) return std::nullopt;  // an ambiguous name finds nobody
+        found = &directory[i];
+    }
+    if (!found) return std::nullopt;
+    return *found;
+}
+
 std::vector<StatedPerson> MatteringGatherer::people(const std::vector<std::string>& named) const {
     std::vector<StatedPerson> out;
     if (directory.empty()) return out;
     for (const auto& name : named) {
-        auto entry = PersonDirectory::entry(name, directory);
+        auto entry = entryNamed(name);
         if (!entry) continue;
         auto standing = entry->standing();
         if (!standing) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ struct MatteringGatherer {
     std::map<Office, int> minutesByOffice{};
     std::optional<int> weekMinutes{};
     std::unordered_map<std::string, Project> projects{};  // by project id; the first of a repeated id
+    // The name tokens of every record of each directory entry, worked out
+    // once per build so that looking names up does not fold every name
+    // again; filled by `gather`, empty when the directory was set by hand.
+    std::vector<std::vector<std::set<std::string>>> directoryNames{};
 
     // Reads people, corrections (last 182 days, at most 2,000), projects and
     // the past week's calendar, one after another. An absent store or a read
@@ -47,6 +52,9 @@ struct MatteringGatherer {
     std::vector<StatedPerson> people(const std::vector<std::string>& named) const;
     std::optional<RuleCitation> quotedRule(const Office& office) const;
     std::optional<ObservedShare> observed(const Office& office) const;
+    // The one directory entry bearing the name in full; none when none or
+    // several do (PersonDirectory::entry's rule).
+    std::optional<PersonDirectory::Entry> entryNamed(const std::string& name) const;
     // The corrections recorded under the item's key; empty when none.
     const std::vector<LevelCorrection>& correctionsFor(std::string_view itemID) const;
 
