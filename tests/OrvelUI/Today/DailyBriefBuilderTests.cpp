@@ -4,6 +4,7 @@
 #include "OrvelUI/Today/DailyBriefBuilder.h"
 #include "OrvelUI/Today/MatteringGatherer.h"
 #include "Support/InMemoryJournal.h"
+#include "Support/InMemoryPeople.h"
 #include "Support/InMemoryRules.h"
 #include "Support/InMemoryTasks.h"
 
@@ -348,6 +349,28 @@ TEST(DailyBriefBuilderTest, CorrectionKeys) {
         {"abc", "abc"},      {"slack.c9", "slack.c9"}, {"ev#\u0661\u0662\u0663", "ev"}, {"ev#\u0968\u0966", "ev"},
     };
     for (const auto& [id, key] : cases) EXPECT_EQ(MatteringGatherer::correctionKey(id), key) << id;
+}
+
+Person person(std::string id, std::string name, std::optional<StatedStanding> standing) {
+    return Person(PersonID(std::move(id)), PersonChannel::calendar, "k-" + name, name, {}, {Office::chiefOfStaff()},
+                  Sensitivity::internal, std::move(standing), std::nullopt, std::nullopt, std::nullopt, std::nullopt, {},
+                  nine, nine, Provenance(Provenance::Source::connector(ConnectorID("apple.calendar")), nine,
+                                         Freshness::live()));
+}
+
+TEST(DailyBriefBuilderTest, StatedPeopleAreFoundByTheirFullNameOnly) {
+    const StatedStanding founder{std::string("co-founder"), Significance::defining, nine};
+    InMemoryPeople people({person("p1", "Ann Lee", founder), person("p2", "Bo Park", founder),
+                           person("p3", "Bo Park", std::nullopt), person("p4", "Cy Diaz", StatedStanding{})});
+    const auto g = MatteringGatherer::gather(OfficeDirectory::builtInsOnly(), &people, nullptr, nullptr, {}, nullptr,
+                                             nine, utc);
+    const auto found = g.people({"Ann Lee", "ann lee", "Ann", "Bo Park", "Cy Diaz", "Nobody"});
+    ASSERT_EQ(found.size(), 2u);  // twice Ann; a first name alone, an ambiguous name and no standing give nothing
+    EXPECT_EQ(found[0].name, "Ann Lee");
+    EXPECT_EQ(found[0].standing, founder);
+    // The same answers as the directory's own lookup.
+    for (const auto& name : {"Ann Lee", "Ann", "Bo Park", "Lee Ann"})
+        EXPECT_EQ(g.entryNamed(name).has_value(), PersonDirectory::entry(name, g.directory).has_value()) << name;
 }
 
 TEST(DailyBriefBuilderTest, HighlightsPreferTheNextUnstartedMeetingWhileTheLineNamesTheEarliest) {
