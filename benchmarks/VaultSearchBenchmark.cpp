@@ -5,10 +5,12 @@
 // once: a plain byte-for-byte find of the query in each title and body, with
 // no folding, grading, scoring or snippets. A search keeps each record's
 // folded texts with the snapshot, so the figures are of searches after the
-// first; the first search over 12,000 records, which folds them all, is
-// measured on its own.
+// first. The first search after a snapshot is read is measured on its own,
+// as is preparing the snapshot, which folds every record where the snapshot
+// is read.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,10 +92,19 @@ VaultContents snapshot(int scale) {
     return c;
 }
 
-// Snapshots of 12,000 and 100,000 records, made once.
+// Snapshots of 12,000 and 100,000 records, made once and prepared as they
+// are where a snapshot is read. (A copy starts without folded texts.)
 const VaultContents& contents(int thousands) {
-    static const VaultContents small = snapshot(12);
-    static const VaultContents large = snapshot(100);
+    static const VaultContents small = [] {
+        auto c = snapshot(12);
+        VaultSearch::prepare(c);
+        return c;
+    }();
+    static const VaultContents large = [] {
+        auto c = snapshot(100);
+        VaultSearch::prepare(c);
+        return c;
+    }();
     return thousands == 12 ? small : large;
 }
 
@@ -101,7 +112,7 @@ void search(benchmark::State& state, int thousands, std::string query) {
     const auto& c = contents(thousands);
     const VaultSearch::Similarities none;
     std::size_t hits = 0;
-    // The first search folds every record; the figure is of those after it.
+    // One search first, as the owner's first one is measured on its own.
     benchmark::DoNotOptimize(
         VaultSearch::run(query, c, none, VaultSearch::defaultMeaningFloor, false, now, VaultSearch::defaultLimit));
     for (auto _ : state) {
@@ -130,18 +141,39 @@ void byteScan(benchmark::State& state, int thousands, std::string query) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.count()));
 }
 
-// The first search over a snapshot just read: every record is folded.
+// The first search over a snapshot just read. Whoever reads the snapshot
+// prepares it there, off the screen's thread (VaultSearch::prepare), so the
+// first search finds every record's folded texts ready.
 constexpr int firstSearches = 5;
-void firstSearch(benchmark::State& state) {
+void firstSearch(benchmark::State& state, int thousands) {
     const VaultSearch::Similarities none;
-    // Copies start without folded texts.
-    std::vector<VaultContents> fresh(firstSearches, contents(12));
-    std::size_t next = 0;
     for (auto _ : state) {
-        auto found = VaultSearch::run("board", fresh.at(next++), none, VaultSearch::defaultMeaningFloor, false, now,
+        state.PauseTiming();
+        // A copy starts without folded texts.
+        auto fresh = std::make_unique<VaultContents>(contents(thousands));
+        VaultSearch::prepare(*fresh);
+        state.ResumeTiming();
+        auto found = VaultSearch::run("board", *fresh, none, VaultSearch::defaultMeaningFloor, false, now,
                                       VaultSearch::defaultLimit);
         benchmark::DoNotOptimize(found);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
     }
+}
+
+// Preparing a snapshot just read: every record's title and body folded.
+void preparing(benchmark::State& state, int thousands) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fresh = std::make_unique<VaultContents>(contents(thousands));
+        state.ResumeTiming();
+        VaultSearch::prepare(*fresh);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(contents(thousands).count()));
 }
 
 void registerAll() {
@@ -156,10 +188,23 @@ void registerAll() {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    const std::string first = "VaultSearch 12k first search/\"board\"";
-    benchmark::RegisterBenchmark(first.c_str(), firstSearch)->Unit(benchmark::kMillisecond)->Iterations(firstSearches);
-    benchmark::RegisterBenchmark(baselineName(first, "byte scan").c_str(), byteScan, 12, std::string("board"))
-        ->Unit(benchmark::kMillisecond);
+    for (int thousands : {12, 100}) {
+        const auto size = std::to_string(thousands) + "k";
+        const std::string first = "VaultSearch " + size + " first search/\"board\"";
+        benchmark::RegisterBenchmark(first.c_str(), firstSearch, thousands)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(firstSearches);
+        benchmark::RegisterBenchmark(baselineName(first, "byte scan").c_str(), byteScan, thousands,
+                                     std::string("board"))
+            ->Unit(benchmark::kMillisecond);
+        const std::string prepare = "VaultSearch " + size + " preparing the snapshot";
+        benchmark::RegisterBenchmark(prepare.c_str(), preparing, thousands)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(baselineName(prepare, "byte scan").c_str(), byteScan, thousands,
+                                     std::string("board"))
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace

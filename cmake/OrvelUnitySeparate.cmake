@@ -15,4 +15,18 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelCore/Proposals/WeeklyReviewAssemblyTests.cpp
   tests/OrvelCore/Proposals/WeeklyReviewTests.cpp
   tests/OrvelCore/Records/ProjectPortfolioTests.cpp
+  OrvelUI/Projects/OmniFocusImportModel.cpp
+  OrvelUI/Projects/OmniFocusPanePresenter.cpp
+  OrvelUI/Projects/ProjectsModel.cpp
+  OrvelUI/Projects/ProjectsPresenter.cpp
+  OrvelUI/Projects/ProjectsScreenModel.cpp
+  OrvelUI/Projects/Views/OmniFocusSettingsPane.cpp
+  OrvelUI/Projects/Views/ProjectListView.cpp
+  OrvelUI/Projects/Views/ProjectsView.cpp
+  tests/OrvelHostApp/App/ProjectsImportAppTests.cpp
+  tests/OrvelUI/Projects/OmniFocusImportModelTests.cpp
+  tests/OrvelUI/Projects/ProjectsModelTests.cpp
+  tests/OrvelUI/Projects/ProjectsPresenterTests.cpp
+  tests/OrvelUI/Projects/ProjectsScreenModelTests.cpp
+  tests/OrvelUIViews/Projects/ProjectsViewTests.cpp
 )

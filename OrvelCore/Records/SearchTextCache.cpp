@@ -20,6 +20,18 @@ const SearchTextCache::Entry& SearchTextCache::Shelf::at(std::size_t i, std::str
     return entry;
 }
 
+const SearchText& SearchTextCache::Shelf::title(std::size_t i, std::string_view text) {
+    auto& folded = entries_[i].title;
+    if (folded.source() != text) folded = SearchText(text);
+    return folded;
+}
+
+const SearchText& SearchTextCache::Shelf::body(std::size_t i, std::string_view text) {
+    auto& folded = entries_[i].body;
+    if (folded.source() != text) folded = SearchText(text);
+    return folded;
+}
+
 void SearchTextCache::Shelf::rearrange(std::vector<std::string> ids) {
     std::unordered_map<std::string, Entry> kept;
     kept.reserve(entries_.size());

@@ -45,6 +45,10 @@ public:
 
         // Record i's entry, refreshed where its texts differ from these.
         const Entry& at(std::size_t i, std::string_view title, std::string_view body);
+        // Record i's folded title, or body, alone: refreshed where it
+        // differs from `text`, the other left as it is until asked for.
+        const SearchText& title(std::size_t i, std::string_view text);
+        const SearchText& body(std::size_t i, std::string_view text);
 
     private:
         void rearrange(std::vector<std::string> ids);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "OrvelCore/Records/SearchQuery.h"
@@ -30,28 +31,6 @@ struct PreparedQuery {
     Needle phrase;
     std::vector<Needle> tokens;
 };
-
-double literalScore(const PreparedQuery& q, const SearchText& title, const SearchText& body) {
-    const auto titleGrade = title.grade(q.phrase);
-    double score = titleGrade ? titleScores[*titleGrade] : 0;
-    if (const auto bodyGrade = body.grade(q.phrase)) score = std::max(score, bodyScores[*bodyGrade]);
-    if (q.tokens.size() >= 2) {
-        // A token holds no space, so it occurs in title and body joined by a
-        // space exactly when it occurs in one of them.
-        bool allInTitle = true, allSomewhere = true;
-        for (const auto& t : q.tokens) {
-            if (title.contains(t)) continue;
-            allInTitle = false;
-            if (!body.contains(t)) {
-                allSomewhere = false;
-                break;
-            }
-        }
-        if (allInTitle) score = std::max(score, everyTokenInTitle);
-        if (allSomewhere) score = std::max(score, everyTokenSomewhere);
-    }
-    return score;
-}
 
 double recency(Instant date, Instant now) {
     const double days = (now - date) / 86400;
@@ -129,7 +108,57 @@ struct Candidate {
     bool isLiteral;
     double score;
     Instant date;
-    const std::string* body;  // for the snippet
+};
+
+// A title that holds the phrase, or every word, settles a record's literal
+// score: nothing a body adds can beat it.
+static_assert(titleScores[0] > bodyScores[3] && everyTokenInTitle > bodyScores[3] &&
+              bodyScores[3] > everyTokenSomewhere);
+constexpr double bestFromBody = bodyScores[3];
+
+double titleScore(const PreparedQuery& q, const SearchText& title) {
+    const auto grade = title.grade(q.phrase);
+    double score = grade ? titleScores[*grade] : 0;
+    if (q.tokens.size() >= 2 &&
+        std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) { return title.contains(t); }))
+        score = std::max(score, everyTokenInTitle);
+    return score;
+}
+
+// The literal score of a record whose title holds neither the phrase nor
+// every word: the phrase in its body, or every word somewhere.
+double bodyScore(const PreparedQuery& q, const SearchText& title, const SearchText& body) {
+    const auto grade = body.grade(q.phrase);
+    double score = grade ? bodyScores[*grade] : 0;
+    if (q.tokens.size() >= 2 && std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) {
+            return title.contains(t) || body.contains(t);
+        }))
+        score = std::max(score, everyTokenSomewhere);
+    return score;
+}
+
+// The `wanted` best scores met so far; a record that cannot reach the
+// lowest of them, once there are that many, cannot be among the hits.
+class Bar {
+public:
+    explicit Bar(std::size_t wanted) : wanted_(wanted) { best_.reserve(wanted); }
+    void add(double score) {
+        if (best_.size() < wanted_) {
+            best_.push_back(score);
+            std::push_heap(best_.begin(), best_.end(), std::greater<>{});
+        } else if (score > best_.front()) {
+            std::pop_heap(best_.begin(), best_.end(), std::greater<>{});
+            best_.back() = score;
+            std::push_heap(best_.begin(), best_.end(), std::greater<>{});
+        }
+    }
+    bool isFull() const { return best_.size() == wanted_; }
+    // Scores of literal hits only: any literal hit outranks every other.
+    bool rulesOut(double highestPossible) const { return isFull() && highestPossible < best_.front(); }
+
+private:
+    std::size_t wanted_;
+    std::vector<double> best_;  // a min-heap
 };
 
 SearchTarget target(const Candidate& c, const VaultContents& contents) {
@@ -178,11 +207,51 @@ std::string composed(const std::string& s) {
     return ascii ? s : text::nfc(s);
 }
 
+// The text a hit's body is searched in, as the record holds it now.
+const std::string& bodyOf(const Candidate& c, const VaultContents& contents, std::string& scratch) {
+    switch (c.kind) {
+    case Candidate::note: return contents.notes[c.index].body;
+    case Candidate::memory: contents.memory[c.index].writeSearchableText(scratch); return scratch;
+    case Candidate::event: writeSearchText(contents.events[c.index], scratch); return scratch;
+    case Candidate::project: return contents.projects[c.index].purpose;
+    case Candidate::action: break;
+    }
+    writeSearchText(contents.actions[c.index], scratch);
+    return scratch;
+}
+
 }  // namespace
 
 std::optional<int> VaultSearch::matchGrade(std::string_view needle, std::string_view haystack) {
     if (needle.empty() || haystack.empty()) return std::nullopt;
     return SearchText(haystack).grade(Needle(needle));
+}
+
+void VaultSearch::prepare(const VaultContents& contents) {
+    auto use = contents.searchTexts.use();
+    auto& shelves = use.shelves();
+    std::string body;
+    shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.notes.size(); ++i)
+        shelves.notes.at(i, contents.notes[i].title, contents.notes[i].body);
+    shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.memory.size(); ++i) {
+        contents.memory[i].writeSearchableText(body);
+        shelves.memory.at(i, contents.memory[i].title, body);
+    }
+    shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.events.size(); ++i) {
+        writeSearchText(contents.events[i], body);
+        shelves.events.at(i, contents.events[i].summary, body);
+    }
+    shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.projects.size(); ++i)
+        shelves.projects.at(i, contents.projects[i].name, contents.projects[i].purpose);
+    shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.actions.size(); ++i) {
+        writeSearchText(contents.actions[i], body);
+        shelves.actions.at(i, contents.actions[i].title, body);
+    }
 }
 
 std::string VaultSearch::searchText(const OrvelEvent& event) {
@@ -205,38 +274,81 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
     PreparedQuery q{Needle(parsed.phrase), {}};
     for (const auto& t : parsed.tokens) q.tokens.emplace_back(t);
 
+    // No more hits than records.
+    const auto wanted = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(contents.count())));
+    if (wanted == 0) return {};
+
     // Each record's texts are folded once and kept with the snapshot; a
     // search reads the folded texts and makes hits only of those returned.
+    // A record's title is read first: a title match settles its score. Once
+    // `wanted` records are found, a record whose body could at best bring
+    // it a lower score than all of them is passed over unread.
     auto use = contents.searchTexts.use();
     auto& shelves = use.shelves();
     std::vector<Candidate> candidates;
+    Bar bar(wanted);
+    auto add = [&](const Candidate& c) {
+        candidates.push_back(c);
+        if (c.isLiteral) bar.add(c.score);
+    };
+    // The score of a record found by its words: 0.7 x literal + recency.
+    auto literalHit = [&](Candidate::Kind kind, std::size_t index, double literal, Instant date) {
+        if (literal > 0) add(Candidate{kind, index, true, literalWeight * literal + recency(date, now), date});
+    };
+    // Record i's literal score. Its body is read only when its title does
+    // not settle the score, and only while `highest()`, the score the body
+    // could bring it at best, could still reach the hits found so far;
+    // nothing when it could not.
     std::string body;  // the body of a record whose body is made of parts
-    // A record found by its words: 0.7 × literal score + recency.
-    auto literalHit = [&](Candidate::Kind kind, std::size_t index, const SearchTextCache::Entry& texts, Instant date) {
-        const auto literal = literalScore(q, texts.title, texts.body);
-        if (literal <= 0) return;
-        candidates.push_back(
-            Candidate{kind, index, true, literalWeight * literal + recency(date, now), date, &texts.body.source()});
+    auto literalOf = [&](SearchTextCache::Shelf& shelf, std::size_t i, std::string_view titleText,
+                         auto&& highest, auto&& bodyText) -> std::optional<double> {
+        const auto& title = shelf.title(i, titleText);
+        if (const auto literal = titleScore(q, title); literal > 0) return literal;
+        if (bar.isFull() && bar.rulesOut(highest())) return std::nullopt;
+        return bodyScore(q, title, shelf.body(i, bodyText()));
+    };
+
+    // A memory record's similarity, as it counts beside a literal match.
+    auto similarityOf = [&](const MemoryRecord& record) {
+        double similarity = 0;
+        if (!meaning.empty())
+            if (auto it = meaning.find(record.id); it != meaning.end()) similarity = it->second;
+        return similarity;
+    };
+    // Literal or not, a memory record's score: 0.7 x literal + recency +
+    // 0.15 x similarity, halved once superseded.
+    auto memoryScore = [&](const MemoryRecord& record, double literal, double similarity) {
+        double score = (literal > 0 ? literalWeight * literal : 0) + recency(record.updatedAt, now) +
+                       meaningWeight * similarity;
+        if (!record.isCurrent()) score *= supersededFactor;
+        return score;
     };
 
     shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.notes.size(); ++i) {
         const auto& note = contents.notes[i];
-        literalHit(Candidate::note, i, shelves.notes.at(i, note.title, note.body), note.updatedAt);
+        const auto literal = literalOf(
+            shelves.notes, i, note.title, [&] { return literalWeight * bestFromBody + recency(note.updatedAt, now); },
+            [&]() -> std::string_view { return note.body; });
+        if (literal) literalHit(Candidate::note, i, *literal, note.updatedAt);
     }
 
     shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.memory.size(); ++i) {
         const auto& record = contents.memory[i];
-        const bool superseded = !record.isCurrent();
-        if (superseded && !includeSuperseded) continue;
-        record.writeSearchableText(body);
-        const auto& texts = shelves.memory.at(i, record.title, body);
-        const auto literal = literalScore(q, texts.title, texts.body);
-        double similarity = 0;
-        if (!meaning.empty())
-            if (auto it = meaning.find(record.id); it != meaning.end()) similarity = it->second;
-        const bool isLiteral = literal > 0;
+        if (!record.isCurrent() && !includeSuperseded) continue;
+        double similarity = similarityOf(record);
+        const auto literal = literalOf(
+            shelves.memory, i, record.title,
+            [&] { return memoryScore(record, bestFromBody, std::isnan(similarity) ? 0 : similarity); },
+            [&]() -> std::string_view {
+                record.writeSearchableText(body);
+                return body;
+            });
+        // Passed over: even as a literal hit it would not rank.
+        if (!literal) continue;
+        const bool isLiteral = *literal > 0;
         // A similarity that is not a number never qualifies and counts for
         // nothing beside a literal match: it would make the score, and the
         // ordering, meaningless.
@@ -245,10 +357,7 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
             similarity = 0;
         }
         if (!isLiteral && !(similarity >= meaningFloor)) continue;
-        double score = (isLiteral ? literalWeight * literal : 0) + recency(record.updatedAt, now) +
-                       meaningWeight * similarity;
-        if (superseded) score *= supersededFactor;
-        candidates.push_back(Candidate{Candidate::memory, i, isLiteral, score, record.updatedAt, &texts.body.source()});
+        add(Candidate{Candidate::memory, i, isLiteral, memoryScore(record, *literal, similarity), record.updatedAt});
     }
 
     // Journal entries may hold anything that happened, so they are always
@@ -256,21 +365,37 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
     shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.events.size(); ++i) {
         const auto& event = contents.events[i];
-        writeSearchText(event, body);
-        literalHit(Candidate::event, i, shelves.events.at(i, event.summary, body), event.occurredAt);
+        const auto literal = literalOf(
+            shelves.events, i, event.summary,
+            [&] { return literalWeight * bestFromBody + recency(event.occurredAt, now); },
+            [&]() -> std::string_view {
+                writeSearchText(event, body);
+                return body;
+            });
+        if (literal) literalHit(Candidate::event, i, *literal, event.occurredAt);
     }
 
     shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.projects.size(); ++i) {
         const auto& project = contents.projects[i];
-        literalHit(Candidate::project, i, shelves.projects.at(i, project.name, project.purpose), project.modifiedAt);
+        const auto literal = literalOf(
+            shelves.projects, i, project.name,
+            [&] { return literalWeight * bestFromBody + recency(project.modifiedAt, now); },
+            [&]() -> std::string_view { return project.purpose; });
+        if (literal) literalHit(Candidate::project, i, *literal, project.modifiedAt);
     }
 
     shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.actions.size(); ++i) {
         const auto& action = contents.actions[i];
-        writeSearchText(action, body);
-        literalHit(Candidate::action, i, shelves.actions.at(i, action.title, body), action.modifiedAt);
+        const auto literal = literalOf(
+            shelves.actions, i, action.title,
+            [&] { return literalWeight * bestFromBody + recency(action.modifiedAt, now); },
+            [&]() -> std::string_view {
+                writeSearchText(action, body);
+                return body;
+            });
+        if (literal) literalHit(Candidate::action, i, *literal, action.modifiedAt);
     }
 
     // Best first: literal hits, then by score, date and identifier, and
@@ -294,7 +419,9 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
                           if (x.score != y.score) return x.score > y.score;
                           if (x.date != y.date) return x.date > y.date;
                           if (const auto c = idOf(a).compare(idOf(b)); c != 0) return c < 0;
-                          return a < b;
+                          // The order the records come in the snapshot.
+                          if (x.kind != y.kind) return x.kind < y.kind;
+                          return x.index < y.index;
                       });
 
     std::vector<SearchHit> out;
@@ -302,7 +429,7 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
     for (std::size_t i = 0; i < keep; ++i) {
         const auto& c = candidates[order[i]];
         out.push_back(hit(c, contents));
-        out.back().snippet = snippet(*c.body, q);
+        out.back().snippet = snippet(bodyOf(c, contents, body), q);
     }
     return out;
 }

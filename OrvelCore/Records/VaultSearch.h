@@ -29,6 +29,12 @@ struct VaultSearch {
                                       const Similarities& meaning, double meaningFloor, bool includeSuperseded,
                                       Instant now, std::int64_t limit);
 
+    // Folds every record's texts into the snapshot's keeping, as a first
+    // search would otherwise have to. Meant for the thread that reads the
+    // snapshot from the Vault, so that the owner's first search is as quick
+    // as the rest; results are the same either way.
+    static void prepare(const VaultContents& contents);
+
     // Where `needle` best occurs in `haystack`: 3 the whole text, 2 whole
     // words, 1 the start of a word, 0 inside a word; nothing when it does
     // not occur (or either is empty).

@@ -31,6 +31,9 @@ std::string summaryOf(const VaultError::Payload& payload) {
             },
             [](const VaultError::SyncUnavailable& p) { return "Sync did not start. " + p.reason; },
             [](const VaultError::StoreBusy& p) { return "The Vault's record store is busy. (" + p.underlying + ")"; },
+            [](const VaultError::StoreMissing& p) {
+                return "The Vault's record store is missing: there is no " + p.path + ".";
+            },
         },
         payload);
 }
@@ -59,6 +62,8 @@ VaultError VaultError::syncUnavailable(std::string reason) { return VaultError(S
 
 VaultError VaultError::storeBusy(std::string underlying) { return VaultError(StoreBusy{std::move(underlying)}); }
 
+VaultError VaultError::storeMissing(std::string path) { return VaultError(StoreMissing{std::move(path)}); }
+
 std::string VaultError::summary() const { return summaryOf(payload_); }
 
 std::optional<std::string> VaultError::recoveryAction() const {
@@ -80,6 +85,10 @@ std::optional<std::string> VaultError::recoveryAction() const {
         case Case::storeBusy:
             return "Another Orvel is using this Vault. Quit it or wait for it to finish, then reopen Orvel. Nothing "
                    "has been deleted.";
+        case Case::storeMissing:
+            return "Nothing has been deleted, and no new store has been made in its place. Restore records.store "
+                   "into the Vault's directory, then reopen Orvel \u2014 or move vault.json aside and Orvel will "
+                   "start a new Vault.";
     }
     return std::nullopt;
 }

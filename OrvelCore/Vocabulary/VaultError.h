@@ -16,13 +16,15 @@ class VaultError : public OwnerFacingError {
 public:
     // `storeBusy` comes after the others: another process held the record
     // store (or was opening the Vault) for longer than opening waits.
+    // `storeMissing`: the manifest is there but the record store is not.
     enum class Case {
         directoryUnavailable,
         formatTooNew,
         manifestUnreadable,
         storeUnavailable,
         syncUnavailable,
-        storeBusy
+        storeBusy,
+        storeMissing
     };
 
     struct DirectoryUnavailable {
@@ -52,8 +54,12 @@ public:
         std::string underlying;
         friend bool operator==(const StoreBusy&, const StoreBusy&) = default;
     };
+    struct StoreMissing {
+        std::string path;
+        friend bool operator==(const StoreMissing&, const StoreMissing&) = default;
+    };
     using Payload = std::variant<DirectoryUnavailable, FormatTooNew, ManifestUnreadable, StoreUnavailable,
-                                 SyncUnavailable, StoreBusy>;
+                                 SyncUnavailable, StoreBusy, StoreMissing>;
 
     static VaultError directoryUnavailable(std::string path, std::string underlying);
     static VaultError formatTooNew(std::int64_t found, std::int64_t supported);
@@ -61,6 +67,7 @@ public:
     static VaultError storeUnavailable(std::string underlying);
     static VaultError syncUnavailable(std::string reason);
     static VaultError storeBusy(std::string underlying);
+    static VaultError storeMissing(std::string path);
 
     Case kind() const { return static_cast<Case>(payload_.index()); }
     const Payload& payload() const { return payload_; }

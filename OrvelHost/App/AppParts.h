@@ -39,6 +39,7 @@ class SecretStore;
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
+void wireProjects(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -108,6 +109,11 @@ struct OrvelApp::Parts {
     // meeting preparation, the miss-ledger footer, the setup card). Read each
     // time the Today screen is built.
     views::TodaySlots todaySlots;
+
+    // Hooks one area fills for others; call only when set.
+    //
+    // Reads the owner's projects and tasks again (after an approval wrote one).
+    std::function<void()> reloadProjects;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

@@ -136,6 +136,12 @@ OpenedVault openVault(const VaultLocation& location, const Clock& clock) {
         if (auto log = vaultquarantine::leftoverLog(location))
             throw VaultError::storeUnavailable(log->string() + " is there without its record store and may hold "
                                                "records; no new store is made beside it.");
+        // A new Vault's store is made before its manifest, so a manifest
+        // without a store is a Vault whose records went missing (deleted,
+        // a copy that failed), never one left half made. An empty store in
+        // their place would hide the loss and meet the records if they came
+        // back.
+        if (!fresh) throw VaultError::storeMissing(storePath.string());
     } else if (storeType != fs::file_type::regular) {
         throw VaultError::storeUnavailable(storePath.string() + " is not a regular file.");
     }

@@ -38,6 +38,10 @@ struct OpenedVault {
 // - A fresh Vault is never made over an existing "records.store": that store
 //   and its log files are first moved into "quarantine", made only then. No
 //   store is ever made beside a log file left without its store.
+// - The store is made before the manifest: a Vault left half made has a
+//   store and no manifest, and is made again over it (the store goes into
+//   quarantine). A manifest without its store is refused as `storeMissing`,
+//   and nothing is made in the store's place.
 // - A record store that does not open, or that can only be read, is
 //   reported as `storeUnavailable` and left where it is; nothing is ever
 //   deleted. One held by another process for longer than the busy timeout is

@@ -15,7 +15,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // ORVEL_TEST_PLATFORM=xcb runs them on a real display (under Xvfb, say).
+    const QByteArray platform = qgetenv("ORVEL_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     orvel::text::setCurrentLocale("en_US");
     orvel::Calendar::setCurrent(orvel::Calendar("UTC", "en_US"));
     QApplication app(argc, argv);

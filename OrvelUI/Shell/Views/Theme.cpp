@@ -102,6 +102,11 @@ QString symbolGlyph(std::string_view symbol) {
         {"questionmark.circle", QStringLiteral("?")},
         {"arrow.up", QStringLiteral("\u2191")},
         {"arrow.down", QStringLiteral("\u2193")},
+        {"circle", QStringLiteral("\u25CB")},
+        {"checkmark.circle.fill", QStringLiteral("\u2714")},
+        {"flag.fill", QStringLiteral("\u2691")},
+        {"plus.circle", QStringLiteral("\u2295")},
+        {"folder", QStringLiteral("\u25A4")},
     };
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;

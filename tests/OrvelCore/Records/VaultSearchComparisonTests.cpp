@@ -194,6 +194,11 @@ TEST(VaultSearchComparison, AgreesWithTheStraightforwardSearchOnRandomVaults) {
         // is checked against the texts its object kept.
         const auto copy = contents;
         expectSame(randomSearch(r, copy), copy, seed);
+        // Prepared where it is read, then changed before its first search.
+        auto prepared = contents;
+        VaultSearch::prepare(prepared);
+        r.change(prepared);
+        expectSame(randomSearch(r, prepared), prepared, seed);
         contents = r.vault();
         expectSame(randomSearch(r, contents), contents, seed);
         if (::testing::Test::HasFailure()) return;

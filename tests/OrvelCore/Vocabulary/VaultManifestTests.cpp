@@ -125,6 +125,10 @@ TEST(VaultError, SentencesForEachCase) {
         {VaultError::storeBusy("database is locked"), "The Vault's record store is busy. (database is locked)",
          "Another Orvel is using this Vault. Quit it or wait for it to finish, then reopen Orvel. Nothing has been "
          "deleted."},
+        {VaultError::storeMissing("/v/records.store"),
+         "The Vault's record store is missing: there is no /v/records.store.",
+         "Nothing has been deleted, and no new store has been made in its place. Restore records.store into the "
+         "Vault's directory, then reopen Orvel \u2014 or move vault.json aside and Orvel will start a new Vault."},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.error.summary(), row.summary);

@@ -95,7 +95,7 @@ TEST_F(VaultOpenerTest, ReopeningKeepsIdentityAndRecordsAndUpdatesLastOpened) {
 }
 
 TEST_F(VaultOpenerTest, ManifestWithoutIdentifierGetsOneThatSticks) {
-    fs::create_directories(location.directory);
+    openVault(location, clock);  // the store the manifest belongs with
     writeAll(location.manifestURL(), R"({"formatVersion": 1, "createdAt": "2026-01-02T03:04:05.000000Z"})");
 
     auto first = openVault(location, clock);
@@ -168,6 +168,48 @@ TEST_F(VaultOpenerTest, StoreThatDoesNotOpenIsReportedAndKept) {
     EXPECT_EQ(readAll(location.manifestURL()), manifestBefore);
 }
 
+TEST_F(VaultOpenerTest, AManifestWhoseStoreHasGoneIsRefusedUntilTheStoreIsBack) {
+    auto original = openVault(location, clock);
+    addJournalRow(*original.store);
+    original.store.reset();
+    fs::rename(location.storeURL(), temp / "records.store.copy");
+    const auto manifestBefore = readAll(location.manifestURL());
+
+    auto error = openFailure(location, clock);
+    EXPECT_EQ(error, VaultError::storeMissing(location.storeURL().string()));
+    EXPECT_NE(error.recoveryAction()->find("Nothing has been deleted"), std::string::npos);
+    EXPECT_FALSE(fs::exists(location.storeURL()));
+    EXPECT_EQ(readAll(location.manifestURL()), manifestBefore);
+    EXPECT_FALSE(fs::exists(location.quarantineDirectory()));
+
+    // Restored, the store opens with its records under the same identity.
+    fs::rename(temp / "records.store.copy", location.storeURL());
+    auto restored = openVault(location, clock);
+    EXPECT_EQ(restored.manifest.vaultID, original.manifest.vaultID);
+    EXPECT_EQ(restored.store->journalEventCount(), 1);
+    restored.store.reset();
+
+    // Or, with the manifest moved aside, a new Vault starts.
+    fs::remove(location.storeURL());
+    fs::rename(location.manifestURL(), temp / "vault.json.old");
+    auto fresh = openVault(location, clock);
+    EXPECT_NE(fresh.manifest.vaultID, original.manifest.vaultID);
+    EXPECT_EQ(fresh.store->journalEventCount(), 0);
+}
+
+TEST_F(VaultOpenerTest, AVaultCutShortBeforeItsManifestIsFinishedByTheNextOpen) {
+    {
+        testing::FailingFileStep crash("write", "vault.json", "No space left on device");
+        openFailure(location, clock);
+    }
+    ASSERT_TRUE(fs::exists(location.storeURL()));
+    ASSERT_FALSE(fs::exists(location.manifestURL()));
+
+    auto vault = openVault(location, clock);
+    EXPECT_EQ(manifestOnDisk(location), vault.manifest);
+    EXPECT_EQ(vault.store->journalEventCount(), 0);
+}
+
 TEST_F(VaultOpenerTest, AFullDiskStillOpensTheVaultButCannotMakeOne) {
     openVault(location, clock);
     const auto manifestBefore = readAll(location.manifestURL());
@@ -192,7 +234,7 @@ TEST_F(VaultOpenerTest, AFullDiskStillOpensTheVaultButCannotMakeOne) {
 }
 
 TEST_F(VaultOpenerTest, RewritingTheManifestKeepsKeysThisBuildDoesNotKnow) {
-    fs::create_directories(location.directory);
+    openVault(location, clock);  // the store the manifest belongs with
     writeAll(location.manifestURL(), R"({"vaultID": "00000000-0000-0000-0000-000000000001", "formatVersion": 1,
         "createdAt": "2026-01-02T03:04:05Z", "syncZone": {"name": "home", "since": 3}})");
 

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <vector>
+
+#include "OrvelUI/Projects/ProjectsPresenter.h"
+
+namespace orvel::views {
+
+// The rows of the project list for a list view. A new set of rows replaces
+// only the stretch that differs from the old one, so the scroll position
+// and the selection hold across an edit.
+class ProjectRowsModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // The presenter's row; Qt::DisplayRole gives the row's main text.
+    static constexpr int rowRole = Qt::UserRole + 1;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    void setRows(std::vector<ProjectsRow> rows);
+    const ProjectsRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    int indexOf(const std::string& id) const;
+
+private:
+    std::vector<ProjectsRow> rows_;
+};
+
+// Draws a row: the inbox heading, a task row (completion mark, title, flag,
+// due date, chip), a project card, a message or the held-back heading; a
+// gold ring round the revealed row.
+class ProjectRowDelegate final : public QStyledItemDelegate {
+public:
+    struct Actions {
+        std::function<void(const NextAction&)> toggleComplete;
+        std::function<void(const ProjectID&)> toggleExpanded;
+    };
+    explicit ProjectRowDelegate(Actions actions, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), actions_(std::move(actions)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // Where a row's two buttons sit, for the clicks and the tests.
+    static QRect completionRect(const ProjectsRow& row, const QRect& rect);
+    static QRect expandRect(const ProjectsRow& row, const QRect& rect);
+
+private:
+    Actions actions_;
+};
+
+}  // namespace orvel::views

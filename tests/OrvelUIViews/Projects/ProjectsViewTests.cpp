@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "OrvelUI/Projects/Views/OmniFocusSettingsPane.h"
+#include "OrvelUI/Projects/Views/ProjectListView.h"
+#include "OrvelUI/Projects/Views/ProjectsView.h"
+#include "OrvelUI/Shell/Views/Theme.h"
+#include "OrvelUIViews/Shell/GoldenImage.h"
+#include "Support/FixedClock.h"
+#include "Support/InMemorySettingsStore.h"
+#include "Support/InMemoryTasks.h"
+#include "Support/ManualExecutor.h"
+#include "Support/ManualScheduler.h"
+#include "Support/OmniFocusPackage.h"
+#include "Support/TemporaryDirectory.h"
+
+namespace orvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Instant now = at("2026-12-16T09:30:00Z");
+
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+Project project(const std::string& id, const std::string& name, const std::string& office = "chiefOfStaff") {
+    return Project{.id = ProjectID(id), .name = name, .office = Office(office), .sensitivity = Sensitivity::general,
+                   .createdAt = now - 86400, .modifiedAt = now - 86400};
+}
+
+NextAction action(const std::string& id, const std::string& title, std::optional<std::string> in = std::nullopt) {
+    return NextAction{.id = TaskID(id), .title = title,
+                      .project = in ? std::optional(ProjectID(*in)) : std::nullopt,
+                      .office = Office::chiefOfStaff(), .createdAt = now - 3600, .modifiedAt = now - 3600};
+}
+
+struct ProjectsViewFixture : ::testing::Test {
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(now);
+    std::shared_ptr<InMemoryTasks> store = std::make_shared<InMemoryTasks>();
+    ProjectsModel model{store, {}, {}, executor, scheduler, Calendar("UTC", "en_US")};
+    OrvelNavigator navigator{OrvelSection::projects};
+    CompanyModeModel mode{scheduler};
+
+    void SetUp() override {
+        auto launch = project("launch", "Launch <b>the</b> site");
+        launch.sensitivity = Sensitivity::restricted;
+        launch.lastMeaningfulActivity = now - 20 * 86400;
+        store->save(launch);
+        store->save(project("hiring", "Hiring", "homeOffice"));
+        store->save(project("idle", "Quiet project"));
+        auto late = action("late", "Send the deck", "launch");
+        late.dueBy = now - 3600;
+        late.isFlagged = true;
+        store->save(late);
+        store->save(action("copy", "Write the copy", "launch"));
+        auto waiting = action("wait", "Offer letter", "hiring");
+        waiting.blockedBy = "Dana";
+        store->save(waiting);
+        store->save(action("inbox", "Renew passport"));
+        for (int i = 0; i < 40; ++i) store->save(project("p" + std::to_string(i), "Filler " + std::to_string(100 + i)));
+    }
+
+    std::unique_ptr<views::ProjectsView> makeView() {
+        auto view = std::make_unique<views::ProjectsView>(model, navigator, mode, scheduler, scheduler,
+                                                          Calendar("UTC", "en_US"));
+        view->resize(900, 720);
+        view->show();
+        executor->runAll();
+        settle();
+        return view;
+    }
+
+    static std::vector<std::string> chips(QWidget& root) {
+        std::vector<std::string> out;
+        for (auto* b : root.findChildren<QPushButton*>())
+            if (b->objectName().startsWith(QStringLiteral("statusChip:")) && b->isVisible())
+                out.push_back(b->objectName().mid(11).toStdString());
+        return out;
+    }
+};
+
+TEST_F(ProjectsViewFixture, ThePageListsFiltersAndRevealsATask) {
+    auto view = makeView();
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("projectsHeadline"))->text(),
+              "1 moving · 1 waiting on someone · 41 stalled · 4 open tasks");
+    EXPECT_EQ(chips(*view), (std::vector<std::string>{"All", "Active", "Blocked", "Stalled"}));
+    // Titles from records are plain text.
+    const auto launchRow = view->rows()->indexOf("launch");
+    ASSERT_GE(launchRow, 0);
+    EXPECT_EQ(view->rows()->index(launchRow).data().toString(), "Launch <b>the</b> site");
+
+    view->findChild<QPushButton*>(QStringLiteral("statusChip:Blocked"))->click();
+    settle();
+    EXPECT_EQ(model.state().statusFilter, ProjectStatus::blocked);
+    EXPECT_EQ(chips(*view), (std::vector<std::string>{"All", "Blocked"}));
+    view->findChild<QPushButton*>(QStringLiteral("officeChip:Home Office"))->click();
+    settle();
+    EXPECT_EQ(model.state().officeFilter, Office::homeOffice());
+
+    // A task of a project far down the list: filters cleared, its card
+    // opened, the row scrolled into view and ringed.
+    navigator.go(OrvelSection::projects, OrvelFocus::action(TaskID("copy")));
+    executor->runAll();
+    settle();
+    EXPECT_FALSE(model.state().statusFilter);
+    EXPECT_FALSE(model.state().officeFilter);
+    scheduler->advance(0.08);
+    settle();
+    const int row = view->rows()->indexOf("copy");
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(view->rows()->row(row).ringed);
+    EXPECT_TRUE(view->rows()->row(row).nested);
+    const QRect shown = view->list()->visualRect(view->rows()->index(row));
+    EXPECT_TRUE(view->list()->viewport()->rect().intersects(shown));
+    scheduler->advance(4);
+    settle();
+    EXPECT_FALSE(view->rows()->row(view->rows()->indexOf("copy")).ringed);
+}
+
+TEST_F(ProjectsViewFixture, ARowsMarkCompletesItAndItsMenuFilesFlagsAndDeletes) {
+    auto view = makeView();
+    const int row = view->rows()->indexOf("inbox");
+    ASSERT_GE(row, 0);
+    const QRect rect = view->list()->visualRect(view->rows()->index(row));
+    const QPoint mark = views::ProjectRowDelegate::completionRect(view->rows()->row(row), rect).center();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, mark, view->list()->viewport()->mapToGlobal(mark), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view->list()->viewport(), &event);
+    }
+    executor->runAll();
+    EXPECT_TRUE(store->action(TaskID("inbox"))->isComplete());
+
+    settle();
+    const int late = view->rows()->indexOf("launch");
+    view->screen().toggleExpanded(ProjectID("launch"));
+    settle();
+    view->showTaskMenu(late + 1, QPoint(10, 10));
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("taskMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (auto* a : menu->actions()) titles << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    EXPECT_EQ(titles.join(QStringLiteral(" | ")),
+              "Unflag | Due today | Clear due date | — | File under | — | Delete");
+    QMenu* fileUnder = nullptr;
+    for (auto* a : menu->actions())
+        if (a->menu()) fileUnder = a->menu();
+    ASSERT_NE(fileUnder, nullptr);
+    EXPECT_EQ(fileUnder->actions().size(), 44);  // the inbox and every project
+    fileUnder->actions()[0]->trigger();
+    executor->runAll();
+    EXPECT_FALSE(store->action(TaskID("late"))->project);
+    menu->close();
+    settle();
+}
+
+TEST_F(ProjectsViewFixture, TheProjectsPageLooksAsItShould) {
+    model.setStatusFilter(std::nullopt);
+    auto view = makeView();
+    view->screen().toggleExpanded(ProjectID("launch"));
+    settle();
+    expectMatchesGolden(*view, "projects-page");
+}
+
+TEST(ProjectsSymbolsTest, EverySymbolTheScreensUseIsDrawnByTheFont) {
+    const QFontMetrics metrics(views::font(views::text::body));
+    for (const char* symbol : {"circle", "checkmark.circle.fill", "flag.fill", "plus.circle", "folder",
+                               "checkmark.seal", "checkmark.circle", "exclamationmark.octagon.fill"}) {
+        const QString glyph = views::symbolGlyph(symbol);
+        EXPECT_NE(glyph, QStringLiteral("\u2022")) << symbol;
+        EXPECT_TRUE(metrics.inFont(glyph.at(0))) << symbol;
+    }
+}
+
+// ---- the OmniFocus pane ---------------------------------------------------------
+
+struct PaneFixture : ::testing::Test {
+    TemporaryDirectory directory;
+    fs::path package = directory / "OmniFocus.ofocus";
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(now);
+    OmniFocusFolderStore folders{settings};
+    std::shared_ptr<OmniFocusStore> omniFocus = std::make_shared<OmniFocusStore>(folders, settings, clock);
+    std::shared_ptr<InMemoryTasks> tasks = std::make_shared<InMemoryTasks>();
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    OmniFocusImportModel model{{omniFocus, folders, tasks, {}, {},
+                                [this](const FilePicking::Request&, FilePicking::Answer a) { a(package); }, "/home",
+                                executor, clock}};
+
+    void SetUp() override {
+        writeTransaction(package, "00000000000000=base.zip", R"(
+            <folder id="f"><name>Work &lt;i&gt;stuff&lt;/i&gt;</name></folder>
+            <task id="p"><name>Launch</name><project><folder idref="f"/><status>active</status></project></task>
+            <task id="t"><task idref="p"/><name>Draft</name></task>)",
+                         now - 3600);
+    }
+    static QString planText(QWidget& pane) {
+        auto* line = pane.findChild<QWidget*>(QStringLiteral("omnifocusPlanLine"));
+        return line ? line->property("planText").toString() : QStringLiteral("<no plan>");
+    }
+};
+
+TEST_F(PaneFixture, ThePaneGoesThroughChoosePlanAndImported) {
+    views::OmniFocusSettingsPane pane(model, clock);
+    pane.resize(760, 900);
+    pane.show();
+    executor->runAll();
+    settle();
+    EXPECT_EQ(pane.findChild<QWidget*>(QStringLiteral("omnifocusPlanLine")), nullptr);
+    pane.findChild<QPushButton*>(QStringLiteral("omnifocusChoose"))->click();
+    executor->runNext();  // remembered; the preview starts
+    settle();
+    EXPECT_EQ(planText(pane), "Reading…");
+    executor->runAll();
+    settle();
+    EXPECT_EQ(planText(pane), "Imported 1 project and 1 task.");
+    EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("omnifocusPath"))->text().toStdString(), package.string());
+    EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("omnifocusFreshness"))->text(),
+              "OmniFocus last wrote this a few minutes ago.");
+    // Folder names from the database are plain text.
+    EXPECT_NE(pane.findChild<QLabel*>(QStringLiteral("omnifocusFolder:Work <i>stuff</i>")), nullptr);
+    auto* import = pane.findChild<QPushButton*>(QStringLiteral("omnifocusImport"));
+    ASSERT_TRUE(import->isEnabled());
+    import->click();
+    settle();
+    EXPECT_FALSE(pane.findChild<QPushButton*>(QStringLiteral("omnifocusImport"))->isEnabled());
+    executor->runAll();
+    settle();
+    EXPECT_EQ(planText(pane), "Imported 1 project and 1 task.");
+    EXPECT_EQ(pane.findChild<QLabel*>(QStringLiteral("omnifocusPlanNote"))->text(),
+              "They are in Projects & Tasks now, and yours to edit.");
+    EXPECT_FALSE(pane.findChild<QPushButton*>(QStringLiteral("omnifocusImport"))->isEnabled());
+    EXPECT_EQ(tasks->actions(true).size(), 1u);
+}
+
+}  // namespace
+}  // namespace orvel::testing
