@@ -29,4 +29,6 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelUI/Projects/ProjectsPresenterTests.cpp
   tests/OrvelUI/Projects/ProjectsScreenModelTests.cpp
   tests/OrvelUIViews/Projects/ProjectsViewTests.cpp
+  tests/OrvelUI/Today/DailyBriefBuilderTests.cpp
+  tests/OrvelUI/Today/TodayPresenterTests.cpp
 )
