@@ -135,7 +135,10 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
             auto journal = p.durableJournal();
             if (!journal) throw OrvelError("Not recorded: the Vault is not open.");
             journal->append(event);
-            p.executor->post([services = p.services.get()] { services->refresh(); });
+            // Posted work may run after the app has stopped: it checks first.
+            p.executor->post([services = p.services.get(), stopping = p.stopping] {
+                if (!*stopping) services->refresh();
+            });
         },
         p.executor, p.options.clock, text::currentLocale(),
         [assistant = p.assistant.get()](const std::string& question) { return assistant->answerAloud(question); },
