@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OrvelCore/Net/HttpError.h"
+#include "OrvelCore/Net/ServerText.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelVoice/Mp3Decoder.h"
 
@@ -118,7 +119,9 @@ std::string ElevenLabsSynthesizer::fetchAudio(const std::string& text) {
         throw SpeechSynthesisError::unavailable(error.what());
     }
     if (response.status == 0) throw SpeechSynthesisError::unavailable("ElevenLabs returned no response");
-    if (response.status != 200) throw SpeechSynthesisError::unavailable(reasonFor(response.status, response.body));
+    // A server may echo the request's headers: the key never goes further.
+    if (response.status != 200)
+        throw SpeechSynthesisError::unavailable(withoutSecrets(reasonFor(response.status, response.body), {*key}));
     if (response.body.empty()) throw SpeechSynthesisError::unavailable("ElevenLabs returned no audio");
     return std::move(response.body);
 }
@@ -133,19 +136,33 @@ void ElevenLabsSynthesizer::speak(const std::string& text) {
     if (!audio) throw SpeechSynthesisError::unavailable("the audio ElevenLabs returned could not be played");
 
     auto call = std::make_shared<Pending>();
-    output_->reset();  // before the call is visible, so a stop from now on cuts the playback
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // An older answer still on the device is stopped, and this one starts
+        // only once that playback has returned: clearing the abort before it
+        // has seen it would let it play on over this one.
+        if (devicePlaying_) {
+            if (pending_) pending_->wasCancelled = true;
+            pending_.reset();
+            output_->abort();
+            deviceFree_.wait(lock, [this] { return !devicePlaying_; });
+        }
+        output_->reset();  // before the call is visible, so a stop from now on cuts the playback
         pending_ = call;
         playing_ = true;
+        devicePlaying_ = true;
     }
     output_->play(*audio);
+    bool cancelled = false;
     {
         std::lock_guard lock(mutex_);
+        devicePlaying_ = false;
         if (pending_ == call) pending_.reset();
         playing_ = pending_ != nullptr;
-        if (call->wasCancelled) throw SpeechSynthesisError::interrupted();
+        cancelled = call->wasCancelled;
     }
+    deviceFree_.notify_all();
+    if (cancelled) throw SpeechSynthesisError::interrupted();
 }
 
 void ElevenLabsSynthesizer::stopSpeaking() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,8 @@ private:
     std::string modelID_;
     std::shared_ptr<Pending> pending_;
     bool playing_ = false;
+    bool devicePlaying_ = false;  // a play() is under way on the output
+    std::condition_variable deviceFree_;
 };
 
 }  // namespace orvel

@@ -1,7 +1,9 @@
 #include "OrvelVoice/VoiceSession.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -347,25 +349,53 @@ void VoiceSession::startStreaming(Done done) {
         });
 }
 
+struct VoiceSession::PumpEnd {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+
+    void mark() {
+        {
+            std::lock_guard lock(mutex);
+            reached = true;
+        }
+        changed.notify_all();
+    }
+    // False when the time ran out first.
+    bool waitFor(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [this] { return reached; });
+    }
+};
+
 // The transcript pump reads the recogniser's events on a thread of its own
-// and hands each to the screen thread, holding the session only weakly.
+// and hands each to the screen thread, holding the session only weakly. It
+// marks its end once the recogniser's `finished`, or the end of the stream,
+// has been posted, so whatever is queued behind the mark comes after the
+// last words.
 void VoiceSession::startPump(std::shared_ptr<AsyncStream<TranscriptEvent>> stream) {
     stopPump();
     std::weak_ptr<VoiceSession> weak = weak_from_this();
-    streamTask_ = std::jthread([weak, stream, executor = executor_](std::stop_token stop) {
+    auto end = std::make_shared<PumpEnd>();
+    pumpEnd_ = end;
+    streamTask_ = std::jthread([weak, stream, end, executor = executor_](std::stop_token stop) {
         try {
             while (auto event = stream->next(stop)) {
+                const bool finished = event->kind() == TranscriptEvent::Case::finished;
                 executor->post([weak, event = std::move(*event)] {
                     if (auto self = weak.lock()) self->handle(event);
                 });
+                if (finished) end->mark();
             }
         } catch (const std::exception& error) {
-            if (stop.stop_requested()) return;
-            executor->post([weak, what = std::string(error.what())] {
-                if (auto self = weak.lock())
-                    self->fail("Transcription stopped unexpectedly.", what, tryListeningAgain, {});
-            });
+            if (!stop.stop_requested()) {
+                executor->post([weak, what = std::string(error.what())] {
+                    if (auto self = weak.lock())
+                        self->fail("Transcription stopped unexpectedly.", what, tryListeningAgain, {});
+                });
+            }
         }
+        end->mark();
     });
 }
 
@@ -375,6 +405,7 @@ void VoiceSession::stopPump() {
         streamTask_.join();
     }
     streamTask_ = std::jthread();
+    pumpEnd_.reset();
 }
 
 void VoiceSession::handle(const TranscriptEvent& event) {
@@ -401,19 +432,22 @@ void VoiceSession::stop(Done done) {
         s.microphoneState = MicrophoneState::finalizing();
         s.turnState = TurnState::finalizing;
     });
-    // The recogniser delivers its last words while it stops; the pump hands
-    // them on before the turn is kept (the rest of stopping is queued behind
-    // what the pump posted).
+    // The recogniser delivers its last words while it stops, on its own
+    // time: stopping waits (off the screen thread, for a bounded time) until
+    // the pump has posted the recogniser's `finished` or the stream's end,
+    // and the rest of stopping is queued behind what the pump posted.
+    auto delivered = std::make_shared<bool>(true);
     executor_->run(
-        [recognizer = recognizer_] {
+        [recognizer = recognizer_, end = pumpEnd_, timeout = stopTimeout_, delivered] {
             try {
                 recognizer->stop();
             } catch (...) {
                 // Whatever was heard stays in the transcript.
             }
+            if (end) *delivered = end->waitFor(timeout);
         },
-        [self = shared_from_this(), noted, done = std::move(done)]() mutable {
-            self->executor_->post([self, noted, done = std::move(done)]() mutable {
+        [self = shared_from_this(), noted, delivered, done = std::move(done)]() mutable {
+            self->executor_->post([self, noted, delivered, done = std::move(done)]() mutable {
                 self->stopPump();
                 self->finishListening();
                 const auto words = wordCount(self->state_.transcript.finalText());
@@ -421,6 +455,8 @@ void VoiceSession::stop(Done done) {
                 std::string summary = fmt::format(
                     "Stopped listening after {}. Kept {}{}.", self->listeningDurationText(noted), plural(words, "word"),
                     self->state_.transcript.requiresVerificationBeforeDurableCapture() ? ", some low confidence" : "");
+                if (!*delivered)
+                    summary += " Speech recognition did not finish in time, so the last words may be missing.";
                 self->journal(self->voiceEvent(std::move(summary), OrvelActor::user(), std::nullopt),
                               [self, done = std::move(done)]() mutable {
                                   if (self->state_.mode == ConversationMode::command && self->canRespond())

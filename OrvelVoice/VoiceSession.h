@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,11 @@ public:
     // "42s", "2m 5s", "62m 5s"; "an unknown duration" without a start.
     std::string listeningDurationText(std::optional<Instant> from) const;
 
+    // How long stopping waits for the recogniser to deliver its last words
+    // (its stream reporting `finished` or ending) before keeping what it has.
+    static constexpr std::chrono::milliseconds defaultStopTimeout{3000};
+    void setStopTimeout(std::chrono::milliseconds timeout) { stopTimeout_ = timeout; }
+
 private:
     VoiceSession(std::shared_ptr<SpeechRecognizing> recognizer, std::shared_ptr<AppleSpeechTranscriber> transcriberControl,
                  std::string locale, RecordEvent recordEvent, std::shared_ptr<Executor> executor,
@@ -123,6 +129,11 @@ private:
     std::optional<std::uint64_t> answerTask_;
     std::uint64_t nextAnswerTask_ = 1;
     std::jthread streamTask_;
+    // Set by the pump once it has posted the recogniser's `finished` or the
+    // end of its stream.
+    struct PumpEnd;
+    std::shared_ptr<PumpEnd> pumpEnd_;
+    std::chrono::milliseconds stopTimeout_ = defaultStopTimeout;
     std::map<std::size_t, std::function<void(const State&)>> listeners_;
     std::size_t nextListener_ = 1;
 };

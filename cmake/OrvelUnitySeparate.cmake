@@ -4,6 +4,13 @@
 # a plain build batches too.
 set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelCore/Attention/MatteringEvidence.cpp
+  OrvelHost/App/PeopleWiring.cpp
+  OrvelUI/People/PeopleModel.cpp
+  OrvelUI/People/PeoplePresenter.cpp
+  OrvelUI/People/Views/PeopleList.cpp
+  OrvelUI/People/Views/PeopleView.cpp
+  OrvelUI/People/Views/PersonDetailView.cpp
+  OrvelUI/People/Views/PersonEditors.cpp
   OrvelUI/Shell/Views/RootWindow.cpp
   OrvelUI/Shell/Views/VoiceBarView.cpp
   tests/OrvelCore/Attention/FollowUpNudgeTests.cpp
@@ -31,4 +38,7 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelUIViews/Projects/ProjectsViewTests.cpp
   tests/OrvelUI/Today/DailyBriefBuilderTests.cpp
   tests/OrvelUI/Today/TodayPresenterTests.cpp
+  tests/OrvelUI/People/PeopleIndexerTests.cpp
+  tests/OrvelUI/People/PeopleModelTests.cpp
+  tests/OrvelUI/People/PeoplePresenterTests.cpp
 )

@@ -20,6 +20,7 @@ void feedStreamLines(std::string_view input, Read read) {
         if (auto piece = read(state, input.substr(start, end - start))) handedOn += *piece;
         start = end + 1;
     }
+    if (auto rest = state.finish()) handedOn += *rest;
     if (handedOn != state.text) __builtin_trap();
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "OrvelConnectors/Calendar/ICalendarReader.h"
 #include "OrvelConnectors/Support/FolderWatcher.h"
@@ -81,10 +85,23 @@ ICalendarFolderStore::Scan ICalendarFolderStore::scan(bool withContents) const {
     auto addTitle = [&](const std::string& title) {
         if (std::find(out.titles.begin(), out.titles.end(), title) == out.titles.end()) out.titles.push_back(title);
     };
+    // Each real file is read once, however many links lead to it (a link
+    // back to a chosen folder would read its calendars twice).
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto firstVisit = [&](const std::filesystem::path& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return true;  // reading it will say what is wrong
+        return seen.emplace(info.st_dev, info.st_ino).second;
+    };
+    auto reportLinks = [&](const localfiles::Listing& listing) {
+        for (const auto& [link, why] : listing.unfollowable)
+            out.problems.push_back({link.string(), "It is a link that cannot be followed: " + why});
+    };
     auto addCollection = [&](const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files) {
         if (files.empty()) return;
         const auto title = folderTitle(folder);
         for (const auto& file : files) {
+            if (!firstVisit(file)) continue;
             CalendarFile entry{file, title, std::nullopt};
             std::error_code ec;
             const auto modified = std::filesystem::last_write_time(file, ec);
@@ -120,10 +137,12 @@ ICalendarFolderStore::Scan ICalendarFolderStore::scan(bool withContents) const {
     for (const auto& folder : access_.folders()) {
         auto top = localfiles::list(folder, kCalendarExtensions);
         if (top.problem) out.problems.push_back({folder.string(), *top.problem});
+        reportLinks(top);
         addCollection(folder, top.files);
         for (const auto& sub : top.folders) {
             auto inner = localfiles::list(sub, kCalendarExtensions);
             if (inner.problem) out.problems.push_back({sub.string(), *inner.problem});
+            reportLinks(inner);
             addCollection(sub, inner.files);
         }
     }

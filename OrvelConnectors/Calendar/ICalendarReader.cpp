@@ -4,12 +4,17 @@
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace orvel {
 
@@ -28,9 +33,156 @@ struct OwnedComponent {
     }
 };
 
+// The text as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    std::int32_t i = 0;
+    while (i < length) {
+        const std::int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(data, i, length, c);
+        if (c < 0) out += "\xEF\xBF\xBD";
+        else out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return out;
+}
+
 std::optional<std::string> textOf(const char* s) {
     if (!s) return std::nullopt;
-    return std::string(s);
+    return validUtf8(s);
+}
+
+// The SUMMARY and LOCATION of each VEVENT as written (libical trims the
+// spaces around a value, and drops a value of spaces), in document order of
+// the events that sit directly in calendars, unescaped.
+struct RawTexts {
+    std::optional<std::string> summary, location;
+};
+
+std::string unescapedText(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            out += (next == 'n' || next == 'N') ? '\n' : next;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+std::vector<RawTexts> rawTexts(std::string_view text) {
+    std::vector<RawTexts> out;
+    std::vector<std::string> open;  // components, outermost first
+    bool inEvent = false;           // directly in a top-level VEVENT
+    std::size_t pos = 0;
+    std::string line;
+    auto upper = [](std::string_view s) {
+        std::string u(s);
+        for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return u;
+    };
+    while (pos < text.size()) {
+        // One logical line, folds joined.
+        line.clear();
+        for (bool first = true;; first = false) {
+            auto end = text.find('\n', pos);
+            if (end == std::string_view::npos) end = text.size();
+            auto piece = text.substr(pos, end - pos);
+            if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
+            if (!first && !piece.empty()) piece.remove_prefix(1);
+            line.append(piece);
+            pos = end + 1;
+            if (pos >= text.size() || (text[pos] != ' ' && text[pos] != '\t')) break;
+        }
+        bool quoted = false;
+        std::size_t colon = std::string::npos;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '"') quoted = !quoted;
+            else if (line[i] == ':' && !quoted) {
+                colon = i;
+                break;
+            }
+        }
+        if (colon == std::string::npos) continue;
+        const auto head = std::string_view(line).substr(0, colon);
+        const auto name = upper(head.substr(0, head.find(';')));
+        const auto value = std::string_view(line).substr(colon + 1);
+        if (name == "BEGIN") {
+            const auto kind = upper(value);
+            const bool topLevel = std::all_of(open.begin(), open.end(), [](const auto& c) { return c == "VCALENDAR"; });
+            inEvent = kind == "VEVENT" && topLevel;
+            if (inEvent) out.emplace_back();
+            open.push_back(kind);
+        } else if (name == "END") {
+            if (!open.empty()) open.pop_back();
+            inEvent = !open.empty() && open.back() == "VEVENT" &&
+                      std::all_of(open.begin(), open.end() - 1, [](const auto& c) { return c == "VCALENDAR"; });
+        } else if (inEvent && (name == "SUMMARY" || name == "LOCATION")) {
+            auto& slot = name == "SUMMARY" ? out.back().summary : out.back().location;
+            if (!slot) slot = unescapedText(value);
+        }
+    }
+    return out;
+}
+
+// The text as written when libical's reading of it is that text trimmed
+// (or dropped for being only spaces); libical's otherwise.
+std::optional<std::string> asWritten(const char* parsed, const std::optional<std::string>& raw) {
+    if (!raw) return textOf(parsed);
+    const auto first = raw->find_first_not_of(" \t");
+    const std::string trimmed =
+        first == std::string::npos ? std::string() : raw->substr(first, raw->find_last_not_of(" \t") - first + 1);
+    if ((parsed && trimmed == parsed) || (!parsed && trimmed.empty() && !raw->empty())) return validUtf8(*raw);
+    return textOf(parsed);
+}
+
+// What libical must never be given: components nested deeper than this
+// (its walk and its free recurse) or a line with more parameters than this
+// (its parser slows with the square of their number).
+constexpr int maximumNesting = 64;
+constexpr int maximumParameters = 256;
+
+// Why the text is refused before parsing, if it is. One pass over the text,
+// line folding followed.
+std::optional<std::string> shapeProblem(std::string_view text) {
+    int depth = 0;
+    int parameters = 0;
+    bool inValue = false, quoted = false;
+    auto startsLine = [&](std::size_t i, std::string_view word) {
+        if (text.size() - i < word.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (std::toupper(static_cast<unsigned char>(text[i + k])) != word[k]) return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lineStart = i == 0 || text[i - 1] == '\n';
+        if (lineStart && text[i] != ' ' && text[i] != '\t') {
+            // A new logical line.
+            parameters = 0;
+            inValue = quoted = false;
+            if (startsLine(i, "BEGIN:")) {
+                if (++depth > maximumNesting)
+                    return "Its parts are nested more than " + std::to_string(maximumNesting) + " deep.";
+            } else if (startsLine(i, "END:")) {
+                depth = std::max(0, depth - 1);
+            }
+        } else if (lineStart) {
+            continue;  // the space of a folded line
+        }
+        if (inValue) continue;
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        else if (c == ':' && !quoted) inValue = true;
+        else if (c == ';' && !quoted && ++parameters > maximumParameters)
+            return "A line has more than " + std::to_string(maximumParameters) + " parameters.";
+    }
+    return std::nullopt;
 }
 
 // Days from 1970-01-01 to a proleptic Gregorian date.
@@ -220,29 +372,90 @@ std::optional<Occurrence> timesOf(icalcomponent* event, const Document& doc) {
 
 bool isCancelled(icalcomponent* event) { return icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED; }
 
+// The wall-clock seconds between occurrences of a rule that has no BY
+// parts and repeats at most weekly; none for any other.
+std::optional<double> fixedStep(const icalrecurrencetype& rule) {
+    for (const short* parts : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day,
+                               rule.by_year_day, rule.by_week_no, rule.by_month, rule.by_set_pos})
+        if (parts[0] != ICAL_RECURRENCE_ARRAY_MAX) return std::nullopt;
+    const double interval = std::max<short>(1, rule.interval);
+    switch (rule.freq) {
+        case ICAL_SECONDLY_RECURRENCE: return interval;
+        case ICAL_MINUTELY_RECURRENCE: return 60 * interval;
+        case ICAL_HOURLY_RECURRENCE: return 3'600 * interval;
+        case ICAL_DAILY_RECURRENCE: return 86'400 * interval;
+        case ICAL_WEEKLY_RECURRENCE: return 7 * 86'400 * interval;
+        default: return std::nullopt;
+    }
+}
+
+// Whether wall-clock time `a` is before `b`, both as written.
+bool earlier(const icaltimetype& a, const icaltimetype& b) {
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+
+bool isSubDaily(icalrecurrencetype_frequency frequency) {
+    return frequency == ICAL_SECONDLY_RECURRENCE || frequency == ICAL_MINUTELY_RECURRENCE ||
+           frequency == ICAL_HOURLY_RECURRENCE;
+}
+
 class Expansion {
 public:
-    Expansion(const Document& doc, Instant from, Instant to, ICalendarReader::Result& result)
-        : doc_(doc), from_(from), to_(to), result_(result) {}
+    Expansion(const Document& doc, Instant from, Instant to, std::size_t documentSize, ICalendarReader::Result& result)
+        : doc_(doc),
+          from_(from),
+          to_(to),
+          textBudget_(2 * documentSize + (8u << 20)),
+          notesBudget_(2 * documentSize + (8u << 20)),
+          result_(result) {}
+
+    // The first thing lost is what the read reports.
+    void note(std::string problem) {
+        if (!result_.problem) result_.problem = std::move(problem);
+    }
+
+    bool isFull() const { return full_; }
+
+    // The texts of each event as written, where known.
+    void setRawTexts(std::map<icalcomponent*, RawTexts> raw) { raw_ = std::move(raw); }
 
     // One occurrence: kept when it overlaps the window and is not cancelled.
     void emit(icalcomponent* event, Instant start, Instant end, bool isAllDay) {
         if (end < start) end = start;
         const bool overlaps = start < to_ && (end > from_ || (start == end && start >= from_));
         if (!overlaps || isCancelled(event)) return;
+        if (result_.events.size() >= static_cast<std::size_t>(ICalendarReader::maximumOccurrences)) {
+            full();
+            return;
+        }
+        const auto& texts = textsOf(event);
         CalendarEventStore::Event out;
         out.start = start;
         out.end = end;
         out.isAllDay = isAllDay;
-        out.identifier = textOf(icalcomponent_get_uid(event));
-        out.title = textOf(icalcomponent_get_summary(event));
-        out.location = textOf(icalcomponent_get_location(event));
-        out.notes = textOf(icalcomponent_get_description(event));
-        for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
-             a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
-            icalparameter* cn = icalproperty_get_first_parameter(a, ICAL_CN_PARAMETER);
-            out.attendees.push_back({cn ? textOf(icalparameter_get_cn(cn)) : std::nullopt});
+        out.identifier = texts.identifier;
+        out.title = texts.title;
+        out.location = texts.location;
+        out.attendees = texts.attendees;
+        // Every occurrence carries its own copy of the texts. Past a budget
+        // in proportion to the file, notes are left out (they may take half
+        // of it), then occurrences.
+        auto size = [](const std::optional<std::string>& t) { return t ? t->size() : 0; };
+        std::size_t cost = size(out.identifier) + size(out.title) + size(out.location);
+        for (const auto& a : out.attendees) cost += size(a.displayName);
+        if (texts.notes && notesBudget_ < texts.notes->size()) {
+            note("Some occurrences are shown without their notes: together they would take far more memory "
+                 "than the file.");
+        } else {
+            out.notes = texts.notes;
         }
+        if (cost > textBudget_) {
+            full();
+            return;
+        }
+        textBudget_ -= cost;
+        notesBudget_ -= size(out.notes);
         result_.events.push_back(std::move(out));
     }
 
@@ -257,43 +470,46 @@ public:
 
     // Every occurrence of a repeating event, less those excluded or
     // overridden.
-    void repeating(icalcomponent* master, const Occurrence& times, const std::set<Instant>& overridden) {
+    // An override for this and every later instance (RANGE=THISANDFUTURE):
+    // the instance it replaces, its texts and its move.
+    struct Future {
+        Instant replaces;
+        icalcomponent* override;
+        TimeInterval shift;
+        std::optional<TimeInterval> length;
+    };
+
+    void repeating(icalcomponent* master, const Occurrence& times, const std::set<Instant>& overridden,
+                   const std::vector<Future>& futures = {}) {
+        if (full_) return;
         auto first = doc_.instant(times.start);
         if (!first) return;
         const auto masterEnd = doc_.instant(times.end).value_or(*first);
         const TimeInterval length = std::max<TimeInterval>(0, masterEnd - *first);
         const int allDayLength = times.start.is_date ? std::max(0, doc_.local().wholeDays(*first, masterEnd)) : 0;
 
-        std::map<Instant, icaltimetype> starts{{*first, times.start}};
-        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-            const auto rule = icalproperty_get_rrule(p);
-            icalrecur_iterator* it = icalrecur_iterator_new(rule, times.start);
-            if (!it) {
-                result_.problem = "A repeating event has a rule that cannot be read.";
-                continue;
-            }
-            // A rule without a count may start near the window instead of
-            // walking from the first occurrence, however long ago.
-            const Instant skipTo = from_ - length - 2 * 86'400.0 - allDayLength * 86'400.0;
-            if (rule.count == 0 && skipTo > *first) icalrecur_iterator_set_start(it, doc_.wallTime(skipTo, times.start));
-            for (int n = 0; n < ICalendarReader::maximumOccurrences; ++n) {
-                icaltimetype next = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(next)) break;
-                next.zone = times.start.zone;
-                next.is_date = times.start.is_date;
-                auto at = doc_.instant(next);
-                if (!at || *at >= to_) break;
-                starts.emplace(*at, next);
-            }
-            icalrecur_iterator_free(it);
-        }
+        std::map<Instant, Start> starts{{*first, {times.start, std::nullopt}}};
+        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p && !full_;
+             p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY))
+            follow(p, times, *first, length, allDayLength, starts);
         for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
             const auto rdate = icalproperty_get_rdate(p);
-            icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-            t = doc_.zoned(t, p);
-            if (auto at = doc_.instant(t)) starts.emplace(*at, t);
+            if (!icaltime_is_null_time(rdate.time)) {
+                const auto t = doc_.zoned(rdate.time, p);
+                if (auto at = doc_.instant(t)) starts.emplace(*at, Start{t, std::nullopt});
+                continue;
+            }
+            // A period: that occurrence lasts as long as its period.
+            const auto t = doc_.zoned(rdate.period.start, p);
+            const auto at = doc_.instant(t);
+            if (!at) continue;
+            std::optional<Instant> end;
+            if (!icaltime_is_null_time(rdate.period.end))
+                end = doc_.instant(doc_.zoned(rdate.period.end, p));
+            else
+                end = doc_.instant(icaltime_add(t, rdate.period.duration));
+            starts.emplace(*at, Start{t, std::max<TimeInterval>(0, end.value_or(*at) - *at)});
         }
         for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
@@ -309,10 +525,22 @@ public:
             }
         }
 
-        for (const auto& [at, wall] : starts) {
+        for (const auto& [at, start] : starts) {
             if (overridden.contains(at)) continue;
-            if (wall.is_date) {
-                icaltimetype endDay = wall;
+            // The latest this-and-future override at or before it holds.
+            const Future* future = nullptr;
+            for (const auto& f : futures)
+                if (f.replaces <= at && (!future || f.replaces > future->replaces)) future = &f;
+            if (future) {
+                const auto moved = at + future->shift;
+                const auto span = future->length ? *future->length : start.length.value_or(length);
+                emit(future->override, moved, moved + span, start.wall.is_date);
+                continue;
+            }
+            if (start.length) {
+                emit(master, at, at + *start.length, start.wall.is_date);
+            } else if (start.wall.is_date) {
+                icaltimetype endDay = start.wall;
                 icaltime_adjust(&endDay, allDayLength, 0, 0, 0);
                 emit(master, at, doc_.instant(endDay).value_or(at), true);
             } else {
@@ -322,8 +550,170 @@ public:
     }
 
 private:
+    struct Start {
+        icaltimetype wall;
+        std::optional<TimeInterval> length;  // an RDATE period's own
+    };
+
+    // An event's texts, read once however many occurrences it has.
+    struct Texts {
+        std::optional<std::string> identifier, title, location, notes;
+        std::vector<CalendarEventStore::Attendee> attendees;
+    };
+
+    const Texts& textsOf(icalcomponent* event) {
+        auto it = texts_.find(event);
+        if (it != texts_.end()) return it->second;
+        Texts t;
+        t.identifier = textOf(icalcomponent_get_uid(event));
+        const auto raw = raw_.find(event);
+        t.title = raw == raw_.end() ? textOf(icalcomponent_get_summary(event))
+                                    : asWritten(icalcomponent_get_summary(event), raw->second.summary);
+        t.location = raw == raw_.end() ? textOf(icalcomponent_get_location(event))
+                                       : asWritten(icalcomponent_get_location(event), raw->second.location);
+        t.notes = textOf(icalcomponent_get_description(event));
+        for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
+             a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+            icalparameter* cn = icalproperty_get_first_parameter(a, ICAL_CN_PARAMETER);
+            t.attendees.push_back({cn ? textOf(icalparameter_get_cn(cn)) : std::nullopt});
+        }
+        return texts_.emplace(event, std::move(t)).first->second;
+    }
+
+    void full() {
+        if (!full_)
+            note("More than " + std::to_string(ICalendarReader::maximumOccurrences) +
+                 " occurrences fall in the window; the rest were left out.");
+        full_ = true;
+    }
+
+    // The occurrences of one RRULE up to the window's end. libical walks a
+    // rule one step of its frequency at a time, however rarely it matches
+    // (a rule that never occurs would be walked for centuries), so every
+    // rule is given an UNTIL no later than the window's end, a COUNT is
+    // counted here, and the steps of a read are bounded.
+    void follow(icalproperty* property, const Occurrence& times, Instant first, TimeInterval length,
+                int allDayLength, std::map<Instant, Start>& starts) {
+        auto rule = icalproperty_get_rrule(property);
+        const int count = rule.count;
+        rule.count = 0;
+        // Wall-clock times in the event's own zone; libical steps through
+        // them as they are written.
+        auto wallOf = [&](Instant t) {
+            auto w = doc_.wallTime(t, times.start);
+            w.zone = nullptr;
+            return w;
+        };
+        icaltimetype start = times.start;
+        start.zone = nullptr;
+
+        // Occurrences from here on may reach into the window (a margin for
+        // a change of clocks and whole days).
+        const bool subDaily = isSubDaily(rule.freq);
+        const TimeInterval margin = subDaily ? 3'600.0 : 2 * 86'400.0 + allDayLength * 86'400.0;
+        const Instant keepFrom = from_ - length - margin;
+        Instant walkFrom = count == 0 ? std::max(first, keepFrom) : first;
+        int seen = 0;
+        // A counted rule of fixed steps (no BY parts, at most weekly) need
+        // not be walked from its start: the occurrences before the window
+        // are counted by arithmetic on wall-clock time.
+        if (const auto step = fixedStep(rule); count > 0 && step && keepFrom > first) {
+            const double firstWall = wallSeconds(start);
+            const double skipped = std::floor((wallSeconds(wallOf(keepFrom)) - firstWall) / *step);
+            if (skipped >= count) return;
+            if (skipped > 0) {
+                seen = static_cast<int>(skipped);
+                const auto wall = static_cast<time_t>(firstWall + skipped * *step);
+                std::tm parts{};
+                gmtime_r(&wall, &parts);
+                icaltimetype t = start;
+                t.year = parts.tm_year + 1900;
+                t.month = parts.tm_mon + 1;
+                t.day = parts.tm_mday;
+                t.hour = parts.tm_hour;
+                t.minute = parts.tm_min;
+                t.second = parts.tm_sec;
+                t.zone = times.start.zone;
+                walkFrom = std::max(first, doc_.instant(t).value_or(first));
+            }
+        }
+        Instant until = to_ + margin;
+        if (!icaltime_is_null_time(rule.until)) {
+            icaltimetype u = rule.until;
+            const bool dateOnly = u.is_date;
+            if (!icaltime_is_utc(u) && !u.zone) u.zone = times.start.zone;  // written in the start's terms
+            if (auto own = doc_.instant(u)) until = std::min(until, dateOnly ? *own + 86'399.0 : *own);
+        }
+        bool cut = false;
+        if (subDaily) {
+            const double unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1.0
+                                : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60.0
+                                                                        : 3'600.0;
+            const double step = unit * std::max<short>(1, rule.interval);
+            const double steps = std::max(0.0, (until - walkFrom) / step);
+            if (steps > static_cast<double>(stepsLeft_)) {
+                until = walkFrom + static_cast<double>(stepsLeft_) * step;
+                cut = true;
+            }
+            stepsLeft_ -= static_cast<std::int64_t>(std::min(steps, static_cast<double>(stepsLeft_)));
+        }
+        if (until < walkFrom) return;
+        rule.until = wallOf(until);
+
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+        if (!it) {
+            note("A repeating event has a rule that cannot be read.");
+            return;
+        }
+        if (walkFrom > first) icalrecur_iterator_set_start(it, wallOf(walkFrom));
+        // A day early, so that no change of clocks can move one in.
+        const auto keepFromWall = wallOf(keepFrom - 86'400.0);
+        bool ended = false;
+        for (;;) {
+            if (count > 0 && seen >= count) {
+                ended = true;
+                break;
+            }
+            if (!subDaily && --occurrenceStepsLeft_ < 0) {
+                cut = true;
+                break;
+            }
+            icaltimetype next = icalrecur_iterator_next(it);
+            if (icaltime_is_null_time(next)) break;
+            ++seen;
+            if (earlier(next, keepFromWall)) continue;  // long before the window: no need to convert it
+            next.zone = times.start.zone;
+            next.is_date = times.start.is_date;
+            auto at = doc_.instant(next);
+            if (!at || *at >= to_) {
+                ended = true;
+                break;
+            }
+            if (*at < keepFrom) continue;
+            starts.emplace(*at, Start{next, std::nullopt});
+            if (starts.size() > static_cast<std::size_t>(ICalendarReader::maximumOccurrences) + 1'000) {
+                full();
+                break;
+            }
+        }
+        icalrecur_iterator_free(it);
+        if (cut && !ended) {
+            const char* text = icalproperty_get_value_as_string(property);
+            note("A repeating event (" + std::string(text ? text : "") +
+                 ") repeats too often to follow through the whole window; its later occurrences were left out.");
+        }
+    }
+
     const Document& doc_;
     Instant from_, to_;
+    // Bytes of texts the kept occurrences may still copy.
+    std::size_t textBudget_, notesBudget_;
+    // Steps of rules a read may still walk, all rules together.
+    std::int64_t stepsLeft_ = ICalendarReader::maximumRuleSteps;
+    std::int64_t occurrenceStepsLeft_ = 10 * ICalendarReader::maximumRuleSteps;
+    bool full_ = false;
+    std::map<icalcomponent*, RawTexts> raw_;
+    std::map<icalcomponent*, Texts> texts_;
     ICalendarReader::Result& result_;
 };
 
@@ -340,10 +730,36 @@ void collectEvents(icalcomponent* c, std::vector<icalcomponent*>& events, std::v
         collectEvents(child, events, calendars);
 }
 
+// Whether a note libical left in the tree tells of something lost that
+// this reader would have used. An empty value (legal for LOCATION,
+// DESCRIPTION and the like) loses nothing, nor does an unknown property or
+// one the reader never reads.
+bool losesSomething(icalproperty* error, const char* text) {
+    const std::string_view message(text);
+    if (message.starts_with("No value for ")) return false;
+    icalparameter* type = icalproperty_get_first_parameter(error, ICAL_XLICERRORTYPE_PARAMETER);
+    const auto kind = type ? icalparameter_get_xlicerrortype(type) : ICAL_XLICERRORTYPE_NONE;
+    if (kind == ICAL_XLICERRORTYPE_COMPONENTPARSEERROR) return true;
+    static constexpr std::string_view read[] = {"DTSTART",  "DTEND",   "DURATION", "RRULE",  "RDATE",
+                                                "EXDATE",   "RECURRENCE-ID", "SUMMARY", "LOCATION",
+                                                "DESCRIPTION", "ATTENDEE", "UID", "STATUS", "SEQUENCE", "DTSTAMP",
+                                                "TZID"};
+    for (auto name : read) {
+        for (auto at = message.find(name); at != std::string_view::npos; at = message.find(name, at + 1)) {
+            const bool before = at == 0 || message[at - 1] == ' ' || message[at - 1] == ':';
+            const auto end = at + name.size();
+            const bool after = end == message.size() || message[end] == ' ' || message[end] == ';' ||
+                               message[end] == ':' || message[end] == '.';
+            if (before && after) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> firstError(icalcomponent* c) {
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY))
-        if (const char* text = icalproperty_get_xlicerror(p)) return std::string(text);
+        if (const char* text = icalproperty_get_xlicerror(p); text && losesSomething(p, text)) return std::string(text);
     for (icalcomponent* child = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); child;
          child = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
         if (auto e = firstError(child)) return e;
@@ -355,6 +771,10 @@ std::optional<std::string> firstError(icalcomponent* c) {
 ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant from, Instant to,
                                               const Calendar& local) {
     Result result;
+    if (auto problem = shapeProblem(document)) {
+        result.problem = *problem;
+        return result;
+    }
     std::lock_guard lock(libicalLock());
     static const bool prepared = [] {
         icalerror_set_errors_are_fatal(0);
@@ -374,21 +794,98 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
     if (auto error = firstError(root.component)) result.problem = "Part of it could not be read: " + *error;
 
     Document doc(root.component, local);
-    Expansion expansion(doc, from, to, result);
+    Expansion expansion(doc, from, to, document.size(), result);
+    {
+        // libical keeps the events in the order they are written.
+        auto raw = rawTexts(document);
+        std::map<icalcomponent*, RawTexts> byEvent;
+        for (std::size_t i = 0; i < events.size() && i < raw.size(); ++i) byEvent.emplace(events[i], std::move(raw[i]));
+        expansion.setRawTexts(std::move(byEvent));
+    }
+
+    // Where a client left several copies of one event (or of one moved
+    // occurrence), the one with the highest SEQUENCE holds, then the one
+    // stamped last.
+    {
+        auto keyOf = [&](icalcomponent* e) -> std::optional<std::string> {
+            const char* uid = icalcomponent_get_uid(e);
+            if (!uid) return std::nullopt;
+            std::string key = std::string(uid) + '\n';
+            if (icalproperty* rid = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY)) {
+                auto at = doc.instant(doc.zoned(icalproperty_get_recurrenceid(rid), rid));
+                key += at ? std::to_string(at->microseconds()) : std::string("?");
+            }
+            return key;
+        };
+        auto newer = [&](icalcomponent* a, icalcomponent* b) {
+            const int sa = icalcomponent_get_sequence(a), sb = icalcomponent_get_sequence(b);
+            if (sa != sb) return sa > sb;
+            auto stamp = [&](icalcomponent* e) -> std::optional<Instant> {
+                icalproperty* p = icalcomponent_get_first_property(e, ICAL_DTSTAMP_PROPERTY);
+                return p ? doc.instant(icalproperty_get_dtstamp(p)) : std::nullopt;
+            };
+            return stamp(a) > stamp(b);
+        };
+        std::map<std::string, icalcomponent*> best;
+        for (icalcomponent* e : events)
+            if (auto key = keyOf(e)) {
+                auto [it, added] = best.emplace(*key, e);
+                if (!added && newer(e, it->second)) it->second = e;
+            }
+        std::erase_if(events, [&](icalcomponent* e) {
+            auto key = keyOf(e);
+            return key && best.at(*key) != e;
+        });
+    }
+
+    // Whether each repeating event is all-day: an override of one names
+    // its day, even where a client wrote a time.
+    std::set<std::string> allDayMasters;
+    for (icalcomponent* e : events) {
+        const char* uid = icalcomponent_get_uid(e);
+        icalproperty* dtstart = icalcomponent_get_first_property(e, ICAL_DTSTART_PROPERTY);
+        if (uid && dtstart && !icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY) &&
+            icalproperty_get_dtstart(dtstart).is_date)
+            allDayMasters.insert(uid);
+    }
 
     // Overrides by event and the start they replace.
     std::map<std::string, std::set<Instant>> overridden;
+    std::map<std::string, std::vector<Expansion::Future>> futures;
     for (icalcomponent* e : events) {
         icalproperty* rid = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY);
         const char* uid = icalcomponent_get_uid(e);
         if (!rid || !uid) continue;
-        if (auto at = doc.instant(doc.zoned(icalproperty_get_recurrenceid(rid), rid))) overridden[uid].insert(*at);
+        icaltimetype replaced = icalproperty_get_recurrenceid(rid);
+        if (allDayMasters.contains(uid) && !replaced.is_date) {
+            // The date as written, whatever zone it names.
+            replaced.is_date = 1;
+            replaced.hour = replaced.minute = replaced.second = 0;
+            replaced.zone = nullptr;
+            if (auto at = doc.instant(replaced)) overridden[uid].insert(*at);
+            continue;
+        }
+        auto at = doc.instant(doc.zoned(replaced, rid));
+        if (!at) continue;
+        overridden[uid].insert(*at);
+        icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+        if (range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE) {
+            auto times = timesOf(e, doc);
+            auto start = times ? doc.instant(times->start) : std::nullopt;
+            if (!start) continue;
+            std::optional<TimeInterval> length;
+            if (icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY) ||
+                icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY))
+                if (auto end = doc.instant(times->end)) length = std::max<TimeInterval>(0, *end - *start);
+            futures[uid].push_back({*at, e, *start - *at, length});
+        }
     }
 
     for (icalcomponent* e : events) {
+        if (expansion.isFull()) break;
         auto times = timesOf(e, doc);
         if (!times) {
-            result.problem = "An event has no start.";
+            expansion.note("An event has no start.");
             continue;
         }
         const bool repeats = icalcomponent_get_first_property(e, ICAL_RRULE_PROPERTY) ||
@@ -397,8 +894,11 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
         if (repeats && !isOverride) {
             const char* uid = icalcomponent_get_uid(e);
             static const std::set<Instant> none;
+            static const std::vector<Expansion::Future> noFutures;
             auto it = uid ? overridden.find(uid) : overridden.end();
-            expansion.repeating(e, *times, it == overridden.end() ? none : it->second);
+            auto future = uid ? futures.find(uid) : futures.end();
+            expansion.repeating(e, *times, it == overridden.end() ? none : it->second,
+                                future == futures.end() ? noFutures : future->second);
         } else {
             expansion.single(e, *times);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,14 @@ struct ICalendarReader {
         std::optional<std::string> problem;
     };
 
-    // Occurrences of one repeating event are counted up to this many.
+    // One read keeps at most this many occurrences; what is cut is said in
+    // `problem`.
     static constexpr int maximumOccurrences = 20'000;
+    // Rules repeating more often than daily are walked at most this many
+    // steps of their frequency in one read (a secondly rule takes one a
+    // second), all together; the others at most ten times as many
+    // occurrences.
+    static constexpr std::int64_t maximumRuleSteps = 100'000;
 
     static Result read(std::string_view document, Instant from, Instant to, const Calendar& local);
 };

@@ -15,14 +15,19 @@ namespace orvel {
 // or in its sub-folders (a vdir address book per sub-folder). Access is the
 // choice of folders. A chosen folder that cannot be listed fails the walk; a
 // file that cannot be read, or is larger than the cap, is passed over and
-// reported.
+// reported; so are the damaged lines of a file, by line and card.
 class VCardFolderStore final : public ContactStore {
 public:
     struct Options {
         std::function<std::vector<std::filesystem::path>()> folders;
         // Asks the owner to choose folders; true when some were chosen.
         std::function<bool()> chooseFolders;
-        std::uintmax_t maximumFileSize = 8 * 1024 * 1024;
+        // Files are read a card at a time, so a large export is read
+        // whole; past this size a file is refused.
+        std::uintmax_t maximumFileSize = std::uintmax_t{1} << 30;
+        // A value longer than this (a photo, say) is passed over, its card
+        // kept; only a value Orvel could use is reported.
+        std::size_t maximumValueSize = 1 << 20;
     };
 
     explicit VCardFolderStore(Options options);

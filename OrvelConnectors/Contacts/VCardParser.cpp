@@ -252,20 +252,38 @@ std::string VCardParser::unescapeText(std::string_view text) {
     return out;
 }
 
-VCardParser::Result VCardParser::parse(std::string_view text) {
+VCardParser::Result VCardParser::parse(std::string_view text, const std::vector<std::string>& only) {
     Result result;
+    // A byte-order mark is not part of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const auto lines = physicalLines(text);
 
     std::optional<VCard> card;
     int nested = 0;
+    bool afterAgent = false;  // a 2.1 AGENT property may hold a whole card
+    std::vector<int> damaged;  // lines of the open card passed over
+    auto damage = [&](std::size_t index) {
+        ++result.damagedLines;
+        damaged.push_back(static_cast<int>(index) + 1);
+    };
+    auto close = [&] {
+        std::string name;
+        for (const char* property : {"FN", "EMAIL"})
+            if (auto values = card->values(property); name.empty() && !values.empty()) name = values.front();
+        for (int line : damaged) result.damage.push_back({line, name});
+        damaged.clear();
+        result.cards.push_back(std::move(*card));
+        card.reset();
+    };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view first = lines[i];
         if (first.empty()) continue;
         const auto colon = valueColon(first);
         if (!colon) {
-            if (card && !nested) ++result.damagedLines;
+            if (card && !nested) damage(i);
             continue;
         }
+        const std::size_t lineIndex = i;
         ContentLine line{first.substr(0, *colon), std::string(first.substr(*colon + 1))};
         // Folded lines begin with a space or a tab; a quoted-printable value
         // may also end in "=" and go on at the next line.
@@ -285,25 +303,42 @@ VCardParser::Result VCardParser::parse(std::string_view text) {
 
         const auto head = upper(line.head);
         if (head == "BEGIN" && equalsIgnoringCase(line.value, "VCARD")) {
-            if (card) ++nested;
-            else card.emplace();
+            if (card && (nested || afterAgent)) {
+                ++nested;
+            } else {
+                if (card) {
+                    // The card before was never closed: it ends here.
+                    damage(lineIndex);
+                    close();
+                }
+                card.emplace();
+            }
+            afterAgent = false;
             continue;
         }
         if (head == "END" && equalsIgnoringCase(line.value, "VCARD")) {
             if (nested) --nested;
-            else if (card) {
-                result.cards.push_back(std::move(*card));
-                card.reset();
-            }
+            else if (card) close();
             continue;
         }
         if (!card || nested) continue;
-        if (auto p = property(line)) card->properties.push_back(std::move(*p));
-        else ++result.damagedLines;
+        afterAgent = false;
+        if (!only.empty()) {
+            auto name = head.substr(0, head.find(';'));
+            if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
+            if (name == "AGENT") afterAgent = true;
+            if (std::find(only.begin(), only.end(), name) == only.end()) continue;
+        }
+        if (auto p = property(line)) {
+            afterAgent = p->name == "AGENT";
+            card->properties.push_back(std::move(*p));
+        } else {
+            damage(lineIndex);
+        }
     }
     if (card) {
-        ++result.damagedLines;  // left open at the end: keep what it had
-        result.cards.push_back(std::move(*card));
+        damage(lines.size());  // left open at the end: keep what it had
+        close();
     }
     return result;
 }

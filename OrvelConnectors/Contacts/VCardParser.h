@@ -36,12 +36,23 @@ struct VCard {
 struct VCardParser {
     VCardParser() = delete;
 
+    // A line passed over: where, and the card it was in (its FN, else its
+    // first EMAIL; empty when it has neither).
+    struct Damage {
+        int line = 0;  // counted from 1
+        std::string card;
+        friend bool operator==(const Damage&, const Damage&) = default;
+    };
+
     struct Result {
         std::vector<VCard> cards;
         int damagedLines = 0;
+        std::vector<Damage> damage;
     };
 
-    static Result parse(std::string_view text);
+    // With `only`, the properties of other names (upper-case) are passed
+    // over unread, which keeps a large file's cards small.
+    static Result parse(std::string_view text, const std::vector<std::string>& only = {});
 
     // The pieces of the decoding, for the parser and its tests.
     static std::string decodeQuotedPrintable(std::string_view text);

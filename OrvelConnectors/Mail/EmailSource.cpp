@@ -119,7 +119,10 @@ std::vector<EmailSource::Waiting> EmailSource::messages(Instant since, Instant n
     // The server's FROM search matches any part of the field; only mail
     // whose sender address is one the owner watches is passed on.
     const std::set<std::string> watched(senders.begin(), senders.end());
-    std::erase_if(headers, [&](const IMAPMessageHeader& header) { return !watched.contains(header.address); });
+    std::erase_if(headers, [&](const IMAPMessageHeader& header) {
+        return std::none_of(header.addresses.begin(), header.addresses.end(),
+                            [&](const std::string& address) { return watched.contains(address); });
+    });
     std::stable_sort(headers.begin(), headers.end(), [](const IMAPMessageHeader& a, const IMAPMessageHeader& b) {
         if (!b.date) return a.date.has_value();
         return a.date && *a.date > *b.date;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <set>
 
 #include "OrvelConnectors/Mail/EmailWatchStore.h"
@@ -36,6 +37,10 @@ bool IMAPConnection::isEstablished() const {
 }
 
 std::chrono::steady_clock::time_point IMAPConnection::deadlineFromNow() const {
+    // Once the link has failed, LOGOUT is a courtesy: it gets a short wait.
+    if (closingFailedLink_)
+        return std::chrono::steady_clock::now() +
+               std::min<std::chrono::milliseconds>(std::chrono::seconds(2), options_.timeout / 4);
     return std::chrono::steady_clock::now() + options_.timeout;
 }
 
@@ -68,10 +73,12 @@ void IMAPConnection::readGreeting(std::chrono::steady_clock::time_point deadline
 void IMAPConnection::logout() noexcept {
     std::lock_guard lock(mutex_);
     if (isEstablished_) {
+        closingFailedLink_ = linkFailed_;
         try {
             send("LOGOUT");
         } catch (...) {
         }
+        closingFailedLink_ = false;
     }
     isEstablished_ = false;
     connection_.reset();
@@ -87,8 +94,10 @@ std::string IMAPConnection::send(const std::string& line) {
     try {
         connection_->write(tag + " " + line + "\r\n", deadlineFromNow());
     } catch (const StreamTimeout&) {
+        linkFailed_ = true;
         throw IMAPFailure::timedOut(label);
     } catch (const StreamError& error) {
+        linkFailed_ = true;
         throw IMAPFailure::connectionFailed(error.what());
     }
     return readUntilTagged(tag, label);
@@ -97,9 +106,13 @@ std::string IMAPConnection::send(const std::string& line) {
 std::string IMAPConnection::readUntilTagged(const std::string& tag, const std::string& label) {
     const auto deadline = deadlineFromNow();
     scanned_ = 0;
+    std::size_t segment = 0, searched = 0;
     for (;;) {
-        if (std::chrono::steady_clock::now() >= deadline) throw IMAPFailure::timedOut(label);
-        auto scan = imap::scanReply(buffer_, tag, scanned_);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            linkFailed_ = true;
+            throw IMAPFailure::timedOut(label);
+        }
+        auto scan = imap::scanReply(buffer_, tag, scanned_, segment, searched);
         if (scan.state == imap::ReplyScan::State::complete) {
             std::string reply = buffer_.substr(0, scan.end);
             buffer_.clear();
@@ -110,11 +123,15 @@ std::string IMAPConnection::readUntilTagged(const std::string& tag, const std::s
             throw IMAPFailure::malformed("The reply to " + label + " is larger than Orvel accepts.");
         }
         scanned_ = scan.end;
+        segment = scan.segment;
+        searched = scan.searched;
         try {
             buffer_ += connection_->readSome(deadline);
         } catch (const StreamTimeout&) {
+            linkFailed_ = true;
             throw IMAPFailure::timedOut(label);
         } catch (const StreamError& error) {
+            linkFailed_ = true;
             throw IMAPFailure::connectionFailed(error.what());
         }
     }
@@ -185,13 +202,21 @@ std::vector<std::int64_t> IMAPConnection::uidSearch(const std::string& line) {
 
 std::vector<IMAPMessageHeader> IMAPConnection::fetchHeaders(const std::vector<std::int64_t>& uids) {
     std::lock_guard lock(mutex_);
-    if (uids.empty()) return {};
-    std::string list;
-    for (auto uid : uids) {
-        if (!list.empty()) list.push_back(',');
-        list += std::to_string(uid);
+    // Servers refuse long command lines (some past 8 KiB), so many UIDs go
+    // in several commands, each line well under that.
+    std::vector<IMAPMessageHeader> headers;
+    std::size_t next = 0;
+    while (next < uids.size()) {
+        std::string list;
+        while (next < uids.size() && list.size() < maximumUIDListBytes) {
+            if (!list.empty()) list.push_back(',');
+            list += std::to_string(uids[next++]);
+        }
+        auto some = imap::parseHeaders(
+            run("UID FETCH " + list + " (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])", "FETCH"));
+        std::move(some.begin(), some.end(), std::back_inserter(headers));
     }
-    return imap::parseHeaders(run("UID FETCH " + list + " (UID BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE)])", "FETCH"));
+    return headers;
 }
 
 }  // namespace orvel

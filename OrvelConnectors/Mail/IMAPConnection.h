@@ -54,7 +54,8 @@ public:
     // the server's greeting.
     void connect();
     // Sends LOGOUT when connected, ignoring any failure, then closes the
-    // connection. Never fails.
+    // connection; after a timeout or a broken link it waits at most two
+    // seconds for the reply. Never fails.
     void logout() noexcept;
     void login(const std::string& username, const std::string& password);
     // Opens the mailbox read-only.
@@ -66,8 +67,10 @@ public:
     std::vector<std::int64_t> search(Instant since, const std::vector<std::string>& from);
     // Runs a whole UID SEARCH line; the UIDs of its first "* SEARCH" line.
     std::vector<std::int64_t> uidSearch(const std::string& line);
-    // One UID FETCH of the three header fields; sends nothing without UIDs.
+    // UID FETCH of the three header fields, in as many commands as keep
+    // each UID list under `maximumUIDListBytes`; sends nothing without UIDs.
     std::vector<MessageHeader> fetchHeaders(const std::vector<std::int64_t>& uids);
+    static constexpr std::size_t maximumUIDListBytes = 4000;
 
     // The IMAP quoted string: backslashes and double quotes escaped.
     static std::string quoted(std::string_view text);
@@ -92,6 +95,8 @@ private:
     std::size_t scanned_ = 0;
     std::int64_t tagCounter_ = 0;
     bool isEstablished_ = false;
+    bool linkFailed_ = false;         // a command timed out or the link broke
+    bool closingFailedLink_ = false;  // LOGOUT after that: a short wait
 };
 
 }  // namespace orvel

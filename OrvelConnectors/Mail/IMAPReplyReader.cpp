@@ -4,6 +4,8 @@
 #include <chrono>
 #include <limits>
 
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include "OrvelCore/Support/Text.h"
@@ -287,11 +289,15 @@ int nameIndex(std::string_view word, const std::array<std::string_view, N>& name
 
 }  // namespace
 
-LineEnd responseLineEnd(std::string_view bytes, std::size_t start) {
-    auto pos = start;
+LineEnd responseLineEnd(std::string_view bytes, std::size_t start, std::size_t segment, std::size_t searched) {
+    auto pos = std::max(start, segment);
     for (;;) {
-        auto end = bytes.find(crlf, pos);
-        if (end == std::string_view::npos) return {LineEnd::State::incomplete, 0};
+        // Bytes of this piece already searched are not searched again (a CR
+        // at the end may still meet its LF).
+        const auto from = searched > pos ? searched - 1 : pos;
+        searched = 0;
+        auto end = bytes.find(crlf, from);
+        if (end == std::string_view::npos) return {LineEnd::State::incomplete, 0, pos, bytes.size()};
         std::size_t size = 0;
         switch (literalMarker(bytes.substr(pos, end - pos), size)) {
             case Marker::none: return {LineEnd::State::complete, end + crlf.size()};
@@ -299,17 +305,20 @@ LineEnd responseLineEnd(std::string_view bytes, std::size_t start) {
             case Marker::size: break;
         }
         auto literalStart = end + crlf.size();
-        if (bytes.size() - literalStart < size) return {LineEnd::State::incomplete, 0};
+        if (bytes.size() - literalStart < size) return {LineEnd::State::incomplete, 0, pos, end + 1};
         pos = literalStart + size;
     }
 }
 
-ReplyScan scanReply(std::string_view bytes, std::string_view tag, std::size_t from) {
+ReplyScan scanReply(std::string_view bytes, std::string_view tag, std::size_t from, std::size_t segment,
+                    std::size_t searched) {
     auto start = from;
     for (;;) {
-        auto end = responseLineEnd(bytes, start);
+        auto end = responseLineEnd(bytes, start, segment, searched);
+        segment = searched = 0;  // the hints are for the first line only
         if (end.state == LineEnd::State::tooLarge) return {ReplyScan::State::tooLarge, start, {}};
-        if (end.state == LineEnd::State::incomplete) return {ReplyScan::State::incomplete, start, {}};
+        if (end.state == LineEnd::State::incomplete)
+            return {ReplyScan::State::incomplete, start, {}, end.segment, end.searched};
         auto line = bytes.substr(start, end.end - start - crlf.size());
         if (line.size() > tag.size() && line.substr(0, tag.size()) == tag && line[tag.size()] == ' ') {
             return {ReplyScan::State::complete, end.end, decodeText(line)};
@@ -356,9 +365,10 @@ std::vector<IMAPMessageHeader> parseHeaders(std::string_view reply) {
         headers.push_back(IMAPMessageHeader{
             .uid = *uid,
             .from = senderName(fields.from),
-            .subject = fields.subject,
+            .subject = decodeEncodedWords(fields.subject),
             .date = parseHeaderDate(fields.date),
             .address = senderAddress(fields.from),
+            .addresses = senderAddresses(fields.from),
         });
     }
     return headers;
@@ -366,20 +376,26 @@ std::vector<IMAPMessageHeader> parseHeaders(std::string_view reply) {
 
 std::string senderName(std::string_view from) {
     auto open = from.find('<');
-    if (open == std::string_view::npos) return text::trimmedSpacesAndTabs(from);
+    if (open == std::string_view::npos) return decodeEncodedWords(text::trimmedSpacesAndTabs(from));
     auto name = text::trimmedOf(text::trimmedSpacesAndTabs(from.substr(0, open)), U"\"'");
-    if (!name.empty()) return name;
+    if (!name.empty()) return decodeEncodedWords(name);
     auto rest = from.substr(open + 1);
     return std::string(rest.substr(0, rest.find('>')));
 }
 
-std::string senderAddress(std::string_view from) {
-    std::string plain;
-    std::optional<std::string> angle;
+std::vector<std::string> senderAddresses(std::string_view from) {
+    // Each mailbox of the list: its angle-bracket address when it has one,
+    // else its bare words; comments go, quoted text is a display name.
+    struct Mailbox {
+        std::string plain;
+        std::optional<std::string> angle;
+    };
+    std::vector<Mailbox> mailboxes(1);
     std::size_t i = 0;
     int commentDepth = 0;
     while (i < from.size()) {
-        char c = from[i];
+        const char c = from[i];
+        auto& current = mailboxes.back();
         if (commentDepth > 0) {
             if (c == '\\') ++i;
             else if (c == '(') ++commentDepth;
@@ -387,32 +403,197 @@ std::string senderAddress(std::string_view from) {
             ++i;
             continue;
         }
-        if (c == '"') {
-            ++i;
-            while (i < from.size() && from[i] != '"') i += from[i] == '\\' ? 2 : 1;
-            ++i;
-            continue;
-        }
         if (c == '(') {
             commentDepth = 1;
+        } else if (c == '"') {
             ++i;
-            continue;
-        }
-        if (c == '<') {
-            auto close = from.find('>', i + 1);
-            angle = std::string(from.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
-            break;
-        }
-        if (c == ',' || c == ';') break;
-        if (c == ':') {
-            plain.clear();  // a group's name, not an address
+            while (i < from.size() && from[i] != '"') i += from[i] == '\\' ? 2 : 1;
+            current.plain.push_back(' ');
+        } else if (c == '<') {
+            std::string address;
+            int depth = 0;
+            for (++i; i < from.size() && !(depth == 0 && from[i] == '>'); ++i) {
+                const char a = from[i];
+                if (depth > 0) {
+                    if (a == '\\') ++i;
+                    else if (a == '(') ++depth;
+                    else if (a == ')') --depth;
+                } else if (a == '(') {
+                    depth = 1;
+                } else if (a == ':') {
+                    address.clear();  // an obsolete route before the address
+                } else if (a != ' ' && a != '\t') {
+                    address.push_back(a);
+                }
+            }
+            if (!current.angle) current.angle = std::move(address);
+        } else if (c == ',' || c == ';') {
+            mailboxes.emplace_back();
+        } else if (c == ':') {
+            current.plain.clear();  // a group's name, not an address
         } else {
-            plain.push_back(c);
+            current.plain.push_back(c);
         }
         ++i;
     }
-    auto address = text::trimmedSpacesAndTabs(angle ? *angle : plain);
-    return text::lowercased(address);
+    std::vector<std::string> out;
+    std::optional<std::string> firstText;
+    for (const auto& m : mailboxes) {
+        if (m.angle) {
+            if (!m.angle->empty()) out.push_back(text::lowercased(*m.angle));
+            continue;
+        }
+        const auto plain = text::trimmedSpacesAndTabs(m.plain);
+        if (plain.empty()) continue;
+        if (!firstText) firstText = text::lowercased(plain);
+        // Bare addresses, one word each; a word without "@" is a name.
+        std::size_t p = 0;
+        while (p < plain.size()) {
+            auto space = plain.find_first_of(" \t", p);
+            if (space == std::string::npos) space = plain.size();
+            auto word = std::string_view(plain).substr(p, space - p);
+            if (word.find('@') != std::string_view::npos) out.push_back(text::lowercased(word));
+            p = space + 1;
+        }
+    }
+    if (out.empty() && firstText) out.push_back(*firstText);
+    return out;
+}
+
+std::string senderAddress(std::string_view from) {
+    auto all = senderAddresses(from);
+    return all.empty() ? std::string() : all.front();
+}
+
+namespace {
+
+// The bytes of an encoded word's text: "B" is base64, "Q" is
+// quoted-printable with "_" for a space. Nothing when it does not decode.
+std::optional<std::string> encodedWordBytes(char encoding, std::string_view text) {
+    std::string out;
+    if (encoding == 'B' || encoding == 'b') {
+        unsigned buffer = 0;
+        int bits = 0;
+        for (char c : text) {
+            int v;
+            if (c >= 'A' && c <= 'Z') v = c - 'A';
+            else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+            else if (c >= '0' && c <= '9') v = c - '0' + 52;
+            else if (c == '+') v = 62;
+            else if (c == '/') v = 63;
+            else if (c == '=') break;
+            else return std::nullopt;
+            buffer = (buffer << 6) | static_cast<unsigned>(v);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
+            }
+        }
+        return out;
+    }
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '_') {
+            out.push_back(' ');
+        } else if (c == '=' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Bytes in a charset ICU knows, as UTF-8 (what cannot be mapped becomes
+// U+FFFD); nothing for an unknown charset.
+std::optional<std::string> charsetToUtf8(const std::string& charset, std::string_view bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status) || !converter) return std::nullopt;
+    icu::UnicodeString unicode(bytes.data(), static_cast<int32_t>(bytes.size()), converter, status);
+    ucnv_close(converter);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string out;
+    unicode.toUTF8String(out);
+    // A decoded line break or control character is shown as a space.
+    for (auto& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
+struct EncodedWord {
+    std::string charset;
+    std::string bytes;
+    std::size_t end;  // just past "?="
+};
+
+std::optional<EncodedWord> encodedWordAt(std::string_view s, std::size_t at) {
+    if (s.substr(at, 2) != "=?") return std::nullopt;
+    const auto q1 = s.find('?', at + 2);
+    if (q1 == std::string_view::npos || q1 + 2 >= s.size() || s[q1 + 2] != '?') return std::nullopt;
+    const auto close = s.find("?=", q1 + 3);
+    if (close == std::string_view::npos) return std::nullopt;
+    const auto charset = s.substr(at + 2, q1 - at - 2);
+    const auto text = s.substr(q1 + 3, close - q1 - 3);
+    const char encoding = s[q1 + 1];
+    if (charset.empty() || text.find_first_of(" \t") != std::string_view::npos) return std::nullopt;
+    if (encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q') return std::nullopt;
+    auto bytes = encodedWordBytes(encoding, text);
+    if (!bytes) return std::nullopt;
+    std::string name(charset.substr(0, charset.find('*')));  // "*lang" goes
+    return EncodedWord{std::move(name), std::move(*bytes), close + 2};
+}
+
+}  // namespace
+
+std::string decodeEncodedWords(std::string_view value) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        auto word = encodedWordAt(value, i);
+        if (!word) {
+            out.push_back(value[i++]);
+            continue;
+        }
+        // Adjacent words, with only white space between, are one text; words
+        // of one charset are joined before decoding, since clients split a
+        // character across them.
+        std::size_t runStart = i;
+        std::string charset = word->charset;
+        std::string bytes = std::move(word->bytes);
+        std::string decoded;
+        bool known = true;
+        i = word->end;
+        auto flush = [&] {
+            if (auto text = charsetToUtf8(charset, bytes)) decoded += *text;
+            else known = false;
+        };
+        for (;;) {
+            auto next = i;
+            while (next < value.size() && (value[next] == ' ' || value[next] == '\t')) ++next;
+            auto following = encodedWordAt(value, next);
+            if (!following) break;
+            if (following->charset != charset) {
+                flush();
+                charset = following->charset;
+                bytes.clear();
+            }
+            bytes += following->bytes;
+            i = following->end;
+        }
+        flush();
+        if (known) out += decoded;
+        else out.append(value.substr(runStart, i - runStart));  // an unknown charset stays as written
+    }
+    return out;
 }
 
 std::optional<Instant> parseHeaderDate(std::string_view value) {
@@ -420,16 +601,35 @@ std::optional<Instant> parseHeaderDate(std::string_view value) {
     static constexpr std::array<std::string_view, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::size_t p = 0;
+    // White space and comments, which the obsolete syntax allows between
+    // any two tokens (a folded date leaves spaces or tabs).
     auto skipSpaces = [&] {
         auto start = p;
-        while (p < value.size() && value[p] == ' ') ++p;
-        return p > start;
+        for (;;) {
+            while (p < value.size() && (value[p] == ' ' || value[p] == '\t')) ++p;
+            if (p >= value.size() || value[p] != '(') break;
+            int depth = 0;
+            for (; p < value.size(); ++p) {
+                if (value[p] == '\\') ++p;
+                else if (value[p] == '(') ++depth;
+                else if (value[p] == ')' && --depth == 0) {
+                    ++p;
+                    break;
+                }
+            }
+        }
+        return p > start || p >= value.size();
     };
     auto digits = [&](std::size_t least, std::size_t most) -> std::optional<int> {
         auto start = p;
         while (p < value.size() && p - start < most && isDigit(value[p])) ++p;
-        if (p - start < least) return std::nullopt;
+        if (p - start < least || (p < value.size() && isDigit(value[p]))) return std::nullopt;
         return static_cast<int>(*decimal(value.substr(start, p - start)));
+    };
+    auto letters = [&] {
+        auto start = p;
+        while (p < value.size() && ((value[p] >= 'A' && value[p] <= 'Z') || (value[p] >= 'a' && value[p] <= 'z'))) ++p;
+        return value.substr(start, p - start);
     };
     auto expect = [&](char c) {
         if (p >= value.size() || value[p] != c) return false;
@@ -437,45 +637,72 @@ std::optional<Instant> parseHeaderDate(std::string_view value) {
         return true;
     };
     skipSpaces();
-    if (value.size() - p < 3 || nameIndex(value.substr(p, 3), weekdays) < 0) return std::nullopt;
-    p += 3;
-    if (!expect(',')) return std::nullopt;
-    skipSpaces();
+    // An optional day of the week.
+    if (p < value.size() && !isDigit(value[p])) {
+        auto word = letters();
+        if (word.size() < 3 || nameIndex(word.substr(0, 3), weekdays) < 0) return std::nullopt;
+        skipSpaces();
+        if (!expect(',')) return std::nullopt;
+        skipSpaces();
+    }
     auto day = digits(1, 2);
     if (!day || !skipSpaces()) return std::nullopt;
-    if (value.size() - p < 3) return std::nullopt;
-    auto month = nameIndex(value.substr(p, 3), months);
-    if (month < 0) return std::nullopt;
-    p += 3;
+    auto monthWord = letters();
+    auto month = monthWord.size() == 3 ? nameIndex(monthWord, months) : -1;
+    if (month < 0 || !skipSpaces()) return std::nullopt;
+    const auto yearStart = p;
+    auto year = digits(2, 4);
+    if (!year) return std::nullopt;
+    // Two digits are 1950-2049; three are counted from 1900.
+    if (p - yearStart == 2) *year += *year < 50 ? 2000 : 1900;
+    else if (p - yearStart == 3) *year += 1900;
     if (!skipSpaces()) return std::nullopt;
-    auto year = digits(4, 4);
-    if (!year || !skipSpaces()) return std::nullopt;
     auto hour = digits(1, 2);
-    if (!hour || !expect(':')) return std::nullopt;
-    auto minute = digits(2, 2);
-    if (!minute || !expect(':')) return std::nullopt;
-    auto second = digits(2, 2);
-    if (!second || !skipSpaces()) return std::nullopt;
-    if (p >= value.size() || (value[p] != '+' && value[p] != '-')) return std::nullopt;
-    int sign = value[p] == '-' ? -1 : 1;
-    ++p;
-    auto offset = digits(4, 4);
-    if (!offset) return std::nullopt;
+    if (!hour) return std::nullopt;
     skipSpaces();
-    if (p < value.size()) {
-        // Only a zone comment may follow: "(CET)".
-        if (value[p] != '(' || value.back() != ')') return std::nullopt;
+    if (!expect(':')) return std::nullopt;
+    skipSpaces();
+    auto minute = digits(2, 2);
+    if (!minute) return std::nullopt;
+    int second = 0;
+    skipSpaces();
+    if (expect(':')) {
+        skipSpaces();
+        auto s = digits(2, 2);
+        if (!s) return std::nullopt;
+        second = *s;
+        skipSpaces();
     }
-    int offsetHours = *offset / 100;
-    int offsetMinutes = *offset % 100;
-    if (*hour > 23 || *minute > 59 || *second > 60 || offsetHours > 23 || offsetMinutes > 59) return std::nullopt;
+    int offsetSeconds = 0;
+    if (p < value.size() && (value[p] == '+' || value[p] == '-')) {
+        int sign = value[p] == '-' ? -1 : 1;
+        ++p;
+        auto offset = digits(4, 4);
+        if (!offset || *offset / 100 > 99 || *offset % 100 > 59) return std::nullopt;
+        offsetSeconds = sign * (*offset / 100 * 3600 + *offset % 100 * 60);
+    } else {
+        // The obsolete zone names; any other name reads as an unknown
+        // offset (-0000), as RFC 5322 says.
+        static constexpr std::array<std::pair<std::string_view, int>, 10> zones{{{"UT", 0}, {"GMT", 0},
+                                                                                {"EST", -5}, {"EDT", -4},
+                                                                                {"CST", -6}, {"CDT", -5},
+                                                                                {"MST", -7}, {"MDT", -6},
+                                                                                {"PST", -8}, {"PDT", -7}}};
+        auto name = letters();
+        if (name.empty()) return std::nullopt;
+        for (const auto& [zone, hours] : zones)
+            if (equalsIgnoringCase(name, zone)) offsetSeconds = hours * 3600;
+    }
+    skipSpaces();
+    if (p < value.size()) return std::nullopt;
+    if (*hour > 23 || *minute > 59 || second > 60) return std::nullopt;
     using namespace std::chrono;
     year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(month + 1)},
                         std::chrono::day{static_cast<unsigned>(*day)}};
     if (!date.ok()) return std::nullopt;
     auto days = sys_days{date}.time_since_epoch().count();
-    std::int64_t seconds = static_cast<std::int64_t>(days) * 86400 + *hour * 3600 + *minute * 60 + *second -
-                           sign * (offsetHours * 3600 + offsetMinutes * 60);
+    std::int64_t seconds =
+        static_cast<std::int64_t>(days) * 86400 + *hour * 3600 + *minute * 60 + second - offsetSeconds;
     return Instant::fromMicroseconds(seconds * 1'000'000);
 }
 

@@ -25,10 +25,16 @@ struct LineEnd {
     State state = State::incomplete;
     // Just past the line's final CR LF when complete.
     std::size_t end = 0;
+    // Incomplete: where the piece of the line still being read starts (after
+    // its last literal) and how far it has been searched, so that the next
+    // look, with more bytes, reads each byte once.
+    std::size_t segment = 0;
+    std::size_t searched = 0;
 };
 
-// Where the response line that starts at `start` ends.
-LineEnd responseLineEnd(std::string_view bytes, std::size_t start);
+// Where the response line that starts at `start` ends; `segment` and
+// `searched` are an incomplete answer's, for the same line.
+LineEnd responseLineEnd(std::string_view bytes, std::size_t start, std::size_t segment = 0, std::size_t searched = 0);
 
 struct ReplyScan {
     enum class State { complete, incomplete, tooLarge };
@@ -38,12 +44,17 @@ struct ReplyScan {
     std::size_t end = 0;
     // The tagged completion line without its CR LF, as text (complete only).
     std::string taggedLine;
+    // Incomplete: the unfinished line's LineEnd hints, for the next scan.
+    std::size_t segment = 0;
+    std::size_t searched = 0;
 };
 
 // Looks, from the line that starts at `from`, for the line tagged `tag` that
 // completes a reply. Only whole response lines count, so a literal that
-// happens to hold the tag cannot end the reply.
-ReplyScan scanReply(std::string_view bytes, std::string_view tag, std::size_t from = 0);
+// happens to hold the tag cannot end the reply. `segment` and `searched` are
+// the previous incomplete scan's, when the bytes have only grown since.
+ReplyScan scanReply(std::string_view bytes, std::string_view tag, std::size_t from = 0, std::size_t segment = 0,
+                    std::size_t searched = 0);
 
 // Whether a tagged line ("a3 OK ...") reports success: its status word,
 // right after the tag, is OK.
@@ -57,11 +68,20 @@ std::vector<std::int64_t> searchResults(std::string_view reply);
 std::vector<IMAPMessageHeader> parseHeaders(std::string_view reply);
 
 // The name to show for a From value: the display name without quotes, else
-// the address inside the angle brackets, else the whole trimmed value.
+// the address inside the angle brackets, else the whole trimmed value;
+// encoded words decoded.
 std::string senderName(std::string_view from);
-// The address of the From value's first mailbox, lower-cased; quoted text and
-// comments are skipped, so a display name cannot pose as the address.
+// The addresses of every mailbox of a From value, lower-cased, read as
+// RFC 5322 has it: the angle-bracket address wins, comments go, quoted text
+// and an unquoted display name (even one holding a comma) are names, and a
+// group's name is passed over. A value without any address gives its text.
+std::vector<std::string> senderAddresses(std::string_view from);
+// The first of them, or empty.
 std::string senderAddress(std::string_view from);
+// Header text with its RFC 2047 encoded words ("=?ISO-8859-1?Q?Caf=E9?=")
+// decoded, B and Q, in any charset ICU knows; white space between adjacent
+// words goes. Words in an unknown charset stay as written.
+std::string decodeEncodedWords(std::string_view value);
 // A Date value of the form "Fri, 7 Mar 2025 09:15:00 +0100" (a zone
 // comment after the offset is allowed); nothing otherwise.
 std::optional<Instant> parseHeaderDate(std::string_view value);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,9 @@ ExifData* loadExif(const std::filesystem::path& file) {
     return data;
 }
 
+// Decimal digits only: no sign.
 bool number(std::string_view s, int& out) {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && ptr == s.data() + s.size();
 }
@@ -68,15 +71,18 @@ std::optional<Instant> PhotoMetadata::exifTime(std::string_view dateTime, std::s
         !number(dateTime.substr(11, 2), h) || !number(dateTime.substr(14, 2), mi) || !number(dateTime.substr(17, 2), s))
         return std::nullopt;
     if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+    const std::chrono::year_month_day day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(mo)},
+                                          std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return std::nullopt;  // 31 February
 
-    // +HH:MM or -HH:MM
+    // +HH:MM or -HH:MM; an offset of that shape that does not read is no date.
     if (offset.size() == 6 && (offset[0] == '+' || offset[0] == '-') && offset[3] == ':') {
         int oh, om;
-        if (number(offset.substr(1, 2), oh) && number(offset.substr(4, 2), om) && oh <= 14 && om < 60) {
-            const int sign = offset[0] == '-' ? -1 : 1;
-            const Instant wall = Calendar("UTC").date(y, mo, d, h, mi, s);
-            return wall - static_cast<double>(sign * (oh * 3600 + om * 60));
-        }
+        if (!number(offset.substr(1, 2), oh) || !number(offset.substr(4, 2), om) || oh > 14 || om >= 60)
+            return std::nullopt;
+        const int sign = offset[0] == '-' ? -1 : 1;
+        const Instant wall = Calendar("UTC").date(y, mo, d, h, mi, s);
+        return wall - static_cast<double>(sign * (oh * 3600 + om * 60));
     }
     return local.date(y, mo, d, h, mi, s);
 }

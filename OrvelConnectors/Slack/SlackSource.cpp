@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "OrvelCore/Net/HttpError.h"
+#include "OrvelCore/Net/ServerText.h"
 #include "OrvelCore/Support/Json.h"
 
 namespace orvel {
@@ -40,8 +41,10 @@ bool isUsableToken(const std::optional<std::string>& token) {
            std::none_of(token->begin(), token->end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
-// A whole text that is a finite number, as written in the C locale.
+// A whole text that is a finite number, as written in the C locale (which
+// allows a leading "+").
 std::optional<double> number(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
@@ -310,7 +313,14 @@ std::string SlackSource::request(const std::string& method, const Query& query, 
     } catch (const OrvelError&) {
         throw SlackError::transport("Slack returned something that is not JSON.");
     }
-    if (!envelope.ok) throw apiError(envelope.error, envelope.needed);
+    if (!envelope.ok) {
+        // A server may echo the request's headers: the token never goes further.
+        auto safe = [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+            if (!text) return std::nullopt;
+            return withoutSecrets(*text, {*token});
+        };
+        throw apiError(safe(envelope.error), safe(envelope.needed));
+    }
     return std::move(response.body);
 }
 

@@ -39,6 +39,11 @@ Listing list(const std::filesystem::path& folder, const std::vector<std::string>
         const auto name = it->path().filename().string();
         if (name.empty() || name.front() == '.') continue;
         std::error_code typeError;
+        if (it->is_symlink(typeError) && !std::filesystem::exists(it->path(), typeError)) {
+            out.unfollowable.emplace_back(it->path(), typeError ? typeError.message() : "It leads nowhere.");
+            continue;
+        }
+        typeError.clear();
         if (it->is_directory(typeError)) {
             out.folders.push_back(it->path());
             continue;
@@ -52,6 +57,7 @@ Listing list(const std::filesystem::path& folder, const std::vector<std::string>
     }
     std::sort(out.files.begin(), out.files.end());
     std::sort(out.folders.begin(), out.folders.end());
+    std::sort(out.unfollowable.begin(), out.unfollowable.end());
     return out;
 }
 

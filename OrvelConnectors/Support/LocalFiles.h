@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvel::localfiles {
@@ -23,6 +24,8 @@ struct Listing {
     std::vector<std::filesystem::path> files;
     std::vector<std::filesystem::path> folders;  // visible sub-folders, by name
     std::optional<std::string> problem;
+    // Visible symbolic links that lead nowhere (dangling or looping), with why.
+    std::vector<std::pair<std::filesystem::path, std::string>> unfollowable;
 };
 Listing list(const std::filesystem::path& folder, const std::vector<std::string>& extensions);
 

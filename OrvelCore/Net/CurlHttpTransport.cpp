@@ -47,8 +47,14 @@ std::optional<std::string> urlPart(CURLU* url, CURLUPart which) {
     return part;
 }
 
+// A name ending in dots names the same host without them.
+std::string withoutTrailingDots(std::string host) {
+    while (!host.empty() && host.back() == '.') host.pop_back();
+    return host;
+}
+
 bool isLoopbackHost(std::string host) {
-    host = lowercased(std::move(host));
+    host = withoutTrailingDots(lowercased(std::move(host)));
     if (host == "localhost") return true;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         in6_addr address{};
@@ -135,6 +141,13 @@ public:
         curl_easy_setopt(easy_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         if (options.caBundle) curl_easy_setopt(easy_, CURLOPT_CAINFO, options.caBundle->c_str());
         if (url.loopback) curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
+        if (url.loopback && url.host.ends_with('.')) {
+            // Neither the resolver nor curl knows "localhost." or "127.0.0.1.":
+            // connect to the name without its dots, which curl answers itself.
+            connectTo_ = curl_slist_append(nullptr, ("::" + withoutTrailingDots(url.host) + ":").c_str());
+            if (!connectTo_) fail(HttpErrorKind::failed, "Could not prepare a request.");
+            curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);
+        }
         curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
 
@@ -208,6 +221,8 @@ public:
         multi_ = nullptr;
         if (headerList_) curl_slist_free_all(headerList_);
         headerList_ = nullptr;
+        if (connectTo_) curl_slist_free_all(connectTo_);
+        connectTo_ = nullptr;
         done_ = true;
     }
 
@@ -252,6 +267,8 @@ private:
     }
 
     [[noreturn]] void failWith(CURLcode code) {
+        if (badStatus_)
+            fail(HttpErrorKind::badReply, fmt::format("{} sent a reply that is not HTTP Orvel can read.", host_));
         if (overCap_) {
             fail(HttpErrorKind::bodyTooLarge,
                  fmt::format("The answer from {} ran past {} bytes.", host_, maxBodyBytes_));
@@ -287,8 +304,14 @@ private:
             case CURLE_HTTP2:
             case CURLE_HTTP2_STREAM:
                 fail(HttpErrorKind::closedEarly, fmt::format("{} closed the connection before the answer ended.", host_));
+            case CURLE_WEIRD_SERVER_REPLY:
+                fail(HttpErrorKind::badReply, fmt::format("{} sent a reply that is not HTTP Orvel can read.", host_));
             case CURLE_UNSUPPORTED_PROTOCOL:
             case CURLE_URL_MALFORMAT:
+                // Once connected, it was the server's reply that did not read.
+                if (connected_)
+                    fail(HttpErrorKind::badReply,
+                         fmt::format("{} sent a reply that is not HTTP Orvel can read.", host_));
                 fail(HttpErrorKind::refusedUrl, "The address is not a web address Orvel can use.");
             default:
                 fail(HttpErrorKind::failed,
@@ -304,9 +327,16 @@ private:
         if (line.starts_with("HTTP/")) {
             transfer.headers_ = {};
             const auto space = line.find(' ');
+            // Three digits, then a space or the end; anything else is no status.
             transfer.status_ = 0;
-            for (auto i = space == line.npos ? line.size() : space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-                transfer.status_ = transfer.status_ * 10 + (line[i] - '0');
+            const auto code = space == line.npos ? std::string_view{} : line.substr(space + 1);
+            if (code.size() >= 3 && (code.size() == 3 || code[3] == ' ') &&
+                std::all_of(code.begin(), code.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
+                transfer.status_ = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+            } else {
+                transfer.badStatus_ = true;
+                return 0;  // ends the transfer
+            }
         } else if (line.empty()) {
             // A 1xx answer is followed by the real one.
             if (transfer.status_ >= 200) transfer.headersDone_ = true;
@@ -360,6 +390,7 @@ private:
     std::string host_;
     UrlHandle url_;
     curl_slist* headerList_ = nullptr;
+    curl_slist* connectTo_ = nullptr;
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
     bool added_ = false;
@@ -375,6 +406,7 @@ private:
     std::string buffer_;
     std::size_t received_ = 0;
     bool overCap_ = false;
+    bool badStatus_ = false;
     bool truncated_ = false;
     bool done_ = false;
     CURLcode result_ = CURLE_OK;

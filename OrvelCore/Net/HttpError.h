@@ -16,6 +16,7 @@ enum class HttpErrorKind {
     bodyTooLarge,     // the body ran past the request's cap
     lineTooLong,      // a streamed line ran past the request's line cap
     closedEarly,      // the server closed the connection before the body ended
+    badReply,         // the server answered with something that is not HTTP
     failed,           // anything else the transfer reported
 };
 

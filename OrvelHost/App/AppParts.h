@@ -40,6 +40,7 @@ class SecretStore;
 void wireAreas(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
+void wirePeople(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {

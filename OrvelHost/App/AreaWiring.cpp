@@ -7,6 +7,7 @@ namespace orvel {
 void wireAreas(OrvelApp::Parts& parts) {
     wireToday(parts);
     wireProjects(parts);
+    wirePeople(parts);
 }
 
 }  // namespace orvel

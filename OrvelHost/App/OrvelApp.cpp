@@ -147,6 +147,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     wireAreas(p);
 
     auto* voiceBar = new views::VoiceBarView(*p.voice, nullptr, nullptr);
+    voiceBar->setNavigator(p.navigator.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
         if (section == OrvelSection::settings)
             return new views::SettingsView(

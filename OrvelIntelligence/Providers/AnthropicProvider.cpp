@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OrvelCore/Net/HttpError.h"
+#include "OrvelCore/Net/ServerText.h"
 #include "OrvelIntelligence/Providers/ProviderWire.h"
 #include "OrvelIntelligence/Providers/SharedPrompt.h"
 
@@ -30,11 +31,17 @@ void readUsage(const json& usage, AnthropicStreamState& counts) {
 std::optional<std::string> AnthropicStreamState::read(std::string_view line, const std::string& provider) {
     auto payload = ModelProvider::eventData(line);
     if (!payload) return std::nullopt;
-    const json event = json::parse(*payload, nullptr, false);
+    const json event = json::parse(wire::markLoneSurrogates(*payload), nullptr, false);
     if (!event.is_object()) return std::nullopt;
     // The whole event is read before any of it takes effect, so an event
-    // that does not read changes nothing.
-    AnthropicStreamState next = *this;
+    // that does not read changes nothing. The text so far is not copied:
+    // each event costs in proportion to itself.
+    AnthropicStreamState next;
+    next.inputTokens = inputTokens;
+    next.outputTokens = outputTokens;
+    next.cacheCreationInputTokens = cacheCreationInputTokens;
+    next.cacheReadInputTokens = cacheReadInputTokens;
+    next.stopReason = stopReason;
     std::optional<std::string> piece;
     try {
         const auto type = wire::optionalString(event, "type");
@@ -55,21 +62,34 @@ std::optional<std::string> AnthropicStreamState::read(std::string_view line, con
         if (*type == "message_start") {
             if (messageUsage) readUsage(*messageUsage, next);
         } else if (*type == "content_block_delta") {
-            if (deltaType == "text_delta" && deltaText && !deltaText->empty()) {
-                next.text += *deltaText;
-                piece = *deltaText;
-            }
+            if (deltaType == "text_delta" && deltaText && !deltaText->empty()) piece = *deltaText;
         } else if (*type == "message_delta") {
             if (usage) readUsage(*usage, next);
             if (deltaStop) next.stopReason = deltaStop;
         } else if (*type == "error") {
-            throw ModelError::failed(provider, errorMessage.value_or("The API reported an error."));
+            throw ModelError::failed(provider, withoutSecrets(wire::SurrogateJoiner::unmarked(
+                                                   errorMessage.value_or("The API reported an error."))));
         }
     } catch (const wire::Unreadable&) {
         return std::nullopt;
     }
-    *this = std::move(next);
-    return piece;
+    inputTokens = next.inputTokens;
+    outputTokens = next.outputTokens;
+    cacheCreationInputTokens = next.cacheCreationInputTokens;
+    cacheReadInputTokens = next.cacheReadInputTokens;
+    stopReason = next.stopReason;
+    if (!piece) return std::nullopt;
+    std::string joined = surrogates.join(*piece);
+    if (joined.empty()) return std::nullopt;
+    text += joined;
+    return joined;
+}
+
+std::optional<std::string> AnthropicStreamState::finish() {
+    std::string rest = surrogates.finish();
+    if (rest.empty()) return std::nullopt;
+    text += rest;
+    return rest;
 }
 
 AnthropicProvider::AnthropicProvider(ClaudeModel model, std::shared_ptr<SecretStore> secrets,
@@ -185,7 +205,12 @@ ModelError AnthropicProvider::errorFor(int status, const HttpHeaders& headers, c
         } catch (const wire::Unreadable&) {
         }
     }
-    return ModelError::failed(provider, "HTTP " + std::to_string(status) + ": " + detail);
+    std::vector<std::string> keys;
+    try {
+        if (auto key = secrets_->read(SecretKey::anthropicAPIKey())) keys.push_back(std::move(*key));
+    } catch (...) {
+    }
+    return ModelError::failed(provider, "HTTP " + std::to_string(status) + ": " + withoutSecrets(detail, keys));
 }
 
 ModelResponse AnthropicProvider::response(const ModelRequest& request, std::string text,
@@ -264,6 +289,8 @@ ModelStream AnthropicProvider::stream(const ModelRequest& request) const {
                 if (auto piece = state.read(*line, provider))
                     if (!out.yield(ModelStreamChunk::delta(*piece))) return;
             }
+            if (auto rest = state.finish())
+                if (!out.yield(ModelStreamChunk::delta(*rest))) return;
         } catch (const HttpError& error) {
             throw ModelError::failed(provider, wire::networkFailure(error.what()));
         }

@@ -10,6 +10,7 @@
 #include "OrvelIntelligence/Models/ModelError.h"
 #include "OrvelIntelligence/Models/ModelProvider.h"
 #include "OrvelIntelligence/Providers/ClaudeModel.h"
+#include "OrvelIntelligence/Providers/ProviderWire.h"
 
 namespace orvel {
 
@@ -19,11 +20,15 @@ struct AnthropicStreamState {
     std::string text;
     std::optional<std::int64_t> inputTokens, outputTokens, cacheCreationInputTokens, cacheReadInputTokens;
     std::optional<std::string> stopReason;
+    wire::SurrogateJoiner surrogates;
 
     // The text to hand on, if the line carried some. Lines that are not
     // events, or do not read, are skipped; an "error" event throws
     // ModelError::failed for `provider`.
     std::optional<std::string> read(std::string_view line, const std::string& provider);
+    // At the end of the body: the text still held back (a lone half of a
+    // surrogate pair, as U+FFFD), if any.
+    std::optional<std::string> finish();
 };
 
 // The cloud provider over the Messages API. Reads its key from the secret

@@ -1,6 +1,7 @@
 #include "OrvelIntelligence/Providers/EndpointAddress.h"
 
 #include <cctype>
+#include <string>
 
 namespace orvel {
 
@@ -53,7 +54,10 @@ EndpointAddress EndpointAddress::parse(std::string_view text) {
             const auto close = authority.find(']');
             host = authority.substr(0, close == std::string_view::npos ? authority.size() : close + 1);
             std::string_view after = authority.substr(host.size());
-            if (!after.empty() && after.front() == ':') a.port = std::string(after.substr(1));
+            if (!after.empty() && after.front() == ':')
+                a.port = std::string(after.substr(1));
+            else if (!after.empty())
+                host = authority;  // text after the brackets: not an address, and not hidden
         } else if (auto colon = authority.rfind(':'); colon != std::string_view::npos) {
             host = authority.substr(0, colon);
             a.port = std::string(authority.substr(colon + 1));
@@ -95,6 +99,36 @@ std::string EndpointAddress::withPath(const std::string& newPath) const {
     if (query) out += "?" + *query;
     if (fragment) out += "#" + *fragment;
     return out;
+}
+
+bool EndpointAddress::isWellFormed() const {
+    for (unsigned char c : text)
+        if (c <= 0x20 || c == 0x7F) return false;
+    if (port) {
+        if (port->size() > 5) return false;
+        for (char c : *port)
+            if (c < '0' || c > '9') return false;
+        if (!port->empty() && std::stol(*port) > 65535) return false;
+    }
+    if (!host) return true;
+    const std::string& h = *host;
+    if (!h.empty() && h.front() == '[') {
+        if (h.size() < 3 || h.back() != ']') return false;
+        for (std::size_t i = 1; i + 1 < h.size(); ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(h[i])) && h[i] != ':' && h[i] != '.') return false;
+        return true;
+    }
+    constexpr std::string_view allowed = "-._~!$&'()*+,;=";
+    for (std::size_t i = 0; i < h.size(); ++i) {
+        const auto c = static_cast<unsigned char>(h[i]);
+        if (c == '%') {
+            if (i + 2 >= h.size() || hexValue(h[i + 1]) < 0 || hexValue(h[i + 2]) < 0) return false;
+            i += 2;
+        } else if (!std::isalnum(c) && c < 0x80 && allowed.find(static_cast<char>(c)) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isLoopbackHost(std::string_view host) {

@@ -24,6 +24,10 @@ struct EndpointAddress {
     std::string hostAsWritten() const;
     // The parts put back together around another path.
     std::string withPath(const std::string& newPath) const;
+    // Whether the text can be a web address at all: no space, line break or
+    // other control character anywhere, a host of address characters (or an
+    // IPv6 address in brackets) and a port of digits.
+    bool isWellFormed() const;
 };
 
 // Whether a host names this machine: lower-cased, trailing dots dropped,

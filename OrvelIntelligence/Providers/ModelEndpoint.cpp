@@ -16,7 +16,8 @@ ModelEndpoint ModelEndpoint::make(Uuid id, std::string model, std::string baseUR
     std::string scheme = *address.scheme;
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     if (scheme != "http" && scheme != "https") throw EndpointRejection::unsupportedScheme(scheme);
-    if (!address.host || address.host->empty()) throw EndpointRejection::unusableAddress(baseURL);
+    if (!address.host || address.host->empty() || !address.isWellFormed())
+        throw EndpointRejection::unusableAddress(baseURL);
     if (address.userInfo) throw EndpointRejection::credentialsInAddress();
     if (scheme == "http" && !isLoopbackHost(address.hostAsWritten()))
         throw EndpointRejection::plaintextEgress(address.hostAsWritten());

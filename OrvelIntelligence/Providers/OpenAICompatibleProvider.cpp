@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "OrvelCore/Net/HttpError.h"
+#include "OrvelCore/Net/ServerText.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelIntelligence/Providers/ProviderWire.h"
 #include "OrvelIntelligence/Providers/SharedPrompt.h"
@@ -17,22 +18,63 @@ using nlohmann::json;
 
 }  // namespace
 
+namespace {
+
+// The status an error sent inside a stream stands for: its numeric code when
+// it has one, else its type; a server failing mid-answer otherwise.
+int statusOfStreamError(const json& error) {
+    std::optional<std::string> type;
+    std::optional<std::string> code;
+    auto member = error.find("code");
+    if (member != error.end()) {
+        if (member->is_number_integer()) {
+            const auto value = member->get<std::int64_t>();
+            if (value >= 400 && value <= 599) return static_cast<int>(value);
+        } else if (member->is_string()) {
+            code = member->get<std::string>();
+        }
+    }
+    member = error.find("type");
+    if (member != error.end() && member->is_string()) type = member->get<std::string>();
+    static const std::pair<std::string_view, int> known[] = {
+        {"invalid_request_error", 400}, {"authentication_error", 401}, {"invalid_api_key", 401},
+        {"permission_error", 403},      {"not_found_error", 404},      {"model_not_found", 404},
+        {"request_too_large", 413},     {"context_length_exceeded", 413}, {"rate_limit_error", 429},
+        {"rate_limit_exceeded", 429},   {"insufficient_quota", 429},   {"overloaded_error", 503},
+    };
+    for (const auto* name : {&code, &type}) {
+        if (!*name) continue;
+        for (const auto& [text, status] : known)
+            if (**name == text) return status;
+    }
+    return 500;
+}
+
+}  // namespace
+
 std::optional<std::string> ChatCompletionStreamState::read(std::string_view line) {
     auto payload = ModelProvider::eventData(line);
     if (!payload) return std::nullopt;
-    const json frame = json::parse(*payload, nullptr, false);
+    const json frame = json::parse(wire::markLoneSurrogates(*payload), nullptr, false);
     if (!frame.is_object()) return std::nullopt;
-    ChatCompletionStreamState next = *this;
-    std::optional<std::string> piece;
+    // The whole frame is read before any of it takes effect, so a frame that
+    // does not read changes nothing.
+    std::optional<std::int64_t> prompt, completion;
+    std::optional<std::string> finish, content;
     try {
+        if (const json* error = wire::optionalObject(frame, "error")) {
+            Failure found;
+            found.status = statusOfStreamError(*error);
+            found.message = wire::SurrogateJoiner::unmarked(
+                wire::optionalString(*error, "message").value_or("The server reported an error."));
+            failure = std::move(found);
+            return std::nullopt;
+        }
         const json* choices = wire::optionalArray(frame, "choices");
-        const json* usage = wire::optionalObject(frame, "usage");
-        std::optional<std::int64_t> prompt, completion;
-        if (usage) {
+        if (const json* usage = wire::optionalObject(frame, "usage")) {
             prompt = wire::optionalInteger(*usage, "prompt_tokens");
             completion = wire::optionalInteger(*usage, "completion_tokens");
         }
-        std::optional<std::string> finish, content;
         if (choices) {
             for (std::size_t i = 0; i < choices->size(); ++i) {
                 const json& choice = (*choices)[i];
@@ -46,18 +88,24 @@ std::optional<std::string> ChatCompletionStreamState::read(std::string_view line
                 }
             }
         }
-        if (prompt) next.promptTokens = prompt;
-        if (completion) next.completionTokens = completion;
-        if (finish) next.finishReason = finish;
-        if (content && !content->empty()) {
-            next.text += *content;
-            piece = *content;
-        }
     } catch (const wire::Unreadable&) {
         return std::nullopt;
     }
-    *this = std::move(next);
+    if (prompt) promptTokens = prompt;
+    if (completion) completionTokens = completion;
+    if (finish) finishReason = wire::SurrogateJoiner::unmarked(*finish);
+    if (!content || content->empty()) return std::nullopt;
+    std::string piece = surrogates.join(*content);
+    if (piece.empty()) return std::nullopt;
+    text += piece;
     return piece;
+}
+
+std::optional<std::string> ChatCompletionStreamState::finish() {
+    std::string rest = surrogates.finish();
+    if (rest.empty()) return std::nullopt;
+    text += rest;
+    return rest;
 }
 
 OpenAICompatibleProvider::OpenAICompatibleProvider(ModelEndpoint endpoint, std::shared_ptr<SecretStore> secrets,
@@ -108,8 +156,6 @@ FinishReason OpenAICompatibleProvider::finishReason(const std::optional<std::str
 }
 
 ModelError OpenAICompatibleProvider::errorFor(int status, const std::string& body, std::int64_t estimatedTokens) const {
-    const std::string provider = displayName();
-    const std::string host = endpoint_.host();
     std::string detail = text::trimmed(wire::utf8Text(body));
     const json envelope = json::parse(body, nullptr, false);
     if (envelope.is_object()) {
@@ -119,6 +165,20 @@ ModelError OpenAICompatibleProvider::errorFor(int status, const std::string& bod
         } catch (const wire::Unreadable&) {
         }
     }
+    return errorWithDetail(status, detail, estimatedTokens);
+}
+
+ModelError OpenAICompatibleProvider::errorWithDetail(int status, const std::string& serverDetail,
+                                                     std::int64_t estimatedTokens) const {
+    const std::string provider = displayName();
+    const std::string host = endpoint_.host();
+    // A server may echo the request's headers: the key never goes further.
+    std::vector<std::string> keys;
+    try {
+        if (auto key = secrets_->read(endpoint_.secretKey())) keys.push_back(std::move(*key));
+    } catch (...) {
+    }
+    const std::string detail = withoutSecrets(serverDetail, keys);
     switch (status) {
         case 401:
         case 403:
@@ -221,7 +281,12 @@ ModelStream OpenAICompatibleProvider::stream(const ModelRequest& request) const 
             while (auto line = body->nextLine()) {
                 if (auto piece = state.read(*line))
                     if (!out.yield(ModelStreamChunk::delta(*piece))) return;
+                if (state.failure)
+                    throw self->errorWithDetail(state.failure->status, state.failure->message,
+                                                request.context.estimatedTokens());
             }
+            if (auto rest = state.finish())
+                if (!out.yield(ModelStreamChunk::delta(*rest))) return;
         } catch (const HttpError& error) {
             throw ModelError::failed(self->displayName(), wire::networkFailure(error.what()));
         }

@@ -11,18 +11,30 @@
 #include "OrvelIntelligence/Models/ModelProvider.h"
 #include "OrvelIntelligence/Providers/EndpointCheck.h"
 #include "OrvelIntelligence/Providers/ModelEndpoint.h"
+#include "OrvelIntelligence/Providers/ProviderWire.h"
 
 namespace orvel {
 
 // What a streamed chat completion has told so far. `read` takes one line.
 struct ChatCompletionStreamState {
+    // An error the server sent inside the stream, after its 200.
+    struct Failure {
+        int status = 500;  // the status the same error would have come with
+        std::string message;
+    };
+
     std::string text;
     std::optional<std::int64_t> promptTokens, completionTokens;
     std::optional<std::string> finishReason;
+    std::optional<Failure> failure;
+    wire::SurrogateJoiner surrogates;
 
     // The text to hand on, if the line carried some; lines that are not
-    // frames, or do not read, change nothing.
+    // frames, or do not read, change nothing. An error frame sets `failure`.
     std::optional<std::string> read(std::string_view line);
+    // At the end of the body: the text still held back (a lone half of a
+    // surrogate pair, as U+FFFD), if any.
+    std::optional<std::string> finish();
 };
 
 // One owner-added chat-completions endpoint. Availability is always yes:
@@ -48,6 +60,8 @@ public:
 
     std::string requestBody(const ModelRequest& request, bool stream) const;
     ModelError errorFor(int status, const std::string& body, std::int64_t estimatedTokens) const;
+    // The same, with the detail text already read from the answer.
+    ModelError errorWithDetail(int status, const std::string& detail, std::int64_t estimatedTokens) const;
     static FinishReason finishReason(const std::optional<std::string>& reason);
 
 private:

@@ -48,6 +48,28 @@ double secondsSince(std::chrono::steady_clock::time_point start);
 // "Network request failed: " and the transport's own account.
 std::string networkFailure(const std::string& description);
 
+// A server that streams JSON text may split a UTF-16 surrogate pair between
+// two frames, and each half alone is an escape the JSON parser refuses.
+// `markLoneSurrogates` rewrites every unpaired \uD800-\uDFFF escape in a
+// frame into a mark the parser takes; a SurrogateJoiner turns the marks in
+// the frames' texts back into text, in order.
+std::string markLoneSurrogates(std::string_view json);
+
+class SurrogateJoiner {
+public:
+    // One frame's text, marks resolved: a high half at its very end waits
+    // for the next text, which completes the pair when it starts with the
+    // low half; every other lone half becomes U+FFFD.
+    std::string join(std::string_view marked);
+    // At the end of the answer: U+FFFD for a half still waiting, else "".
+    std::string finish();
+    // Text read on its own (a message): every lone half becomes U+FFFD.
+    static std::string unmarked(std::string_view marked);
+
+private:
+    std::optional<std::uint32_t> pendingHigh_;
+};
+
 }  // namespace wire
 
 }  // namespace orvel

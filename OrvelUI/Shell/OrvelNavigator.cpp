@@ -4,7 +4,7 @@ namespace orvel {
 
 const std::vector<SettingsPane>& allSettingsPanes() {
     static const std::vector<SettingsPane> all{SettingsPane::rules, SettingsPane::calendars, SettingsPane::slack,
-                                               SettingsPane::email, SettingsPane::notifications};
+                                               SettingsPane::email, SettingsPane::notifications, SettingsPane::voice};
     return all;
 }
 
@@ -15,6 +15,7 @@ std::string_view rawValue(SettingsPane pane) {
         case SettingsPane::slack: return "slack";
         case SettingsPane::email: return "email";
         case SettingsPane::notifications: return "notifications";
+        case SettingsPane::voice: return "voice";
     }
     return "";
 }

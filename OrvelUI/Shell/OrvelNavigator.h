@@ -16,11 +16,11 @@
 namespace orvel {
 
 // The settings panes another screen may ask to open.
-enum class SettingsPane { rules, calendars, slack, email, notifications };
+enum class SettingsPane { rules, calendars, slack, email, notifications, voice };
 
 const std::vector<SettingsPane>& allSettingsPanes();
 std::string_view rawValue(SettingsPane pane);
-// Exactly one of the five raw values, else nothing.
+// Exactly one of the raw values, else nothing.
 std::optional<SettingsPane> settingsPaneFromRaw(std::string_view raw);
 
 // What a navigation asks the target section to open.

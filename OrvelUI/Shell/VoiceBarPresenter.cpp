@@ -29,8 +29,13 @@ VoiceStatusState statusOf(const VoiceConversation::State& s) {
         case Mic::finalizing: return {K::progress, "Finalizing", "", PaletteToken::textSecondary};
         case Mic::denied: {
             const auto denial = s.microphone.denial() ? *s.microphone.denial() : PermissionDenial{};
+            // The consent to the microphone and to recognition is kept in
+            // Orvel's own Voice settings, where the recovery sends the owner.
+            const bool voiceConsent = denial.capability == PermissionDenial::Capability::microphone ||
+                                      denial.capability == PermissionDenial::Capability::speechRecognition;
             return {K::banner, displayName(denial.capability) + " access is off", "exclamationmark.triangle.fill",
-                    PaletteToken::caution, denial.recoveryAction(), settingsURL(denial.capability)};
+                    PaletteToken::caution, denial.recoveryAction(),
+                    voiceConsent ? std::optional(SettingsPane::voice) : std::nullopt};
         }
         case Mic::failed: {
             const auto failure = s.microphone.failure() ? *s.microphone.failure() : OrvelFailure{};

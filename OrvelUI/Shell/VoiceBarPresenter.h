@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvelUI/Shell/OrvelNavigator.h"
 #include "OrvelUI/Shell/OrvelTheme.h"
 #include "OrvelUI/Shell/VoiceConversation.h"
 
@@ -29,7 +30,9 @@ struct VoiceStatusState {
     std::string symbol{};
     PaletteToken tone = PaletteToken::textSecondary;
     std::optional<std::string> detail{};       // banner only
-    std::optional<std::string> settingsURL{};  // banner only, a refused permission with an address
+    // Banner only: the pane of Orvel's settings where a refused permission
+    // is given.
+    std::optional<SettingsPane> settingsPane{};
 
     friend bool operator==(const VoiceStatusState&, const VoiceStatusState&) = default;
 };

@@ -193,7 +193,7 @@ void ProjectRowsModel::setRows(std::vector<ProjectsRow> rows) {
             changed.push_back(static_cast<int>(i));
         }
     }
-    if (!changed.empty()) emit dataChanged(index(changed.front()), index(changed.back()));
+    if (!changed.empty()) Q_EMIT dataChanged(index(changed.front()), index(changed.back()));
 }
 
 // ---- drawing ---------------------------------------------------------------------

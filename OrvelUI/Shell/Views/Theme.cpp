@@ -57,9 +57,11 @@ void applyTheme(QApplication& app) {
     app.setFont(font(text::body));
 }
 
-QString symbolGlyph(std::string_view symbol) {
+namespace {
+
+const std::map<std::string, QString, std::less<>>& glyphTable() {
     static const std::map<std::string, QString, std::less<>> glyphs{
-        {"magnifyingglass", QStringLiteral("\u2315")},
+        {"magnifyingglass", QStringLiteral("\u26B2")},
         {"sun.horizon", QStringLiteral("\u263C")},
         {"sparkle.magnifyingglass", QStringLiteral("\u2726")},
         {"moon.stars", QStringLiteral("\u263E")},
@@ -80,12 +82,12 @@ QString symbolGlyph(std::string_view symbol) {
         {"mic", QStringLiteral("\u25CB")},
         {"mic.fill", QStringLiteral("\u25CF")},
         {"waveform", QStringLiteral("\u223F")},
-        {"hand.raised", QStringLiteral("\u270B")},
+        {"hand.raised", QStringLiteral("\u261D")},
         {"speaker.slash", QStringLiteral("\u2205")},
         {"bubble.left.and.text.bubble.right", QStringLiteral("\u2637")},
         {"xmark", QStringLiteral("\u2715")},
         {"stop.fill", QStringLiteral("\u25A0")},
-        {"hourglass", QStringLiteral("\u231B")},
+        {"hourglass", QStringLiteral("\u25F7")},
         {"checkmark.seal", QStringLiteral("\u2714")},
         {"checkmark.circle", QStringLiteral("\u2714")},
         {"exclamationmark.triangle.fill", QStringLiteral("\u26A0")},
@@ -95,6 +97,7 @@ QString symbolGlyph(std::string_view symbol) {
         {"info.circle", QStringLiteral("\u2139")},
         {"eye.slash", QStringLiteral("\u25CC")},
         {"eye", QStringLiteral("\u25C9")},
+        {"circle", QStringLiteral("\u25CB")},
         {"o.square", QStringLiteral("\u25A2")},
         {"flask", QStringLiteral("\u2697")},
         {"clock.badge.exclamationmark", QStringLiteral("\u231A")},
@@ -108,8 +111,23 @@ QString symbolGlyph(std::string_view symbol) {
         {"plus.circle", QStringLiteral("\u2295")},
         {"folder", QStringLiteral("\u25A4")},
     };
+    return glyphs;
+}
+
+}  // namespace
+
+QString symbolGlyph(std::string_view symbol) {
+    const auto& glyphs = glyphTable();
     auto it = glyphs.find(symbol);
     return it == glyphs.end() ? QStringLiteral("\u2022") : it->second;
+}
+
+bool hasSymbolGlyph(std::string_view symbol) { return glyphTable().contains(symbol); }
+
+std::vector<std::string> symbolNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, glyph] : glyphTable()) names.push_back(name);
+    return names;
 }
 
 }  // namespace orvel::views

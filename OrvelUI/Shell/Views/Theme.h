@@ -4,6 +4,10 @@
 #include <QFont>
 #include <QString>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "OrvelUI/Shell/OrvelTheme.h"
 
 class QApplication;
@@ -30,7 +34,11 @@ inline constexpr double title3 = 13.5;
 inline constexpr double title2 = 16;
 }  // namespace text
 
-// The glyph drawn for a symbol name (DejaVu Sans covers them all).
+// The glyph drawn for a symbol name (DejaVu Sans covers them all); a bullet
+// for a name without one.
 QString symbolGlyph(std::string_view symbol);
+// Whether the name has a glyph of its own, and every name that has one.
+bool hasSymbolGlyph(std::string_view symbol);
+std::vector<std::string> symbolNames();
 
 }  // namespace orvel::views

@@ -1,9 +1,7 @@
 #include "OrvelUI/Shell/Views/VoiceBarView.h"
 
-#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QUrl>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -85,6 +83,11 @@ void VoiceBarView::perform(VoiceBarAction action) {
         case VoiceBarAction::clear: session_.clearTranscript(); break;
         case VoiceBarAction::dismiss: session_.dismissError(); break;
     }
+}
+
+void VoiceBarView::setNavigator(OrvelNavigator* navigator) {
+    navigator_ = navigator;
+    render();
 }
 
 void VoiceBarView::render() {
@@ -211,11 +214,11 @@ void VoiceBarView::render() {
             if (status.detail)
                 texts->addWidget(plainLabel(*status.detail, text::caption, PaletteToken::textSecondary, QFont::Normal, true));
             statusRow->addLayout(texts);
-            if (status.settingsURL) {
+            if (status.settingsPane && navigator_) {
                 auto* open = linkButton("Open Settings", text::caption);
                 open->setObjectName(QStringLiteral("voiceOpenSettings"));
-                connect(open, &QPushButton::clicked, this, [url = q(*status.settingsURL)] {
-                    QDesktopServices::openUrl(QUrl(url));
+                connect(open, &QPushButton::clicked, this, [navigator = navigator_, pane = *status.settingsPane] {
+                    navigator->go(OrvelSection::settings, OrvelFocus::settingsPane(pane));
                 });
                 statusRow->addWidget(open);
             }

@@ -20,6 +20,8 @@ public:
                  QWidget* parent = nullptr);
 
     const VoiceBarState& shown() const { return shown_; }
+    // Where "Open Settings" goes; without a navigator the button is not shown.
+    void setNavigator(OrvelNavigator* navigator);
 
 private:
     void render();
@@ -28,6 +30,7 @@ private:
     VoiceConversation& session_;
     CommitmentReader* reader_;
     TranscriptCapture* capture_;
+    OrvelNavigator* navigator_ = nullptr;
     bool expanded_ = true;
     VoiceBarState shown_;
     QVBoxLayout* column_;

@@ -215,6 +215,20 @@ TEST_F(ICalendarFolderTest, TheWindowIsHalfOpenAndRepeatsStopAtItsEnd) {
     EXPECT_TRUE(std::find(ids.begin(), ids.end(), idAt("offsite", "2027-03-10T00:00:00Z")) != ids.end());
 }
 
+TEST_F(ICalendarFolderTest, EachRealFileIsReadOnceAndLinksThatLeadNowhereAreReported) {
+    const auto from = at("2027-03-01T00:00:00Z"), to = at("2027-04-10T00:00:00Z"), now = at("2027-02-28T00:00:00Z");
+    const auto before = source.events(from, to, now).size();
+    fs::create_directory_symlink(root, root / "again");            // back to the chosen folder
+    fs::create_directory_symlink(root / "work", root / "work-too");  // a second way to one calendar
+    fs::create_symlink(root / "loop-b", root / "loop-a");
+    fs::create_symlink(root / "loop-a", root / "loop-b");
+    EXPECT_EQ(store->calendarTitles(), (std::vector<std::string>{"Berlin team", "personal", "Work"}));
+    EXPECT_EQ(source.events(from, to, now).size(), before);
+    const auto detail = source.health().activeFailure->detail.value_or("");
+    EXPECT_NE(detail.find("loop-a: It is a link that cannot be followed"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("loop-b: It is a link that cannot be followed"), std::string::npos) << detail;
+}
+
 TEST_F(ICalendarFolderTest, AccessIsTheChoiceOfFolders) {
     chosen.clear();
     EXPECT_EQ(source.availability(), CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar));
@@ -274,8 +288,9 @@ TEST(ICalendarReaderTest, DamagedDocumentsAreReportedAndWhatCanBeReadIsKept) {
              {"", true, 0},
              {"BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n", true, 0},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:No start\nEND:VEVENT\nEND:VCALENDAR\n"), true, 0},
+             // More occurrences than a read keeps: the rest is said to be left out.
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000Z\nRRULE:FREQ=MINUTELY\nEND:VEVENT\nEND:VCALENDAR\n"),
-              false, static_cast<std::size_t>(ICalendarReader::maximumOccurrences)},
+              true, static_cast<std::size_t>(ICalendarReader::maximumOccurrences)},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000\nSUMMARY:Floating\nEND:VEVENT\nEND:VCALENDAR\n"),
               false, 1},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270301T100000Z\nSUMMARY:Cut sh"), true, 0},

@@ -156,6 +156,7 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
           "BEGIN:VCARD\nVERSION:2.1\nEMAIL;HOME;QUOTED-PRINTABLE:gr=61ce@x.org\nEMAIL:grace@y.org\nEND:VCARD\n");
     write(root / "family" / "2.VCARD", "BEGIN:VCARD\nEMAIL:kid@x.org\nEND:VCARD\n");
     write(root / "family" / "huge.vcf", std::string(2048, 'x'));
+    write(root / "damaged.vcf", "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:Bo\nbroken\nEND:VCARD\n");
     write(root / "notes.txt", "BEGIN:VCARD\nEMAIL:a@b.c\nEMAIL:d@e.f\nEND:VCARD\n");
 
     std::vector<fs::path> chosen{root};
@@ -165,15 +166,18 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
     const auto now = at("2026-12-16T09:30:00Z");
 
     const auto reading = source.cards(now);
-    EXPECT_EQ(reading.cardsSeen, 4);
+    EXPECT_EQ(reading.cardsSeen, 5);
     ASSERT_EQ(reading.usableCards(), 2);
     EXPECT_EQ(reading.cards[0].keys, (std::vector<std::string>{"ada@work.org", "ada@home.org"}));
     EXPECT_EQ(reading.cards[1].keys, (std::vector<std::string>{"grace@x.org", "grace@y.org"}));
     auto health = source.health();
     EXPECT_EQ(health.freshness, Freshness::asOf(now));
     ASSERT_TRUE(health.activeFailure);
-    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 1 contacts file.");
+    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 2 contacts files.");
     EXPECT_NE(health.activeFailure->detail->find("huge.vcf"), std::string::npos);
+    EXPECT_NE(health.activeFailure->detail->find("damaged.vcf: 1 damaged line passed over: line 3 (Bo)."),
+              std::string::npos)
+        << *health.activeFailure->detail;
 
     // A chosen folder that has gone fails the reading.
     chosen.push_back(temp / "gone");
@@ -183,6 +187,34 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
 
     chosen.clear();
     EXPECT_EQ(source.availability(), CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts));
+}
+
+// An export with photos is read a card at a time: a value too large to
+// read is passed over (told only when Orvel could have used it), the cards
+// and the line numbers of damage stay right, and an AGENT's card stays
+// inside its card.
+TEST(VCardFolderStoreTest, LargeValuesArePassedOverAndTheCardsKept) {
+    testing::TemporaryDirectory temp;
+    std::string photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + std::string(70, 'A') + "\r\n";
+    for (int i = 0; i < 100; ++i) photo += " " + std::string(74, 'B') + "\r\n";  // 7.5 KB, folded
+    write(temp / "photos.vcf", "BEGIN:VCARD\r\nFN:Ann\r\nEMAIL:ann@x.org\r\n" + photo +
+                                   "EMAIL:ann@y.org\r\nEND:VCARD\r\n"
+                                   "BEGIN:VCARD\r\nFN:Bo\r\nEMAIL:bo@x.org\r\nAGENT:\r\nBEGIN:VCARD\r\nEMAIL:agent@x.org\r\n"
+                                   "END:VCARD\r\nEMAIL:bo@y.org\r\nEND:VCARD\r\n");
+    write(temp / "notes.vcf", "BEGIN:VCARD\nFN:Cy\nNOTE:" + std::string(5000, 'n') +
+                                  "\nEMAIL:cy@x.org\nEMAIL:cy@y.org\nbroken line\nEND:VCARD\n");
+    VCardFolderStore store(VCardFolderStore::Options{
+        .folders = [&] { return std::vector<fs::path>{temp.path()}; }, .chooseFolders = {}, .maximumValueSize = 1024});
+    std::vector<std::vector<std::string>> addresses;
+    const auto problems = store.enumerateContacts([&](const ContactStore::Contact& c) { addresses.push_back(c.emailAddresses); });
+    EXPECT_EQ(addresses, (std::vector<std::vector<std::string>>{{"cy@x.org", "cy@y.org"},
+                                                                {"ann@x.org", "ann@y.org"},
+                                                                {"bo@x.org", "bo@y.org"}}));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].item.find("notes.vcf"), std::string::npos);
+    EXPECT_EQ(problems[0].reason,
+              "1 damaged line passed over: line 6 (Cy). 1 value was too large to read and passed over; the cards were "
+              "kept.");
 }
 
 }  // namespace

@@ -61,5 +61,39 @@ TEST(VCardParserTest, ManyCardsDamageAndAnOpenEndAreToldNotFatal) {
     EXPECT_EQ(result.damagedLines, 3);  // no colon, bad base64, left open
 }
 
+TEST(VCardParserTest, DamageNamesTheCardAndTheLine) {
+    const auto result = VCardParser::parse(
+        "BEGIN:VCARD\nEMAIL:a@x.org\nno colon here\nFN:Ann Doe\nEND:VCARD\n"  // lines 1-5
+        "BEGIN:VCARD\nEMAIL:b@x.org\n"                                        // never closed
+        "BEGIN:VCARD\nNOTE;ENCODING=BASE64:***\nEND:VCARD\n");               // lines 8-10
+    ASSERT_EQ(result.cards.size(), 3u);
+    EXPECT_EQ(result.damage, (std::vector<VCardParser::Damage>{{3, "Ann Doe"}, {8, "b@x.org"}, {9, ""}}));
+}
+
+TEST(VCardParserTest, ExportsAsClientsWriteThemKeepEveryCard) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> emails;  // of each card, in order
+        int damagedLines;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a byte-order mark before the only card", "\xEF\xBB\xBF" "BEGIN:VCARD\r\nEMAIL:a@x.org\r\nEND:VCARD\r\n",
+              {"a@x.org"}, 0},
+             {"a card never closed ends at the next one",
+              "BEGIN:VCARD\nEMAIL:a@x.org\nBEGIN:VCARD\nEMAIL:b@x.org\nEND:VCARD\nBEGIN:VCARD\nEMAIL:c@x.org\nEND:VCARD\n",
+              {"a@x.org", "b@x.org", "c@x.org"}, 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto result = VCardParser::parse(c.text);
+        std::vector<std::string> emails;
+        for (const auto& card : result.cards)
+            for (const auto& e : card.values("EMAIL")) emails.push_back(e);
+        EXPECT_EQ(emails, c.emails);
+        EXPECT_EQ(result.cards.size(), c.emails.size());
+        EXPECT_EQ(result.damagedLines, c.damagedLines);
+    }
+}
+
 }  // namespace
 }  // namespace orvel

@@ -198,6 +198,24 @@ TEST_F(EmailSourceTest, ReadsWatchedSendersNewestFirstAndChangesNothing) {
     EXPECT_EQ(health.activeFailure->occurredAt, later);
 }
 
+// Forms real mail programs write: the watched person is found by the
+// server and kept, with the subject decoded.
+TEST_F(EmailSourceTest, AWatchedSenderIsKeptInEveryFormOfTheFromField) {
+    server.deliver("alice", message("Doe, Ann <ann@x.test>", "=?ISO-8859-1?Q?Caf=E9?=", "Mon, 3 Mar 2025 09:00:00 +0000"),
+                   seconds("2025-03-03T09:00:00Z"));
+    server.deliver("alice", message("bo@y.test, ann@x.test", "Two authors", "Tue, 4 Mar 2025 09:00:00 +0000"),
+                   seconds("2025-03-04T09:00:00Z"));
+    server.deliver("alice", message("Jo <joann@x.test>", "Not watched", "Wed, 5 Mar 2025 09:00:00 +0000"),
+                   seconds("2025-03-05T09:00:00Z"));
+    Mailbox mailbox(trusted());
+    mailbox.configure(account, "correct horse", {"ann@x.test"});
+    auto waiting = mailbox.source.messages(at("2025-03-01T00:00:00Z"), at("2025-03-06T00:00:00Z"));
+    ASSERT_EQ(waiting.size(), 2u);
+    EXPECT_EQ(waiting[0].subject, "Two authors");
+    EXPECT_EQ(waiting[1].subject, "Caf\xC3\xA9");
+    EXPECT_EQ(waiting[1].from, "Doe, Ann");
+}
+
 TEST_F(EmailSourceTest, AnInjectedSenderSendsNothing) {
     server.deliver("alice", message("ana@example.com", "Unread", "Mon, 3 Mar 2025 09:00:00 +0000"),
                    seconds("2025-03-03T09:00:00Z"));

@@ -117,6 +117,42 @@ TEST_F(IMAPConnectionTest, AMailReadSendsExactlyTheseLines) {
               }));
 }
 
+// A server refuses a long command line as a whole (dovecot: BAD "Too long
+// argument"), so thousands of UIDs are fetched in several commands.
+TEST_F(IMAPConnectionTest, ManyUIDsAreFetchedInLinesAServerTakes) {
+    FakeIMAPServer server(identity, [](FakeIMAPSession& session) {
+        converse(session, {{"UID FETCH", [](const std::string& tag, const std::string& command) {
+                                if (command.size() > 8000) return tag + " BAD Too long argument.\r\n";
+                                auto list = command.substr(10, command.find(' ', 10) - 10);
+                                std::string out;
+                                for (std::size_t start = 0; start < list.size();) {
+                                    auto comma = std::min(list.find(',', start), list.size());
+                                    out += fetchOf(std::stoll(list.substr(start, comma - start)),
+                                                   "From: ann@x.test\r\n\r\n");
+                                    start = comma + 1;
+                                }
+                                return out + tag + " OK Fetch completed.\r\n";
+                            }}});
+    });
+    std::vector<std::int64_t> uids;
+    for (std::int64_t uid = 100'000; uid < 103'000; ++uid) uids.push_back(uid);
+    IMAPConnection connection("127.0.0.1", server.port(), options());
+    connection.connect();
+    const auto headers = connection.fetchHeaders(uids);
+    connection.logout();
+    ASSERT_TRUE(server.finish());
+    ASSERT_EQ(headers.size(), uids.size());
+    EXPECT_EQ(headers.front().uid, 100'000);
+    EXPECT_EQ(headers.back().uid, 102'999);
+    int fetches = 0;
+    for (const auto& line : server.received()) {
+        if (line.find("UID FETCH") == std::string::npos) continue;
+        ++fetches;
+        EXPECT_LT(line.size(), 8192u);
+    }
+    EXPECT_GT(fetches, 1);
+}
+
 TEST_F(IMAPConnectionTest, SearchWithoutSendersAndEmptyResultsFetchNothing) {
     FakeIMAPServer server(identity, [](FakeIMAPSession& session) {
         converse(session, {{"UID SEARCH", [](const std::string& tag, const std::string&) {
@@ -246,7 +282,10 @@ TEST_F(IMAPConnectionTest, AReplyThatStopsHalfWayTimesOutAtTheDeadline) {
     auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, 400ms);
     EXPECT_LT(waited, 5s);
+    // The link has failed: logging out does not wait a second deadline.
+    started = std::chrono::steady_clock::now();
     connection.logout();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 350ms);
 }
 
 TEST_F(IMAPConnectionTest, LoginTimeoutCarriesNoCredentials) {

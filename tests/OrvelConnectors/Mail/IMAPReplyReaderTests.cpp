@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "OrvelConnectors/Mail/IMAPReplyReader.h"
 
 namespace orvel {
@@ -24,7 +26,8 @@ TEST(IMAPReplyReader, ReadsTheWorkedExample) {
                                              .from = "Duz Zozi",
                                              .subject = "Budget review",
                                              .date = Instant::parseISO8601("2025-03-07T08:15:00Z"),
-                                             .address = "duz@example.com"}));
+                                             .address = "duz@example.com",
+                                             .addresses = {"duz@example.com"}}));
 }
 
 TEST(IMAPReplyReader, SenderNameAndAddress) {
@@ -48,6 +51,51 @@ TEST(IMAPReplyReader, SenderNameAndAddress) {
     }
 }
 
+// From fields as mail programs write them: every author's address, the
+// angle-bracket one winning over names and comments.
+TEST(IMAPReplyReader, EveryAuthorsAddressIsReadAsRFC5322Has) {
+    struct Case {
+        std::string from;
+        std::vector<std::string> addresses;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"<pete(his account)@silly.test(his host)>", {"pete@silly.test"}},
+             {"Pete(A nice \\) chap) <pete(his account)@silly.test(his host)>", {"pete@silly.test"}},
+             {"Doe, Ann <Ann@X.test>", {"ann@x.test"}},
+             {"ann@x.test, bo@y.test", {"ann@x.test", "bo@y.test"}},
+             {"ann@x.test bo@y.test", {"ann@x.test", "bo@y.test"}},
+             {"Ann <@relay.test,@other.test:ann@x.test>", {"ann@x.test"}},
+             {"Team: ann@x.test, Bo <bo@y.test>;", {"ann@x.test", "bo@y.test"}},
+             {"\"bo@y.test\" <ann@x.test>", {"ann@x.test"}},
+             {"undisclosed", {"undisclosed"}},
+         }) {
+        EXPECT_EQ(imap::senderAddresses(c.from), c.addresses) << c.from;
+        EXPECT_EQ(imap::senderAddress(c.from), c.addresses.front()) << c.from;
+    }
+}
+
+TEST(IMAPReplyReader, EncodedWordsAreDecoded) {
+    struct Case {
+        std::string raw, text;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"=?ISO-8859-1?Q?Caf=E9?=", "Caf\xC3\xA9"},
+             {"=?UTF-8?B?w6l0w6k=?=", "\xC3\xA9t\xC3\xA9"},
+             {"Re: =?utf-8?q?two_words?= ok", "Re: two words ok"},
+             {"=?UTF-8?Q?a?= =?UTF-8?Q?b?=\t=?UTF-8?Q?c?=", "abc"},                 // white space between words goes
+             {"=?UTF-8?Q?caf=C3?= =?UTF-8?Q?=A9?=", "caf\xC3\xA9"},             // a character split across words
+             {"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+             {"=?EUC-KR?B?x9GxuQ==?=", "\xED\x95\x9C\xEA\xB5\xAD"},
+             {"=?UTF-8*en?Q?hi?=", "hi"},
+             {"=?X-NO-SUCH-CHARSET?Q?abc?= x", "=?X-NO-SUCH-CHARSET?Q?abc?= x"},  // kept as written
+             {"=?UTF-8?Q?line=0Abreak?=", "line break"},
+             {"50% =?broken", "50% =?broken"},
+         }) {
+        EXPECT_EQ(imap::decodeEncodedWords(c.raw), c.text) << c.raw;
+    }
+    EXPECT_EQ(imap::senderName("=?ISO-8859-1?Q?Andr=E9?= <andre@x.test>"), "Andr\xC3\xA9");
+}
+
 TEST(IMAPReplyReader, HeaderDates) {
     struct Case {
         std::string value;
@@ -57,12 +105,25 @@ TEST(IMAPReplyReader, HeaderDates) {
              {"Fri, 7 Mar 2025 09:15:00 +0100", "2025-03-07T08:15:00Z"},
              {"Mon, 31 Dec 2029 23:59:59 -0830", "2030-01-01T08:29:59Z"},
              {"Thu, 13 Feb 2025 10:00:00 +0000 (UTC)", "2025-02-13T10:00:00Z"},
-             {"7 Mar 2025 09:15:00 +0100", std::nullopt},
+             // The forms RFC 5322 keeps as obsolete, which real mail still has.
+             {"7 Mar 2025 09:15:00 +0100", "2025-03-07T08:15:00Z"},
+             {"Fri, 7 Mar 25 09:15:00 +0100", "2025-03-07T08:15:00Z"},
+             {"Sun, 7 Mar 99 09:15:00 +0100", "1999-03-07T08:15:00Z"},
+             {"Fri, 7 Mar 125 09:15:00 +0100", "2025-03-07T08:15:00Z"},
+             {"Fri, 7 Mar 2025 09:15:00 GMT", "2025-03-07T09:15:00Z"},
+             {"Fri, 7 Mar 2025 09:15:00 UT", "2025-03-07T09:15:00Z"},
+             {"Fri, 7 Mar 2025 09:15:00 EST", "2025-03-07T14:15:00Z"},
+             {"Fri, 7 Mar 2025 09:15:00 MST", "2025-03-07T16:15:00Z"},
+             {"Fri, 7 Mar 2025 09:15:00 PDT", "2025-03-07T16:15:00Z"},
+             {"Fri, 7 Mar 2025 09:15:00 XYZ", "2025-03-07T09:15:00Z"},  // unknown: -0000
+             {"Fri, 7 Mar 2025 09:15 +0100", "2025-03-07T08:15:00Z"},
+             {"Fri,  7 Mar 2025\t09:15:00 +0100", "2025-03-07T08:15:00Z"},  // folded
+             {"Friday, 7 Mar 2025 09:15:00 +0100", "2025-03-07T08:15:00Z"},
              {"Fri, 30 Feb 2025 09:15:00 +0100", std::nullopt},
-             {"Fri, 7 Mar 25 09:15:00 +0100", std::nullopt},
-             {"Fri, 7 Mar 2025 09:15:00 GMT", std::nullopt},
-             {"Fri, 7 Mar 2025 09:15 +0100", std::nullopt},
              {"Fri, 7 Mar 2025 09:15:00 +0100 trailing", std::nullopt},
+             {"Fri, 7 Mar 2025 09:15:00", std::nullopt},
+             {"Fri, 7 Mar 20255 09:15:00 +0100", std::nullopt},
+             {"Fri, 7 Mar 2025 24:15:00 +0100", std::nullopt},
              {"", std::nullopt},
          }) {
         auto parsed = imap::parseHeaderDate(c.value);
@@ -80,7 +141,7 @@ TEST(IMAPReplyReader, FieldRules) {
     EXPECT_EQ(headers[0].uid, 2);
     EXPECT_EQ(headers[0].from, "");
     EXPECT_EQ(headers[0].date, std::nullopt);
-    EXPECT_EQ(headers[1].subject, "=?utf-8?q?caf=C3=A9?=");
+    EXPECT_EQ(headers[1].subject, "caf\xC3\xA9");
 }
 
 // Header text is the sender's: nothing in it may pose as protocol.
@@ -132,6 +193,36 @@ TEST(IMAPReplyReader, TaggedLineIsFoundOnlyOutsideLiterals) {
     EXPECT_EQ(scan.taggedLine, "a3 NO [SERVERBUG] broken");
     EXPECT_EQ(scan.end, whole.size() - std::string("trailing").size());
     EXPECT_EQ(imap::scanReply("* 1 FETCH (BODY[] {99999999999}\r\n", "a1").state, imap::ReplyScan::State::tooLarge);
+}
+
+// Bytes come in pieces; each scan goes on where the last one stopped, so
+// a long line is read once, not once per piece.
+TEST(IMAPReplyReader, AReplyGrowingPieceByPieceIsScannedOnce) {
+    const std::string block = "Subject: x\r\na3 OK fake\r\n";
+    const std::string reply = "* 1 FETCH (UID 1 X " + std::string(4 << 20, '\r') + " BODY[HEADER] {" +
+                              std::to_string(block.size()) + "}\r\n" + block + ")\r\n* 2 EXISTS\r\na3 OK done\r\n";
+    // The long line comes in 16 KiB pieces, the rest in such pieces or in
+    // pieces of 7 bytes (splitting the literal and the line ends).
+    for (std::size_t piece : {std::size_t{1} << 14, std::size_t{7}}) {
+        std::size_t from = 0, segment = 0, searched = 0, length = 0;
+        imap::ReplyScan scan;
+        while (length < reply.size()) {
+            length = std::min(reply.size(), length + (length < (4u << 20) ? std::size_t{1} << 14 : piece));
+            scan = imap::scanReply(std::string_view(reply).substr(0, length), "a3", from, segment, searched);
+            if (scan.state != imap::ReplyScan::State::incomplete) break;
+            // Within the long line, the next scan starts where this one
+            // stopped, not at the line's start.
+            if (length < (4u << 20)) {
+                EXPECT_EQ(scan.searched, length);
+            }
+            from = scan.end;
+            segment = scan.segment;
+            searched = scan.searched;
+        }
+        ASSERT_EQ(scan.state, imap::ReplyScan::State::complete);
+        EXPECT_EQ(scan.taggedLine, "a3 OK done");
+        EXPECT_EQ(scan.end, reply.size());
+    }
 }
 
 TEST(IMAPReplyReader, OnlyTheTaggedStatusWordOKIsSuccess) {

@@ -216,8 +216,12 @@ TEST(PhotoMetadataTest, ExifTimesReadWithTheirOffsetOrInTheLocalZone) {
     EXPECT_EQ(PhotoMetadata::exifTime("2027:07:01 12:00:00", "-05:30", berlin), at("2027-07-01T17:30:00Z"));
     EXPECT_EQ(PhotoMetadata::exifTime("2027:07:01 12:00:00", "", berlin), at("2027-07-01T10:00:00Z"));
     EXPECT_EQ(PhotoMetadata::exifTime("2027:07:01 12:00:00", "garbage", berlin), at("2027-07-01T10:00:00Z"));
-    for (const char* bad : {"", "    :  :     :  :  ", "0000:00:00 00:00:00", "2027-07-01 12:00:00", "2027:13:01 12:00:00"})
+    for (const char* bad : {"", "    :  :     :  :  ", "0000:00:00 00:00:00", "2027-07-01 12:00:00", "2027:13:01 12:00:00",
+                            "2027:03:01 -9:-9:-9", "2027:02:31 12:00:00", "2027:02:29 12:00:00", "+027:03:01 12:00:00"})
         EXPECT_EQ(PhotoMetadata::exifTime(bad, "", berlin), std::nullopt) << bad;
+    for (const char* badOffset : {"+-1:30", "+01:-3", "-1 :30"})
+        EXPECT_EQ(PhotoMetadata::exifTime("2027:07:01 12:00:00", badOffset, berlin), std::nullopt) << badOffset;
+    EXPECT_EQ(PhotoMetadata::exifTime("2028:02:29 12:00:00", "+00:00", berlin), at("2028-02-29T12:00:00Z"));
 }
 
 }  // namespace

@@ -228,6 +228,10 @@ TEST_F(SlackSourceTest, RepliesMapToErrors) {
     const std::vector<Case> cases{
         {"429 with a wait", ScriptedReply::canned(429, {{"Retry-After", "30"}}, "{\"ok\": true}"),
          SlackError::rateLimited(30.0)},
+        {"429 with a signed wait", ScriptedReply::canned(429, {{"Retry-After", "+30"}}, ""),
+         SlackError::rateLimited(30.0)},
+        {"429 with two signs", ScriptedReply::canned(429, {{"Retry-After", "+-30"}}, ""),
+         SlackError::rateLimited(std::nullopt)},
         {"429 with a date", ScriptedReply::canned(429, {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}, ""),
          SlackError::rateLimited(std::nullopt)},
         {"429 with a unit", ScriptedReply::canned(429, {{"Retry-After", "30s"}}, ""),
@@ -247,6 +251,11 @@ TEST_F(SlackSourceTest, RepliesMapToErrors) {
                                   "im:history, mpim:history, users:read")},
         {"rate limit code", json({{"ok", false}, {"error", "ratelimited"}}), SlackError::rateLimited(std::nullopt)},
         {"case differs", json({{"ok", false}, {"error", "Invalid_Auth"}}), SlackError::api("Invalid_Auth")},
+        // A server that echoes the request's headers: the token goes no further.
+        {"headers echoed", json({{"ok", false}, {"error", "invalid_request Authorization: Bearer xoxp-good"}}),
+         SlackError::api("invalid_request Authorization: [redacted]")},
+        {"token echoed", json({{"ok", false}, {"error", "missing_scope"}, {"needed", "im:read for xoxp-good"}}),
+         SlackError::missingScope("im:read for [redacted]")},
         {"record missing", json({{"ok", true}}),
          SlackError::transport("Slack's users.conversations response did not match what Orvel expected.")},
     };

@@ -270,6 +270,72 @@ TEST_F(CurlHttpTransportTest, SpeaksPlainHttpToEveryLoopbackName) {
     EXPECT_EQ(transport.send(call).body, "a");
     call.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
     EXPECT_EQ(transport.send(call).body, "b");
+    // A trailing dot names the same host, though no resolver knows it.
+    for (const std::string host : {"localhost.", "LOCALHOST..", "127.0.0.1."}) {
+        server.enqueue(ScriptedReply::canned(200, {}, host));
+        call.url = "http://" + host + ":" + std::to_string(server.port()) + "/";
+        EXPECT_EQ(transport.send(call).body, host);
+    }
+}
+
+// Answers one connection with the given bytes, whatever it was asked, then
+// closes it.
+class RawReplyServer {
+public:
+    explicit RawReplyServer(std::string reply) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, reply = std::move(reply)] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const auto n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(n));
+            }
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::shutdown(client, SHUT_RDWR);
+            ::close(client);
+        });
+    }
+    ~RawReplyServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(CurlHttpTransportReplies, AStatusLineThatDoesNotReadIsABadReplyFromTheServer) {
+    CurlHttpTransport transport;
+    for (const std::string line : {"HTTP/1.1 4294967496 X", "HTTP/1.1 2000 OK", "HTTP/1.1 2x0 OK", "HTTP/1.1",
+                                   "SPDY/9 200 OK"}) {
+        RawReplyServer server(line + "\r\nContent-Length: 2\r\n\r\nok");
+        HttpRequest call;
+        call.url = server.url();
+        call.idleTimeout = 10s;
+        try {
+            const auto answer = transport.send(call);
+            ADD_FAILURE() << line << " read as status " << answer.status;
+        } catch (const HttpError& error) {
+            EXPECT_EQ(error.kind(), HttpErrorKind::badReply) << line << ": " << error.what();
+            EXPECT_EQ(std::string(error.what()), "127.0.0.1 sent a reply that is not HTTP Orvel can read.") << line;
+        }
+    }
 }
 
 TEST_F(CurlHttpTransportTest, AFailureNamesTheHostButNoPartOfTheRequest) {

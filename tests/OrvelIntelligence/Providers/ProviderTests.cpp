@@ -335,6 +335,145 @@ TEST(OpenAICompatibleProvider, StreamsFramesUntilTheBodyEnds) {
     EXPECT_EQ(plain[0].response().text, "");
 }
 
+// The deltas of a stream and its finished text; the error it ended with, if any.
+struct StreamOutcome {
+    std::string deltas;
+    std::string finished;
+    std::optional<ModelError> error;
+};
+
+StreamOutcome follow(ModelStream stream) {
+    StreamOutcome out;
+    try {
+        while (auto chunk = stream.next()) {
+            if (chunk->isFinished())
+                out.finished = chunk->response().text;
+            else
+                out.deltas += chunk->text();
+        }
+    } catch (const ModelError& e) {
+        out.error = e;
+    }
+    return out;
+}
+
+TEST(ProviderStreams, SurrogatePairsSplitBetweenFramesArriveWhole) {
+    // As a real server sent them: a pair split between two frames, a
+    // character that looks like the reader's own mark, a lone low half,
+    // a high half whose next frame does not complete it, and one left
+    // waiting when the body ends.
+    const std::vector<std::string> pieces = {R"(Party \ud83c)", R"(\udf89 time )", "\\ufdd0\xEF\xB7\x90 ",
+                                             R"(a\udf89b)",     R"(\ud83c)",       R"(end \ud83c)"};
+    const std::string expected =
+        "Party \xF0\x9F\x8E\x89 time \xEF\xB7\x90\xEF\xB7\x90 a\xEF\xBF\xBD"
+        "b\xEF\xBF\xBD"
+        "end \xEF\xBF\xBD";
+    auto frames = [&](const std::string& before, const std::string& after) {
+        std::vector<std::string> out;
+        for (const auto& piece : pieces) out.push_back("data: " + before + piece + after + "\n\n");
+        return out;
+    };
+    {
+        EndpointRig rig;
+        rig.server.enqueue(
+            ScriptedReply::streamed(200, {}, frames(R"({"choices":[{"delta":{"content":")", R"("}}]})")));
+        const auto outcome = follow(rig.provider->stream(sampleModelRequest()));
+        EXPECT_FALSE(outcome.error);
+        EXPECT_EQ(outcome.deltas, expected);
+        EXPECT_EQ(outcome.finished, expected);
+    }
+    {
+        AnthropicRig rig;
+        rig.server.enqueue(ScriptedReply::streamed(
+            200, {}, frames(R"({"type":"content_block_delta","delta":{"type":"text_delta","text":")", R"("}})")));
+        const auto outcome = follow(rig.provider->stream(sampleModelRequest()));
+        EXPECT_FALSE(outcome.error);
+        EXPECT_EQ(outcome.deltas, expected);
+        EXPECT_EQ(outcome.finished, expected);
+    }
+}
+
+TEST(OpenAICompatibleProvider, AKeyEchoedInAnErrorGoesNoFurther) {
+    EndpointRig rig;
+    rig.secrets->store("sk-local-secret", rig.endpoint.secretKey());
+    const std::string echo = "no model; you sent authorization: Bearer sk-local-secret";
+    rig.server.enqueue(ScriptedReply::canned(404, {}, json({{"error", {{"message", echo}}}}).dump()));
+    rig.server.enqueue(ScriptedReply::canned(418, {}, "Authorization: Bearer sk-local-secret\r\nHost: x"));
+    rig.server.enqueue(ScriptedReply::streamed(
+        200, {}, {"data: " + json({{"error", {{"message", "key sk-local-secret is out of quota"}}}}).dump() + "\n\n"}));
+    const auto missing = errorOf([&] { rig.provider->complete(sampleModelRequest(), {}); });
+    EXPECT_EQ(missing.reason(), rig.endpoint.host() + " does not have llama3. no model; you sent authorization: [redacted]");
+    const auto other = errorOf([&] { rig.provider->complete(sampleModelRequest(), {}); });
+    EXPECT_EQ(other.underlying(), "HTTP 418: Authorization: [redacted]\r\nHost: x");
+    const auto streamed = follow(rig.provider->stream(sampleModelRequest()));
+    ASSERT_TRUE(streamed.error);
+    EXPECT_EQ(streamed.error->reason(), rig.endpoint.host() + " returned a server error (500).");
+    EXPECT_EQ(streamed.error->summary().find("sk-local"), std::string::npos);
+}
+
+TEST(OpenAICompatibleProvider, AnErrorSentInsideTheStreamFailsTheAnswer) {
+    EndpointRig rig;
+    const std::string host = rig.endpoint.host();
+    struct Case {
+        std::string error;
+        ModelError::Case kind;
+        std::string text;
+    };
+    const Case cases[] = {
+        {R"({"message":"Rate limit reached","type":"rate_limit_exceeded"})", ModelError::Case::providerUnavailable,
+         "Rate limited by " + host + "."},
+        {R"({"message":"no such model","type":"invalid_request_error","code":"model_not_found"})",
+         ModelError::Case::providerUnavailable, host + " does not have llama3. no such model"},
+        {R"({"message":"bad value","type":"invalid_request_error","code":400})", ModelError::Case::failed,
+         "HTTP 400: bad value"},
+        {R"({"message":"boom","type":"server_error"})", ModelError::Case::providerUnavailable,
+         host + " returned a server error (500)."},
+    };
+    for (const auto& c : cases) {
+        rig.server.enqueue(ScriptedReply::streamed(
+            200, {},
+            {"data: {\"choices\":[{\"delta\":{\"content\":\"Hi\"}}]}\n\n", "data: {\"error\": " + c.error + "}\n\n",
+             "data: {\"choices\":[{\"delta\":{\"content\":\" never\"}}]}\n\n"}));
+        const auto outcome = follow(rig.provider->stream(sampleModelRequest()));
+        EXPECT_EQ(outcome.deltas, "Hi") << c.error;
+        EXPECT_EQ(outcome.finished, "") << c.error;
+        ASSERT_TRUE(outcome.error) << c.error;
+        EXPECT_EQ(outcome.error->kind(), c.kind) << c.error;
+        EXPECT_EQ(c.kind == ModelError::Case::failed ? outcome.error->underlying() : outcome.error->reason(), c.text);
+    }
+}
+
+TEST(ProviderStreams, AFrameCostsNoMoreAfterALongAnswer) {
+    // Reading a small frame must not copy the answer so far: a long answer
+    // streamed in small frames would otherwise take time in the square of
+    // its length.
+    using Clock = std::chrono::steady_clock;
+    const std::string longAnswer(32 * 1024 * 1024, 'x');
+    auto timeOf = [](auto& state, const std::string& line, auto read) {
+        const auto start = Clock::now();
+        for (int i = 0; i < 100; ++i) read(state, line);
+        return Clock::now() - start;
+    };
+    // Room for what the frames add, so no growth of the text is timed.
+    ChatCompletionStreamState chat;
+    chat.text.reserve(longAnswer.size() + 1024);
+    chat.text = longAnswer;
+    const auto chatTime = timeOf(chat, R"(data: {"choices":[{"delta":{"content":"y"}}]})",
+                                 [](ChatCompletionStreamState& s, const std::string& l) { s.read(l); });
+    AnthropicStreamState anthropic;
+    anthropic.text.reserve(longAnswer.size() + 1024);
+    anthropic.text = longAnswer;
+    const auto anthropicTime =
+        timeOf(anthropic, R"(data: {"type":"content_block_delta","delta":{"type":"text_delta","text":"y"}})",
+               [](AnthropicStreamState& s, const std::string& l) { s.read(l, "Anthropic"); });
+    EXPECT_EQ(chat.text.size(), longAnswer.size() + 100);
+    EXPECT_EQ(anthropic.text.size(), longAnswer.size() + 100);
+    // A hundred copies of 32 MiB take seconds; a hundred small frames, a
+    // few milliseconds.
+    EXPECT_LT(chatTime, std::chrono::milliseconds(300));
+    EXPECT_LT(anthropicTime, std::chrono::milliseconds(300));
+}
+
 TEST(OpenAICompatibleProvider, CheckAnswersOrRefuses) {
     EndpointRig rig;
     rig.server.enqueue(ScriptedReply::canned(200, {}, R"({"model":"llama3:8b","choices":[{"message":{"content":" \n"}}]})"));

@@ -95,10 +95,11 @@ TEST(Sections, RawValuesTitlesAndGroups) {
     EXPECT_EQ(sections(SectionGroup::memory), (std::vector{S::knowledge, S::notes, S::people, S::kivara}));
 }
 
-TEST(SettingsPanes, OnlyTheFiveExactRawValues) {
+TEST(SettingsPanes, OnlyTheExactRawValues) {
     EXPECT_EQ(settingsPaneFromRaw("notifications"), SettingsPane::notifications);
+    EXPECT_EQ(settingsPaneFromRaw("voice"), SettingsPane::voice);
     for (auto raw : {"calendar", "Rules", "vault"}) EXPECT_FALSE(settingsPaneFromRaw(raw)) << raw;
-    EXPECT_EQ(allSettingsPanes().size(), 5u);
+    EXPECT_EQ(allSettingsPanes().size(), 6u);
 }
 
 }  // namespace

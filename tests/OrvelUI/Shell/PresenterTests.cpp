@@ -329,7 +329,7 @@ TEST(VoiceBar, RefusedAndFailedMicrophonesShowTheBanner) {
     EXPECT_EQ(bar.status.text, "Speech Recognition access is off");
     EXPECT_EQ(bar.status.detail, (PermissionDenial{PermissionDenial::Capability::speechRecognition, true}
                                       .recoveryAction()));
-    EXPECT_TRUE(bar.status.settingsURL);
+    EXPECT_EQ(bar.status.settingsPane, SettingsPane::voice);  // where this build keeps the consent
     EXPECT_TRUE(bar.toggle.enabled);
 
     VC::State failed;
@@ -338,7 +338,7 @@ TEST(VoiceBar, RefusedAndFailedMicrophonesShowTheBanner) {
     bar = presentVoiceBar(failed, true, {}, false);
     EXPECT_EQ(bar.status.text, "Orvel could not start listening.");
     EXPECT_EQ(bar.status.detail, "Try again.");
-    EXPECT_FALSE(bar.status.settingsURL);
+    EXPECT_FALSE(bar.status.settingsPane);
 
     VC::State preparing;
     preparing.microphone = MicrophoneState::preparing();

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRawFont>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTextDocument>
 
 #include "GoldenImage.h"
 #include "OrvelCore/Authority/AuthorityPolicy.h"
+#include "OrvelUI/Shell/VoiceBarPresenter.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/HeldBackNoteView.h"
 #include "OrvelUI/Shell/Views/MarkWidget.h"
@@ -18,6 +23,7 @@
 #include "OrvelUI/Shell/Views/QtFilePicking.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "OrvelUI/Shell/Views/SettingsView.h"
+#include "OrvelUI/Shell/Views/Theme.h"
 #include "OrvelUI/Shell/Views/VoiceBarView.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryJournal.h"
@@ -304,6 +310,67 @@ TEST(VoiceBarView, FollowsTheSessionAndForwardsActions) {
     EXPECT_EQ(voice.calls.back(), "dismissError");
     bar.findChild<QPushButton*>(QStringLiteral("voiceMode"))->click();
     EXPECT_EQ(voice.conversation().mode, VoiceConversation::ConversationMode::thoughtPartner);
+}
+
+TEST(VoiceBarView, OpenSettingsOnARefusalOpensOrvelsVoicePane) {
+    FakeVoice voice;
+    OrvelNavigator navigator{S::chiefOfStaff};
+    views::VoiceBarView bar(voice, nullptr, nullptr);
+    VoiceConversation::State denied;
+    denied.microphone = VoiceConversation::MicrophoneState::denied({PermissionDenial::Capability::microphone, true});
+    voice.set(denied);
+    settle();
+    EXPECT_EQ(bar.findChild<QPushButton*>(QStringLiteral("voiceOpenSettings")), nullptr);  // nowhere to go yet
+    bar.setNavigator(&navigator);
+    auto* open = bar.findChild<QPushButton*>(QStringLiteral("voiceOpenSettings"));
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_EQ(navigator.section(), S::settings);
+    EXPECT_EQ(navigator.focus(), OrvelFocus::settingsPane(SettingsPane::voice));
+}
+
+TEST(VoiceBarView, EverySymbolTheBarCanShowHasAGlyphTheAppFontDraws) {
+    const QRawFont font = QRawFont::fromFont(views::font(views::text::body));
+    ASSERT_TRUE(font.isValid());
+    ASSERT_EQ(font.familyName(), QStringLiteral("DejaVu Sans"));
+    auto draws = [&](const std::string& name) {
+        const QString glyph = views::symbolGlyph(name);
+        const auto points = glyph.toUcs4();
+        return views::hasSymbolGlyph(name) && !points.isEmpty() &&
+               std::all_of(points.begin(), points.end(), [&](char32_t c) { return font.supportsCharacter(c); });
+    };
+    for (const auto& name : views::symbolNames()) EXPECT_TRUE(draws(name)) << name;
+
+    // Every state the bar can be in, and every symbol each one names.
+    using Mic = VoiceConversation::MicrophoneState;
+    using Turn = VoiceConversation::TurnState;
+    const std::vector<Mic> microphones = {
+        Mic::idle(),      Mic::requestingPermission(), Mic::preparing(), Mic::listening(), Mic::finalizing(),
+        Mic::denied({PermissionDenial::Capability::speechRecognition, false}),
+        Mic::failed(OrvelFailure{.summary = "Broke."})};
+    std::set<std::string> shown;
+    for (const auto& microphone : microphones)
+        for (auto turn : {Turn::idle, Turn::listening, Turn::finalizing, Turn::thinking, Turn::speaking, Turn::interrupted})
+            for (auto mode : {ConversationMode::command, ConversationMode::thoughtPartner})
+                for (bool expanded : {false, true})
+                    for (bool withText : {false, true}) {
+                        VoiceConversation::State s;
+                        s.microphone = microphone;
+                        s.turn = turn;
+                        s.mode = mode;
+                        s.canRespond = true;
+                        if (withText) s.transcript.segments = {{"1", "Hello", true, Confidence::high()}};
+                        const auto bar = presentVoiceBar(s, expanded, {}, true);
+                        shown.insert(bar.toggle.symbol);
+                        shown.insert(bar.status.symbol);
+                        for (const auto& b : bar.turnButtons) shown.insert(b.symbol);
+                        for (const auto& b : bar.transcriptActions) shown.insert(b.symbol);
+                        if (bar.transcriptToggle) shown.insert(bar.transcriptToggle->symbol);
+                    }
+    for (auto section : allSections()) shown.insert(std::string(systemImage(section)));
+    shown.erase("");
+    EXPECT_TRUE(shown.contains("hand.raised"));  // waiting for permission
+    for (const auto& name : shown) EXPECT_TRUE(draws(name)) << name;
 }
 
 // ---- the menu-bar panel ---------------------------------------------------------

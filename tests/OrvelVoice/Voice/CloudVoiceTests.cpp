@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "OrvelCore/Net/CurlHttpTransport.h"
@@ -99,6 +101,10 @@ TEST(CloudVoice, StatusesBecomeTheirReasons) {
         {201, "", "ElevenLabs returned 201."},
         {503, R"({"detail":{"message":""}})", ""},
         {500, R"({"detail":"plain"})", "ElevenLabs returned 500."},
+        // A server that echoes the request's headers: the key goes no further.
+        {422, R"({"detail":{"message":"bad request; xi-api-key: sk-test"}})", "bad request; xi-api-key: [redacted]"},
+        {500, R"({"detail":{"message":"headers were {'xi-api-key': 'sk-test', 'accept': 'audio/mpeg'}"}})",
+         "headers were {'xi-api-key': '[redacted]', 'accept': 'audio/mpeg'}"},
         {200, "", "ElevenLabs returned no audio"},
         {200, "garbage that is not audio", "the audio ElevenLabs returned could not be played"},
     };
@@ -121,6 +127,84 @@ TEST(CloudVoice, AStopDuringPlaybackInterruptsButNotAfterIt) {
     rig.voice.stopSpeaking();
     EXPECT_EQ(speaking.get(), "interrupted");
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+}
+
+// A device that looks for an abort only when the test lets it, as a sound
+// card does between two blocks of audio.
+class SteppedOutput final : public AudioOutputDevice {
+public:
+    bool play(const AudioBuffer&) override {
+        std::unique_lock lock(mutex_);
+        ++playing_;
+        ++started_;
+        changed_.notify_all();
+        bool whole = true;
+        while (true) {
+            changed_.wait(lock, [&] { return looks_ > 0 || finish_; });
+            if (finish_) break;
+            --looks_;
+            if (aborted_) {
+                whole = false;
+                break;
+            }
+        }
+        --playing_;
+        changed_.notify_all();
+        return whole;
+    }
+    void abort() override {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+    }
+    void reset() override {
+        std::lock_guard lock(mutex_);
+        if (playing_ > 0) resetUnderAPlay_ = true;
+        aborted_ = false;
+        ++resets_;
+        changed_.notify_all();
+    }
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds wait = 5s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, wait, condition);
+    }
+    void look() {
+        std::lock_guard lock(mutex_);
+        ++looks_;
+        changed_.notify_all();
+    }
+    void finishAll() {
+        std::lock_guard lock(mutex_);
+        finish_ = true;
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int playing_ = 0, started_ = 0, looks_ = 0, resets_ = 0;
+    bool aborted_ = false, finish_ = false, resetUnderAPlay_ = false;
+};
+
+TEST(CloudVoice, ANewAnswerStartsOnlyOnceTheOldPlaybackHasStopped) {
+    LoopbackHttpServer server;
+    auto secrets = std::make_shared<testing::InMemorySecretStore>();
+    secrets->store("sk-test", SecretKey::elevenLabsAPIKey());
+    auto device = std::make_shared<SteppedOutput>();
+    ElevenLabsSynthesizer voice{secrets, "v", "m", std::make_shared<CurlHttpTransport>(), server.url("/v1"), device};
+    server.enqueue(ScriptedReply::canned(200, {}, silentMpeg(8)));
+    server.enqueue(ScriptedReply::canned(200, {}, silentMpeg(8)));
+
+    auto first = std::async(std::launch::async, [&] { return cloudReasonOf([&] { voice.speak("first"); }); });
+    ASSERT_TRUE(device->waitFor([&] { return device->started_ == 1; }));
+    auto second = std::async(std::launch::async, [&] { return cloudReasonOf([&] { voice.speak("second"); }); });
+    // The new answer arrives at once; it must not clear the old playback's
+    // abort before the old playback has looked at it.
+    device->waitFor([&] { return device->resets_ == 2; }, 300ms);
+    device->look();
+    ASSERT_TRUE(device->waitFor([&] { return device->started_ == 2; }));
+    device->finishAll();
+    EXPECT_EQ(first.get(), "interrupted");
+    EXPECT_EQ(second.get(), "");
+    EXPECT_FALSE(device->resetUnderAPlay_);
 }
 
 }  // namespace

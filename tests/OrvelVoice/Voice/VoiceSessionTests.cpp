@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -358,6 +361,192 @@ TEST(VoiceSession, TheRouterHearsTheAnswersSensitivity) {
     EXPECT_EQ(rig.voice->spoken, std::vector<std::string>{"secret"});  // on device: above the cloud's ceiling
     EXPECT_TRUE(cloud->spoken.empty());
     EXPECT_EQ(fallbacks, std::vector<Sensitivity>{Sensitivity::confidential});
+}
+
+// ---- on real threads ---------------------------------------------------------
+
+// The app's shape on real threads: jobs on a few workers, continuations and
+// posted work run in order on one screen thread.
+class ThreadedExecutor final : public Executor {
+public:
+    ThreadedExecutor() {
+        screen_ = std::thread([this] { drain(screenQueue_); });
+        for (auto& worker : workers_) worker = std::thread([this] { drain(jobQueue_); });
+    }
+    ~ThreadedExecutor() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (auto& worker : workers_) worker.join();
+        screen_.join();
+    }
+    void run(Work job, Work continuation) override {
+        push(jobQueue_, [this, job = std::move(job), continuation = std::move(continuation)]() mutable {
+            job();
+            post(std::move(continuation));
+        });
+    }
+    void post(Work work) override { push(screenQueue_, std::move(work)); }
+    // Runs an operation on the screen thread and waits for its callback.
+    void call(const std::function<void(VoiceSession::Done)>& operation) {
+        std::promise<void> finished;
+        post([&] { operation([&] { finished.set_value(); }); });
+        finished.get_future().wait();
+    }
+
+private:
+    void push(std::deque<Work>& queue, Work work) {
+        {
+            std::lock_guard lock(mutex_);
+            queue.push_back(std::move(work));
+        }
+        changed_.notify_all();
+    }
+    void drain(std::deque<Work>& queue) {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [&] { return stopping_ || !queue.empty(); });
+            if (queue.empty()) return;
+            auto work = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Work> screenQueue_, jobQueue_;
+    bool stopping_ = false;
+    std::thread screen_;
+    std::thread workers_[3];
+};
+
+// Hears "turn" while listening; the rest of the command comes from its own
+// thread only once stop() has returned, followed by `finished`, as a real
+// recogniser finishing its last audio does.
+struct LateRecognizer final : SpeechRecognizing {
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    bool stopping = false;
+
+    SpeechProviderID identifier() const override { return SpeechProviderID("test.late"); }
+    std::string displayName() const override { return "Late"; }
+    bool isOnDevice() const override { return true; }
+    CapabilityAvailability availability() override { return CapabilityAvailability::available(); }
+    CapabilityAvailability requestPermission() override { return CapabilityAvailability::available(); }
+    AsyncStream<TranscriptEvent> startStream(const std::string&) override {
+        {
+            std::lock_guard lock(mutex);
+            stopping = false;
+        }
+        return AsyncStream<TranscriptEvent>([this](StreamWriter<TranscriptEvent>& out) {
+            out.yield(TranscriptEvent::segmentEvent(sessionSegment("turn", true)));
+            {
+                std::unique_lock lock(mutex);
+                if (!stopped.wait(lock, out.stopToken(), [this] { return stopping; })) return;
+            }
+            for (const char* word : {"on", "the", "kitchen", "lights"}) {
+                std::this_thread::yield();
+                out.yield(TranscriptEvent::segmentEvent(sessionSegment(word, true)));
+            }
+            out.yield(TranscriptEvent::finished());
+        });
+    }
+    void stop() override {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        stopped.notify_all();
+    }
+    void cancel() override { stop(); }
+};
+
+TEST(VoiceSession, StoppingOnRealThreadsKeepsTheLastWordsEveryTime) {
+    auto executor = std::make_shared<ThreadedExecutor>();
+    auto recognizer = std::make_shared<LateRecognizer>();
+    std::mutex journalMutex;
+    std::vector<std::string> stopped;
+    auto session = VoiceSession::make(
+        recognizer, nullptr, "en_US",
+        [&](const OrvelEvent& e) {
+            std::lock_guard lock(journalMutex);
+            if (e.summary.starts_with("Stopped")) stopped.push_back(e.summary);
+        },
+        executor, std::make_shared<testing::FixedClock>());
+    int whole = 0;
+    constexpr int turns = 500;
+    for (int turn = 0; turn < turns; ++turn) {
+        executor->call([&](VoiceSession::Done done) { session->start(std::move(done)); });
+        executor->call([&](VoiceSession::Done done) { session->stop(std::move(done)); });
+        std::string kept;
+        executor->call([&](VoiceSession::Done done) {
+            if (session->state().lastCompleted) kept = session->state().lastCompleted->finalText();
+            done();
+        });
+        if (kept == "turn on the kitchen lights") ++whole;
+    }
+    EXPECT_EQ(whole, turns);
+    std::lock_guard lock(journalMutex);
+    ASSERT_EQ(stopped.size(), static_cast<std::size_t>(turns));
+    EXPECT_EQ(stopped.back(), "Stopped listening after 0s. Kept 5 words.");
+    executor->call([&](VoiceSession::Done done) {
+        session.reset();
+        done();
+    });
+}
+
+TEST(VoiceSession, ARecogniserThatNeverFinishesKeepsWhatWasHeardAndSaysSo) {
+    auto executor = std::make_shared<ThreadedExecutor>();
+    struct Silent final : SpeechRecognizing {
+        SpeechProviderID identifier() const override { return SpeechProviderID("test.silent"); }
+        std::string displayName() const override { return "Silent"; }
+        bool isOnDevice() const override { return true; }
+        CapabilityAvailability availability() override { return CapabilityAvailability::available(); }
+        CapabilityAvailability requestPermission() override { return CapabilityAvailability::available(); }
+        AsyncStream<TranscriptEvent> startStream(const std::string&) override {
+            return AsyncStream<TranscriptEvent>([](StreamWriter<TranscriptEvent>& out) {
+                out.yield(TranscriptEvent::segmentEvent(sessionSegment("hello", true)));
+                std::mutex m;
+                std::condition_variable_any never;
+                std::unique_lock lock(m);
+                never.wait(lock, out.stopToken(), [] { return false; });
+            });
+        }
+        void stop() override {}
+        void cancel() override {}
+    };
+    std::mutex journalMutex;
+    std::vector<std::string> summaries;
+    auto session = VoiceSession::make(
+        std::make_shared<Silent>(), nullptr, "en_US",
+        [&](const OrvelEvent& e) {
+            std::lock_guard lock(journalMutex);
+            summaries.push_back(e.summary);
+        },
+        executor, std::make_shared<testing::FixedClock>());
+    session->setStopTimeout(std::chrono::milliseconds(50));
+    executor->call([&](VoiceSession::Done done) { session->start(std::move(done)); });
+    // The first words are in before the stop.
+    for (bool heard = false; !heard;) {
+        executor->call([&](VoiceSession::Done done) {
+            heard = !session->state().transcript.isEmpty();
+            done();
+        });
+    }
+    executor->call([&](VoiceSession::Done done) { session->stop(std::move(done)); });
+    std::lock_guard lock(journalMutex);
+    EXPECT_EQ(summaries.back(),
+              "Stopped listening after 0s. Kept 1 word. Speech recognition did not finish in time, so the last words "
+              "may be missing.");
+    executor->call([&](VoiceSession::Done done) {
+        session.reset();
+        done();
+    });
 }
 
 }  // namespace

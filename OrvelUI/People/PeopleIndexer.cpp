@@ -1,0 +1,257 @@
+#include "OrvelUI/People/PeopleIndexer.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "OrvelCore/People/ContactJoiner.h"
+#include "OrvelCore/People/PersonMatcher.h"
+#include "OrvelCore/Records/PersonName.h"
+#include "OrvelCore/Support/Errors.h"
+#include "OrvelCore/Support/Text.h"
+
+namespace orvel {
+
+PeopleIndexer::PeopleIndexer(Sources sources, std::shared_ptr<PersonRepository> people,
+                             std::shared_ptr<TaskRepository> tasks)
+    : sources_(std::move(sources)), people_(std::move(people)), tasks_(std::move(tasks)) {}
+
+void PeopleIndexer::attach(std::shared_ptr<PersonRepository> people, std::shared_ptr<TaskRepository> tasks) {
+    std::lock_guard lock(mutex_);
+    people_ = std::move(people);
+    tasks_ = std::move(tasks);
+}
+
+bool PeopleIndexer::isConnected() const { return stores().first != nullptr; }
+
+std::pair<std::shared_ptr<PersonRepository>, std::shared_ptr<TaskRepository>> PeopleIndexer::stores() const {
+    std::lock_guard lock(mutex_);
+    return {people_, tasks_};
+}
+
+PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
+    const auto [people, tasks] = stores();
+    Pass pass;
+    if (!people) return pass;
+
+    std::vector<PersonSighting> gathered;
+    auto append = [&gathered](std::vector<PersonSighting> more) {
+        gathered.insert(gathered.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    // Reads one source; its failure only names it.
+    auto readSource = [&pass](const char* name, auto&& read) {
+        try {
+            read();
+            pass.read.emplace_back(name);
+        } catch (...) {
+            pass.unreadable.emplace_back(name);
+        }
+    };
+
+    if (const auto& calendar = sources_.calendar) {
+        bool available = false;
+        try {
+            available = calendar->availability().isAvailable();
+        } catch (...) {
+        }
+        if (available)
+            readSource(calendarName, [&] {
+                append(sightingsFromMeetings(
+                    calendar->events(now - calendarLookBack, now + calendarLookAhead, now)));
+            });
+        else
+            pass.unreadable.emplace_back(calendarName);
+    }
+
+    const Instant since = now - messageLookBack;
+    if (const auto& slack = sources_.slack)
+        readSource(slackName, [&] { append(sightingsFromSlack(slack->waitingOnYou(since, now))); });
+
+    if (const auto& email = sources_.email) {
+        bool configured = false;
+        try {
+            configured = email->isConfigured();
+        } catch (...) {
+        }
+        if (configured) readSource(emailName, [&] { append(sightingsFromEmail(email->messages(since, now))); });
+    }
+
+    if (tasks) readSource(tasksName, [&] { append(sightingsFromTasks(tasks->actions(false))); });
+
+    const auto own = ownKeys();
+    std::vector<PersonSighting> kept;
+    kept.reserve(gathered.size());
+    for (auto& sighting : gathered)
+        if (!own.contains(sighting.key)) kept.push_back(std::move(sighting));
+
+    pass.sightings = static_cast<int>(gathered.size());
+    pass.skippedAsYou = static_cast<int>(gathered.size() - kept.size());
+    pass.knowsWhoYouAre = !own.empty();
+
+    const auto stored = people->allPeople();  // a failure here throws: nothing written
+    const auto toWrite = fold(std::move(kept), stored, now);
+    people->upsert(toWrite);
+    pass.written = static_cast<int>(toWrite.size());
+
+    if (const auto& contacts = sources_.contacts) {
+        // Nothing in the join may fail the pass: the fold's records are
+        // written, and an unreadable address book is only named.
+        try {
+            if (!contacts->availability().isAvailable()) throw OrvelError("Contacts are not available.");
+            const auto reading = contacts->cards(now);
+            const auto records = people->allPeople();
+            const auto joins = ContactJoiner::joins(reading.cards, records, now);
+            people->upsert(joins.changed);
+            pass.read.emplace_back(contactsName);
+            pass.joinedFromContacts = joins.joined();
+            pass.heldBySeparation = joins.heldBySeparation;
+            pass.heldByName = joins.heldByName;
+        } catch (...) {
+            pass.unreadable.emplace_back(contactsName);
+        }
+    }
+    return pass;
+}
+
+std::set<std::string> PeopleIndexer::ownKeys() const {
+    std::set<std::string> keys;
+    try {
+        if (sources_.slack)
+            if (auto identity = sources_.slack->connection().identity()) {
+                auto key = PersonSighting::normalizedKey(identity->userID);
+                if (!key.empty()) keys.insert(std::move(key));
+            }
+    } catch (...) {
+    }
+    try {
+        if (sources_.email)
+            if (auto account = sources_.email->account(); account && account->username.find('@') != std::string::npos)
+                keys.insert(PersonSighting::normalizedKey(account->username));
+    } catch (...) {
+    }
+    return keys;
+}
+
+std::vector<PersonSighting> PeopleIndexer::sightingsFromMeetings(const std::vector<CalendarEvent>& events) {
+    std::vector<PersonSighting> out;
+    for (const auto& event : events) {
+        if (event.isAllDay) continue;
+        for (const auto& participant : event.participants) {
+            auto name = PersonName::readable(participant);
+            if (name.empty()) continue;
+            PersonContact contact{.id = "calendar." + event.id.rawValue,
+                                  .channel = PersonChannel::calendar,
+                                  .direction = PersonContact::Direction::together,
+                                  .context = event.title,
+                                  .occurredAt = event.interval.start,
+                                  .office = event.office,
+                                  .sensitivity = event.sensitivity};
+            out.emplace_back(PersonChannel::calendar, PersonSighting::normalizedKey(participant), std::move(name),
+                             std::move(contact), event.office, event.sensitivity, event.interval.start);
+        }
+    }
+    return out;
+}
+
+std::vector<PersonSighting> PeopleIndexer::sightingsFromSlack(const std::vector<SlackMessage>& messages) {
+    std::vector<PersonSighting> out;
+    out.reserve(messages.size());
+    for (const auto& message : messages) {
+        PersonContact contact{.id = "slack." + message.id.rawValue,
+                              .channel = PersonChannel::slack,
+                              .direction = PersonContact::Direction::fromThem,
+                              .context = message.conversationName,
+                              .occurredAt = message.sentAt,
+                              .office = message.office,
+                              .sensitivity = message.sensitivity};
+        out.emplace_back(PersonChannel::slack, PersonSighting::normalizedKey(message.authorID),
+                         PersonName::readable(message.authorName), std::move(contact), message.office,
+                         message.sensitivity, message.sentAt);
+    }
+    return out;
+}
+
+std::string PeopleIndexer::senderAddress(std::string_view from) {
+    const auto open = from.find('<');
+    if (open != std::string_view::npos) {
+        const auto close = from.find('>', open + 1);
+        if (close != std::string_view::npos) return std::string(from.substr(open + 1, close - open - 1));
+    }
+    return std::string(from);
+}
+
+std::vector<PersonSighting> PeopleIndexer::sightingsFromEmail(const std::vector<EmailSource::Waiting>& messages) {
+    std::vector<PersonSighting> out;
+    for (const auto& message : messages) {
+        auto key = PersonSighting::normalizedKey(senderAddress(message.from));
+        if (key.empty()) continue;
+        const Instant seen = message.received.value_or(Instant::distantPast());
+        PersonContact contact{.id = "email." + message.id,
+                              .channel = PersonChannel::email,
+                              .direction = PersonContact::Direction::fromThem,
+                              .context = message.subject.empty() ? std::string("No subject") : message.subject,
+                              .occurredAt = seen,
+                              .office = Office::chiefOfStaff(),
+                              .sensitivity = Sensitivity::restricted};
+        out.emplace_back(PersonChannel::email, key, PersonName::readable(message.from), std::move(contact),
+                         Office::chiefOfStaff(), Sensitivity::restricted, seen);
+    }
+    return out;
+}
+
+std::vector<PersonSighting> PeopleIndexer::sightingsFromTasks(const std::vector<NextAction>& actions) {
+    std::vector<PersonSighting> out;
+    for (const auto& action : actions) {
+        if (!action.blockedBy) continue;
+        const auto blocker = text::trimmed(*action.blockedBy);
+        if (blocker.empty()) continue;
+        auto name = PersonName::readable(blocker);
+        std::string joined;
+        for (const auto& token : PersonName::tokens(name)) {
+            if (!joined.empty()) joined += ' ';
+            joined += token;
+        }
+        auto key = PersonSighting::normalizedKey(joined);
+        if (key.empty()) continue;
+        out.emplace_back(PersonChannel::task, key, std::move(name), std::nullopt, action.office, action.sensitivity,
+                         action.modifiedAt);
+    }
+    return out;
+}
+
+std::vector<Person> PeopleIndexer::fold(std::vector<PersonSighting> sightings, const std::vector<Person>& into,
+                                        Instant now) {
+    std::stable_sort(sightings.begin(), sightings.end(),
+                     [](const PersonSighting& a, const PersonSighting& b) { return a.seenAt < b.seenAt; });
+    std::vector<Person> working = into;
+    std::unordered_map<PersonID, std::size_t> place;
+    for (std::size_t i = 0; i < working.size(); ++i) place.emplace(working[i].id, i);
+    std::unordered_map<PersonID, std::size_t> changed;  // id -> place in `working`
+
+    for (const auto& sighting : sightings) {
+        auto result = PersonMatcher::apply(sighting, working, now);
+        if (!result) continue;
+        const auto id = result->id;
+        auto found = place.find(id);
+        std::size_t at;
+        if (found != place.end()) {
+            at = found->second;
+            working[at] = std::move(*result);
+        } else {
+            at = working.size();
+            working.push_back(std::move(*result));
+            place.emplace(id, at);
+        }
+        changed[id] = at;
+    }
+
+    std::vector<Person> out;
+    out.reserve(changed.size());
+    for (const auto& [id, at] : changed) out.push_back(working[at]);
+    std::sort(out.begin(), out.end(), [](const Person& a, const Person& b) {
+        if (a.firstSeenAt != b.firstSeenAt) return a.firstSeenAt < b.firstSeenAt;
+        return a.id.rawValue < b.id.rawValue;
+    });
+    return out;
+}
+
+}  // namespace orvel

@@ -1,0 +1,479 @@
+#include "OrvelUI/People/PeopleModel.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "OrvelCore/Attention/FollowUpNudge.h"
+#include "OrvelCore/Support/Text.h"
+#include "OrvelCore/Support/Uuid.h"
+
+namespace orvel {
+
+namespace {
+
+constexpr const char* recovery = "Nothing was changed. Try again, or check the audit trail.";
+
+std::string plural(int count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string out;
+    for (const auto& item : items) {
+        if (!out.empty()) out += separator;
+        out += item;
+    }
+    return out;
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "An unknown error.";
+}
+
+std::vector<Office> officesOf(const std::optional<StatedAffiliation>& affiliation) {
+    return affiliation ? affiliation->offices : std::vector<Office>{};
+}
+
+}  // namespace
+
+const std::shared_ptr<const PeopleDirectory>& emptyPeopleDirectory() {
+    static const auto empty = std::make_shared<const PeopleDirectory>();
+    return empty;
+}
+
+const PersonStanding* PeopleDirectory::standing(const PersonID& id) const {
+    for (const auto& s : standings)
+        if (s.id() == id) return &s;
+    return nullptr;
+}
+
+const Person* PeopleDirectory::record(const PersonID& id) const {
+    for (const auto& r : records)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+PeopleModel::PeopleModel(RecordEvent recordEvent, std::shared_ptr<Executor> executor,
+                         std::shared_ptr<const Clock> clock)
+    : recordEvent_(std::move(recordEvent)), executor_(std::move(executor)), clock_(std::move(clock)) {}
+
+void PeopleModel::attach(std::shared_ptr<PersonRepository> people, std::shared_ptr<TaskRepository> tasks,
+                         std::shared_ptr<ProposalRepository> proposals) {
+    people_ = std::move(people);
+    tasks_ = std::move(tasks);
+    proposals_ = std::move(proposals);
+    mutate([&](PeopleState& s) {
+        s.isConnected = people_ != nullptr;
+        s.canPropose = proposals_ != nullptr;
+    });
+}
+
+void PeopleModel::attach(IndexPass index, Waiting waiting, OwnKeys owner) {
+    index_ = std::move(index);
+    if (waiting) waiting_ = std::move(waiting);
+    if (owner) owner_ = std::move(owner);
+}
+
+std::vector<std::size_t> PeopleModel::visible() const { return visible(directory(), state().search); }
+
+std::vector<std::size_t> PeopleModel::visible(const PeopleDirectory& directory, const std::string& search) {
+    std::vector<std::size_t> out;
+    const auto wanted = text::trimmed(search);
+    const SearchText::Needle needle(wanted);
+    const bool all = wanted.empty() || needle.isEmpty();
+    out.reserve(directory.summaries.size());
+    for (std::size_t i = 0; i < directory.summaries.size(); ++i)
+        if (all || directory.summaries[i].searchName.contains(needle)) out.push_back(i);
+    return out;
+}
+
+int PeopleModel::peopleWaiting() const {
+    const auto& summaries = directory().summaries;
+    return static_cast<int>(
+        std::count_if(summaries.begin(), summaries.end(), [](const PersonSummary& s) { return s.waitingCount > 0; }));
+}
+
+const PersonStanding* PeopleModel::selectedStanding() const {
+    if (!state().selected) return nullptr;
+    return directory().standing(*state().selected);
+}
+
+PeopleModel::Built PeopleModel::build(std::vector<Person> records, const std::set<std::string>& own,
+                                      const std::optional<std::vector<NextAction>>& actions,
+                                      const std::vector<PersonStanding::WaitingPair>& waiting,
+                                      bool findSuggestions) {
+    Built built;
+    auto directory = std::make_shared<PeopleDirectory>();
+    directory->records = std::move(records);
+    built.knowsWhoYouAre = !own.empty();
+    const auto entries = PersonDirectory::entries(directory->records);
+    std::vector<PersonDirectory::Entry> kept;
+    kept.reserve(entries.size());
+    for (const auto& entry : entries) {
+        const bool allOwn = !own.empty() && own.contains(PersonSighting::normalizedKey(entry.head.key)) &&
+                            std::all_of(entry.merged.begin(), entry.merged.end(), [&](const Person& p) {
+                                return own.contains(PersonSighting::normalizedKey(p.key));
+                            });
+        if (!allOwn) kept.push_back(entry);
+    }
+    built.excludedAsYou = static_cast<int>(entries.size() - kept.size());
+    built.tasksUnreadable = !actions.has_value();
+    directory->standings = PersonStanding::assemble(kept, actions.value_or(std::vector<NextAction>{}), waiting);
+    if (findSuggestions) directory->suggestions = PersonDirectory::suggestions(kept);
+    directory->summaries.reserve(directory->standings.size());
+    for (const auto& standing : directory->standings) {
+        const auto& entry = standing.person;
+        PersonSummary summary;
+        summary.displayName = entry.displayName();
+        summary.searchName = SearchText(summary.displayName);
+        summary.restsOnAWeakName = entry.restsOnAWeakName();
+        summary.standing = entry.standing();
+        summary.affiliation = entry.affiliation();
+        summary.placement = entry.placement();
+        summary.headline = standing.headline();
+        summary.waitingCount = static_cast<int>(standing.waitingOnYou.size());
+        directory->summaries.push_back(std::move(summary));
+    }
+    built.directory = std::move(directory);
+    return built;
+}
+
+void PeopleModel::load(Instant now) { loadThen(now, {}); }
+
+void PeopleModel::loadThen(Instant now, std::function<void()> then) {
+    if (!people_) {
+        if (then) then();
+        return;
+    }
+    const auto generation = ++generation_;
+    ++loadsInFlight_;
+    mutate([](PeopleState& s) { s.isLoading = true; });
+
+    struct Result {
+        std::optional<Built> built;
+        std::exception_ptr error;
+    };
+    auto result = std::make_shared<Result>();
+    executor_->run(
+        [result, now, people = people_, tasks = tasks_, waiting = waiting_, owner = owner_] {
+            try {
+                auto records = people->allPeople();
+                const auto own = owner();
+                std::optional<std::vector<NextAction>> actions = std::vector<NextAction>{};
+                if (tasks) {
+                    try {
+                        actions = tasks->actions(false);
+                    } catch (...) {
+                        actions.reset();
+                    }
+                }
+                std::vector<PersonStanding::WaitingPair> pairs;
+                try {
+                    pairs = waiting(now);
+                } catch (...) {
+                }
+                result->built = build(std::move(records), own, actions, pairs);
+            } catch (...) {
+                result->error = std::current_exception();
+            }
+        },
+        [this, alive = alive_, result, generation, then = std::move(then)] {
+            if (!*alive) return;
+            --loadsInFlight_;
+            const bool newest = generation == generation_;
+            if (newest && result->error) {
+                fail(result->error, "read your people");
+            } else if (newest && result->built) {
+                auto& built = *result->built;
+                mutate([&](PeopleState& s) {
+                    s.directory = built.directory;
+                    s.knowsWhoYouAre = built.knowsWhoYouAre;
+                    s.excludedAsYou = built.excludedAsYou;
+                    s.tasksUnreadable = built.tasksUnreadable;
+                    s.failure.reset();
+                    s.hasRead = true;
+                });
+            }
+            mutate([this](PeopleState& s) { s.isLoading = loadsInFlight_ > 0; });
+            if (then) then();
+        });
+}
+
+void PeopleModel::reindex(Instant now) {
+    if (!index_) return;
+    ++generation_;  // a load begun before the pass no longer counts
+    mutate([](PeopleState& s) { s.isIndexing = true; });
+    runForResult<PeopleIndexer::Pass>(
+        *executor_, [index = index_, now] { return index(now); },
+        [this, alive = alive_, now](Outcome<PeopleIndexer::Pass> outcome) {
+            if (!*alive) return;
+            if (!outcome.succeeded()) {
+                fail(outcome.error, "read your sources for people");
+                mutate([](PeopleState& s) { s.isIndexing = false; });
+                return;
+            }
+            const auto pass = *outcome.value;
+            mutate([&](PeopleState& s) { s.lastPass = pass; });
+            loadThen(now, [this, alive, pass, now] {
+                if (!*alive) return;
+                recordEvent_(event(OrvelEventKind::system, passSummary(pass), now, OrvelActor::system(),
+                                   "people.index", std::to_string(pass.written)));
+                mutate([](PeopleState& s) { s.isIndexing = false; });
+            });
+        });
+}
+
+void PeopleModel::proposeFollowUp(const PersonStanding& standing, Instant now) {
+    if (!proposals_) return;
+    const auto name = standing.person.displayName();
+    auto proposal = FollowUpNudge::proposal(standing, now, *clock_);
+    if (!proposal) {
+        mutate([&](PeopleState& s) {
+            s.lastNudge = "Nothing to follow up: " + name +
+                          " is not waiting on a reply, or something open already names them.";
+        });
+        return;
+    }
+    // The store checks for a waiting duplicate and saves in one step, so
+    // two presses file one proposal. Only pending proposals count: a
+    // declined follow-up may be proposed again.
+    runForResult<bool>(
+        *executor_, [store = proposals_, proposal = *proposal] { return store->saveIfNoPendingDuplicate(proposal); },
+        [this, alive = alive_, name, office = proposal->office, now](Outcome<bool> outcome) {
+            if (!*alive) return;
+            if (!outcome.succeeded()) {
+                fail(outcome.error, "propose that follow-up");
+                return;
+            }
+            if (!*outcome.value) {
+                mutate([](PeopleState& s) { s.lastNudge = "That follow-up is already waiting in Inbox & approvals."; });
+                return;
+            }
+            mutate([](PeopleState& s) { s.lastNudge = "Waiting for you in Inbox & approvals. Nothing has been added."; });
+            auto e = event(OrvelEventKind::userAction,
+                           "Orvel proposed a follow-up with " + name + ". Nothing was added.", now,
+                           OrvelActor::system(), "proposal.create", "1");
+            e.office = office;
+            recordEvent_(e);
+        });
+}
+
+void PeopleModel::dismissFailure() {
+    mutate([](PeopleState& s) { s.failure.reset(); });
+}
+
+void PeopleModel::dismissNudge() {
+    mutate([](PeopleState& s) { s.lastNudge.reset(); });
+}
+
+void PeopleModel::setSearch(std::string search) {
+    mutate([&](PeopleState& s) { s.search = std::move(search); });
+}
+
+void PeopleModel::select(std::optional<PersonID> id) {
+    mutate([&](PeopleState& s) { s.selected = std::move(id); });
+}
+
+void PeopleModel::setOffices(OfficeDirectory offices) {
+    mutate([&](PeopleState& s) { s.offices = std::move(offices); });
+}
+
+// ---- corrections --------------------------------------------------------------
+
+void PeopleModel::setStanding(const PersonStanding& standing, std::optional<std::string> relationship,
+                              std::optional<Significance> significance, Instant now) {
+    if (!people_) return;
+    const auto* head = directory().record(standing.id());
+    if (!head) return;
+    const auto& entry = standing.person;
+    const auto before = entry.standing();
+    const auto after = StatedStanding::make(std::move(relationship), significance, now);
+    if (!before && !after) return;
+    if (before && after && *before == *after) return;
+
+    const auto name = entry.displayName();
+    auto e = event(before ? OrvelEventKind::correction : OrvelEventKind::userAction,
+                   standingSentence(name, before, after), now, OrvelActor::user(), "person.standing",
+                   after && after->significance ? std::string(rawValue(*after->significance)) : "not said");
+    const auto offices = entry.offices();
+    if (!offices.empty()) e.office = offices.front();
+    e.subject = OrvelReference{OrvelReference::Kind::person, standing.id().rawValue, name};
+    correct([updated = head->stating(after)](PersonRepository& store) { store.save(updated); },
+            "record what you said about " + name, std::move(e), now);
+}
+
+void PeopleModel::setAffiliation(const PersonStanding& standing, std::vector<Office> offices, Instant now) {
+    if (!people_) return;
+    const auto* head = directory().record(standing.id());
+    if (!head) return;
+    const auto& entry = standing.person;
+    const auto before = entry.affiliation();
+    const auto after = StatedAffiliation::make(std::move(offices), now);
+    if (officesOf(before) == officesOf(after)) return;
+
+    const auto name = entry.displayName();
+    std::string result = "not said";
+    if (after) {
+        std::vector<std::string> raw;
+        for (const auto& office : after->offices) raw.push_back(office.rawValue);
+        result = joined(raw, ", ");
+    }
+    auto e = event(before ? OrvelEventKind::correction : OrvelEventKind::userAction,
+                   affiliationSentence(name, before, after, state().offices), now, OrvelActor::user(),
+                   "person.affiliation", result);
+    const auto entryOffices = entry.offices();
+    if (after && !after->offices.empty())
+        e.office = after->offices.front();
+    else if (!entryOffices.empty())
+        e.office = entryOffices.front();
+    e.subject = OrvelReference{OrvelReference::Kind::person, standing.id().rawValue, name};
+    correct([updated = head->affiliating(after)](PersonRepository& store) { store.save(updated); },
+            "record where " + name + " works", std::move(e), now);
+}
+
+void PeopleModel::separate(const Person& record, Instant now) {
+    if (!people_ || !record.mergedInto) return;
+    const auto separated = record.separated(*record.mergedInto);
+    std::optional<Person> formerHead;
+    if (const auto* found = directory().record(*record.mergedInto)) {
+        const auto& list = found->distinctFrom;
+        if (std::find(list.begin(), list.end(), record.id) == list.end()) {
+            formerHead = *found;
+            formerHead->distinctFrom.push_back(record.id);
+        }
+    }
+    auto e = event(OrvelEventKind::correction,
+                   "Separated " + record.name + " (" + displayName(record.channel) +
+                       ") into its own record. Orvel will not join them again.",
+                   now, OrvelActor::user(), "person.separate", "kept apart");
+    correct(
+        [separated, formerHead](PersonRepository& store) {
+            store.save(separated);
+            if (formerHead) store.save(*formerHead);
+        },
+        "separate those records", std::move(e), now);
+}
+
+void PeopleModel::merge(const PersonStanding& absorbed, const PersonStanding& kept, Instant now) {
+    if (!people_ || absorbed.id() == kept.id()) return;
+    const auto* absorbedHead = directory().record(absorbed.id());
+    if (!absorbedHead) return;
+    Person moved = *absorbedHead;
+    std::erase(moved.distinctFrom, kept.id());
+    moved = moved.merged(kept.id(), PersonMatch::confirmedByYou, now);
+    std::optional<Person> keptHead;
+    if (const auto* found = directory().record(kept.id())) {
+        keptHead = *found;
+        std::erase(keptHead->distinctFrom, absorbed.id());
+    }
+    auto e = event(OrvelEventKind::correction,
+                   "Filed " + absorbed.person.displayName() + " and " + kept.person.displayName() +
+                       " as one person.",
+                   now, OrvelActor::user(), "person.merge", "confirmed by you");
+    correct(
+        [moved, keptHead](PersonRepository& store) {
+            store.save(moved);
+            if (keptHead) store.save(*keptHead);
+        },
+        "join those two records", std::move(e), now);
+}
+
+void PeopleModel::correct(std::function<void(PersonRepository&)> save, std::string verb, OrvelEvent e, Instant now) {
+    auto error = std::make_shared<std::exception_ptr>();
+    executor_->run(
+        [save = std::move(save), store = people_, error] {
+            try {
+                save(*store);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, alive = alive_, error, verb = std::move(verb), e = std::move(e), now] {
+            if (!*alive) return;
+            if (*error) {
+                fail(*error, verb);
+                return;
+            }
+            recordEvent_(e);
+            load(now);
+        });
+}
+
+// ---- failures and events --------------------------------------------------------
+
+void PeopleModel::fail(const std::exception_ptr& error, const std::string& verb) {
+    OrvelFailure failure{.id = FailureID(newUUIDString()),
+                         .kind = FailureKind::localService,
+                         .severity = FailureSeverity::degraded,
+                         .summary = "Orvel could not " + verb + ".",
+                         .detail = describe(error),
+                         .recoveryAction = std::string(recovery),
+                         .preservedInput = std::nullopt,
+                         .occurredAt = clock_->now(),
+                         .actor = OrvelActor::system(),
+                         .subject = std::nullopt,
+                         .attemptCount = 1,
+                         .willRetry = false};
+    mutate([&](PeopleState& s) { s.failure = std::move(failure); });
+}
+
+OrvelEvent PeopleModel::event(OrvelEventKind kind, std::string summary, Instant now, OrvelActor actor,
+                              std::string action, std::string result) const {
+    OrvelEvent e;
+    e.id = OrvelEventID(newUUIDString());
+    e.kind = kind;
+    e.summary = std::move(summary);
+    e.occurredAt = now;
+    e.actor = std::move(actor);
+    e.audit = AuditDetails{.action = std::move(action), .result = std::move(result)};
+    return e;
+}
+
+std::string PeopleModel::passNotes(const PeopleIndexer::Pass& pass) {
+    std::vector<std::string> clauses;
+    if (pass.joinedFromContacts >= 1) clauses.push_back(plural(pass.joinedFromContacts, "record") + " joined from Contacts");
+    if (pass.heldBySeparation >= 1)
+        clauses.push_back(std::to_string(pass.heldBySeparation) + " left apart because you separated them");
+    if (pass.heldByName >= 1) clauses.push_back(std::to_string(pass.heldByName) + " left apart because the names disagree");
+    return clauses.empty() ? std::string() : ", " + joined(clauses, ", ");
+}
+
+std::string PeopleModel::passSummary(const PeopleIndexer::Pass& pass) {
+    std::string out = "Read " + (pass.read.empty() ? std::string("no sources") : joined(pass.read, ", ")) +
+                      " for people: " + plural(pass.sightings, "sighting") + ", " + plural(pass.written, "record") +
+                      " written" + passNotes(pass);
+    if (!pass.unreadable.empty()) out += ". Could not read " + joined(pass.unreadable, ", ");
+    return out + ".";
+}
+
+std::string PeopleModel::standingSentence(const std::string& name, const std::optional<StatedStanding>& before,
+                                          const std::optional<StatedStanding>& after) {
+    auto label = [](const std::optional<StatedStanding>& s) {
+        auto l = s ? s->fullLabel() : std::nullopt;
+        return l ? *l : std::string("nothing");
+    };
+    if (!after)
+        return "Cleared what you had said about " + name +
+               ". Nothing is assumed in its place \u2014 Orvel is back to not knowing.";
+    if (!before) return "You said " + name + " is " + label(after) + ".";
+    return "You changed " + name + " from " + label(before) + " to " + label(after) + ".";
+}
+
+std::string PeopleModel::affiliationSentence(const std::string& name, const std::optional<StatedAffiliation>& before,
+                                             const std::optional<StatedAffiliation>& after,
+                                             const OfficeDirectory& offices) {
+    const auto afterLabel = after ? after->label(offices) : std::nullopt;
+    const auto beforeLabel = before ? before->label(offices) : std::nullopt;
+    if (afterLabel && beforeLabel) return "You moved " + name + " from " + *beforeLabel + " to " + *afterLabel + ".";
+    if (afterLabel) return "You said " + name + " belongs to " + *afterLabel + ".";
+    return "Cleared where " + name +
+           " works. Nothing is assumed in its place \u2014 Orvel is back to knowing only where it has seen them.";
+}
+
+}  // namespace orvel

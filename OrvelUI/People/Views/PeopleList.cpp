@@ -1,0 +1,200 @@
+#include "OrvelUI/People/Views/PeopleList.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "OrvelUI/Shell/Views/Theme.h"
+
+namespace orvel::views {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int headingHeight = 46;
+constexpr int heldHeadingHeight = 50;
+constexpr int rowHeight = 46;
+constexpr int inset = 13;
+
+QFont chipFont() {
+    auto f = font(text::caption2, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return f;
+}
+
+// Draws a chip at `x` on the line centred at `y`; gives its width.
+int drawChip(QPainter& p, const ChipState& chip, int x, int centreY) {
+    const auto f = chipFont();
+    const QFontMetrics metrics(f);
+    const QString label = q(chip.text).toUpper();
+    const int width = metrics.horizontalAdvance(label) + 12;
+    const int height = metrics.height() + 2;
+    const QRectF box(x, centreY - height / 2.0, width, height);
+    p.setPen(QPen(color(chip.color, 0.28), 1));
+    p.setBrush(color(chip.color, 0.14));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    p.setFont(f);
+    p.setPen(color(chip.color));
+    p.drawText(box, Qt::AlignCenter, label);
+    return width;
+}
+
+int chipWidth(const ChipState& chip) {
+    return QFontMetrics(chipFont()).horizontalAdvance(q(chip.text).toUpper()) + 12;
+}
+
+}  // namespace
+
+void PeopleListModel::setItems(std::vector<PeopleListItem> items) {
+    const int before = static_cast<int>(items_.size());
+    const int after = static_cast<int>(items.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        items_.resize(items.size());
+        endRemoveRows();
+    }
+    const int common = std::min(before, after);
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int i = 0; i < common; ++i) {
+        if (items_[static_cast<std::size_t>(i)] == items[static_cast<std::size_t>(i)]) continue;
+        items_[static_cast<std::size_t>(i)] = items[static_cast<std::size_t>(i)];
+        if (firstChanged < 0) firstChanged = i;
+        lastChanged = i;
+    }
+    if (firstChanged >= 0) Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        items_.insert(items_.end(), std::make_move_iterator(items.begin() + before),
+                      std::make_move_iterator(items.end()));
+        endInsertRows();
+    }
+}
+
+int PeopleListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant PeopleListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= static_cast<int>(items_.size())) return {};
+    const auto& item = items_[static_cast<std::size_t>(index.row())];
+    if (role == itemRole) return QVariant::fromValue(static_cast<const void*>(&item));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        switch (item.kind) {
+            case PeopleListItem::Kind::bandHeading: return q(item.title);
+            case PeopleListItem::Kind::heldHeading: return q(item.heldHeading->rule);
+            case PeopleListItem::Kind::row: return q(item.row->name);
+        }
+    }
+    return {};
+}
+
+Qt::ItemFlags PeopleListModel::flags(const QModelIndex& index) const {
+    const auto* item = PeopleListDelegate::item(index);
+    if (item && item->kind == PeopleListItem::Kind::row) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled;
+}
+
+const PeopleListItem* PeopleListDelegate::item(const QModelIndex& index) {
+    return static_cast<const PeopleListItem*>(index.data(PeopleListModel::itemRole).value<const void*>());
+}
+
+QSize PeopleListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* it = item(index);
+    const int width = option.rect.width() > 0 ? option.rect.width() : 340;
+    if (!it) return {width, 0};
+    switch (it->kind) {
+        case PeopleListItem::Kind::bandHeading: return {width, headingHeight};
+        case PeopleListItem::Kind::heldHeading: return {width, heldHeadingHeight};
+        case PeopleListItem::Kind::row: return {width, rowHeight};
+    }
+    return {width, rowHeight};
+}
+
+void PeopleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* it = item(index);
+    if (!it) return;
+    auto& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    switch (it->kind) {
+        case PeopleListItem::Kind::bandHeading: {
+            const int top = r.top() + 10;
+            p.setFont(font(text::callout, QFont::DemiBold));
+            p.setPen(color(it->titleTone));
+            const QFontMetrics title(p.font());
+            p.drawText(QPoint(r.left(), top + title.ascent()), q(it->title));
+            const int countX = r.left() + title.horizontalAdvance(q(it->title)) + 5;
+            p.setFont(font(text::caption));
+            p.setPen(color(PaletteToken::textTertiary));
+            p.drawText(QPoint(countX, top + title.ascent()), q(it->count));
+            p.setFont(font(text::caption2));
+            const QFontMetrics note(p.font());
+            p.drawText(QPoint(r.left(), top + title.height() + 2 + note.ascent()),
+                       note.elidedText(q(it->note), Qt::ElideRight, r.width()));
+            break;
+        }
+        case PeopleListItem::Kind::heldHeading: {
+            const int top = r.top() + 12;
+            p.setFont(font(text::caption2, QFont::DemiBold));
+            p.setPen(color(PaletteToken::goldDim));
+            const QFontMetrics rule(p.font());
+            const QString label = q(it->heldHeading->rule).toUpper();
+            p.drawText(QPoint(r.left(), top + rule.ascent()), label);
+            const int lineX = r.left() + rule.horizontalAdvance(label) + 8;
+            p.setPen(QPen(color(PaletteToken::hairlineStrong), 1));
+            p.drawLine(lineX, top + rule.ascent() / 2, r.right(), top + rule.ascent() / 2);
+            p.setFont(font(text::caption2));
+            p.setPen(color(PaletteToken::textTertiary));
+            const QFontMetrics caption(p.font());
+            p.drawText(QPoint(r.left(), top + rule.height() + 4 + caption.ascent()),
+                       caption.elidedText(q(it->heldHeading->caption), Qt::ElideRight, r.width()));
+            break;
+        }
+        case PeopleListItem::Kind::row: {
+            const auto& row = *it->row;
+            p.fillRect(r, color(PaletteToken::surface));
+            p.setPen(QPen(color(PaletteToken::hairline), 1));
+            p.drawLine(r.topLeft(), r.bottomLeft());
+            p.drawLine(r.topRight(), r.bottomRight());
+            if (it->isLastInGroup) p.drawLine(r.bottomLeft(), r.bottomRight());
+            else {
+                p.setPen(QPen(color(PaletteToken::hairlineStrong, 0.6), 1));
+                p.drawLine(r.left() + inset, r.bottom(), r.right() - inset, r.bottom());
+            }
+            const int left = r.left() + inset;
+            const int right = r.right() - inset;
+            const QFont nameFont = font(text::callout, row.isSelected ? QFont::DemiBold : QFont::Normal);
+            const QFontMetrics name(nameFont);
+            const int firstLineCentre = r.top() + 5 + name.height() / 2 + 1;
+            int reserved = 0;
+            if (row.waiting) reserved = chipWidth(*row.waiting) + 5;
+            std::vector<const ChipState*> chips;
+            for (const auto* c : {&row.weakName, &row.relationship, &row.placement})
+                if (*c) chips.push_back(&**c);
+            int chipsWidth = 0;
+            for (const auto* c : chips) chipsWidth += chipWidth(*c) + 5;
+            const int nameRoom = std::max(40, right - left - reserved - chipsWidth);
+            const QString shownName = name.elidedText(q(row.name), Qt::ElideRight, nameRoom);
+            p.setFont(nameFont);
+            p.setPen(color(row.isSelected ? PaletteToken::goldBright : PaletteToken::text));
+            p.drawText(QPoint(left, r.top() + 5 + name.ascent()), shownName);
+            int x = left + name.horizontalAdvance(shownName) + 5;
+            for (const auto* c : chips) {
+                if (x + chipWidth(*c) > right - reserved) break;
+                x += drawChip(p, *c, x, firstLineCentre) + 5;
+            }
+            if (row.waiting) drawChip(p, *row.waiting, right - chipWidth(*row.waiting), firstLineCentre);
+            p.setFont(font(text::caption));
+            p.setPen(color(PaletteToken::textTertiary));
+            const QFontMetrics headline(p.font());
+            p.drawText(QPoint(left, r.top() + 5 + name.height() + 3 + headline.ascent()),
+                       headline.elidedText(q(row.headline), Qt::ElideRight, right - left));
+            break;
+        }
+    }
+    p.restore();
+}
+
+}  // namespace orvel::views

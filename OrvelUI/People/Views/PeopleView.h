@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelUI/People/PeopleModel.h"
+#include "OrvelUI/People/PeoplePresenter.h"
+#include "OrvelUI/Shell/CompanyModeModel.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvel::views {
+
+class PeopleListModel;
+class PersonDetailView;
+
+// The People section: the directory grouped by stated weight, a search, the
+// button that reads the sources again, the detail of the selected person,
+// and the panels around them. Loads the model when built. Object names:
+// "peopleSearch", "peopleReindex", "peopleReading", "peopleList",
+// "peopleEyebrow", "peopleWaiting", "peopleFailure", "peopleVaultNotOpen",
+// "peopleEmpty", "peopleTasksNote", "suggestion:<id>", "lastRead".
+class PeopleView final : public QWidget {
+public:
+    PeopleView(PeopleModel& model, CompanyModeModel& mode, std::shared_ptr<const Clock> clock, Calendar calendar,
+               QWidget* parent = nullptr);
+
+    PersonDetailView* detail() const { return detail_; }
+    QListView* list() const { return list_; }
+    bool isShowingHeld() const { return isShowingHeld_; }
+
+private:
+    void render();
+    void renderTop(const PeoplePageState& page, const std::optional<HeldBackNoteState>& heldNote);
+
+    PeopleModel& model_;
+    CompanyModeModel& mode_;
+    std::shared_ptr<const Clock> clock_;
+    bool isShowingHeld_ = false;
+
+    QVBoxLayout* top_;         // header, failure, Vault-not-open
+    QWidget* searchRow_;
+    QLineEdit* search_;
+    QPushButton* reindex_;
+    QLabel* reading_;
+    QVBoxLayout* panels_;      // tasks note, suggestions, held-back note
+    QLabel* eyebrow_;
+    QWidget* listAndDetail_;
+    QListView* list_;
+    PeopleListModel* items_;
+    PersonDetailView* detail_;
+    QVBoxLayout* empty_;
+    QVBoxLayout* report_;
+    std::optional<PeoplePageState> shown_;
+    std::optional<HeldBackNoteState> shownHeldNote_;
+    Subscription modelSubscription_;
+    Subscription modeSubscription_;
+};
+
+}  // namespace orvel::views
