@@ -43,6 +43,8 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelUI/Projects/ProjectsPresenterTests.cpp
   tests/OrvelUI/Projects/ProjectsScreenModelTests.cpp
   tests/OrvelUIViews/Projects/ProjectsViewTests.cpp
+  tests/OrvelUI/Today/DailyBriefBuilderTests.cpp
+  tests/OrvelUI/Today/TodayPresenterTests.cpp
   tests/OrvelUI/People/PeopleIndexerTests.cpp
   tests/OrvelUI/People/PeopleModelTests.cpp
   tests/OrvelUI/People/PeoplePresenterTests.cpp

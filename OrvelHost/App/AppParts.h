@@ -28,6 +28,8 @@
 #include "OrvelUI/Shell/Views/QtExecutor.h"
 #include "OrvelUI/Shell/Views/QtFilePicking.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
+#include "OrvelUI/Today/BriefModel.h"
+#include "OrvelUI/Today/Views/TodayView.h"
 
 namespace orvel {
 
@@ -41,6 +43,7 @@ class CalendarSource;
 void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
+void wireToday(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
@@ -102,10 +105,22 @@ struct OrvelApp::Parts {
     // What the voice bar's "Save to memory…" fills and opens; set by the
     // knowledge area.
     TranscriptCapture* transcriptCapture = nullptr;
+    // Run with the office directory after each company edit that was saved.
+    std::vector<std::function<void(const OfficeDirectory&)>> onOfficesChanged;
+
+    // ---- Today ----
+    // The day's brief, one for every screen that shows it (Today, the tray
+    // panel, the miss ledger, the widget). Set by the Today wiring.
+    std::shared_ptr<BriefModel> briefModel;
+    // Rebuilds the brief soon (after an approval, a new rule...): through the
+    // refresh coordinator when it is idle, else at once. Set by the Today wiring.
+    std::function<void()> reloadBrief;
+    // What other areas put into the Today column (focus card, music row,
+    // meeting preparation, the miss-ledger footer, the setup card). Read each
+    // time the Today screen is built.
+    views::TodaySlots todaySlots;
 
     // Hooks between areas built side by side; each is called only when set.
-    // Reloads the day's brief (Today fills it).
-    std::function<void()> reloadBrief;
     // The desktop calendar (the owner's chosen folders); the first area
     // that needs it makes it.
     std::shared_ptr<CalendarSource> calendar;

@@ -96,14 +96,18 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     p.navigator = std::make_unique<OrvelNavigator>(OrvelSection::chiefOfStaff);
     p.companyMode = std::make_unique<CompanyModeModel>(p.options.clock);
     p.companyStore = std::make_shared<CompanyStore>(p.options.settings);
+    // Company mode follows the directory on screen, saved or not; the areas
+    // hear of the saved ones.
     p.companies = std::make_unique<CompanyModel>(
         p.companyStore, [services = p.services.get()](const OrvelEvent& e) { services->record(e); },
-        [mode = p.companyMode.get()](const OfficeDirectory& d) { mode->reconcile(d); }, p.options.clock);
+        [&p](const OfficeDirectory& d) {
+            for (auto& changed : p.onOfficesChanged) changed(d);
+        },
+        p.options.clock, [mode = p.companyMode.get()](const OfficeDirectory& d) { mode->reconcile(d); });
     // Nothing on screen is built from the day yet; the rebuild refreshes
     // the journal window the screens read.
     p.rebuildDay = [services = p.services.get()](std::function<void()> finished) {
-        services->refresh();
-        finished();
+        services->refresh(std::move(finished));
     };
     p.refresh = std::make_unique<RefreshCoordinator>(
         refreshInterval,
@@ -160,14 +164,22 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     p.window->resize(1180, 760);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);
+    auto briefs = p.briefModel;
     p.tray = views::MenuBarTray::createIfAvailable(views::MenuBarView::Wiring{
-        *p.refresh, *p.navigator, [] { return static_cast<const DailyBrief*>(nullptr); },
+        *p.refresh, *p.navigator,
+        [briefs] { return briefs ? &briefs->brief() : static_cast<const DailyBrief*>(nullptr); },
         [window = p.window.get()] {
             window->show();
             window->raise();
             window->activateWindow();
         },
-        [] { QApplication::quit(); }, p.options.clock, p.options.calendar});
+        [] { QApplication::quit(); }, p.options.clock, p.options.calendar,
+        [briefs] {
+            if (briefs) briefs->loadIfNeeded();
+        },
+        [briefs](std::function<void()> changed) {
+            return briefs ? briefs->subscribe([changed](const BriefModelState&) { changed(); }) : Subscription();
+        }});
     for (auto& built : p.onWindowBuilt) built();
 }
 

@@ -15,11 +15,12 @@ std::string describe(const std::exception& e) { return e.what(); }
 }  // namespace
 
 CompanyModel::CompanyModel(std::shared_ptr<CompanyStore> store, RecordEvent recordEvent, OnChange onChange,
-                           std::shared_ptr<const Clock> clock)
+                           std::shared_ptr<const Clock> clock, OnChange onShown)
     : Observable(CompanyModelState{.directory = store->load(), .lastFailure = std::nullopt}),
       store_(std::move(store)),
       recordEvent_(std::move(recordEvent)),
       onChange_(std::move(onChange)),
+      onShown_(std::move(onShown)),
       clock_(std::move(clock)) {}
 
 std::vector<Office> CompanyModel::weighable() {
@@ -152,6 +153,7 @@ void CompanyModel::edit(const std::optional<std::string>& preserved,
         return;
     }
     mutate([&](CompanyModelState& s) { s.directory = next; });
+    if (onShown_) onShown_(next);
     try {
         store_->save(next);
     } catch (const std::exception& e) {

@@ -27,7 +27,9 @@ struct CompanyModelState {
 // allow it. Every successful edit is shown, saved, journaled as one
 // sentence and handed on through `onChange`; a refused edit changes nothing
 // and becomes `lastFailure`. An edit whose save fails stays on screen, is
-// reported as a failure and is neither journaled as done nor handed on.
+// reported as a failure and is neither journaled as done nor handed on;
+// `onShown` hears of every directory put on screen, saved or not, so that
+// what follows the screen (company mode) never disagrees with it.
 // Needs no Vault; lives on the screen thread.
 class CompanyModel final : public Observable<CompanyModelState> {
 public:
@@ -35,7 +37,7 @@ public:
     using OnChange = std::function<void(const OfficeDirectory&)>;
 
     CompanyModel(std::shared_ptr<CompanyStore> store, RecordEvent recordEvent, OnChange onChange,
-                 std::shared_ptr<const Clock> clock);
+                 std::shared_ptr<const Clock> clock, OnChange onShown = {});
 
     const OfficeDirectory& directory() const { return state().directory; }
     const std::optional<OrvelFailure>& lastFailure() const { return state().lastFailure; }
@@ -77,6 +79,7 @@ private:
     std::shared_ptr<CompanyStore> store_{};
     RecordEvent recordEvent_{};
     OnChange onChange_{};
+    OnChange onShown_{};
     std::shared_ptr<const Clock> clock_{};
 };
 

@@ -39,7 +39,8 @@ std::string relativeTime(Instant at, Instant now) {
 MenuBarState presentMenuBar(const DailyBrief* brief, const std::optional<std::string>& sinceLastRefresh,
                             bool isRefreshing, Instant now, const Calendar& calendar) {
     MenuBarState out;
-    out.date = formatPattern(brief ? brief->date : now, "EEEE, MMM d", calendar);
+    // The locale's own arrangement of weekday, abbreviated month and day.
+    out.date = formatSkeleton(brief ? brief->date : now, "EEEEMMMd", calendar);
     if (sinceLastRefresh) out.updated = "Updated " + *sinceLastRefresh;
     const BriefHighlights highlights = brief && brief->highlights ? *brief->highlights : BriefHighlights{};
     if (highlights.nextTitle && highlights.nextAt) {

@@ -56,8 +56,11 @@ void OrvelServices::refreshIfNeeded() {
     if (isStale_) refresh();
 }
 
-void OrvelServices::refresh() {
-    if (!journal_) return;
+void OrvelServices::refresh(std::function<void()> then) {
+    if (!journal_) {
+        if (then) then();
+        return;
+    }
     isStale_ = false;
     const auto generation = ++refreshGeneration_;
     struct Read {
@@ -77,13 +80,16 @@ void OrvelServices::refresh() {
                 read->error = "An unknown error.";
             }
         },
-        [this, alive = alive_, read, generation] {
-            if (!*alive || generation != refreshGeneration_) return;
-            if (read->events) setWindow(std::move(*read->events));
-            if (read->count) mutate([&](ServicesState& s) { s.eventCount = *read->count; });
-            if (!read->count)
-                setFailure(failure(FailureSeverity::degraded, "Orvel could not read the journal.", read->error,
-                                   "History shown may be incomplete.", std::nullopt, clock_->now(), std::nullopt));
+        [this, alive = alive_, read, generation, then = std::move(then)] {
+            if (!*alive) return;
+            if (generation == refreshGeneration_) {
+                if (read->events) setWindow(std::move(*read->events));
+                if (read->count) mutate([&](ServicesState& s) { s.eventCount = *read->count; });
+                if (!read->count)
+                    setFailure(failure(FailureSeverity::degraded, "Orvel could not read the journal.", read->error,
+                                       "History shown may be incomplete.", std::nullopt, clock_->now(), std::nullopt));
+            }
+            if (then) then();
         });
 }
 

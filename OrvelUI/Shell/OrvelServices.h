@@ -94,8 +94,9 @@ public:
 
     void refreshIfNeeded();
     // Reads the window and the count again. When reads overlap, only the
-    // newest one's result is applied.
-    void refresh();
+    // newest one's result is applied. `then` runs on the screen thread once
+    // this read is over (applied or dropped), at once when there is no journal.
+    void refresh(std::function<void()> then = {});
     // Writes one event; a refusal or a store failure becomes `lastFailure`.
     void record(const OrvelEvent& event);
     void present(OrvelFailure failure);

@@ -14,11 +14,27 @@ RefreshCoordinator::~RefreshCoordinator() {
 }
 
 void RefreshCoordinator::start() {
-    if (ticker_) return;
-    ticker_ = scheduler_->every(interval_, [this] { refresh(); });
+    if (started_) return;
+    started_ = true;
+    scheduleTick();
+}
+
+void RefreshCoordinator::scheduleTick() {
+    ticker_ = scheduler_->after(interval_, [this] {
+        ticker_.reset();
+        if (!started_) return;
+        if (state().isRefreshing) {
+            scheduleTick();
+            return;
+        }
+        runRebuild([this] {
+            if (started_ && !ticker_) scheduleTick();
+        });
+    });
 }
 
 void RefreshCoordinator::stop() {
+    started_ = false;
     if (ticker_) std::exchange(ticker_, nullptr)->cancel();
     if (coalesce_) std::exchange(coalesce_, nullptr)->cancel();
     changeWhileRunning_ = false;
@@ -41,16 +57,17 @@ void RefreshCoordinator::calendarStoreChanged() {
     });
 }
 
-void RefreshCoordinator::runRebuild() {
+void RefreshCoordinator::runRebuild(std::function<void()> after) {
     mutate([](RefreshState& s) { s.isRefreshing = true; });
     auto finished = std::make_shared<bool>(false);
-    rebuild_([this, alive = alive_, finished] {
+    rebuild_([this, alive = alive_, finished, after = std::move(after)] {
         if (!*alive || *finished) return;
         *finished = true;
         mutate([&](RefreshState& s) {
             s.lastRefresh = clock_->now();
             s.isRefreshing = false;
         });
+        if (after) after();
         if (std::exchange(changeWhileRunning_, false)) runRebuild();
     });
 }

@@ -18,8 +18,8 @@ struct RefreshState {
     friend bool operator==(const RefreshState&, const RefreshState&) = default;
 };
 
-// Decides when the app rebuilds what it shows of the day: every `interval`
-// while started, two seconds after the last calendar change of a burst, and
+// Decides when the app rebuilds what it shows of the day: `interval` after
+// the periodic loop's last rebuild ended, while started; two seconds after the last calendar change of a burst, and
 // on demand. Never runs two rebuilds at once: a request while one runs is
 // dropped, except a calendar change, which is kept for one more rebuild
 // after the running one so that the change is never missed. Lives on the
@@ -37,10 +37,12 @@ public:
     TimeInterval interval() const { return interval_; }
     bool isRefreshing() const { return state().isRefreshing; }
     const std::optional<Instant>& lastRefresh() const { return state().lastRefresh; }
-    bool isStarted() const { return ticker_ != nullptr; }
+    bool isStarted() const { return started_; }
 
-    // Starts the periodic rebuild and listens for calendar changes; twice
-    // is once. The first periodic rebuild comes one interval later.
+    // Starts the periodic rebuild; twice is once. The first periodic
+    // rebuild comes one interval later, and each next one an interval after
+    // the previous one ended (a pass that finds a rebuild running is
+    // skipped, and the loop sleeps again).
     void start();
     // Cancels the loop and any pending delayed rebuild.
     void stop();
@@ -54,7 +56,8 @@ public:
     static std::string ageText(TimeInterval seconds);
 
 private:
-    void runRebuild();
+    void runRebuild(std::function<void()> after = {});
+    void scheduleTick();
 
     TimeInterval interval_{};
     Rebuild rebuild_{};
@@ -63,6 +66,7 @@ private:
     std::shared_ptr<ScheduledAction> ticker_{};
     std::shared_ptr<ScheduledAction> coalesce_{};
     bool changeWhileRunning_ = false;
+    bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -4,15 +4,25 @@
 
 namespace orvel {
 
-RootViewState presentRoot(const NavigatorState& navigator, const CompanyModeState& mode) {
+RootViewState presentRoot(const NavigatorState& navigator, const CompanyModeState& mode, const Calendar& calendar) {
     RootViewState out;
     out.section = navigator.section;
     out.headerTitle = "ORVEL";
     if (mode.lens) {
         out.headerSubtitle = "Inside " + mode.lens->name;
         out.headerSubtitleTone = PaletteToken::gold;
-        out.band = CompanyBandState{"Inside " + mode.lens->name, mode.lens->role, "Leave",
-                                    "Leave " + mode.lens->name + " and show everything again (Ctrl+Esc)"};
+        const auto& lens = *mode.lens;
+        CompanyBandState band;
+        band.name = lens.name;
+        if (!lens.role.empty()) band.role = lens.role;
+        band.since = "since " + formatSkeleton(lens.enteredAt, "jmm", calendar);
+        band.leaveShortcut = leaveCompanyShortcut;
+        band.leaveHelp = "Leave " + lens.name + " and show all of Orvel again. (" + band.leaveShortcut + ")";
+        band.explanation = "Orvel is " + lens.name +
+                           "'s chief of staff until you leave. Your other companies' work is held back, counted on "
+                           "every screen it affects, and one click away. Never held back: anything critical, "
+                           "cross-company conflicts, and Orvel's own, personal and family offices.";
+        out.band = std::move(band);
         out.windowTitle = mode.lens->name + " · " + title(navigator.section);
     } else {
         out.headerSubtitle = "Chief of Staff · " + std::string(briefVersion);

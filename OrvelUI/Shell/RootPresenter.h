@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "OrvelCore/Support/Calendar.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
 #include "OrvelUI/Shell/OrvelTheme.h"
@@ -37,11 +38,16 @@ struct ToolbarButtonState {
     friend bool operator==(const ToolbarButtonState&, const ToolbarButtonState&) = default;
 };
 
+// The band over every screen while the owner is inside a company.
 struct CompanyBandState {
-    std::string title{};   // "Inside " + the company's name
-    std::string detail{};  // the owner's role, may be empty
-    std::string leaveLabel{};
+    std::string chip = "Inside";  // a filled gold chip
+    std::string name{};
+    std::optional<std::string> role{};  // none when the lens has no role
+    std::string since{};                // "since 9:00 AM": the moment of entering
+    std::string leaveLabel = "Leave";
+    std::string leaveShortcut{};
     std::string leaveHelp{};
+    std::string explanation{};
 
     friend bool operator==(const CompanyBandState&, const CompanyBandState&) = default;
 };
@@ -63,7 +69,12 @@ struct RootViewState {
     friend bool operator==(const RootViewState&, const RootViewState&) = default;
 };
 
-RootViewState presentRoot(const NavigatorState& navigator, const CompanyModeState& mode);
+// Leaves company mode. Ctrl+Esc is taken by some desktops (it opens the
+// system monitor on KDE Plasma), so the window would never see it there.
+inline constexpr const char* leaveCompanyShortcut = "Ctrl+Shift+L";
+
+RootViewState presentRoot(const NavigatorState& navigator, const CompanyModeState& mode,
+                          const Calendar& calendar = Calendar::current());
 
 // What a section or settings pane shows until its own screen exists.
 struct PlaceholderContent {

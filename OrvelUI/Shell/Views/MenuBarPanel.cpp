@@ -37,6 +37,7 @@ MenuBarView::MenuBarView(Wiring wiring, QWidget* parent)
     column_->setContentsMargins(13, 13, 13, 13);
     column_->setSpacing(13);
     refreshSubscription_ = w_.refresh.subscribe([this](const auto&) { render(); });
+    if (w_.observeBrief) briefSubscription_ = w_.observeBrief([this] { render(); });
     render();
 }
 
@@ -135,7 +136,7 @@ std::unique_ptr<MenuBarTray> MenuBarTray::createIfAvailable(MenuBarView::Wiring 
 }
 
 MenuBarTray::MenuBarTray(MenuBarView::Wiring wiring) : icon_(new QSystemTrayIcon), panel_(nullptr) {
-    auto openMain = wiring.openMainWindow;
+    auto load = wiring.loadBrief;
     panel_ = new MenuBarView(std::move(wiring));
     panel_->setWindowFlags(Qt::Popup);
     QPixmap pixmap(32, 32);
@@ -146,7 +147,8 @@ MenuBarTray::MenuBarTray(MenuBarView::Wiring wiring) : icon_(new QSystemTrayIcon
     }
     icon_->setIcon(QIcon(pixmap));
     icon_->setToolTip(QStringLiteral("Orvel"));
-    QObject::connect(icon_, &QSystemTrayIcon::activated, panel_, [this](QSystemTrayIcon::ActivationReason) {
+    QObject::connect(icon_, &QSystemTrayIcon::activated, panel_, [this, load](QSystemTrayIcon::ActivationReason) {
+        if (load) load();
         panel_->render();
         const auto at = QCursor::pos();
         panel_->move(at.x() - panel_->width() / 2, at.y() + 8);

@@ -28,6 +28,10 @@ public:
         std::function<void()> quit;
         std::shared_ptr<const Clock> clock;
         Calendar calendar;
+        // Builds the brief once, each time the panel is shown.
+        std::function<void()> loadBrief{};
+        // Calls back whenever the brief changes, while the subscription lives.
+        std::function<Subscription(std::function<void()>)> observeBrief{};
     };
 
     explicit MenuBarView(Wiring wiring, QWidget* parent = nullptr);
@@ -40,6 +44,7 @@ private:
     MenuBarState shown_;
     QVBoxLayout* column_;
     Subscription refreshSubscription_;
+    Subscription briefSubscription_;
 };
 
 // The tray icon and its popup; made only where the desktop has a tray.
@@ -48,6 +53,8 @@ public:
     // Nothing when the desktop has no tray.
     static std::unique_ptr<MenuBarTray> createIfAvailable(MenuBarView::Wiring wiring);
     ~MenuBarTray();
+
+    MenuBarView& panel() { return *panel_; }
 
 private:
     explicit MenuBarTray(MenuBarView::Wiring wiring);

@@ -43,9 +43,10 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
     band_ = new QWidget;
     band_->setObjectName(QStringLiteral("companyBand"));
     band_->setAttribute(Qt::WA_StyledBackground);
-    band_->setStyleSheet(QStringLiteral("QWidget#companyBand { background: %1; border-bottom: 1px solid %2; }")
-                             .arg(css(PaletteToken::gold, 0.12), css(PaletteToken::gold, 0.3)));
-    new QHBoxLayout(band_);
+    band_->setStyleSheet(QStringLiteral("QWidget#companyBand { background: %1; border-left: 3px solid %2; "
+                                        "border-bottom: 1px solid %3; }")
+                             .arg(css(PaletteToken::gold, 0.12), css(PaletteToken::gold), css(PaletteToken::gold, 0.35)));
+    new QVBoxLayout(band_);
     outer->addWidget(band_);
 
     auto* split = new QHBoxLayout;
@@ -96,7 +97,8 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
 
     auto* search = new QShortcut(QKeySequence(QStringLiteral("Ctrl+F")), this);
     connect(search, &QShortcut::activated, this, [this] { navigator_.go(OrvelSection::search); });
-    auto* leave = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Esc")), this);
+    auto* leave = new QShortcut(QKeySequence(QString::fromLatin1(leaveCompanyShortcut)), this);
+    leave->setObjectName(QStringLiteral("leaveCompanyShortcut"));
     connect(leave, &QShortcut::activated, this, [this] { mode_.leave(); });
 
     navigatorSubscription_ = navigator_.subscribe([this](const auto&) { render(); });
@@ -175,19 +177,39 @@ void RootWindow::render() {
     clearLayout(band_->layout());
     band_->setVisible(shown_.band.has_value());
     if (shown_.band) {
-        auto* row = static_cast<QHBoxLayout*>(band_->layout());
-        row->setContentsMargins(13, 6, 13, 6);
-        auto* title = plainLabel(shown_.band->title, text::callout, PaletteToken::goldBright, QFont::DemiBold);
+        const auto& b = *shown_.band;
+        auto* column = static_cast<QVBoxLayout*>(band_->layout());
+        column->setContentsMargins(16, 8, 13, 8);
+        column->setSpacing(5);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto* inside = chip({b.chip, PaletteToken::gold, true});
+        inside->setObjectName(QStringLiteral("bandChip"));
+        row->addWidget(inside, 0, Qt::AlignVCenter);
+        auto* title = plainLabel(b.name, text::body, PaletteToken::goldBright, QFont::DemiBold);
         title->setObjectName(QStringLiteral("bandTitle"));
         row->addWidget(title);
-        if (!shown_.band->detail.empty())
-            row->addWidget(plainLabel(shown_.band->detail, text::callout, PaletteToken::textSecondary));
+        if (b.role) {
+            auto* role = plainLabel(*b.role, text::subheadline, PaletteToken::textSecondary);
+            role->setObjectName(QStringLiteral("bandRole"));
+            row->addWidget(role);
+        }
         row->addStretch(1);
-        auto* leave = linkButton(shown_.band->leaveLabel, text::callout);
+        row->addSpacing(8);
+        auto* since = plainLabel(b.since, text::caption, PaletteToken::textTertiary);
+        since->setObjectName(QStringLiteral("bandSince"));
+        since->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        row->addWidget(since);
+        auto* leave = linkButton(b.leaveLabel, text::callout);
+        leave->setFont(views::font(text::callout, QFont::Medium));
         leave->setObjectName(QStringLiteral("bandLeave"));
-        leave->setToolTip(plainToolTip(shown_.band->leaveHelp));
+        leave->setToolTip(plainToolTip(b.leaveHelp));
         connect(leave, &QPushButton::clicked, this, [this] { mode_.leave(); });
         row->addWidget(leave);
+        column->addLayout(row);
+        auto* explanation = plainLabel(b.explanation, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
+        explanation->setObjectName(QStringLiteral("bandExplanation"));
+        column->addWidget(explanation);
     }
 
     clearLayout(groupsColumn_);

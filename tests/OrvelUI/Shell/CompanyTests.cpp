@@ -230,6 +230,20 @@ TEST_F(ModelFixture, AnEditWhoseSaveFailsStaysOnScreenButIsNotReportedAsSaved) {
     EXPECT_EQ(store->load().companies.size(), 1u);  // the next save keeps both
 }
 
+TEST_F(ModelFixture, CompanyModeFollowsTheDirectoryOnScreenEvenWhenItsSaveFails) {
+    CompanyModeModel mode(clock);
+    CompanyModel shown{store, [](const OrvelEvent&) {}, [](const OfficeDirectory&) {}, clock,
+                       [&mode](const OfficeDirectory& d) { mode.reconcile(d); }};
+    shown.add("Acme", "", "Founder", Sensitivity::general, std::nullopt);
+    mode.enter(shown.companies().at(0), clock->now());
+    ASSERT_TRUE(mode.isInside());
+    settings->failWrites = true;
+    shown.archive(shown.companies().at(0).office);
+    ASSERT_TRUE(shown.lastFailure());
+    EXPECT_TRUE(shown.companies().empty());  // archived on screen
+    EXPECT_FALSE(mode.isInside());           // and the mode agrees with it
+}
+
 TEST_F(ModelFixture, TheLegacySeedShowsWithoutAJournalEntry) {
     EXPECT_FALSE(model.lastFailure());
     EXPECT_TRUE(model.companies().empty());

@@ -147,6 +147,23 @@ TEST_F(ServicesFixture, OnlyTheNewestOfTwoOverlappingReadsIsApplied) {
     EXPECT_EQ(services.storedEventCount(), 0);
 }
 
+TEST_F(ServicesFixture, ARefreshSaysItIsDoneOnlyOnceItsReadIsOver) {
+    int done = 0;
+    services.refresh([&] { ++done; });  // no journal yet: done at once
+    EXPECT_EQ(done, 1);
+    openVault();
+    journal->append(event("one"));
+    services.refresh([&] { ++done; });
+    services.refresh([&] { ++done; });
+    EXPECT_EQ(done, 1);  // asked, not read
+    executor->runNext();
+    EXPECT_EQ(done, 2);  // the older read is over, though its result is dropped
+    EXPECT_EQ(services.recentEvents().size(), 0u);
+    executor->runNext();
+    EXPECT_EQ(done, 3);
+    EXPECT_EQ(services.recentEvents().size(), 1u);
+}
+
 TEST_F(ServicesFixture, ReadsThroughTheJournalContractComeFromTheWindow) {
     auto chief = Office::chiefOfStaff();
     journal->append(event("a", OrvelEventKind::userAction, chief, 100));

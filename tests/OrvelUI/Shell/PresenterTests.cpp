@@ -74,10 +74,21 @@ TEST(RootPresenter, TitlesSelectionAndToolbarHelp) {
 TEST(RootPresenter, InsideACompanyTheBandAndTitlesNameIt) {
     OrvelNavigator nav(S::people);
     CompanyModeState mode;
-    mode.lens = CompanyLens{Office::cobbletonWorks(), "Cobbleton Works", "Chair", Instant()};
-    const auto root = presentRoot(nav.state(), mode);
+    mode.lens = CompanyLens{Office::cobbletonWorks(), "Cobbleton Works", "Chair",
+                            *Instant::parseISO8601("2026-12-16T14:05:00Z")};
+    const auto root = presentRoot(nav.state(), mode, Calendar("UTC", "en_US"));
     ASSERT_TRUE(root.band);
-    EXPECT_EQ(root.band->title, "Inside Cobbleton Works");
+    EXPECT_EQ(root.band->chip, "Inside");
+    EXPECT_EQ(root.band->name, "Cobbleton Works");
+    EXPECT_EQ(root.band->role, "Chair");
+    EXPECT_EQ(root.band->since, "since 2:05\u202FPM");
+    EXPECT_EQ(root.band->leaveHelp, "Leave Cobbleton Works and show all of Orvel again. (Ctrl+Shift+L)");
+    EXPECT_EQ(root.band->explanation,
+              "Orvel is Cobbleton Works's chief of staff until you leave. Your other companies' work is held back, "
+              "counted on every screen it affects, and one click away. Never held back: anything critical, "
+              "cross-company conflicts, and Orvel's own, personal and family offices.");
+    mode.lens->role = "";
+    EXPECT_FALSE(presentRoot(nav.state(), mode).band->role);
     EXPECT_EQ(root.headerSubtitle, "Inside Cobbleton Works");
     EXPECT_EQ(root.headerSubtitleTone, PaletteToken::gold);
     EXPECT_EQ(root.windowTitle, "Cobbleton Works · People");
@@ -207,6 +218,11 @@ TEST(MenuBar, CountsColoursAndNextCommitment) {
     const Instant now = *Instant::parseISO8601("2026-12-16T09:00:00Z");
     auto empty = presentMenuBar(nullptr, std::nullopt, false, now, utc);
     EXPECT_EQ(empty.date, "Wednesday, Dec 16");
+    // The locale arranges the date its own way.
+    EXPECT_EQ(presentMenuBar(nullptr, std::nullopt, false, *Instant::parseISO8601("2025-03-15T12:00:00Z"),
+                             Calendar("Europe/London", "en_GB"))
+                  .date,
+              "Saturday, 15 Mar");
     EXPECT_FALSE(empty.updated);
     EXPECT_FALSE(empty.next);
     EXPECT_EQ(empty.counts[3].value, "\u2014");

@@ -92,6 +92,28 @@ TEST_F(RefreshFixture, StartTwiceIsOneLoopAndStopCancelsEverything) {
     EXPECT_EQ(probe.started, 2);
 }
 
+TEST_F(RefreshFixture, ThePeriodicLoopSleepsAWholeIntervalAfterEachRebuildEnds) {
+    coordinator.start();
+    scheduler->advance(600);
+    EXPECT_EQ(probe.started, 1);
+    scheduler->advance(900);  // a slow rebuild: no pass piles up meanwhile
+    EXPECT_EQ(probe.started, 1);
+    probe.finish();
+    scheduler->advance(599);
+    EXPECT_EQ(probe.started, 1);
+    scheduler->advance(1);
+    EXPECT_EQ(probe.started, 2);
+    EXPECT_EQ(probe.startedAt[1] - probe.startedAt[0], 1500);
+    probe.finish();
+
+    coordinator.refresh();  // a pass that finds a rebuild running is skipped
+    scheduler->advance(600);
+    EXPECT_EQ(probe.started, 3);
+    probe.finish();
+    scheduler->advance(600);
+    EXPECT_EQ(probe.started, 4);
+}
+
 TEST(RefreshCoordinatorWording, AgeOfTheLastRefresh) {
     const std::vector<std::pair<double, std::string>> cases{
         {-30, "just now"}, {0, "just now"}, {89.9, "just now"}, {90, "1 min ago"}, {3599, "59 min ago"},

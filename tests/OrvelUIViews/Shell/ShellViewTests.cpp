@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTextDocument>
 
@@ -140,13 +141,27 @@ TEST_F(RootFixture, CompanyBandNamesTheCompanyAndLeaves) {
                fixedNow);
     settle();
     EXPECT_TRUE(band->isVisible());
-    EXPECT_EQ(labelText(window, QStringLiteral("bandTitle")), "Inside Cobbleton Works");
+    EXPECT_EQ(labelText(window, QStringLiteral("bandTitle")), "Cobbleton Works");
+    EXPECT_EQ(labelText(window, QStringLiteral("bandRole")), "Chair");
+    EXPECT_EQ(labelText(window, QStringLiteral("bandSince")), "since 9:00\u202FAM");
+    EXPECT_TRUE(labelText(window, QStringLiteral("bandExplanation")).startsWith("Orvel is Cobbleton Works's chief"));
     EXPECT_EQ(labelText(window, QStringLiteral("headerSubtitle")), "Inside Cobbleton Works");
     EXPECT_EQ(window.windowTitle(), "Cobbleton Works · People");
     window.findChild<QPushButton*>(QStringLiteral("bandLeave"))->click();
     settle();
     EXPECT_FALSE(mode.isInside());
     EXPECT_EQ(window.windowTitle(), "People");
+
+    // The shortcut leaves too; it is one no desktop keeps for itself.
+    mode.enter(Company{Office::cobbletonWorks(), "Cobbleton Works", "", "Chair", Sensitivity::confidential,
+                       std::nullopt, false},
+               fixedNow);
+    settle();
+    auto* shortcut = window.findChild<QShortcut*>(QStringLiteral("leaveCompanyShortcut"));
+    ASSERT_NE(shortcut, nullptr);
+    EXPECT_EQ(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+    emit shortcut->activated();
+    EXPECT_FALSE(mode.isInside());
 }
 
 TEST_F(RootFixture, ACompanyNameWithMarkupReadsAsWritten) {
@@ -154,9 +169,9 @@ TEST_F(RootFixture, ACompanyNameWithMarkupReadsAsWritten) {
                        std::nullopt, false},
                fixedNow);
     settle();
-    EXPECT_EQ(labelText(window, QStringLiteral("bandTitle")), "Inside <b>Acme</b> & Co");
+    EXPECT_EQ(labelText(window, QStringLiteral("bandTitle")), "<b>Acme</b> & Co");
     EXPECT_EQ(shownToolTip(window.findChild<QPushButton*>(QStringLiteral("bandLeave"))->toolTip()),
-              "Leave <b>Acme</b> & Co and show everything again (Ctrl+Esc)");
+              "Leave <b>Acme</b> & Co and show all of Orvel again. (Ctrl+Shift+L)");
 }
 
 TEST_F(RootFixture, Golden) { expectMatchesGolden(window, "root-window"); }

@@ -1,0 +1,183 @@
+// The Today area: the outside sources the daily brief reads, the brief
+// model every screen shares, the Today screen, and the day's rebuild.
+
+#include <mutex>
+
+#include "OrvelConnectors/Calendar/CalendarClassificationStore.h"
+#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+#include "OrvelConnectors/Mail/EmailWatchStore.h"
+#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
+#include "OrvelConnectors/Slack/SlackWatchStore.h"
+#include "OrvelConnectors/Support/ChangeObservation.h"
+#include "OrvelConnectors/Support/ChosenFolders.h"
+#include "OrvelCore/Net/CurlHttpTransport.h"
+#include "OrvelHost/App/AppParts.h"
+#include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelUI/Today/ConnectorBriefSources.h"
+#include "OrvelUI/Today/DailyBriefBuilder.h"
+
+namespace orvel {
+
+namespace {
+
+// The connectors the brief can read. Calendar, mail and Slack are always
+// there (mail and Slack answer for themselves whether they are set up);
+// contacts and photos count only once the owner has chosen folders for them.
+struct TodaySources {
+    std::shared_ptr<CalendarSource> calendar;
+    std::shared_ptr<ContactsSource> contacts;
+    std::shared_ptr<PhotoSource> photos;
+    std::shared_ptr<EmailSource> email;
+    std::shared_ptr<SlackSource> slack;
+    ChosenFolders contactFolders;
+    ChosenFolders photoFolders;
+};
+
+// What the builder reads of the owner's own records: attached whole when the
+// Vault opens, read by builds on any thread.
+struct BuilderRecords {
+    std::shared_ptr<TaskRepository> tasks;
+    std::shared_ptr<RuleRepository> rules;
+    std::shared_ptr<PersonRepository> people;
+    std::shared_ptr<JournalRepository> journal;  // the Vault's own, never the services object
+};
+
+class BuilderSnapshot {
+public:
+    std::shared_ptr<const BuilderRecords> get() const {
+        std::lock_guard lock(mutex_);
+        return current_;
+    }
+    void replace(BuilderRecords next) {
+        auto records = std::make_shared<const BuilderRecords>(std::move(next));
+        std::lock_guard lock(mutex_);
+        current_ = std::move(records);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const BuilderRecords> current_ = std::make_shared<const BuilderRecords>();
+};
+
+struct TodayArea {
+    std::shared_ptr<TodaySources> sources;
+    std::shared_ptr<BuilderSnapshot> snapshot;
+    std::mutex watchMutex;
+    std::unique_ptr<ChangeObservation> calendarWatch;
+};
+
+// A builder over the sources the owner has set up by now.
+DailyBriefBuilder builderFor(const TodaySources& s, const Calendar& calendar) {
+    std::shared_ptr<BriefSlackSource> slack;
+    if (s.slack && s.slack->connection().isConnected()) slack = briefSource(s.slack);
+    return DailyBriefBuilder(briefSource(s.calendar), slack,
+                             s.photoFolders.folders().empty() ? nullptr : briefSource(s.photos),
+                             briefSource(s.email),
+                             s.contactFolders.folders().empty() ? nullptr : briefSource(s.contacts), nullptr,
+                             calendar);
+}
+
+}  // namespace
+
+void wireToday(OrvelApp::Parts& p) {
+    const auto& o = p.options;
+    auto local = [calendar = o.calendar] { return calendar; };
+    auto sources = std::make_shared<TodaySources>(TodaySources{
+        nullptr, nullptr, nullptr, nullptr, nullptr, ChosenFolders(o.settings, ChosenFolders::contactsKey),
+        ChosenFolders(o.settings, ChosenFolders::photosKey)});
+    sources->calendar = std::make_shared<CalendarSource>(
+        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
+            .folders = ChosenFolders(o.settings, ChosenFolders::calendarKey).reader(), .chooseFolders = {}, .local = local}),
+        CalendarClassificationStore(o.settings), o.clock);
+    sources->contacts = std::make_shared<ContactsSource>(
+        std::make_shared<VCardFolderStore>(
+            VCardFolderStore::Options{.folders = sources->contactFolders.reader(), .chooseFolders = {}}),
+        o.clock);
+    sources->photos = std::make_shared<PhotoSource>(
+        std::make_shared<PhotoFolderLibrary>(
+            PhotoFolderLibrary::Options{.folders = sources->photoFolders.reader(), .chooseFolders = {}, .local = local}),
+        o.clock);
+    sources->email = std::make_shared<EmailSource>(p.secrets, EmailWatchStore(o.settings));
+    sources->slack = std::make_shared<SlackSource>(p.secrets, SlackWatchStore(o.settings),
+                                                   std::make_shared<CurlHttpTransport>(), "https://slack.com/api",
+                                                   o.settings, o.clock);
+
+    auto state = std::make_shared<TodayArea>();
+    state->sources = sources;
+    state->snapshot = std::make_shared<BuilderSnapshot>();
+    p.areaState.push_back(state);
+
+    // Each build starts from the snapshot as it stands, with the sources
+    // the owner has set up by now and the offices it is handed.
+    auto build = [snapshot = state->snapshot, sources, clock = o.clock,
+                  calendar = o.calendar](const OfficeDirectory& offices) {
+        const auto records = snapshot->get();
+        auto builder = builderFor(*sources, calendar);
+        if (records->tasks) builder.attach(records->tasks);
+        if (records->rules) builder.attach(records->rules);
+        if (records->people || records->journal) builder.attach(records->people, records->journal);
+        builder.attach(offices);
+        return builder.build(clock->now());
+    };
+    DailyBrief initial;
+    initial.date = o.calendar.startOfDay(o.clock->now());
+    initial.generatedAt = o.clock->now();
+    p.briefModel = std::make_shared<BriefModel>(initial, build, p.executor);
+    p.briefModel->setOffices(p.companyStore->load());
+    auto* model = p.briefModel.get();
+
+    // The day's rebuild: the journal window and the brief, each read once;
+    // `finished` follows both reads.
+    p.rebuildDay = [services = p.services.get(), model](std::function<void()> finished) {
+        auto remaining = std::make_shared<int>(2);
+        auto one = [remaining, finished = std::move(finished)] {
+            if (--*remaining == 0 && finished) finished();
+        };
+        services->refresh(one);
+        model->reload(one);
+    };
+    p.reloadBrief = [&p, model] {
+        if (p.refresh->isRefreshing())
+            model->reload();
+        else
+            p.refresh->refresh();
+    };
+    p.onOfficesChanged.push_back([&p, model](const OfficeDirectory& offices) {
+        model->setOffices(offices);
+        p.reloadBrief();
+    });
+
+    // Once the Vault opens the builder reads the owner's own records; the
+    // corrections come from the Vault's journal itself.
+    p.onVaultOpened.push_back([&p, state, model](const OpenedVault& v) {
+        state->snapshot->replace(
+            BuilderRecords{v.store->tasks(), v.store->rules(), v.store->people(), v.store->journal()});
+        model->setOffices(p.companyStore->load());
+        p.refresh->refresh();
+    });
+
+    // A changed calendar rebuilds the day once the burst has settled. The
+    // notices arrive on the store's thread.
+    {
+        std::lock_guard lock(state->watchMutex);
+        state->calendarWatch = sources->calendar->observeChanges(
+            [executor = p.executor, stopping = p.stopping, coordinator = &p.refresh] {
+                if (*stopping) return;
+                executor->post([stopping, coordinator] {
+                    if (!*stopping && *coordinator) (*coordinator)->calendarStoreChanged();
+                });
+            });
+    }
+    p.onStop.push_back([state] {
+        std::lock_guard lock(state->watchMutex);
+        state->calendarWatch.reset();
+    });
+
+    p.screens[OrvelSection::chiefOfStaff] = [&p, model]() -> QWidget* {
+        return new views::TodayView(views::TodayView::Wiring{*model, *p.services, *p.companyMode, p.options.clock,
+                                                             p.options.calendar, p.todaySlots});
+    };
+}
+
+}  // namespace orvel

@@ -1,0 +1,382 @@
+#include "OrvelUI/Today/Views/TodayView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/HeldBackNoteView.h"
+#include "OrvelUI/Shell/Views/Theme.h"
+#include "OrvelUI/Today/Views/BriefItemCardView.h"
+
+namespace orvel::views {
+
+namespace {
+
+QString todayText(const std::string& s) { return QString::fromStdString(s); }
+
+QFrame* todayTinted(const char* name, PaletteToken tint) {
+    auto* frame = new QFrame;
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
+                             .arg(QString::fromLatin1(name), css(tint, 0.1)));
+    return frame;
+}
+
+QFrame* todaySurfaceCard(const char* name) {
+    auto* frame = card();
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
+                             .arg(QString::fromLatin1(name), css(PaletteToken::surface), css(PaletteToken::hairline)));
+    return frame;
+}
+
+QVBoxLayout* todayColumn(QWidget* frame, int spacing, int padding = 13) {
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    return column;
+}
+
+// A symbol beside a column of lines; the symbol keeps its own colour.
+QWidget* todayLabelled(const std::string& symbol, PaletteToken tone, QLayout* lines) {
+    auto* box = new QWidget;
+    box->setProperty("symbol", todayText(symbol));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* glyph = plainLabel("", text::callout, tone);
+    glyph->setText(symbolGlyph(symbol));
+    glyph->setProperty("symbol", todayText(symbol));
+    glyph->setProperty("tone", QString::fromUtf8(theme::name(tone).data()));
+    row->addWidget(glyph, 0, Qt::AlignTop);
+    row->addLayout(lines, 1);
+    return box;
+}
+
+QLabel* todayNamed(QLabel* label, const char* name) {
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QWidget* todayMessageCard(const char* name, const MessageCardState& m) {
+    auto* frame = todaySurfaceCard(name);
+    auto* column = todayColumn(frame, 13);
+    column->addWidget(todayNamed(plainLabel(m.title, text::title3, PaletteToken::text, QFont::Medium, true), "messageTitle"));
+    column->addWidget(
+        todayNamed(plainLabel(m.sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true), "messageSentence"));
+    if (m.footnote)
+        column->addWidget(plainLabel(*m.footnote, text::footnote, PaletteToken::textTertiary, QFont::Normal, true));
+    return frame;
+}
+
+}  // namespace
+
+TodayView::TodayView(Wiring wiring, QWidget* parent)
+    : QScrollArea(parent),
+      w_(std::move(wiring)),
+      screen_(w_.briefs, [services = &w_.services](const OrvelEvent& e) { services->record(e); }, w_.clock) {
+    setObjectName(QStringLiteral("todayScreen"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("QScrollArea#todayScreen { background: %1; } QScrollArea#todayScreen > QWidget > "
+                                 "QWidget#todayPage { background: %1; }")
+                      .arg(css(PaletteToken::background)));
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("todayPage"));
+    auto* centre = new QHBoxLayout(page);
+    centre->setContentsMargins(22, 22, 22, 22);
+    auto* body = new QWidget;
+    body->setMaximumWidth(820);
+    column_ = new QVBoxLayout(body);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(26);
+    centre->addStretch(0);
+    centre->addWidget(body, 1);
+    centre->addStretch(0);
+    setWidget(page);
+
+    auto later = [this](const auto&) { render(); };
+    briefSubscription_ = w_.briefs.subscribe(later);
+    servicesSubscription_ = w_.services.subscribe(later);
+    modeSubscription_ = w_.mode.subscribe(later);
+    screenSubscription_ = screen_.subscribe(later);
+    render();
+}
+
+void TodayView::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    w_.services.refreshIfNeeded();
+    w_.briefs.loadIfNeeded();
+}
+
+void TodayView::render() {
+    const auto& briefs = w_.briefs.state();
+    const auto& services = w_.services.state();
+    shown_ = presentToday(TodayInputs{briefs.brief, briefs.hasLoaded, services.lastFailure, services.recentEvents,
+                                      w_.mode.lens(), briefs.offices, screen_.state(), w_.clock->now(), w_.calendar});
+    clearLayout(column_);
+    for (auto b : shown_.blocks)
+        if (auto* widget = block(b)) {
+            column_->addWidget(widget);
+            // Shown at once rather than on the next pass of the event loop,
+            // so that the column is whole whenever it is looked at.
+            if (isVisible()) widget->show();
+        }
+    column_->addStretch(1);
+    if (isVisible()) widget()->layout()->activate();
+}
+
+QWidget* TodayView::block(TodayBlock b) {
+    const auto& s = shown_;
+    switch (b) {
+        case TodayBlock::header: {
+            auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("todayHeader"));
+            auto* column = todayColumn(box, 13, 0);
+            auto* top = new QHBoxLayout;
+            top->addWidget(eyebrow(s.header.eyebrow));
+            top->addStretch(1);
+            if (!s.header.assembled.empty())
+                top->addWidget(todayNamed(plainLabel(s.header.assembled, text::caption2, PaletteToken::textTertiary),
+                                     "todayAssembled"));
+            column->addLayout(top);
+            auto* date = plainLabel("", 22, PaletteToken::text, QFont::DemiBold);
+            date->setText(todayText(s.header.date).toUpper());
+            auto f = date->font();
+            f.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+            date->setFont(f);
+            column->addWidget(todayNamed(date, "todayDate"));
+            if (s.header.openingLine)
+                column->addWidget(todayNamed(plainLabel(*s.header.openingLine, text::title3, PaletteToken::textSecondary,
+                                                   QFont::Normal, true),
+                                        "todayOpening"));
+            return box;
+        }
+        case TodayBlock::assembling: {
+            auto* frame = todaySurfaceCard("todayAssembling");
+            auto* column = todayColumn(frame, 8);
+            column->addWidget(plainLabel(s.assembling->title, text::title3, PaletteToken::text, QFont::Medium, true));
+            column->addWidget(
+                plainLabel(s.assembling->sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
+            return frame;
+        }
+        case TodayBlock::failure: {
+            const auto& f = *s.failure;
+            auto* frame = todayTinted("failureBanner", PaletteToken::alarm);
+            auto* row = new QHBoxLayout(frame);
+            row->setContentsMargins(13, 13, 8, 13);
+            auto* lines = new QVBoxLayout;
+            lines->setSpacing(2);
+            lines->addWidget(
+                todayNamed(plainLabel(f.summary, text::callout, PaletteToken::text, QFont::DemiBold, true), "failureSummary"));
+            if (f.recovery)
+                lines->addWidget(plainLabel(*f.recovery, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
+            if (f.preserved)
+                lines->addWidget(todayNamed(plainLabel(*f.preserved, text::footnote, PaletteToken::textTertiary,
+                                                  QFont::Normal, true),
+                                       "failurePreserved"));
+            row->addWidget(todayLabelled(f.symbol, f.tone, lines), 1);
+            auto* dismiss = linkButton(f.dismissLabel, text::footnote);
+            dismiss->setObjectName(QStringLiteral("failureDismiss"));
+            connect(dismiss, &QPushButton::clicked, this, [this] { w_.services.dismissFailure(); });
+            row->addWidget(dismiss, 0, Qt::AlignTop);
+            return frame;
+        }
+        case TodayBlock::sample: {
+            auto* frame = todayTinted("sampleBanner", PaletteToken::sample);
+            auto* column = todayColumn(frame, 0);
+            auto* lines = new QVBoxLayout;
+            lines->setSpacing(2);
+            lines->addWidget(plainLabel(s.sample->heading, text::callout, PaletteToken::text, QFont::DemiBold));
+            lines->addWidget(
+                plainLabel(s.sample->sentence, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
+            column->addWidget(todayLabelled(s.sample->symbol, PaletteToken::sample, lines));
+            return frame;
+        }
+        case TodayBlock::sources: {
+            auto* frame = todayTinted("sourcesPanel", PaletteToken::caution);
+            auto* column = todayColumn(frame, 8);
+            for (const auto& row : s.sources) {
+                auto* lines = new QVBoxLayout;
+                lines->setSpacing(2);
+                lines->addWidget(todayNamed(plainLabel(row.title, text::callout, PaletteToken::text, QFont::Normal, true),
+                                       "sourceTitle"));
+                if (row.recovery)
+                    lines->addWidget(
+                        plainLabel(*row.recovery, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
+                auto* line = todayLabelled(row.symbol, row.tone, lines);
+                line->setProperty("source", todayText(row.name));
+                column->addWidget(line);
+            }
+            return frame;
+        }
+        case TodayBlock::meetingPrepSlot: return w_.areaSlots.meetingPrep ? w_.areaSlots.meetingPrep() : nullptr;
+        case TodayBlock::setupCardSlot: return w_.areaSlots.setupCard ? w_.areaSlots.setupCard() : nullptr;
+        case TodayBlock::missLedgerSlot: return w_.areaSlots.missLedgerFooter ? w_.areaSlots.missLedgerFooter() : nullptr;
+        case TodayBlock::dayCounts: return dayCounts();
+        case TodayBlock::heldBackNote:
+            return heldBackNote(*s.heldBackNote, [this] { screen_.toggleHeld(); });
+        case TodayBlock::filterAndSections: return filterAndSections();
+        case TodayBlock::companyEmpty: return todayMessageCard("companyEmpty", *s.companyEmpty);
+        case TodayBlock::heldBackList: {
+            auto* box = new QWidget;
+            box->setObjectName(QStringLiteral("heldBackList"));
+            auto* column = todayColumn(box, 13, 0);
+            column->addWidget(heldBackHeading(s.heldBackList->heading));
+            for (const auto& c : s.heldBackList->cards) column->addWidget(cardFor(c));
+            return box;
+        }
+        case TodayBlock::emptyState: return todayMessageCard("emptyState", *s.empty);
+        case TodayBlock::corrections: {
+            auto* frame = todayTinted("correctionsCard", PaletteToken::surface);
+            frame->setStyleSheet(QStringLiteral("QFrame#correctionsCard { background: %1; border-radius: 10px; }")
+                                     .arg(css(PaletteToken::surface)));
+            auto* column = todayColumn(frame, 8);
+            column->addWidget(sectionHeader(s.corrections->title, s.corrections->subtitle));
+            for (const auto& row : s.corrections->rows) {
+                auto* line = new QHBoxLayout;
+                line->setSpacing(8);
+                line->addWidget(plainLabel(row.time, text::caption, PaletteToken::textTertiary), 0, Qt::AlignTop);
+                line->addWidget(todayNamed(plainLabel(row.summary, text::callout, PaletteToken::text, QFont::Normal, true),
+                                      "correctionSummary"),
+                                1);
+                column->addLayout(line);
+            }
+            return frame;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* TodayView::dayCounts() {
+    const auto& c = *shown_.counts;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("dayCounts"));
+    auto* column = todayColumn(box, 18, 0);
+    auto* stats = new QHBoxLayout;
+    stats->setSpacing(13);
+    for (const auto& cell : c.stats) {
+        auto* s = stat(cell.value, cell.label, cell.tone, cell.isMuted);
+        s->setObjectName(QStringLiteral("stat:") + todayText(cell.label));
+        s->setProperty("tone", QString::fromUtf8(theme::name(cell.isMuted ? PaletteToken::textTertiary : cell.tone).data()));
+        stats->addWidget(s, 1, Qt::AlignTop);
+    }
+    column->addLayout(stats);
+    if (c.companyFootnote)
+        column->addWidget(todayNamed(plainLabel(*c.companyFootnote, text::footnote, PaletteToken::textTertiary,
+                                           QFont::Normal, true),
+                                "countsFootnote"));
+    if (w_.areaSlots.focusCard)
+        if (auto* focus = w_.areaSlots.focusCard()) column->addWidget(focus);
+    if (w_.areaSlots.musicRow)
+        if (auto* music = w_.areaSlots.musicRow()) column->addWidget(music);
+    if (c.next) {
+        auto* next = new QWidget;
+        next->setObjectName(QStringLiteral("todayNext"));
+        auto* nextColumn = todayColumn(next, 8, 0);
+        nextColumn->addWidget(rule(c.next->rule));
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 2, 0, 0);
+        row->setSpacing(13);
+        row->addWidget(todayNamed(plainLabel(c.next->time, 15, PaletteToken::goldBright, QFont::Medium), "nextTime"),
+                       0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(todayNamed(plainLabel(c.next->title, text::title3, PaletteToken::text, QFont::Medium, true),
+                               "nextTitle"));
+        if (c.next->detail)
+            texts->addWidget(plainLabel(*c.next->detail, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
+        row->addLayout(texts, 1);
+        if (c.next->countdown) {
+            auto* countdown = todayNamed(plainLabel(*c.next->countdown, text::caption, c.next->countdownTone), "nextCountdown");
+            countdown->setProperty("tone", QString::fromUtf8(theme::name(c.next->countdownTone).data()));
+            row->addWidget(countdown, 0, Qt::AlignTop);
+        }
+        nextColumn->addLayout(row);
+        column->addWidget(next);
+    }
+    return box;
+}
+
+QWidget* TodayView::filterAndSections() {
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("filterAndSections"));
+    auto* column = todayColumn(box, 8, 0);
+    auto* chips = new QHBoxLayout;
+    chips->setSpacing(5);
+    for (const auto& c : shown_.chips) {
+        auto* button = new QPushButton;
+        button->setObjectName(QStringLiteral("levelChip"));
+        const std::string raw = c.level ? std::string(rawValue(*c.level)) : "all";
+        button->setProperty("level", todayText(raw));
+        button->setProperty("selected", c.isSelected);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setToolTip(plainToolTip(c.help));
+        const auto tint = c.tint;
+        const QString tintCss = c.level ? css(tint) : css(PaletteToken::textSecondary);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton#levelChip { background: %1; border: 1px solid %2; border-radius: 5px; "
+                           "padding: 5px 8px; }")
+                .arg(c.isSelected ? (c.level ? css(tint, 0.18) : css(PaletteToken::textSecondary, 0.18))
+                                  : QStringLiteral("transparent"),
+                     c.isSelected ? (c.level ? css(tint, 0.5) : css(PaletteToken::textSecondary, 0.5))
+                                  : css(PaletteToken::textSecondary, 0.2)));
+        auto* row = new QHBoxLayout(button);
+        row->setContentsMargins(8, 4, 8, 4);
+        row->setSpacing(5);
+        if (c.hasDot) {
+            auto* dot = new QFrame;
+            dot->setFixedSize(6, 6);
+            dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(tintCss));
+            row->addWidget(dot);
+        }
+        auto* title = plainLabel(c.title, text::callout, PaletteToken::text);
+        auto* count = todayNamed(plainLabel(std::to_string(c.count), text::caption, PaletteToken::textSecondary), "chipCount");
+        for (auto* l : {title, count}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(title);
+        row->addWidget(count);
+        button->setMinimumSize(row->sizeHint());
+        const auto level = c.level;
+        connect(button, &QPushButton::clicked, this, [this, level] { screen_.tapChip(level); });
+        chips->addWidget(button);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+    if (shown_.filterDescription)
+        column->addWidget(todayNamed(plainLabel(*shown_.filterDescription, text::caption, PaletteToken::textTertiary),
+                                "filterDescription"));
+    auto* sections = new QVBoxLayout;
+    sections->setSpacing(26);
+    for (const auto& section : shown_.sections) {
+        auto* block = new QWidget;
+        block->setObjectName(QStringLiteral("briefSection"));
+        block->setProperty("section", QString::fromUtf8(rawValue(section.section).data()));
+        auto* inner = todayColumn(block, 13, 0);
+        inner->addWidget(rule(section.title));
+        for (const auto& c : section.cards) inner->addWidget(cardFor(c));
+        sections->addWidget(block);
+    }
+    column->addSpacing(5);
+    column->addLayout(sections);
+    return box;
+}
+
+QWidget* TodayView::cardFor(const BriefItemCardState& card) {
+    const auto id = card.id;
+    auto withItem = [this, id](void (TodayScreenModel::*act)(const BriefItem&)) {
+        return [this, id, act] {
+            for (const auto& item : w_.briefs.brief().items)
+                if (item.id.rawValue == id) {
+                    const BriefItem copy = item;
+                    (screen_.*act)(copy);
+                    return;
+                }
+        };
+    };
+    return briefItemCard(card, {[this, id] { screen_.toggleRationale(id); }, withItem(&TodayScreenModel::promote),
+                                withItem(&TodayScreenModel::demote)});
+}
+
+}  // namespace orvel::views

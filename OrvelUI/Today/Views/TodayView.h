@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QScrollArea>
+#include <functional>
+#include <memory>
+
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelUI/Shell/CompanyModeModel.h"
+#include "OrvelUI/Shell/OrvelServices.h"
+#include "OrvelUI/Today/BriefModel.h"
+#include "OrvelUI/Today/TodayPresenter.h"
+#include "OrvelUI/Today/TodayScreenModel.h"
+
+class QVBoxLayout;
+
+namespace orvel::views {
+
+// What other areas put into the Today column. Each is asked for a fresh
+// widget whenever the column is drawn; one that answers nothing (or is not
+// set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
+// block, which shows only while the brief has items and highlights;
+// `setupCard` sits at the top of the items, or after the empty state.
+struct TodaySlots {
+    std::function<QWidget*()> meetingPrep;
+    std::function<QWidget*()> setupCard;
+    std::function<QWidget*()> focusCard;
+    std::function<QWidget*()> musicRow;
+    std::function<QWidget*()> missLedgerFooter;
+};
+
+// The Today screen: one scrolling column, at most 820 points wide, drawn
+// from `presentToday`. Showing it refreshes the journal window if stale and
+// loads the brief once. Object names for the blocks: "todayHeader",
+// "todayDate", "todayAssembled", "todayOpening", "todayAssembling",
+// "failureBanner", "failureDismiss", "sampleBanner", "sourcesPanel",
+// "dayCounts", "todayNext", "nextCountdown", "levelChip" (property
+// "level"), "filterDescription", "briefSection" (property "section"),
+// "companyEmpty", "heldBackList", "emptyState", "correctionsCard".
+class TodayView final : public QScrollArea {
+public:
+    struct Wiring {
+        BriefModel& briefs;
+        OrvelServices& services;
+        CompanyModeModel& mode;
+        std::shared_ptr<const Clock> clock;
+        Calendar calendar;
+        TodaySlots areaSlots{};
+    };
+
+    explicit TodayView(Wiring wiring, QWidget* parent = nullptr);
+
+    const TodayState& shown() const { return shown_; }
+    TodayScreenModel& screen() { return screen_; }
+    void render();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* block(TodayBlock block);
+    QWidget* dayCounts();
+    QWidget* filterAndSections();
+    QWidget* cardFor(const BriefItemCardState& card);
+
+    Wiring w_;
+    TodayScreenModel screen_;
+    TodayState shown_;
+    QVBoxLayout* column_;
+    bool renderQueued_ = false;
+    Subscription briefSubscription_;
+    Subscription servicesSubscription_;
+    Subscription modeSubscription_;
+    Subscription screenSubscription_;
+};
+
+}  // namespace orvel::views

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "OrvelUIViews/Shell/GoldenImage.h"
+#include "OrvelUI/Today/BriefItemCardPresenter.h"
+#include "OrvelUI/Today/Views/BriefItemCardView.h"
+#include "OrvelUI/Today/Views/TodayView.h"
+#include "Support/FixedClock.h"
+#include "Support/InMemoryJournal.h"
+#include "Support/ManualExecutor.h"
+
+namespace orvel::testing {
+namespace {
+
+const Calendar utc("UTC", "en_US");
+const Instant nine = *Instant::parseISO8601("2026-12-16T09:00:00Z");
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+BriefItem item(std::string id, std::string headline, InterruptionLevel level, BriefSection section,
+               std::string detail = "") {
+    BriefItem i;
+    i.id = BriefItemID(std::move(id));
+    i.headline = std::move(headline);
+    i.detail = std::move(detail);
+    i.assignedLevel = level;
+    i.section = section;
+    i.office = Office::chiefOfStaff();
+    i.rationale.summary = "Starts in under two hours.";
+    i.provenance = Provenance(Provenance::Source::connector(ConnectorID("apple.calendar")), nine, Freshness::asOf(nine));
+    return i;
+}
+
+DailyBrief busyDay() {
+    DailyBrief b;
+    b.date = utc.startOfDay(nine);
+    b.generatedAt = nine;
+    b.openingLine = "3 things left today. Next is Board review at 10:00\u202FAM. 1 person is waiting on you.";
+    auto board = item("E#1797415200", "Board review", InterruptionLevel::important, BriefSection::mattersToday,
+                      "10:00\u202FAM, 60 min. With Ann Lee, Bo Park. From Work.");
+    board.rationale.assessment = AttentionAssessment(
+        {AttentionFactorScore(AttentionFactor::urgency, 0.8, "Starts within the hour."),
+         AttentionFactorScore(AttentionFactor::consequence, 0.55, "You weighed Work as Substantial.",
+                              Confidence::medium())},
+        0.62, Confidence::high());
+    auto slack = item("slack.C1", "Ann is waiting on you", InterruptionLevel::routine, BriefSection::responses,
+                      "8:10\u202FAM \u2014 \"<img src=x> can you sign?\"");
+    slack.levelReason = "You have promoted this twice, most recently today.";
+    auto focus = item("focus.1797422400.0", "12:00\u202FPM \u2013 6:00\u202FPM", InterruptionLevel::routine,
+                      BriefSection::focusWindows, "360 minutes with nothing scheduled against it.");
+    b.items = {board, slack, focus,
+               item("task.t1", "Send the deck", InterruptionLevel::routine, BriefSection::mattersToday, "Tagged work.")};
+    BriefHighlights h;
+    h.meetingsLeft = 3;
+    h.peopleWaiting = 1;
+    h.dueToday = 0;
+    h.focusMinutes = 360;
+    h.nextTitle = "Board review";
+    h.nextAt = nine.adding(3600);
+    h.nextDetail = "60 min \u00B7 with Ann Lee, Bo Park";
+    b.highlights = h;
+    b.sourceHealth = {{"Calendar", Freshness::asOf(nine), nine, std::nullopt},
+                      {"Slack", Freshness::stale(nine.adding(-7200)), std::nullopt, std::nullopt}};
+    return b;
+}
+
+struct TodayFixture : ::testing::Test {
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(nine);
+    std::shared_ptr<InMemoryJournal> journal = std::make_shared<InMemoryJournal>();
+    OrvelServices services{VaultState::open(VaultSummary{"Vault", "/tmp/v", 1, "v0.3", nine}), journal, executor,
+                           clock};
+    CompanyModeModel mode{clock};
+    BriefModel briefs{DailyBrief{}, [](const OfficeDirectory&) { return busyDay(); }, executor};
+    std::unique_ptr<views::TodayView> view;
+
+    void open(views::TodaySlots fill = {}) {
+        view = std::make_unique<views::TodayView>(
+            views::TodayView::Wiring{briefs, services, mode, clock, utc, std::move(fill)});
+        view->resize(860, 1500);
+        view->show();
+        settle();
+    }
+    QString label(const char* name) {
+        auto* l = view->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+    }
+    std::vector<QString> cardOrder() {
+        std::vector<QString> out;
+        for (auto* card : view->findChildren<QFrame*>(QStringLiteral("briefItemCard")))
+            if (card->isVisible()) out.push_back(card->property("itemID").toString());
+        return out;
+    }
+    QFrame* card(const QString& id) {
+        for (auto* c : view->findChildren<QFrame*>(QStringLiteral("briefItemCard")))
+            if (c->property("itemID").toString() == id && c->isVisible()) return c;
+        return nullptr;
+    }
+};
+
+TEST_F(TodayFixture, TheFirstBuildShowsThatTheBriefIsBeingAssembledThenTheDay) {
+    open();
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("todayAssembling")));
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("emptyState")));
+    executor->runAll();
+    settle();
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("todayAssembling")));
+    EXPECT_EQ(label("todayDate"), "WEDNESDAY, DECEMBER 16");
+    EXPECT_EQ(label("todayAssembled"), "Assembled 9:00\u202FAM");
+    EXPECT_EQ(label("nextCountdown"), "in 1h 0m");
+    EXPECT_EQ(label("sourceTitle"), "Slack is not current.");
+    // Outside text is plain: a Slack message's markup shows as written.
+    bool shown = false;
+    for (auto* l : view->findChildren<QLabel*>(QStringLiteral("cardDetail")))
+        if (l->text().contains(QStringLiteral("<img src=x>"))) shown = l->textFormat() == Qt::PlainText;
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(TodayFixture, PromotingMovesTheCardAndJournalsTheExactCorrection) {
+    open();
+    executor->runAll();
+    settle();
+    EXPECT_EQ(cardOrder(), (std::vector<QString>{"E#1797415200", "task.t1", "slack.C1", "focus.1797422400.0"}));
+    card(QStringLiteral("task.t1"))->findChild<QPushButton*>(QStringLiteral("cardPromote"))->click();
+    settle();
+    card(QStringLiteral("task.t1"))->findChild<QPushButton*>(QStringLiteral("cardPromote"))->click();
+    settle();
+    EXPECT_EQ(cardOrder(), (std::vector<QString>{"task.t1", "E#1797415200", "slack.C1", "focus.1797422400.0"}));
+    auto* promoted = card(QStringLiteral("task.t1"));
+    EXPECT_FALSE(promoted->findChild<QPushButton*>(QStringLiteral("cardPromote"))->isEnabled());
+    executor->runAll();
+    settle();
+    const auto written = journal->all();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1].summary, "Promoted \"Send the deck\" from Important to Critical.");
+    EXPECT_EQ(written[1].audit->result, "important \u2192 critical");
+    // The journal window was read again, and the corrections card lists both.
+    EXPECT_EQ(view->findChildren<QLabel*>(QStringLiteral("correctionSummary")).size(), 2);
+}
+
+TEST_F(TodayFixture, AFilterChipNarrowsTheSectionsButNotTheCounts) {
+    open();
+    executor->runAll();
+    settle();
+    QPushButton* important = nullptr;
+    for (auto* chip : view->findChildren<QPushButton*>(QStringLiteral("levelChip")))
+        if (chip->property("level").toString() == QStringLiteral("important")) important = chip;
+    ASSERT_NE(important, nullptr);
+    important->click();
+    settle();
+    EXPECT_EQ(cardOrder(), std::vector<QString>{"E#1797415200"});
+    EXPECT_EQ(label("filterDescription"), "Surface at a natural breakpoint or prominently in-app.");
+    std::vector<QString> counts;
+    for (auto* chip : view->findChildren<QPushButton*>(QStringLiteral("levelChip")))
+        counts.push_back(chip->findChild<QLabel*>(QStringLiteral("chipCount"))->text());
+    EXPECT_EQ(counts, (std::vector<QString>{"4", "0", "1", "3", "0"}));
+}
+
+TEST_F(TodayFixture, SlotsFromOtherAreasSitInTheirPlaces) {
+    views::TodaySlots fill;
+    fill.focusCard = [] {
+        auto* l = new QLabel(QStringLiteral("focus card"));
+        l->setObjectName(QStringLiteral("focusSlot"));
+        return l;
+    };
+    fill.missLedgerFooter = [] {
+        auto* l = new QLabel(QStringLiteral("ledger"));
+        l->setObjectName(QStringLiteral("ledgerSlot"));
+        return l;
+    };
+    open(fill);
+    EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("focusSlot")));  // no counts while assembling
+    EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("ledgerSlot")));
+    executor->runAll();
+    settle();
+    auto* focus = view->findChild<QLabel*>(QStringLiteral("focusSlot"));
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("dayCounts"))->isAncestorOf(focus));
+}
+
+TEST_F(TodayFixture, GoldenBusyDay) {
+    open();
+    executor->runAll();
+    settle();
+    expectMatchesGolden(*view, "today-busy");
+}
+
+TEST(BriefItemCardViewTest, GoldenWithItsReasoningOpen) {
+    auto i = busyDay().items[0];
+    i.rationale.openQuestions = {"Whether Bo still needs the numbers."};
+    const auto state = presentBriefItemCard(i, true, false, OfficeDirectory::builtInsOnly(), utc);
+    std::unique_ptr<QFrame> frame(views::briefItemCard(state, {}));
+    frame->setFixedWidth(640);
+    frame->adjustSize();
+    frame->show();
+    settle();
+    EXPECT_TRUE(frame->findChild<QWidget*>(QStringLiteral("cardReasoningPanel")));
+    expectMatchesGolden(*frame, "brief-item-card-reasoning");
+}
+
+}  // namespace
+}  // namespace orvel::testing
