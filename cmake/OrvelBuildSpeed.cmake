@@ -3,8 +3,8 @@
 # target the project defines, modules, programs and test executables alike.
 #
 #   ORVEL_UNITY           compile each target's sources in batches (unity
-#                         builds). scripts/test.sh turns it on; it is off by
-#                         default so that an edit recompiles one file.
+#                         builds); on by default, since a file-by-file build
+#                         of the whole project costs many times the CPU.
 #   ORVEL_UNITY_BATCH     sources per batch
 #   ORVEL_UNITY_SEPARATE  sources kept out of the batches because their
 #                         file-local names clash with another's;
@@ -13,9 +13,15 @@
 #                         the common standard ones, once for the libraries
 #                         and programs and once for the tests
 #   ORVEL_FAST_LINKER     link with lld, or else gold, when it is installed
-option(ORVEL_UNITY "Compile each target's sources in batches" OFF)
+option(ORVEL_UNITY "Compile each target's sources in batches" ON)
 set(ORVEL_UNITY_BATCH 16 CACHE STRING "Sources per batch when ORVEL_UNITY is on")
 set(ORVEL_UNITY_SEPARATE "" CACHE STRING "Sources compiled on their own when ORVEL_UNITY is on")
+# The sources known to clash with another in a batch, relative to the source
+# folder, are always compiled on their own, so a plain build batches too.
+include(OrvelUnitySeparate OPTIONAL)
+foreach(relative IN LISTS ORVEL_UNITY_KNOWN_SEPARATE)
+  list(APPEND ORVEL_UNITY_SEPARATE "${CMAKE_SOURCE_DIR}/${relative}")
+endforeach()
 option(ORVEL_PCH "Precompile the heaviest headers" ON)
 option(ORVEL_FAST_LINKER "Link with lld or gold when installed" ON)
 
