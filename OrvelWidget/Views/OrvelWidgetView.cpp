@@ -25,8 +25,10 @@ QLabel* label(const std::string& text, QFont font, PaletteToken tone, const char
     l->setPalette(palette);
     l->setProperty("tone", q(std::string(theme::name(tone))));
     if (maxLines > 1) {
+        // Wraps to at most `maxLines` lines; the rest is cut, never half shown.
         l->setWordWrap(true);
-        l->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines + 2);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setMaximumHeight(QFontMetrics(font).lineSpacing() * maxLines);
     }
     return l;
 }
@@ -35,7 +37,7 @@ QLabel* label(const std::string& text, QFont font, PaletteToken tone, const char
 constexpr double points(double size) { return size * 0.75; }
 
 QFont spaced(double size, QFont::Weight weight, double spacing) {
-    auto f = font(size, weight);
+    auto f = views::font(size, weight);
     f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     return f;
 }
@@ -65,7 +67,7 @@ void OrvelWidgetView::render(const WidgetViewState& state) {
         column_->setSpacing(4);
         column_->addStretch(1);
         column_->addWidget(new MarkWidget(18, PaletteToken::gold, PaletteToken::goldBright));
-        auto* empty = label(state.emptyText, font(text::caption), PaletteToken::textSecondary, "widgetEmpty", 4);
+        auto* empty = label(state.emptyText, views::font(text::caption), PaletteToken::textSecondary, "widgetEmpty", 4);
         column_->addWidget(empty);
         column_->addStretch(1);
         return;
@@ -80,7 +82,7 @@ void OrvelWidgetView::render(const WidgetViewState& state) {
                             "widgetHeader"));
     header->addStretch(1);
     if (state.showsBlindSymbol) {
-        auto* blind = label("", font(text::caption2), PaletteToken::caution, "widgetBlind");
+        auto* blind = label("", views::font(text::caption2), PaletteToken::caution, "widgetBlind");
         blind->setText(symbolGlyph("eye.slash"));
         blind->setProperty("symbol", QStringLiteral("eye.slash"));
         header->addWidget(blind);
@@ -89,16 +91,16 @@ void OrvelWidgetView::render(const WidgetViewState& state) {
     if (small) column_->addSpacing(2);
 
     auto monospacedDigits = [](double size) {
-        auto f = font(size, QFont::Medium);
+        auto f = views::font(size, QFont::Medium);
         f.setStyleHint(QFont::Monospace);
         return f;
     };
     if (state.next) {
         const auto& next = *state.next;
         auto* time = label(next.time, monospacedDigits(points(small ? 22 : 20)), PaletteToken::goldBright, "widgetNextTime");
-        auto* title = label(next.title, font(small ? text::caption : text::callout), PaletteToken::text,
+        auto* title = label(next.title, views::font(small ? text::caption : text::callout), PaletteToken::text,
                             "widgetNextTitle", next.titleLines);
-        auto* distance = label(next.distance, font(text::caption2), PaletteToken::textTertiary, "widgetNextDistance");
+        auto* distance = label(next.distance, views::font(text::caption2), PaletteToken::textTertiary, "widgetNextDistance");
         if (small) {
             column_->addWidget(time);
             column_->addWidget(title);
@@ -113,7 +115,7 @@ void OrvelWidgetView::render(const WidgetViewState& state) {
             column_->addLayout(row);
         }
     } else if (state.fallback) {
-        column_->addWidget(label(*state.fallback, font(text::callout, small ? QFont::Medium : QFont::Normal),
+        column_->addWidget(label(*state.fallback, views::font(text::callout, small ? QFont::Medium : QFont::Normal),
                                  state.fallbackColor, "widgetFallback", small ? 1 : 2));
     }
     column_->addStretch(1);
