@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "OrvelCore/Interruptions/DailyBrief.h"
+#include "OrvelCore/Interruptions/FocusSession.h"
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
@@ -36,6 +38,7 @@ class SecretStore;
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
+void wireWidget(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -91,6 +94,14 @@ struct OrvelApp::Parts {
     std::vector<std::function<void()>> onWindowBuilt;
     // Run first when the app stops, before the executor drains.
     std::vector<std::function<void()>> onStop;
+
+    // Hooks one area fills for others; each is called only when set.
+    // The day's brief as last built (Today).
+    std::function<std::optional<DailyBrief>()> currentBrief;
+    // The focus block being held, if any (Focus).
+    std::function<std::optional<FocusSession>()> runningFocus;
+    // How many open actions are overdue now (Projects or Today).
+    std::function<std::int64_t()> overdueCount;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

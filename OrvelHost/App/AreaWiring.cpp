@@ -5,7 +5,7 @@ namespace orvel {
 // Each area's wiring, in the order the areas are built. An area may use
 // what an earlier one put in the parts.
 void wireAreas(OrvelApp::Parts& parts) {
-    (void)parts;
+    wireWidget(parts);
 }
 
 }  // namespace orvel
