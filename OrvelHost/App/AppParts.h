@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "OrvelCore/Interruptions/DailyBrief.h"
+#include "OrvelCore/Interruptions/FocusSession.h"
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
@@ -47,6 +49,7 @@ void wireToday(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
+void wireWidget(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -134,6 +137,14 @@ struct OrvelApp::Parts {
     //
     // Reads the owner's projects and tasks again (after an approval wrote one).
     std::function<void()> reloadProjects;
+
+    // Hooks one area fills for others; each is called only when set.
+    // The day's brief as last built (Today).
+    std::function<std::optional<DailyBrief>()> currentBrief;
+    // The focus block being held, if any (Focus).
+    std::function<std::optional<FocusSession>()> runningFocus;
+    // How many open actions are overdue now (Projects or Today).
+    std::function<std::int64_t()> overdueCount;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;
