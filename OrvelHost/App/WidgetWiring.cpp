@@ -1,25 +1,40 @@
 #include <iostream>
 
+#include "OrvelCore/Records/TaskRepository.h"
 #include "OrvelCore/Widget/OrvelSnapshot.h"
 #include "OrvelCore/Widget/SnapshotFile.h"
 #include "OrvelHost/App/AppParts.h"
+#include "OrvelHost/Vault/VaultStore.h"
 
 namespace orvel {
 
 // After every rebuild of the day the app writes the widget's snapshot: the
-// brief's counts, the overdue actions and the running focus block. The
-// write runs off the screen thread; a failure is said on the app's error
-// output and the old file stays readable.
+// brief's counts, the overdue actions (counted from the Vault's tasks) and
+// the running focus block. Counting and writing run off the screen thread; a
+// failure is said on the app's error output and the old file stays readable.
 void wireWidget(OrvelApp::Parts& p) {
     p.afterRebuild.push_back([&p] {
-        if (!p.currentBrief) return;
-        auto brief = p.currentBrief();
+        std::optional<DailyBrief> brief;
+        if (p.briefModel && p.briefModel->state().hasLoaded)
+            brief = p.briefModel->brief();
+        else if (p.currentBrief)
+            brief = p.currentBrief();
         if (!brief) return;
+        auto holding = p.runningFocus ? p.runningFocus() : std::nullopt;
+        std::shared_ptr<TaskRepository> tasks = p.vault ? p.vault->tasks() : nullptr;
         const auto now = p.options.clock->now();
-        auto snapshot = OrvelSnapshot::fromBrief(*brief, p.overdueCount ? p.overdueCount() : 0,
-                                                 p.runningFocus ? p.runningFocus() : std::nullopt, now);
         p.executor->run(
-            [snapshot = std::move(snapshot)] {
+            [brief = std::move(*brief), holding = std::move(holding), tasks, now, stopping = p.stopping] {
+                if (*stopping) return;
+                std::int64_t overdue = 0;
+                if (tasks) {
+                    try {
+                        for (const auto& action : tasks->actions()) overdue += action.isOverdue(now) ? 1 : 0;
+                    } catch (const std::exception&) {
+                        // Unreadable tasks count as none overdue; the brief says the rest.
+                    }
+                }
+                const auto snapshot = OrvelSnapshot::fromBrief(brief, overdue, holding, now);
                 const auto environment = SnapshotFile::processEnvironment();
                 try {
                     SnapshotFile::makingAppGroup(SnapshotFile::identifier, environment).write(snapshot);
