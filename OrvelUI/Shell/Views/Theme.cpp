@@ -109,7 +109,7 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"clock.badge.exclamationmark", QStringLiteral("\u25F6")},
         {"tray.full", QStringLiteral("\u2709")},
         {"plus", QStringLiteral("+")},
-        {"doc.text.magnifyingglass", QStringLiteral("\u2315")},
+        {"doc.text.magnifyingglass", QStringLiteral("\u26B2")},
         {"waveform.badge.exclamationmark", QStringLiteral("\u223F")},
         {"xmark.circle.fill", QStringLiteral("\u2716")},
         {"flask", QStringLiteral("\u2697")},
