@@ -91,7 +91,7 @@ TodayState presentToday(const TodayInputs& in) {
 
     if (in.lastFailure) {
         const auto& f = *in.lastFailure;
-        FailureBannerState banner;
+        TodayFailureBanner banner;
         banner.tone = theme::colorFor(f.severity);
         banner.summary = f.summary;
         banner.recovery = f.recoveryAction;

@@ -65,7 +65,7 @@ struct AssemblingState {
     friend bool operator==(const AssemblingState&, const AssemblingState&) = default;
 };
 
-struct FailureBannerState {
+struct TodayFailureBanner {
     std::string symbol = "exclamationmark.octagon.fill";
     PaletteToken tone = PaletteToken::caution;
     std::string summary{};
@@ -73,7 +73,7 @@ struct FailureBannerState {
     std::optional<std::string> preserved{};  // "Preserved: " and the input
     std::string dismissLabel = "Dismiss";
 
-    friend bool operator==(const FailureBannerState&, const FailureBannerState&) = default;
+    friend bool operator==(const TodayFailureBanner&, const TodayFailureBanner&) = default;
 };
 
 struct SampleBannerState {
@@ -182,7 +182,7 @@ struct TodayState {
     std::vector<TodayBlock> blocks{};
     TodayHeaderState header{};
     std::optional<AssemblingState> assembling{};
-    std::optional<FailureBannerState> failure{};
+    std::optional<TodayFailureBanner> failure{};
     std::optional<SampleBannerState> sample{};
     std::vector<SourceRowState> sources{};
     std::optional<DayCountsState> counts{};
