@@ -160,7 +160,7 @@ TEST_F(RootFixture, CompanyBandNamesTheCompanyAndLeaves) {
     auto* shortcut = window.findChild<QShortcut*>(QStringLiteral("leaveCompanyShortcut"));
     ASSERT_NE(shortcut, nullptr);
     EXPECT_EQ(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+Shift+L")));
-    emit shortcut->activated();
+    Q_EMIT shortcut->activated();
     EXPECT_FALSE(mode.isInside());
 }
 
