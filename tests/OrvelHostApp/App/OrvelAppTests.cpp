@@ -179,11 +179,14 @@ TEST_F(AppFixture, AsksAModelOnThisComputerSavesTheAnswerToMemoryAndFindsItInSea
     ASSERT_TRUE(waitFor([&] { return !results->cards().empty(); }));
     const auto texts = views::CardListView::textsOf(results->cards().front());
     EXPECT_TRUE(texts.contains(QStringLiteral("Launch date"))) << texts.join(QStringLiteral(" | ")).toStdString();
-    QApplication::processEvents();
+    // The coverage footer follows the results once every read has answered.
     QStringList coverage;
-    for (auto* l : window.findChildren<QLabel*>(QStringLiteral("searchCoverage")))
-        if (l->isVisible()) coverage << l->text();
-    ASSERT_FALSE(coverage.isEmpty());
+    ASSERT_TRUE(waitFor([&] {
+        coverage.clear();
+        for (auto* l : window.findChildren<QLabel*>(QStringLiteral("searchCoverage")))
+            if (l->isVisible()) coverage << l->text();
+        return !coverage.isEmpty();
+    }));
     EXPECT_TRUE(coverage[0].startsWith(QStringLiteral("Searched "))) << coverage[0].toStdString();
     keepScreenshot(window, "app-search");
 
