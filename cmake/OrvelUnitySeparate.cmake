@@ -5,7 +5,7 @@
 set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelCore/Attention/MatteringEvidence.cpp
   OrvelUI/Knowledge/Views/CardListView.cpp
-  OrvelUI/Knowledge/Views/ContextInspectorView.cpp
+  OrvelUI/Knowledge/Views/ContextPanelView.cpp
   OrvelUI/Knowledge/Views/JournalView.cpp
   OrvelUI/Knowledge/Views/KnowledgeView.cpp
   OrvelUI/Knowledge/Views/MemoryCaptureView.cpp

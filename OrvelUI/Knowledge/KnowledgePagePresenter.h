@@ -59,7 +59,7 @@ ChipState residencyChip(const DataResidency& residency);
 // The "Ask" button: off while busy or while the question, trimmed of spaces
 // and tabs, is empty.
 bool askEnabled(const AskState& state);
-// The context button's label while the inspector is shut or open.
+// The context button's label while the context panel is shut or open.
 SymbolText contextButton(bool showing);
 
 // A memory record handed over by navigation.

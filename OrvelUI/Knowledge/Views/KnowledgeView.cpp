@@ -12,7 +12,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "OrvelUI/Knowledge/Views/ContextInspectorView.h"
+#include "OrvelUI/Knowledge/Views/ContextPanelView.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -371,7 +371,7 @@ void KnowledgeView::renderAnswer(const AskState& state) {
             });
             inner->addWidget(toggle, 0, Qt::AlignLeft);
             if (showContext_ && state.answer)
-                inner->addWidget(contextInspector(presentContextInspector(state.answer->context, w_.calendar)));
+                inner->addWidget(contextPanel(presentContextPanel(state.answer->context, w_.calendar)));
             break;
         }
         case B::interrupted: {

@@ -154,7 +154,7 @@ TEST_F(AppFixture, AsksAModelOnThisComputerSavesTheAnswerToMemoryAndFindsItInSea
     EXPECT_EQ(label("knowledgeAnswerText")->text(), "The launch moved to March, after the board review.");
     window.findChild<QPushButton*>(QStringLiteral("knowledgeContextToggle"))->click();
     QApplication::processEvents();
-    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("contextInspector")), nullptr);
+    EXPECT_NE(window.findChild<QWidget*>(QStringLiteral("contextPanel")), nullptr);
     keepScreenshot(window, "app-knowledge-answered");
 
     // Save the answer to memory through the sheet, with Ctrl+N.

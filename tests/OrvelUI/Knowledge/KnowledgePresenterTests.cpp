@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "OrvelUI/Knowledge/AuditTrailPresenter.h"
-#include "OrvelUI/Knowledge/ContextInspectorPresenter.h"
+#include "OrvelUI/Knowledge/ContextPanelPresenter.h"
 #include "OrvelUI/Knowledge/KnowledgePagePresenter.h"
 #include "Support/ContextSamples.h"
 #include "Support/RecordSamples.h"
@@ -26,7 +26,7 @@ ContextItem item(std::string id, Sensitivity s, Confidence::Band band) {
     return i;
 }
 
-TEST(ContextInspector, ChipsCardsExclusionsAndFreshness) {
+TEST(ContextPanel, ChipsCardsExclusionsAndFreshness) {
     AssembledContext context;
     context.id = ContextBundleID("ABCDEFGHIJ");
     context.sections = {{ContextStage::systemCore, {item("a", Sensitivity::internal, Confidence::Band::high)}},
@@ -42,7 +42,7 @@ TEST(ContextInspector, ChipsCardsExclusionsAndFreshness) {
         {"Mail", Freshness::unavailable("Not connected."), std::nullopt, std::nullopt},
         {"Journal", Freshness::live(), std::nullopt, std::nullopt},
     };
-    const auto s = presentContextInspector(context, calendar);
+    const auto s = presentContextPanel(context, calendar);
     EXPECT_EQ(texts(s.summary),
               (std::vector<std::string>{"4 items included", "~" + std::to_string(context.estimatedTokens()) + " tokens",
                                         "Max Restricted", "1 excluded"}));
@@ -70,7 +70,7 @@ TEST(ContextInspector, ChipsCardsExclusionsAndFreshness) {
 
     AssembledContext bare;
     bare.id = ContextBundleID("short");
-    const auto b = presentContextInspector(bare, calendar);
+    const auto b = presentContextPanel(bare, calendar);
     EXPECT_EQ(texts(b.summary), (std::vector<std::string>{"0 items included", "~0 tokens", "Max General"}));
     EXPECT_EQ(b.bundleID, "short");
     EXPECT_TRUE(b.exclusionsHeading.empty());

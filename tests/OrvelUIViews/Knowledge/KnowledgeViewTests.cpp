@@ -114,7 +114,7 @@ TEST_F(KnowledgeFixture, StreamsPieceByPieceThenShowsTheAnswerWithItsContext) {
     EXPECT_EQ(labels(*view, QStringLiteral("knowledgeLatency")), QStringList{"1234 ms"});
     view->findChild<QPushButton*>(QStringLiteral("knowledgeContextToggle"))->click();
     settle();
-    ASSERT_NE(view->findChild<QWidget*>(QStringLiteral("contextInspector")), nullptr);
+    ASSERT_NE(view->findChild<QWidget*>(QStringLiteral("contextPanel")), nullptr);
     EXPECT_EQ(labels(*view, QStringLiteral("contextItem")).size(), 2);
     EXPECT_EQ(labels(*view, QStringLiteral("contextBundleID")), QStringList{"5F0C2A9E"});
     expectMatchesGolden(*view, "knowledge-answered");

@@ -2,13 +2,13 @@
 
 #include <QWidget>
 
-#include "OrvelUI/Knowledge/ContextInspectorPresenter.h"
+#include "OrvelUI/Knowledge/ContextPanelPresenter.h"
 
 namespace orvel::views {
 
 // The context bundle behind an answer: a summary row, one card per stage
 // with every item, what was left out and why, and how fresh each source
 // was. Read only; item texts are plain text.
-QWidget* contextInspector(const ContextInspectorState& state, QWidget* parent = nullptr);
+QWidget* contextPanel(const ContextPanelState& state, QWidget* parent = nullptr);
 
 }  // namespace orvel::views

@@ -10,49 +10,49 @@
 
 namespace orvel {
 
-struct InspectorItemRow {
+struct PanelItemRow {
     std::string id{};
     std::string text{};
     std::vector<ChipState> chips{};  // none for plain, sure items
-    friend bool operator==(const InspectorItemRow&, const InspectorItemRow&) = default;
+    friend bool operator==(const PanelItemRow&, const PanelItemRow&) = default;
 };
 
-struct InspectorSectionCard {
+struct PanelSectionCard {
     std::string title{};
     std::string countLine{};  // "2 items · ~40 tokens"
     std::string description{};
-    std::vector<InspectorItemRow> items{};
-    friend bool operator==(const InspectorSectionCard&, const InspectorSectionCard&) = default;
+    std::vector<PanelItemRow> items{};
+    friend bool operator==(const PanelSectionCard&, const PanelSectionCard&) = default;
 };
 
-struct InspectorExclusionRow {
+struct PanelExclusionRow {
     ChipState reason{};
     std::string label{};
     std::string detail{};
-    friend bool operator==(const InspectorExclusionRow&, const InspectorExclusionRow&) = default;
+    friend bool operator==(const PanelExclusionRow&, const PanelExclusionRow&) = default;
 };
 
-struct InspectorSourceRow {
+struct PanelSourceRow {
     PaletteToken dot = PaletteToken::vital;
     std::string name{};
     std::string freshness{};
-    friend bool operator==(const InspectorSourceRow&, const InspectorSourceRow&) = default;
+    friend bool operator==(const PanelSourceRow&, const PanelSourceRow&) = default;
 };
 
-// What the context inspector shows of one context bundle.
-struct ContextInspectorState {
+// What the context panel shows of one context bundle.
+struct ContextPanelState {
     std::vector<ChipState> summary{};  // items, tokens, max sensitivity, excluded
     std::string bundleID{};            // the first 8 characters
     std::string bundleHelp{};
-    std::vector<InspectorSectionCard> sections{};
+    std::vector<PanelSectionCard> sections{};
     std::string exclusionsHeading{};              // empty without exclusions
-    std::vector<InspectorExclusionRow> exclusions{};
+    std::vector<PanelExclusionRow> exclusions{};
     std::string freshnessHeading{};               // empty without source health
-    std::vector<InspectorSourceRow> sources{};
-    friend bool operator==(const ContextInspectorState&, const ContextInspectorState&) = default;
+    std::vector<PanelSourceRow> sources{};
+    friend bool operator==(const ContextPanelState&, const ContextPanelState&) = default;
 };
 
-ContextInspectorState presentContextInspector(const AssembledContext& context, const Calendar& calendar);
+ContextPanelState presentContextPanel(const AssembledContext& context, const Calendar& calendar);
 // "3 items", "1 item", "0 items".
 std::string countOf(std::int64_t n, const std::string& noun);
 

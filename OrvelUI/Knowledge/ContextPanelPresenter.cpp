@@ -1,4 +1,4 @@
-#include "OrvelUI/Knowledge/ContextInspectorPresenter.h"
+#include "OrvelUI/Knowledge/ContextPanelPresenter.h"
 
 #include "OrvelCore/Support/Text.h"
 
@@ -24,8 +24,8 @@ std::string freshnessLabel(const Freshness& freshness, const Calendar& calendar)
 
 }  // namespace
 
-ContextInspectorState presentContextInspector(const AssembledContext& context, const Calendar& calendar) {
-    ContextInspectorState out;
+ContextPanelState presentContextPanel(const AssembledContext& context, const Calendar& calendar) {
+    ContextPanelState out;
     out.summary.push_back({countOf(static_cast<std::int64_t>(context.itemCount()), "item") + " included",
                            PaletteToken::textSecondary, false});
     out.summary.push_back(
@@ -38,14 +38,14 @@ ContextInspectorState presentContextInspector(const AssembledContext& context, c
     out.bundleHelp = "Context bundle id \u2014 recorded in the audit trail";
 
     for (const auto& section : context.sections) {
-        InspectorSectionCard card{
+        PanelSectionCard card{
             .title = displayName(section.stage),
             .countLine = countOf(static_cast<std::int64_t>(section.items.size()), "item") + " \u00B7 ~" +
                          std::to_string(section.estimatedTokens()) + " tokens",
             .description = purpose(section.stage),
         };
         for (const auto& item : section.items) {
-            InspectorItemRow row{.id = item.id, .text = item.text};
+            PanelItemRow row{.id = item.id, .text = item.text};
             if (item.sensitivity >= Sensitivity::confidential)
                 row.chips.push_back({displayName(item.sensitivity), PaletteToken::gold, false});
             if (item.confidence.band != Confidence::Band::high)

@@ -1,4 +1,4 @@
-#include "OrvelUI/Knowledge/Views/ContextInspectorView.h"
+#include "OrvelUI/Knowledge/Views/ContextPanelView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,9 +37,9 @@ QHBoxLayout* chipRow(const std::vector<ChipState>& chips, int spacing) {
 
 }  // namespace
 
-QWidget* contextInspector(const ContextInspectorState& s, QWidget* parent) {
+QWidget* contextPanel(const ContextPanelState& s, QWidget* parent) {
     auto* box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("contextInspector"));
+    box->setObjectName(QStringLiteral("contextPanel"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(13);
