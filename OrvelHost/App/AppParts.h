@@ -41,6 +41,7 @@ class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
 class NotificationsModel;
+class FocusSessionModel;
 class RulesModel;
 
 // One function per area, each in its own wiring file, called in this order
@@ -158,6 +159,11 @@ struct OrvelApp::Parts {
     // `workingHours`, `lastFailure`.
     std::shared_ptr<NotificationsModel> notificationsModel;
     std::shared_ptr<RulesModel> rulesModel;
+    // The focus session model (Focus), which the notifications model asks
+    // whether a block is running; and what the Focus area calls from the
+    // model's `onChange`, after every start and end of a block.
+    std::shared_ptr<FocusSessionModel> focusSessions;
+    std::vector<std::function<void()>> onFocusChanged;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

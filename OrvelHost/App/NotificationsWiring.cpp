@@ -8,6 +8,7 @@
 #include "OrvelConnectors/Notifications/UserNotificationDelivery.h"
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelUI/Notifications/FocusSessionBlocks.h"
 #include "OrvelUI/Notifications/NotificationsModel.h"
 #include "OrvelUI/Notifications/RulesModel.h"
 #include "OrvelUI/Notifications/Views/NotificationSettingsPane.h"
@@ -17,7 +18,8 @@ namespace orvel {
 
 namespace {
 
-// The focus blocks as the Focus area's hooks show them.
+// The focus blocks as the Focus area's `runningFocus` hook shows them, where
+// the Focus area has not handed over its model.
 class HookedFocusBlocks final : public FocusBlocks {
 public:
     explicit HookedFocusBlocks(OrvelApp::Parts& parts) : parts_(parts) {}
@@ -56,13 +58,19 @@ void wireNotifications(OrvelApp::Parts& p) {
     p.areaState.push_back(notifications);
     p.areaState.push_back(rules);
     p.workingHours = [notifications] { return notifications->workingHours(); };
+    p.onFocusChanged.push_back([weak = std::weak_ptr<NotificationsModel>(notifications)] {
+        if (auto model = weak.lock()) model->focusChanged();
+    });
 
     p.onVaultOpened.push_back([&p, notifications, rules](const OpenedVault& v) {
         auto center = std::make_shared<ConsentedNotificationCenter>(std::make_shared<FreedesktopNotificationCenter>(),
                                                                     p.options.settings);
         notifications->attach(std::make_shared<UserNotificationDelivery>(center));
         notifications->attach(v.store->rules());
-        notifications->attach(std::make_shared<HookedFocusBlocks>(p));
+        if (p.focusSessions)
+            notifications->attach(std::make_shared<FocusSessionBlocks>(p.focusSessions));
+        else
+            notifications->attach(std::make_shared<HookedFocusBlocks>(p));
         notifications->attach(NotificationsModel::SystemFocusReader([] { return FocusStatusReading::current(); }));
         rules->attach(v.store->rules());
     });

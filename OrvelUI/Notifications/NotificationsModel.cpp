@@ -77,25 +77,29 @@ void NotificationsModel::attach(std::shared_ptr<NotificationDelivering> delivery
     delivery_ = std::move(delivery);
     mutate([&](NotificationsModelState& s) {
         s.isConnected = delivery_ != nullptr;
-        ++s.attachments;
+        ++s.revision;
     });
     refreshAuthorization();
 }
 
 void NotificationsModel::attach(std::shared_ptr<RuleRepository> rules) {
     rules_ = std::move(rules);
-    mutate([](NotificationsModelState& s) { ++s.attachments; });
+    mutate([](NotificationsModelState& s) { ++s.revision; });
     reloadPolicy();
 }
 
 void NotificationsModel::attach(std::shared_ptr<FocusBlocks> sessions) {
     sessions_ = std::move(sessions);
-    mutate([](NotificationsModelState& s) { ++s.attachments; });
+    mutate([](NotificationsModelState& s) { ++s.revision; });
 }
 
 void NotificationsModel::attach(SystemFocusReader systemFocus) {
     if (systemFocus) systemFocus_ = std::move(systemFocus);
-    mutate([](NotificationsModelState& s) { ++s.attachments; });
+    mutate([](NotificationsModelState& s) { ++s.revision; });
+}
+
+void NotificationsModel::focusChanged() {
+    mutate([](NotificationsModelState& s) { ++s.revision; });
 }
 
 std::string NotificationsModel::permissionSentence(const CapabilityAvailability& availability) {

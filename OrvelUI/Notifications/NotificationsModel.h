@@ -34,8 +34,9 @@ struct NotificationsModelState {
     std::optional<std::string> lastWithholding{};
     std::optional<OrvelFailure> lastFailure{};
     bool isConnected = false;  // a delivery service is attached
-    // Moves on every attachment, so that attaching always tells the screens.
-    int attachments = 0;
+    // Moves on every attachment and every change of the focus blocks, so
+    // that the screens hear of them.
+    int revision = 0;
 
     friend bool operator==(const NotificationsModelState&, const NotificationsModelState&) = default;
 };
@@ -69,6 +70,8 @@ public:
     void attach(std::shared_ptr<RuleRepository> rules);
     void attach(std::shared_ptr<FocusBlocks> sessions);
     void attach(SystemFocusReader systemFocus);
+    // A focus block started or ended: the quiet sentence may read otherwise.
+    void focusChanged();
 
     // ---- read by the screens, the setup reading and the focus blocks ----
     bool isConnected() const { return state().isConnected; }

@@ -2,11 +2,13 @@
 
 #include "NotificationsFakes.h"
 #include "OrvelCore/Interruptions/MissLedger.h"
+#include "OrvelUI/Notifications/FocusSessionBlocks.h"
 #include "OrvelUI/Notifications/NotificationPanePresenter.h"
 #include "OrvelUI/Notifications/NotificationsModel.h"
 #include "OrvelUI/Notifications/RulesModel.h"
 #include "Support/FixedClock.h"
 #include "Support/ManualExecutor.h"
+#include "Support/ManualScheduler.h"
 
 namespace orvel {
 namespace {
@@ -273,6 +275,34 @@ TEST_F(NotificationsModelTest, ThePaneShowsPermissionReachAndSession) {
     EXPECT_EQ(pane.permission.symbol, "exclamationmark.triangle.fill");
     EXPECT_EQ(pane.permission.color, PaletteToken::alarm);
     EXPECT_FALSE(pane.permission.offersAsk);
+}
+
+}  // namespace
+}  // namespace orvel
+
+namespace orvel {
+namespace {
+
+TEST(NotificationsFocusTest, TheFocusSessionModelHoldsBackAndCountsThroughTheAdapter) {
+    auto executor = std::make_shared<testing::ManualExecutor>();
+    auto clock = std::make_shared<testing::ManualScheduler>(testing::at("2026-12-16T09:00:00Z"));
+    auto delivery = std::make_shared<testing::FakeDelivery>();
+    auto sessions = std::make_shared<FocusSessionModel>([](const OrvelEvent&) {}, [] {}, clock, clock);
+    const Calendar calendar("UTC", "en_US");
+    ASSERT_TRUE(sessions->start(60, std::nullopt, FocusSession::Origin::adHoc, WorkingHours::stated(), clock->now(),
+                                calendar));
+    std::vector<OrvelEvent> events;
+    NotificationsModel model{NotificationsModel::Wiring{
+        .recordEvent = [&](const OrvelEvent& e) { events.push_back(e); }, .executor = executor, .clock = clock}};
+    model.attach(delivery);
+    model.attach(std::make_shared<FocusSessionBlocks>(sessions));
+    model.consider(brief({}), testing::at("2026-12-16T09:10:00Z"), calendar);
+    model.consider(brief({item("x", InterruptionLevel::critical)}), testing::at("2026-12-16T09:20:00Z"), calendar);
+    executor->runAll();
+    EXPECT_TRUE(delivery->delivered.empty());  // even the announcement waits for the block
+    EXPECT_EQ(sessions->heldBack(), std::vector<InterruptionLevel>{InterruptionLevel::critical});
+    EXPECT_TRUE(model.quietSentence().starts_with("You are holding time until 10:00"));
+    EXPECT_TRUE(model.quietSentence().ends_with(sessions->heldSentence()));
 }
 
 }  // namespace
