@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 
 #include "OrvelConnectors/Notifications/ConsentedNotificationCenter.h"
 #include "OrvelCore/Interruptions/MissLedger.h"
@@ -107,7 +108,13 @@ TEST(NotificationsApp, DeliversACriticalItemOnceAndLedgersARoutineOne) {
             app.window().grab().save(QString::fromUtf8(keep) + QStringLiteral("/notifications-today-app.png"));
             app.show("settings");
             for (int k = 0; k < 10; ++k) QApplication::processEvents(QEventLoop::AllEvents, 50);
-            app.window().grab().save(QString::fromUtf8(keep) + QStringLiteral("/notifications-settings-app.png"));
+            if (auto* tabs = app.window().findChild<QTabBar*>()) {
+                for (const auto& [index, name] : {std::pair{2, "notifications"}, std::pair{1, "rules"}}) {
+                    tabs->setCurrentIndex(index);
+                    for (int k = 0; k < 10; ++k) QApplication::processEvents(QEventLoop::AllEvents, 50);
+                    app.window().grab().save(QString::fromUtf8(keep) + "/settings-" + name + "-app.png");
+                }
+            }
         }
         app.stop();
     }
