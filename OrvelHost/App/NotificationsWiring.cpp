@@ -75,22 +75,42 @@ void wireNotifications(OrvelApp::Parts& p) {
         rules->attach(v.store->rules());
     });
 
-    // Every fresh brief is judged once it is built; a notice that could not
-    // be shown for want of permission is said in the window.
-    p.afterRebuild.push_back([&p, notifications] {
-        std::optional<DailyBrief> brief;
+    // Every fresh brief is judged once it is built, and so is the brief the
+    // owner has just reclassified on screen (a promoted item may now stand
+    // at a level that interrupts); a notice that could not be shown for want
+    // of permission is said in the window.
+    auto judge = [&p, weak = std::weak_ptr<NotificationsModel>(notifications)](const DailyBrief& brief) {
+        auto model = weak.lock();
+        if (!model || *p.stopping) return;
+        model->consider(brief, p.options.clock->now(), p.options.calendar, [&p, weak] {
+            auto model = weak.lock();
+            if (!model || *p.stopping) return;
+            if (auto failure = model->takePendingFailure()) p.services->present(*failure);
+        });
+    };
+    p.afterRebuild.push_back([&p, judge] {
         if (p.briefModel && p.briefModel->state().hasLoaded)
-            brief = p.briefModel->brief();
+            judge(p.briefModel->brief());
         else if (p.currentBrief)
-            brief = p.currentBrief();
-        if (!brief || *p.stopping) return;
-        notifications->consider(*brief, p.options.clock->now(), p.options.calendar,
-                                [&p, weak = std::weak_ptr<NotificationsModel>(notifications)] {
-                                    auto model = weak.lock();
-                                    if (!model || *p.stopping) return;
-                                    if (auto failure = model->takePendingFailure()) p.services->present(*failure);
-                                });
+            if (auto brief = p.currentBrief()) judge(*brief);
     });
+    if (p.briefModel) {
+        auto levels = [](const DailyBrief& brief) {
+            std::vector<std::pair<std::string, InterruptionLevel>> out;
+            for (const auto& item : brief.items) out.emplace_back(item.id.rawValue, item.effectiveLevel());
+            return out;
+        };
+        auto last = std::make_shared<std::vector<std::pair<std::string, InterruptionLevel>>>();
+        auto subscription = std::make_shared<Subscription>(
+            p.briefModel->subscribe([&p, judge, levels, last](const BriefModelState& s) {
+                if (!s.hasLoaded || (p.refresh && p.refresh->isRefreshing())) return;
+                auto now = levels(s.brief);
+                if (now == *last) return;
+                *last = std::move(now);
+                judge(s.brief);
+            }));
+        p.areaState.push_back(subscription);
+    }
 
     p.panes[SettingsFramePane::notifications] = [&p, notifications, rules](const SettingsFrameState&) -> QWidget* {
         return new views::NotificationSettingsPane(*notifications, *rules, p.options.clock);

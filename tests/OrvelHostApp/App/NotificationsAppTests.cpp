@@ -45,10 +45,10 @@ QPushButton* promoteButtonOf(QWidget& window, const QString& headline) {
 }
 
 // The real app on a bus of its own with a notification service of the
-// test's own: the owner has allowed interruptions and is always on. The
-// first pass announces the brief; promoting a routine task to critical makes
-// it a new item the next pass delivers once; the other routine task is held
-// back below the bar, journaled once for the miss ledger.
+// test's own: the owner has allowed interruptions, is always on and lets only
+// critical things through. Promoting a routine task to critical makes it a
+// new item the next pass delivers once; the other routine task is held back
+// below the bar, journaled once for the miss ledger.
 TEST(NotificationsApp, DeliversACriticalItemOnceAndLedgersARoutineOne) {
     PrivateSessionBus bus(false);
     bus.exportToEnvironment();
@@ -69,7 +69,15 @@ TEST(NotificationsApp, DeliversACriticalItemOnceAndLedgersARoutineOne) {
                                         .updatedAt = now,
                                         .retiredAt = std::nullopt,
                                         .provenance = {}});
-        vault.store->tasks()->save(NextAction{.id = TaskID("deposit"), .title = "Pay the deposit", .dueBy = now + 60.0});
+        vault.store->rules()->save(Rule{.id = RuleID("critical"),
+                                        .statement = "Only interrupt me for something critical.",
+                                        .terms = RuleTerms::notifications(
+                                            *NotifyingLevels::make({InterruptionLevel::critical})),
+                                        .office = std::nullopt,
+                                        .createdAt = now,
+                                        .updatedAt = now,
+                                        .retiredAt = std::nullopt,
+                                        .provenance = {}});
         vault.store->tasks()->save(NextAction{.id = TaskID("plants"), .title = "Water the plants", .isFlagged = true});
         vault.store->tasks()->save(NextAction{.id = TaskID("shed"), .title = "Tidy the shed", .isFlagged = true});
     }
@@ -80,9 +88,21 @@ TEST(NotificationsApp, DeliversACriticalItemOnceAndLedgersARoutineOne) {
         bool settled = false;
         app.whenVaultSettles([&] { settled = true; });
         ASSERT_TRUE(notificationsWaitFor([&] { return settled; }));
-        ASSERT_TRUE(notificationsWaitFor([&] { return server.calls().size() == 1; }));
-        EXPECT_EQ(server.calls()[0].title, "Your brief is ready");
+        // The first pass has been made once the pane says why the morning's
+        // announcement was held back: it is important, and only critical may interrupt.
+        app.show("settings");
+        auto* tabs = app.window().findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(2);
+        auto withholding = [&] { return app.window().findChild<QLabel*>(QStringLiteral("notificationWithholding")); };
+        ASSERT_TRUE(notificationsWaitFor([&] { return withholding() != nullptr; }));
+        EXPECT_EQ(withholding()->text().toStdString(),
+                  "Important does not interrupt you. Your rule “Only interrupt me for something critical.” allows "
+                  "Critical.");
+        EXPECT_TRUE(server.calls().empty());
 
+        // Promoted twice on screen, the plants become critical: a new item at
+        // a level that may interrupt.
         app.show("chiefOfStaff");
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(notificationsWaitFor([&] {
@@ -92,25 +112,38 @@ TEST(NotificationsApp, DeliversACriticalItemOnceAndLedgersARoutineOne) {
             promoteButtonOf(app.window(), QStringLiteral("Water the plants"))->click();
             for (int k = 0; k < 5; ++k) QApplication::processEvents();
         }
+        if (!notificationsWaitFor([&] { return server.calls().size() == 1; })) {
+            // Say what the pane says about it.
+            app.show("settings");
+            if (auto* again = app.window().findChild<QTabBar*>()) again->setCurrentIndex(2);
+            for (int k = 0; k < 20; ++k) QApplication::processEvents(QEventLoop::AllEvents, 50);
+            for (const char* name : {"notificationQuiet", "notificationWithholding", "notificationFailure"})
+                if (auto* label = app.window().findChild<QWidget*>(QString::fromLatin1(name)))
+                    for (auto* l : label->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+                        ADD_FAILURE() << name << ": " << l->text().toStdString();
+            if (auto* label = app.window().findChild<QLabel*>(QStringLiteral("notificationWithholding")))
+                ADD_FAILURE() << label->text().toStdString();
+            if (auto* label = app.window().findChild<QLabel*>(QStringLiteral("notificationQuiet")))
+                ADD_FAILURE() << label->text().toStdString();
+            FAIL() << "nothing was delivered";
+        }
+        EXPECT_EQ(server.calls()[0].title, "Something critical is on your brief");
+        EXPECT_EQ(server.calls()[0].hints.at("orvel.reference.id"), "task.plants");
+        EXPECT_EQ(server.calls()[0].body.find("Water"), std::string::npos);  // never what it says
+
+        // A rebuild delivers nothing new.
         auto* refresh = app.window().findChild<QAction*>(QStringLiteral("refreshAction"));
         ASSERT_NE(refresh, nullptr);
         refresh->trigger();
-        ASSERT_TRUE(notificationsWaitFor([&] { return server.calls().size() == 2; }));
-        EXPECT_EQ(server.calls()[1].title, "Something critical is on your brief");
-        EXPECT_EQ(server.calls()[1].hints.at("orvel.reference.id"), "task.plants");
-        EXPECT_EQ(server.calls()[1].body.find("Water"), std::string::npos);  // never what it says
-
-        // Another rebuild delivers nothing new.
-        refresh->trigger();
         for (int k = 0; k < 40; ++k) QApplication::processEvents(QEventLoop::AllEvents, 50);
-        EXPECT_EQ(server.calls().size(), 2u);
+        EXPECT_EQ(server.calls().size(), 1u);
         if (const char* keep = std::getenv("ORVEL_KEEP_SCREENSHOTS"); keep && *keep) {
             app.window().grab().save(QString::fromUtf8(keep) + QStringLiteral("/notifications-today-app.png"));
             app.show("settings");
             for (int k = 0; k < 10; ++k) QApplication::processEvents(QEventLoop::AllEvents, 50);
-            if (auto* tabs = app.window().findChild<QTabBar*>()) {
+            if (auto* shown = app.window().findChild<QTabBar*>()) {
                 for (const auto& [index, name] : {std::pair{2, "notifications"}, std::pair{1, "rules"}}) {
-                    tabs->setCurrentIndex(index);
+                    shown->setCurrentIndex(index);
                     for (int k = 0; k < 10; ++k) QApplication::processEvents(QEventLoop::AllEvents, 50);
                     app.window().grab().save(QString::fromUtf8(keep) + "/settings-" + name + "-app.png");
                 }
@@ -130,7 +163,7 @@ TEST(NotificationsApp, DeliversACriticalItemOnceAndLedgersARoutineOne) {
     EXPECT_EQ(held, (std::vector<std::string>{"Tidy the shed belowTheBar:routine", "Water the plants belowTheBar:routine"}));
     int delivered = 0;
     for (const auto& e : events) delivered += e.audit && e.audit->action == "notification.deliver";
-    EXPECT_EQ(delivered, 2);
+    EXPECT_EQ(delivered, 1);
 }
 
 }  // namespace
