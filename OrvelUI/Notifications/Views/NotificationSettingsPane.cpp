@@ -234,13 +234,17 @@ void NotificationSettingsPane::renderSession(const NotificationPaneState& pane) 
         session_->addWidget(line);
     }
     for (const auto& sent : pane.sent) {
+        auto* holder = new QWidget;
+        holder->setObjectName(QStringLiteral("notificationSent:") + qs(sent.id));
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
         auto* c = card();
-        c->setObjectName(QStringLiteral("notificationSent:") + qs(sent.id));
+        holderLayout->addWidget(c);
         auto* inner = notificationCardColumn(c, 2);
         inner->addWidget(plainLabel(sent.title, text::callout, PaletteToken::text));
         inner->addWidget(plainLabel(sent.body, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
         inner->addWidget(plainLabel(sent.permission, text::caption, PaletteToken::textTertiary, QFont::Normal, true));
-        session_->addWidget(c);
+        session_->addWidget(holder);
     }
     if (pane.failure) {
         auto* line = symbolLine("exclamationmark.triangle.fill", *pane.failure, PaletteToken::alarm, text::callout,

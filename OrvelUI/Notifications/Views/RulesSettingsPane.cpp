@@ -57,6 +57,17 @@ QTimeEdit* picker(const QString& name) {
     return edit;
 }
 
+// The card inside a plain holder that carries the name: the card's own name
+// is what its style sheet draws it by.
+QWidget* namedHolder(QWidget* inner, const QString& name) {
+    auto* holder = new QWidget;
+    holder->setObjectName(name);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(inner);
+    return holder;
+}
+
 QTime pickerTime(int minute) {
     const int shown = pickerMinute(minute);
     return QTime(shown / 60, shown % 60);
@@ -79,9 +90,8 @@ RulesSettingsPane::RulesSettingsPane(RulesModel& model, std::shared_ptr<const Cl
     auto* hours = rulesBlock(column, 13);
     hours->addWidget(sectionHeader(t::hoursTitle, t::hoursSubtitle));
     auto* inForceCard = card();
-    inForceCard->setObjectName(QStringLiteral("rulesInForce"));
     inForce_ = rulesCardColumn(inForceCard, 8);
-    hours->addWidget(inForceCard);
+    hours->addWidget(namedHolder(inForceCard, QStringLiteral("rulesInForce")));
 
     auto* editor = card();
     auto* inner = rulesCardColumn(editor, 8);
@@ -207,7 +217,6 @@ void RulesSettingsPane::render() {
         }
         for (const auto& standing : pane.standing) {
             auto* c = card();
-            c->setObjectName(QStringLiteral("rulesStanding:") + rq(standing.rule.id.rawValue));
             auto* row = new QHBoxLayout(c);
             row->setContentsMargins(13, 13, 13, 13);
             row->setSpacing(8);
@@ -219,7 +228,7 @@ void RulesSettingsPane::render() {
             connect(remove, &QPushButton::clicked, this,
                     [this, rule = standing.rule] { model_.retire(rule, clock_->now(), false); });
             row->addWidget(remove, 0, Qt::AlignTop);
-            standing_->addWidget(c);
+            standing_->addWidget(namedHolder(c, QStringLiteral("rulesStanding:") + rq(standing.rule.id.rawValue)));
         }
     }
     shown_ = pane;
