@@ -49,6 +49,8 @@ void wireToday(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
+// The Providers and Voice panes of Settings, and the voices answers are spoken with.
+void wireProviders(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
@@ -145,6 +147,9 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
+    // The voice spoken answers go through, shared with the Voice pane
+    // (Providers); may be called off the screen thread.
+    std::function<std::shared_ptr<SpeechSynthesizing>()> spokenVoice;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;
