@@ -39,6 +39,7 @@ class SecretStore;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
+class SpendModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -50,6 +51,8 @@ void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
+// Companies, the constitution, the office board and the spend model.
+void wireCompanies(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -145,6 +148,9 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
+    // What model calls cost today and this month (Companies makes it). The
+    // spend screen starts its polling when shown and stops it when hidden.
+    std::shared_ptr<SpendModel> spendModel;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;
