@@ -39,6 +39,7 @@ class SecretStore;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
+class SpendModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -52,6 +53,8 @@ void wirePeople(OrvelApp::Parts& parts);
 // The Providers and Voice panes of Settings, and the voices answers are spoken with.
 void wireProviders(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
+// Companies, the constitution, the office board and the spend model.
+void wireCompanies(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -150,6 +153,9 @@ struct OrvelApp::Parts {
     // The voice spoken answers go through, shared with the Voice pane
     // (Providers); may be called off the screen thread.
     std::function<std::shared_ptr<SpeechSynthesizing>()> spokenVoice;
+    // What model calls cost today and this month (Companies makes it). The
+    // spend screen starts its polling when shown and stops it when hidden.
+    std::shared_ptr<SpendModel> spendModel;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;
