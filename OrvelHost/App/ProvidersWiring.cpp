@@ -5,7 +5,9 @@
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelUI/Providers/ProviderSettingsModel.h"
 #include "OrvelUI/Providers/VoiceSettingsModel.h"
+#include "OrvelUI/Companies/SpendModel.h"
 #include "OrvelUI/Providers/Views/ProviderSettingsPane.h"
+#include "OrvelUI/Providers/Views/SpendView.h"
 #include "OrvelUI/Providers/Views/VoiceSettingsPane.h"
 #include "OrvelVoice/AppleSpeechSynthesizer.h"
 #include "OrvelVoice/AudioOutputDevice.h"
@@ -64,6 +66,61 @@ struct ProvidersVoices {
     std::weak_ptr<ProvidersVoices> weak;
 };
 
+// What the spend screen reads of the shared spend model.
+SpendScreenInput spendInput(const SpendModelState& m) {
+    SpendScreenInput in;
+    switch (m.reading) {
+        case SpendReading::read:
+            in.kind = SpendScreenInput::Kind::read;
+            break;
+        case SpendReading::unreadable:
+            in.kind = SpendScreenInput::Kind::unreadable;
+            break;
+        case SpendReading::waitingForVault:
+            in.kind = SpendScreenInput::Kind::waitingForVault;
+            break;
+    }
+    in.report = m.report;
+    in.message = m.unreadableReason;
+    in.spentTodayMinorUnits = m.spentTodayMinorUnits;
+    in.dailyCapMinorUnits = m.dailyCapMinorUnits;
+    in.unpricedCallsToday = m.unpricedCallsToday;
+    in.unpricedCallLimit = m.unpricedCallLimit;
+    in.capUsed = m.capUsed();
+    in.unpricedUsed = m.unpricedUsed();
+    in.capProvenance = m.capProvenance();
+    in.trimmedCalls = m.trimmedCalls();
+    return in;
+}
+
+void wireSpend(OrvelApp::Parts& p) {
+    // The office screen shares the model; whichever area comes first makes it.
+    if (!p.spendModel) {
+        auto made = std::make_shared<SpendModel>(SpendModel::figuresOf(p.assistant->router()), p.executor, p.scheduler,
+                                                 p.options.clock);
+        p.spendModel = made;
+        p.onVaultOpened.push_back([made](const OpenedVault& v) { made->attach(v.store->journal()); });
+        p.onOfficesChanged.push_back([made](const OfficeDirectory& d) { made->setOffices(d); });
+        p.onStop.push_back([made] { made->stop(); });
+    }
+    p.panes[SettingsFramePane::spend] = [model = p.spendModel](const SettingsFrameState&) -> QWidget* {
+        return new views::SpendView(views::SpendView::Wiring{
+            [model] { return spendInput(model->state()); },
+            [model](std::function<void()> changed) {
+                return model->subscribe([changed](const SpendModelState&) { changed(); });
+            },
+            // Refreshes, then polls: starting refreshes at once; when the
+            // office screen already polls, one refresh is enough.
+            [model] {
+                if (model->isPolling())
+                    model->refresh();
+                else
+                    model->start();
+            },
+            [model] { model->stop(); }, Calendar::current()});
+    };
+}
+
 }  // namespace
 
 void wireProviders(OrvelApp::Parts& p) {
@@ -104,6 +161,7 @@ void wireProviders(OrvelApp::Parts& p) {
             return conversation ? conversation->conversation().mode : ConversationMode::command;
         });
     };
+    wireSpend(p);
     p.onStop.push_back([voices] {
         std::lock_guard lock(voices->mutex);
         if (voices->router) voices->router->stopSpeaking();
