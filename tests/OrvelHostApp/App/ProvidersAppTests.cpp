@@ -108,6 +108,14 @@ TEST(ProvidersApp, AnEndpointAddedInSettingsAnswersAndItsCallShowsUnderSpend) {
     for (auto* label : calls().front()->findChildren<QLabel*>()) shown << label->text();
     EXPECT_TRUE(shown.join(" ").contains("phi3")) << shown.join(" | ").toStdString();
     keep(app.window(), "spend-app.png");
+
+    // The Voice pane lists this computer's voices, or says where they come from.
+    openPane(app, QStringLiteral("Voice"));
+    auto* voice = app.window().findChild<QWidget*>(QStringLiteral("voicePane"));
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->findChild<QWidget*>(QStringLiteral("systemVoicePicker")) ||
+                voice->findChild<QWidget*>(QStringLiteral("voiceNoVoices")));
+    keep(app.window(), "voice-app.png");
     app.stop();
 
     // The addition and the test are in the journal.
