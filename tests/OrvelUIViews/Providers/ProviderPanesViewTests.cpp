@@ -211,6 +211,23 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "LIVE");
 
+    // Clearing the voice identifier takes the voice out of use; the field
+    // being typed in stays the owner's.
+    pane.show();
+    auto* voiceID = pane.findChild<QLineEdit*>("cloudVoiceID");
+    voiceID->setFocus();
+    voiceID->selectAll();
+    voiceID->del();
+    settle();
+    EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "NOT IN USE");
+    ASSERT_NE(pane.focusWidget(), nullptr);
+    EXPECT_EQ(pane.focusWidget()->objectName(), "cloudVoiceID");
+    pane.findChild<QLineEdit*>("cloudVoiceID")->insert("v2");
+    settle();
+    EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "LIVE");
+    EXPECT_EQ(model->state().cloudVoiceID, "v2");
+    pane.hide();
+
     model->noteFallback(Sensitivity::restricted, "ElevenLabs");
     settle();
     ASSERT_NE(pane.findChild<QWidget*>("voiceFallback"), nullptr);
