@@ -50,7 +50,7 @@ struct PaneRig {
         model = std::make_unique<ProviderSettingsModel>(ProviderSettingsModel::Wiring{
             secrets, router, defaults, {}, std::make_shared<CurlHttpTransport>(), executor,
             std::make_shared<testing::FixedClock>(),
-            [](const ModelEndpoint&) { return EndpointCheck::answered("ready", 0.4, "llama3.1"); }});
+            [](const ModelEndpoint&) { return EndpointCheck::answered("<b>ready</b>", 0.4, "llama3.1"); }});
         model->restore();
     }
 };
@@ -106,7 +106,10 @@ TEST(ProviderSettingsPaneView, LoopbackAndRemoteEndpointsReadAsTheyAre) {
     local = cardOf(pane, rig.local);
     remote = cardOf(pane, rig.remote);
     ASSERT_NE(local->findChild<QWidget*>("endpointAnswer"), nullptr);
-    EXPECT_TRUE(texts(*local).join(" ").contains("Answered in 0.4s: \"ready\". It calls itself llama3.1."));
+    // A server's reply is shown as it came, never as markup.
+    EXPECT_TRUE(texts(*local).join(" ").contains("Answered in 0.4s: \"<b>ready</b>\". It calls itself llama3.1."));
+    for (auto* label : local->findChild<QWidget*>("endpointAnswer")->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(remote->findChild<QWidget*>("endpointAnswer"), nullptr);
 
     // "Add" wants a model name and an address, blanks aside.
