@@ -1,7 +1,9 @@
 #include "OrvelUI/Companies/Views/OfficeView.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 
 #include "OrvelUI/Companies/Views/CompaniesWidgets.h"
 #include "OrvelUI/Shell/Views/Components.h"
@@ -72,6 +74,37 @@ QWidget* zoneCell(const OfficeZoneCellState& z) {
     return cell;
 }
 
+// Keeps an embedded page that scrolls on its own (the approvals block) as
+// tall as its content, so the office page is the one that scrolls.
+class FitToContent final : public QObject {
+public:
+    FitToContent(QWidget* block, QScrollArea* scroll) : QObject(block), block_(block), scroll_(scroll) {
+        scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (auto* inner = scroll_->widget()) inner->installEventFilter(this);
+        block_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit() {
+        auto* inner = scroll_->widget();
+        if (!inner || !inner->layout()) return;
+        const int width = scroll_->viewport()->width();
+        const int height = inner->layout()->hasHeightForWidth() ? inner->layout()->totalHeightForWidth(width)
+                                                                 : inner->layout()->totalSizeHint().height();
+        if (height > 0 && block_->minimumHeight() != height) block_->setMinimumHeight(height);
+    }
+
+    QWidget* block_;
+    QScrollArea* scroll_;
+};
+
 }  // namespace
 
 OfficeView::OfficeView(Wiring wiring, QWidget* parent) : QWidget(parent), w_(std::move(wiring)) {
@@ -79,7 +112,7 @@ OfficeView::OfficeView(Wiring wiring, QWidget* parent) : QWidget(parent), w_(std
     auto* column = pageColumn(this, 720);
     if (w_.approvals)
         if (auto* approvals = w_.approvals()) {
-            approvals->setMinimumHeight(320);
+            if (auto* scroll = approvals->findChild<QScrollArea*>()) new FitToContent(approvals, scroll);
             column->addWidget(approvals);
         }
     auto* header = new QVBoxLayout;
