@@ -11,6 +11,7 @@ void wireAreas(OrvelApp::Parts& parts) {
     wirePeople(parts);
     wireKnowledge(parts);
     wireProviders(parts);
+    wireCompanies(parts);
     wireWidget(parts);
 }
 
