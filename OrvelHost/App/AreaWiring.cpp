@@ -10,8 +10,8 @@ void wireAreas(OrvelApp::Parts& parts) {
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);
-    wireProviders(parts);
     wireCompanies(parts);
+    wireProviders(parts);
     wireWidget(parts);
 }
 
