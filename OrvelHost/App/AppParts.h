@@ -15,6 +15,7 @@
 
 #include "OrvelCore/Interruptions/DailyBrief.h"
 #include "OrvelCore/Interruptions/FocusSession.h"
+#include "OrvelCore/Interruptions/WorkingHours.h"
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
@@ -40,6 +41,9 @@ class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
 class SpendModel;
+class NotificationsModel;
+class FocusSessionModel;
+class RulesModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -47,6 +51,8 @@ void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
+// What may interrupt the owner, and the owner's rules.
+void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
@@ -151,6 +157,19 @@ struct OrvelApp::Parts {
     // What model calls cost today and this month (Companies makes it). The
     // spend screen starts its polling when shown and stops it when hidden.
     std::shared_ptr<SpendModel> spendModel;
+    // The working hours in force, from the owner's rules (Notifications);
+    // focus blocks are judged against them.
+    std::function<WorkingHours()> workingHours;
+    // The notifications and rules models (Notifications), for the setup
+    // reading: `isConnected`, `availability`, `permissionSentence`,
+    // `workingHours`, `lastFailure`.
+    std::shared_ptr<NotificationsModel> notificationsModel;
+    std::shared_ptr<RulesModel> rulesModel;
+    // The focus session model (Focus), which the notifications model asks
+    // whether a block is running; and what the Focus area calls from the
+    // model's `onChange`, after every start and end of a block.
+    std::shared_ptr<FocusSessionModel> focusSessions;
+    std::vector<std::function<void()>> onFocusChanged;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;
