@@ -40,10 +40,10 @@ class SecretStore;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
-class SpendModel;
 class NotificationsModel;
 class FocusSessionModel;
 class RulesModel;
+class SpendModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -56,6 +56,8 @@ void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
+// The Providers and Voice panes of Settings, and the voices answers are spoken with.
+void wireProviders(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
 // Companies, the constitution, the office board and the spend model.
 void wireCompanies(OrvelApp::Parts& parts);
@@ -154,9 +156,6 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
-    // What model calls cost today and this month (Companies makes it). The
-    // spend screen starts its polling when shown and stops it when hidden.
-    std::shared_ptr<SpendModel> spendModel;
     // The working hours in force, from the owner's rules (Notifications);
     // focus blocks are judged against them.
     std::function<WorkingHours()> workingHours;
@@ -170,6 +169,12 @@ struct OrvelApp::Parts {
     // model's `onChange`, after every start and end of a block.
     std::shared_ptr<FocusSessionModel> focusSessions;
     std::vector<std::function<void()>> onFocusChanged;
+    // The voice spoken answers go through, shared with the Voice pane
+    // (Providers); may be called off the screen thread.
+    std::function<std::shared_ptr<SpeechSynthesizing>()> spokenVoice;
+    // What model calls cost today and this month (Companies makes it). The
+    // spend screen starts its polling when shown and stops it when hidden.
+    std::shared_ptr<SpendModel> spendModel;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

@@ -12,6 +12,7 @@ void wireAreas(OrvelApp::Parts& parts) {
     wirePeople(parts);
     wireKnowledge(parts);
     wireCompanies(parts);
+    wireProviders(parts);
     wireWidget(parts);
 }
 

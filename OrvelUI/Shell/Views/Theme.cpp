@@ -128,6 +128,11 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"plus.circle", QStringLiteral("\u2295")},
         {"folder", QStringLiteral("\u25A4")},
         {"bell.slash", QStringLiteral("\u2298")},
+        {"arrow.up.forward", QStringLiteral("\u2197")},
+        {"key.fill", QStringLiteral("\u26B7")},
+        {"shield.lefthalf.filled", QStringLiteral("\u25D0")},
+        {"play.circle", QStringLiteral("\u25B7")},
+        {"stop.circle", QStringLiteral("\u25A1")},
     };
     return glyphs;
 }
