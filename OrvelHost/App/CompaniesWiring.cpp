@@ -15,24 +15,27 @@ void wireCompanies(OrvelApp::Parts& p) {
     auto constitution = std::make_shared<ConstitutionModel>(
         [services = p.services.get()](const OrvelEvent& e) { services->record(e); }, p.options.clock);
     auto board = std::make_shared<OfficeModel>(p.executor, p.scheduler, p.options.clock);
-    auto spend = std::make_shared<SpendModel>(SpendModel::figuresOf(p.assistant->router()), p.executor, p.scheduler,
-                                              p.options.clock);
-    spend->setOffices(p.companies->directory());
-    p.spendModel = spend;
     p.areaState.push_back(constitution);
     p.areaState.push_back(board);
-    p.areaState.push_back(spend);
+    // The spend screen shares the spend model; whichever area comes first
+    // makes it and attaches it.
+    auto spend = p.spendModel;
+    if (!spend) {
+        spend = std::make_shared<SpendModel>(SpendModel::figuresOf(p.assistant->router()), p.executor, p.scheduler,
+                                             p.options.clock);
+        spend->setOffices(p.companies->directory());
+        p.spendModel = spend;
+        p.areaState.push_back(spend);
+        p.onOfficesChanged.push_back([spend](const OfficeDirectory& d) { spend->setOffices(d); });
+        p.onVaultOpened.push_back([&p, spend](const OpenedVault&) { spend->attach(p.durableJournal()); });
+        p.onStop.push_back([spend] { spend->stop(); });
+    }
 
-    p.onOfficesChanged.push_back([spend](const OfficeDirectory& d) { spend->setOffices(d); });
-    p.onVaultOpened.push_back([&p, constitution, board, spend](const OpenedVault& vault) {
+    p.onVaultOpened.push_back([constitution, board](const OpenedVault& vault) {
         constitution->attach(vault.store->constitution());
         board->attach(vault.store->jobs());
-        spend->attach(p.durableJournal());
     });
-    p.onStop.push_back([board, spend] {
-        board->stop();
-        spend->stop();
-    });
+    p.onStop.push_back([board] { board->stop(); });
 
     p.screens[OrvelSection::constitution] = [&p, constitution]() -> QWidget* {
         return new views::ConstitutionView(*constitution, p.options.clock);

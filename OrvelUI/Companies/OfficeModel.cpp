@@ -67,18 +67,19 @@ void OfficeModel::refresh(Instant now) {
         *executor_, [store] { return store->jobs(); },
         [this, alive, generation, now](Outcome<std::vector<AgentJob>> outcome) {
             if (!alive.lock() || generation != generation_) return;  // a newer reading is under way
-            mutate([&](OfficeModelState& s) {
-                if (outcome.succeeded()) {
-                    s.reading = OfficeBoardReading::read;
-                    s.jobs = std::move(*outcome.value);
-                    s.unreadableReason.clear();
-                } else {
-                    s.reading = OfficeBoardReading::unreadable;
-                    s.jobs.clear();
-                    s.unreadableReason = officeErrorText(outcome.error);
-                }
-                s.readAt = now;
-            });
+            // Built afresh rather than copied: a board of thousands of jobs
+            // arrives every two seconds.
+            OfficeModelState next;
+            next.polling = state().polling;
+            next.readAt = now;
+            if (outcome.succeeded()) {
+                next.reading = OfficeBoardReading::read;
+                next.jobs = std::move(*outcome.value);
+            } else {
+                next.reading = OfficeBoardReading::unreadable;
+                next.unreadableReason = officeErrorText(outcome.error);
+            }
+            setState(std::move(next));
         });
 }
 

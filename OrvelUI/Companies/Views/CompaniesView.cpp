@@ -21,8 +21,8 @@ public:
     OfficeNameField(const WeighableOfficeRowState& row, std::function<void(std::optional<std::string>)> onCommit)
         : draft_(row.current), commit_(std::move(onCommit)) {
         setObjectName(QStringLiteral("officeName"));
-        setText(qs(row.current));
-        setPlaceholderText(qs(row.placeholder));
+        setText(cq(row.current));
+        setPlaceholderText(cq(row.placeholder));
         setFont(views::font(text::body, QFont::DemiBold));
         setMaximumWidth(240);
         setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;").arg(css(PaletteToken::text)));
@@ -32,7 +32,7 @@ public:
 
     void currentChanged(const std::string& current) {
         draft_.currentChanged(current, hasFocus());
-        if (!hasFocus() && text().toStdString() != draft_.text) setText(qs(draft_.text));
+        if (!hasFocus() && text().toStdString() != draft_.text) setText(cq(draft_.text));
     }
 
 protected:
@@ -58,7 +58,7 @@ CompanySheet::CompanySheet(CompanyModel& model, CompanySheetSession session, QWi
     setModal(true);
     setFixedWidth(460);
     const auto shown = session_.present(model_.directory());
-    setWindowTitle(qs(shown.title));
+    setWindowTitle(cq(shown.title));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
@@ -68,7 +68,7 @@ CompanySheet::CompanySheet(CompanyModel& model, CompanySheetSession session, QWi
     auto* form = new QFormLayout;
     form->setSpacing(8);
     auto field = [&](const char* name, const std::string& value, auto setter) {
-        auto* edit = new QLineEdit(qs(value));
+        auto* edit = new QLineEdit(cq(value));
         edit->setObjectName(QString::fromLatin1(name));
         connect(edit, &QLineEdit::textChanged, this, [this, setter](const QString& t) {
             setter(session_.draft, t.toStdString());
@@ -85,7 +85,7 @@ CompanySheet::CompanySheet(CompanyModel& model, CompanySheetSession session, QWi
                  field("roleField", session_.draft.role, [](CompanyDraft& d, std::string v) { d.role = std::move(v); }));
     auto* sensitivity = new QComboBox;
     sensitivity->setObjectName(QStringLiteral("sensitivityPicker"));
-    for (auto s : allCases<Sensitivity>()) sensitivity->addItem(qs(displayName(s)));
+    for (auto s : allCases<Sensitivity>()) sensitivity->addItem(cq(displayName(s)));
     sensitivity->setCurrentIndex(static_cast<int>(session_.draft.sensitivity));
     connect(sensitivity, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i < 0) return;
@@ -103,7 +103,7 @@ CompanySheet::CompanySheet(CompanyModel& model, CompanySheetSession session, QWi
     auto* weightForm = new QFormLayout;
     auto* weight = new QComboBox;
     weight->setObjectName(QStringLiteral("weightPicker"));
-    for (const auto& choice : companyWeightChoices()) weight->addItem(qs(choice.label));
+    for (const auto& choice : companyWeightChoices()) weight->addItem(cq(choice.label));
     weight->setCurrentIndex(static_cast<int>(companyWeightChoiceIndex(session_.draft.significance)));
     connect(weight, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i < 0) return;
@@ -128,14 +128,14 @@ CompanySheet::CompanySheet(CompanyModel& model, CompanySheetSession session, QWi
     failure_->setObjectName(QStringLiteral("sheetFailure"));
     column->addWidget(failure_);
 
-    auto* buttons = row(8);
+    auto* buttons = companiesRowOf(8);
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    confirm_ = prominentButton(shown.confirmLabel);
+    confirm_ = companiesButton(shown.confirmLabel);
     confirm_->setObjectName(QStringLiteral("confirmButton"));
     confirm_->setAutoDefault(false);
     connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
@@ -146,11 +146,11 @@ CompanySheet::CompanySheet(CompanyModel& model, CompanySheetSession session, QWi
 
 void CompanySheet::refresh() {
     const auto shown = session_.present(model_.directory());
-    sensitivityText_->setText(qs(shown.sensitivityText));
-    weightText_->setText(qs(shown.weightText));
-    idLine_->setText(qs(shown.idLine));
+    sensitivityText_->setText(cq(shown.sensitivityText));
+    weightText_->setText(cq(shown.weightText));
+    idLine_->setText(cq(shown.idLine));
     confirm_->setEnabled(shown.confirmEnabled);
-    failure_->setText(qs(shown.failure.value_or("")));
+    failure_->setText(cq(shown.failure.value_or("")));
     failure_->setVisible(shown.failure.has_value());
 }
 
@@ -166,17 +166,17 @@ void CompanySheet::confirm() {
 
 CompaniesView::CompaniesView(CompanyModel& model, CompanyModeModel& mode, std::shared_ptr<const Clock> clock,
                              QWidget* parent)
-    : QWidget(parent), model_(model), mode_(mode), clock_(std::move(clock)), column_(pageColumn(this, 900)) {
+    : QWidget(parent), model_(model), mode_(mode), clock_(std::move(clock)), column_(companiesPage(this, 900)) {
     setObjectName(QStringLiteral("companiesView"));
     shown_ = presentCompanies(model_.state(), mode_.state());
 
     auto* header = new QVBoxLayout;
     header->setSpacing(13);
     header->addWidget(pageTitle(companies_text::title, companies_text::subtitle));
-    auto* add = prominentButton("Add a company");
+    auto* add = companiesButton("Add a company");
     add->setObjectName(QStringLiteral("addCompany"));
     connect(add, &QPushButton::clicked, this, [this] { openAddSheet(); });
-    auto* addRow = row(0);
+    auto* addRow = companiesRowOf(0);
     addRow->addWidget(add);
     addRow->addStretch(1);
     header->addLayout(addRow);
@@ -195,9 +195,9 @@ CompaniesView::CompaniesView(CompanyModel& model, CompanyModeModel& mode, std::s
                                   "told that it lands on something at home."));
     for (const auto& w : shown_.weighable) {
         QVBoxLayout* col = nullptr;
-        auto* card = cardColumn(std::nullopt, 5, col, "weighableRow");
-        card->setProperty("office", qs(w.office.rawValue));
-        auto* top = row(8);
+        auto* card = companiesCard(std::nullopt, 5, col, "weighableRow");
+        card->setProperty("office", cq(w.office.rawValue));
+        auto* top = companiesRowOf(8);
         auto* name = new OfficeNameField(w, [this, office = w.office](std::optional<std::string> n) {
             model_.rename(office, n);
         });
@@ -206,7 +206,7 @@ CompaniesView::CompaniesView(CompanyModel& model, CompanyModeModel& mode, std::s
         auto* picker = new QComboBox;
         picker->setObjectName(QStringLiteral("weightPicker"));
         picker->setFixedWidth(160);
-        for (const auto& choice : companyWeightChoices()) picker->addItem(qs(choice.label));
+        for (const auto& choice : companyWeightChoices()) picker->addItem(cq(choice.label));
         picker->setCurrentIndex(static_cast<int>(w.weightChoice));
         connect(picker, &QComboBox::activated, this, [this, office = w.office](int i) {
             if (i < 0) return;
@@ -231,8 +231,8 @@ CompaniesView::CompaniesView(CompanyModel& model, CompanyModeModel& mode, std::s
     own->addWidget(sectionHeader("Orvel's own offices", "Built in. Not companies, and not editable here or anywhere else."));
     for (const auto& b : shown_.builtIn) {
         QVBoxLayout* col = nullptr;
-        auto* card = cardColumn(std::nullopt, 5, col, "builtInRow");
-        auto* top = row(8);
+        auto* card = companiesCard(std::nullopt, 5, col, "builtInRow");
+        auto* top = companiesRowOf(8);
         top->addWidget(plainLabel(b.name, text::body, PaletteToken::text, QFont::DemiBold));
         top->addWidget(chip({"Built in", PaletteToken::textSecondary, false}));
         top->addStretch(1);
@@ -287,9 +287,9 @@ void CompaniesView::act(const Office& office, CompanyRowAction action) {
 
 QWidget* CompaniesView::companyRow(const CompanyRowState& r) {
     QVBoxLayout* col = nullptr;
-    auto* card = cardColumn(std::nullopt, 5, col, "companyRow");
-    card->setProperty("office", qs(r.office.rawValue));
-    auto* top = row(8);
+    auto* card = companiesCard(std::nullopt, 5, col, "companyRow");
+    card->setProperty("office", cq(r.office.rawValue));
+    auto* top = companiesRowOf(8);
     auto* name = plainLabel(r.name, text::body, PaletteToken::text, QFont::DemiBold);
     name->setObjectName(QStringLiteral("companyName"));
     top->addWidget(name);
@@ -299,7 +299,7 @@ QWidget* CompaniesView::companyRow(const CompanyRowState& r) {
     top->addStretch(1);
     for (const auto& b : r.buttons) {
         auto* button = linkButton(b.label, text::callout);
-        button->setObjectName(qs("row" + b.label));
+        button->setObjectName(cq("row" + b.label));
         connect(button, &QPushButton::clicked, this, [this, office = r.office, action = b.action] {
             act(office, action);
         });
@@ -321,13 +321,13 @@ void CompaniesView::render() {
 
     auto banner = [&](const CompaniesBanner& b, const char* name, std::function<void()> dismiss) {
         QVBoxLayout* col = nullptr;
-        auto* card = cardColumn(b.tone, 5, col, name);
+        auto* card = companiesCard(b.tone, 5, col, name);
         col->addWidget(symbolLine(b.symbol, b.summary, b.tone, text::callout, QFont::Medium, true));
         if (b.detail) col->addWidget(plainLabel(*b.detail, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
         auto* button = linkButton("Dismiss", text::footnote);
         button->setObjectName(QStringLiteral("dismiss"));
         connect(button, &QPushButton::clicked, this, std::move(dismiss));
-        auto* r = row(0);
+        auto* r = companiesRowOf(0);
         r->addWidget(button);
         r->addStretch(1);
         col->addLayout(r);
@@ -364,7 +364,7 @@ void CompaniesView::render() {
             it->second->setCurrentIndex(static_cast<int>(w.weightChoice));
         }
         if (auto it = weightSentences_.find(w.office); it != weightSentences_.end())
-            it->second->setText(qs(w.weightSentence));
+            it->second->setText(cq(w.weightSentence));
     }
 }
 

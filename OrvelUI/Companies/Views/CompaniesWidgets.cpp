@@ -7,7 +7,7 @@
 
 namespace orvel::views::companies {
 
-QVBoxLayout* pageColumn(QWidget* owner, int maxWidth) {
+QVBoxLayout* companiesPage(QWidget* owner, int maxWidth) {
     auto* outer = new QVBoxLayout(owner);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -30,7 +30,7 @@ QVBoxLayout* pageColumn(QWidget* owner, int maxWidth) {
     return column;
 }
 
-QFrame* cardColumn(std::optional<PaletteToken> tint, int spacing, QVBoxLayout*& column, const char* name) {
+QFrame* companiesCard(std::optional<PaletteToken> tint, int spacing, QVBoxLayout*& column, const char* name) {
     auto* frame = card(nullptr, tint);
     if (name) {
         const auto own = QString::fromLatin1(name);
@@ -43,7 +43,7 @@ QFrame* cardColumn(std::optional<PaletteToken> tint, int spacing, QVBoxLayout*& 
     return frame;
 }
 
-QFrame* surfaceBox(QVBoxLayout*& column, int spacing, int padding, const char* name) {
+QFrame* companiesBox(QVBoxLayout*& column, int spacing, int padding, const char* name) {
     auto* frame = new QFrame;
     const auto own = QString::fromLatin1(name ? name : "surfaceBox");
     frame->setObjectName(own);
@@ -55,14 +55,14 @@ QFrame* surfaceBox(QVBoxLayout*& column, int spacing, int padding, const char* n
     return frame;
 }
 
-QHBoxLayout* row(int spacing) {
+QHBoxLayout* companiesRowOf(int spacing) {
     auto* r = new QHBoxLayout;
     r->setContentsMargins(0, 0, 0, 0);
     r->setSpacing(spacing);
     return r;
 }
 
-QWidget* dot(PaletteToken color, int size) {
+QWidget* companiesDot(PaletteToken color, int size) {
     auto* d = new QFrame;
     d->setObjectName(QStringLiteral("dot"));
     d->setFixedSize(size, size);
@@ -73,8 +73,8 @@ QWidget* dot(PaletteToken color, int size) {
     return d;
 }
 
-QPushButton* prominentButton(const std::string& text) {
-    auto* b = new QPushButton(qs(text));
+QPushButton* companiesButton(const std::string& text) {
+    auto* b = new QPushButton(cq(text));
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 5px; padding: 4px 12px; "
                                     "font-weight: 600; } QPushButton:disabled { background: %3; color: %4; }")
                          .arg(css(PaletteToken::gold), css(PaletteToken::background), css(PaletteToken::gold, 0.3),

@@ -16,24 +16,24 @@ using namespace companies;
 
 namespace {
 
-QString fieldStyle() {
+QString constitutionFieldStyle() {
     return QStringLiteral("background: %1; border: none; border-radius: 10px; padding: 8px 10px; color: %2;")
         .arg(css(PaletteToken::surface), css(PaletteToken::text));
 }
 
-QPlainTextEdit* textArea(const std::string& text, double pointSize, int lines, const char* name) {
+QPlainTextEdit* constitutionTextArea(const std::string& text, double pointSize, int lines, const char* name) {
     auto* edit = new QPlainTextEdit;
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setPlainText(qs(text));
+    edit->setPlainText(cq(text));
     edit->setFont(font(pointSize));
-    edit->setStyleSheet(fieldStyle());
+    edit->setStyleSheet(constitutionFieldStyle());
     edit->setTabChangesFocus(true);
     const int lineHeight = QFontMetrics(edit->font()).lineSpacing();
     edit->setFixedHeight(lineHeight * lines + 22);
     return edit;
 }
 
-QWidget* numberLabel(const std::string& number) {
+QWidget* constitutionNumber(const std::string& number) {
     auto* label = plainLabel(number, text::callout, PaletteToken::textTertiary, QFont::DemiBold);
     label->setFixedWidth(18);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -56,7 +56,7 @@ ConstitutionEditor::ConstitutionEditor(ConstitutionModel& model, std::shared_ptr
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* header = row(8);
+    auto* header = companiesRowOf(8);
     header->setContentsMargins(13, 13, 13, 13);
     header->addWidget(plainLabel("What this is all for", text::title3, PaletteToken::text, QFont::Medium));
     header->addStretch(1);
@@ -65,7 +65,7 @@ ConstitutionEditor::ConstitutionEditor(ConstitutionModel& model, std::shared_ptr
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(cancel);
-    saveButton_ = prominentButton("Save");
+    saveButton_ = companiesButton("Save");
     saveButton_->setObjectName(QStringLiteral("saveButton"));
     saveButton_->setDefault(true);
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
@@ -84,7 +84,7 @@ ConstitutionEditor::ConstitutionEditor(ConstitutionModel& model, std::shared_ptr
     outer->addWidget(divider);
 
     auto* body = new QWidget;
-    auto* column = pageColumn(body, 660);
+    auto* column = companiesPage(body, 660);
     outer->addWidget(body, 1);
 
     auto& draft = session_.draft;
@@ -92,13 +92,13 @@ ConstitutionEditor::ConstitutionEditor(ConstitutionModel& model, std::shared_ptr
         auto* block = new QVBoxLayout;
         block->setSpacing(8);
         block->addWidget(sectionHeader("The one sentence", "If Orvel only ever knew one thing about you, this would be it."));
-        auto* statement = textArea(draft.statement, text::title3, 2, "statementField");
+        auto* statement = constitutionTextArea(draft.statement, text::title3, 2, "statementField");
         connect(statement, &QPlainTextEdit::textChanged, this,
                 [this, statement] { session_.draft.statement = statement->toPlainText().toStdString(); });
         block->addWidget(statement);
         block->addWidget(plainLabel("And what you want Orvel carrying, so you can spend your time elsewhere.",
                                     text::callout, PaletteToken::textSecondary, QFont::Normal, true));
-        auto* purpose = textArea(draft.purpose, text::body, 2, "purposeField");
+        auto* purpose = constitutionTextArea(draft.purpose, text::body, 2, "purposeField");
         connect(purpose, &QPlainTextEdit::textChanged, this,
                 [this, purpose] { session_.draft.purpose = purpose->toPlainText().toStdString(); });
         block->addWidget(purpose);
@@ -119,7 +119,7 @@ ConstitutionEditor::ConstitutionEditor(ConstitutionModel& model, std::shared_ptr
             list.push_back(ConstitutionDraft::blankRow());
             renderRows(rows, list, numbered);
         });
-        auto* r = row(0);
+        auto* r = companiesRowOf(0);
         r->addWidget(add);
         r->addStretch(1);
         block->addLayout(r);
@@ -135,10 +135,10 @@ ConstitutionEditor::ConstitutionEditor(ConstitutionModel& model, std::shared_ptr
         block->setSpacing(8);
         block->addWidget(sectionHeader("How you want to be",
                                        "A few words, separated by commas. Orvel uses them for tone, not for scoring."));
-        auto* virtues = new QLineEdit(qs(draft.virtues));
+        auto* virtues = new QLineEdit(cq(draft.virtues));
         virtues->setObjectName(QStringLiteral("virtuesField"));
         virtues->setFont(views::font(text::body));
-        virtues->setStyleSheet(fieldStyle());
+        virtues->setStyleSheet(constitutionFieldStyle());
         connect(virtues, &QLineEdit::textChanged, this,
                 [this](const QString& t) { session_.draft.virtues = t.toStdString(); });
         block->addWidget(virtues);
@@ -164,13 +164,13 @@ void ConstitutionEditor::renderRows(QVBoxLayout* into, std::vector<ConstitutionD
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
         if (numbered) {
-            auto* number = numberLabel(std::to_string(i + 1));
+            auto* number = constitutionNumber(std::to_string(i + 1));
             number->setContentsMargins(0, 13, 0, 0);
             h->addWidget(number, 0, Qt::AlignTop);
         }
         QVBoxLayout* fields = nullptr;
-        auto* box = surfaceBox(fields, 2, 13, "draftRowCard");
-        auto* name = new QLineEdit(qs(rows[i].name));
+        auto* box = companiesBox(fields, 2, 13, "draftRowCard");
+        auto* name = new QLineEdit(cq(rows[i].name));
         name->setObjectName(QStringLiteral("rowName"));
         name->setPlaceholderText(QStringLiteral("Name it"));
         name->setFont(views::font(text::body, QFont::DemiBold));
@@ -179,7 +179,7 @@ void ConstitutionEditor::renderRows(QVBoxLayout* into, std::vector<ConstitutionD
             if (auto* r = find()) r->name = t.toStdString();
         });
         fields->addWidget(name);
-        auto* detail = new QPlainTextEdit(qs(rows[i].detail));
+        auto* detail = new QPlainTextEdit(cq(rows[i].detail));
         detail->setObjectName(QStringLiteral("rowDetail"));
         detail->setPlaceholderText(QStringLiteral("What it means, in your words"));
         detail->setFont(views::font(text::callout));
@@ -209,14 +209,14 @@ void ConstitutionEditor::save() {
     std::string text = f.summary;
     if (f.detail) text += " " + *f.detail;
     if (f.recoveryAction) text += " " + *f.recoveryAction;
-    failure_->setText(qs(text));
+    failure_->setText(cq(text));
     failure_->show();
 }
 
 // ---- the page --------------------------------------------------------------
 
 ConstitutionView::ConstitutionView(ConstitutionModel& model, std::shared_ptr<const Clock> clock, QWidget* parent)
-    : QWidget(parent), model_(model), clock_(std::move(clock)), column_(pageColumn(this, 720)) {
+    : QWidget(parent), model_(model), clock_(std::move(clock)), column_(companiesPage(this, 720)) {
     setObjectName(QStringLiteral("constitutionView"));
     subscription_ = model_.subscribe([this](const auto&) { render(); });
     render();
@@ -233,7 +233,7 @@ void ConstitutionView::render() {
     shown_ = presentConstitution(model_.state());
     clearLayout(column_);
 
-    auto* top = row(8);
+    auto* top = companiesRowOf(8);
     top->addStretch(1);
     auto* edit = linkButton(symbolGlyph("square.and.pencil").toStdString() + " Edit", text::callout);
     edit->setObjectName(QStringLiteral("editConstitution"));
@@ -244,23 +244,23 @@ void ConstitutionView::render() {
 
     if (shown_.failure) {
         QVBoxLayout* col = nullptr;
-        auto* card = cardColumn(std::nullopt, 8, col, "constitutionFailure");
+        auto* card = companiesCard(std::nullopt, 8, col, "constitutionFailure");
         col->addWidget(plainLabel(shown_.failure->summary, text::title3, PaletteToken::text, QFont::Medium, true));
         col->addWidget(plainLabel(shown_.failure->recovery, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
         column_->addWidget(card);
     }
     if (shown_.invitation) {
         QVBoxLayout* col = nullptr;
-        auto* card = cardColumn(std::nullopt, 8, col, "constitutionInvitation");
+        auto* card = companiesCard(std::nullopt, 8, col, "constitutionInvitation");
         col->addWidget(plainLabel(constitution_text::invitationTitle, text::title2, PaletteToken::text, QFont::Medium, true));
         col->addWidget(plainLabel(constitution_text::invitationBody, text::body, PaletteToken::textSecondary,
                                   QFont::Normal, true));
         col->addWidget(plainLabel(constitution_text::invitationNote, text::callout, PaletteToken::textTertiary,
                                   QFont::Normal, true));
-        auto* say = prominentButton(constitution_text::invitationButton);
+        auto* say = companiesButton(constitution_text::invitationButton);
         say->setObjectName(QStringLiteral("sayWhatThisIsFor"));
         connect(say, &QPushButton::clicked, this, [this] { openEditor(); });
-        auto* r = row(0);
+        auto* r = companiesRowOf(0);
         r->setContentsMargins(0, 5, 0, 0);
         r->addWidget(say);
         r->addStretch(1);
@@ -270,7 +270,7 @@ void ConstitutionView::render() {
     if (const auto& p = shown_.personal) {
         auto* directive = new QVBoxLayout;
         directive->setSpacing(8);
-        auto* chipRow = row(0);
+        auto* chipRow = companiesRowOf(0);
         chipRow->addWidget(chip({"Prime Directive", PaletteToken::textSecondary, false}));
         chipRow->addStretch(1);
         directive->addLayout(chipRow);
@@ -285,7 +285,7 @@ void ConstitutionView::render() {
         pillars->addWidget(sectionHeader("The Two Pillars", ""));
         for (const auto& pillar : p->pillars) {
             QVBoxLayout* col = nullptr;
-            auto* box = surfaceBox(col, 2, 13, "pillarBox");
+            auto* box = companiesBox(col, 2, 13, "pillarBox");
             col->addWidget(plainLabel(pillar.name, text::body, PaletteToken::text, QFont::DemiBold, true));
             col->addWidget(plainLabel(pillar.detail, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
             pillars->addWidget(box);
@@ -296,7 +296,7 @@ void ConstitutionView::render() {
     {
         auto* laws = new QVBoxLayout;
         laws->setSpacing(13);
-        auto* head = row(8);
+        auto* head = companiesRowOf(8);
         head->addWidget(sectionHeader("The Three Laws", ""), 1);
         if (shown_.lawsDraft) {
             auto* draft = chip({"Draft", PaletteToken::caution, true});
@@ -307,8 +307,8 @@ void ConstitutionView::render() {
         auto* list = new QVBoxLayout;
         list->setSpacing(8);
         for (const auto& law : shown_.laws) {
-            auto* r = row(8);
-            r->addWidget(numberLabel(law.number), 0, Qt::AlignTop);
+            auto* r = companiesRowOf(8);
+            r->addWidget(constitutionNumber(law.number), 0, Qt::AlignTop);
             r->addWidget(plainLabel(law.title, text::callout, PaletteToken::text, QFont::Normal, true), 1);
             list->addLayout(r);
         }
@@ -330,8 +330,8 @@ void ConstitutionView::render() {
         order->setSpacing(13);
         order->addWidget(sectionHeader("The Four-Part Universal Order", ""));
         for (const auto& clause : p->universalOrder) {
-            auto* r = row(8);
-            r->addWidget(numberLabel(clause.number), 0, Qt::AlignTop);
+            auto* r = companiesRowOf(8);
+            r->addWidget(constitutionNumber(clause.number), 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(plainLabel(clause.title, text::body, PaletteToken::text, QFont::DemiBold, true));
@@ -344,10 +344,10 @@ void ConstitutionView::render() {
         auto* virtues = new QVBoxLayout;
         virtues->setSpacing(13);
         virtues->addWidget(sectionHeader("The Five Virtues", ""));
-        auto* pills = row(8);
+        auto* pills = companiesRowOf(8);
         for (const auto& v : p->virtues) {
             QVBoxLayout* col = nullptr;
-            auto* pill = surfaceBox(col, 0, 8, "virtuePill");
+            auto* pill = companiesBox(col, 0, 8, "virtuePill");
             col->setContentsMargins(13, 8, 13, 8);
             col->addWidget(plainLabel(v, text::callout, PaletteToken::text, QFont::Medium));
             pills->addWidget(pill);

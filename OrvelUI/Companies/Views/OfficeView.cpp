@@ -15,18 +15,18 @@ using namespace companies;
 
 namespace {
 
-QWidget* jobCard(const OfficeJobCardState& c) {
+QWidget* officeJobCard(const OfficeJobCardState& c) {
     QVBoxLayout* col = nullptr;
-    auto* card = cardColumn(c.tinted ? std::optional(PaletteToken::cool) : std::nullopt, 5, col, "jobCard");
-    card->setProperty("jobId", qs(c.id));
-    auto* top = row(5);
-    top->addWidget(dot(c.stateColor, 7));
+    auto* card = companiesCard(c.tinted ? std::optional(PaletteToken::cool) : std::nullopt, 5, col, "jobCard");
+    card->setProperty("jobId", cq(c.id));
+    auto* top = companiesRowOf(5);
+    top->addWidget(companiesDot(c.stateColor, 7));
     auto* model = plainLabel(c.modelOrTool, text::body, PaletteToken::text, QFont::DemiBold);
     model->setObjectName(QStringLiteral("jobModel"));
     top->addWidget(model);
     top->addStretch(1);
     auto* activity = chip(c.activity);
-    activity->setProperty("tone", qs(std::string(theme::name(c.activity.color))));
+    activity->setProperty("tone", cq(std::string(theme::name(c.activity.color))));
     top->addWidget(activity);
     col->addLayout(top);
     auto* label = plainLabel(c.label, text::callout, PaletteToken::textSecondary, QFont::Normal, true);
@@ -34,7 +34,7 @@ QWidget* jobCard(const OfficeJobCardState& c) {
     label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * 2 + 2);
     col->addWidget(label);
     col->addWidget(plainLabel(c.reason, text::caption, PaletteToken::textTertiary, QFont::Normal, true));
-    auto* bottom = row(8);
+    auto* bottom = companiesRowOf(8);
     bottom->addWidget(chip(c.office));
     bottom->addWidget(chip(c.tier));
     bottom->addStretch(1);
@@ -45,24 +45,24 @@ QWidget* jobCard(const OfficeJobCardState& c) {
     return card;
 }
 
-QWidget* stateCard(std::optional<PaletteToken> tint, const char* name, const std::string& symbol,
+QWidget* officeStateCard(std::optional<PaletteToken> tint, const char* name, const std::string& symbol,
                    const std::string& title, PaletteToken titleColor, QWidget* second) {
     QVBoxLayout* col = nullptr;
-    auto* card = cardColumn(tint, 8, col, name);
+    auto* card = companiesCard(tint, 8, col, name);
     col->addWidget(symbolLine(symbol, title, titleColor, text::body, QFont::DemiBold));
     col->addWidget(second);
     return card;
 }
 
-QWidget* zoneCell(const OfficeZoneCellState& z) {
+QWidget* officeZoneCell(const OfficeZoneCellState& z) {
     QVBoxLayout* col = nullptr;
-    auto* cell = surfaceBox(col, 5, 13, "zoneCell");
-    cell->setProperty("zone", qs(z.name));
+    auto* cell = companiesBox(col, 5, 13, "zoneCell");
+    cell->setProperty("zone", cq(z.name));
     col->addWidget(plainLabel(z.name, text::caption, PaletteToken::textSecondary, QFont::DemiBold));
     if (z.jobs.empty()) col->addWidget(plainLabel("Idle", text::callout, PaletteToken::textTertiary));
     for (const auto& j : z.jobs) {
-        auto* r = row(5);
-        r->addWidget(dot(j.dotColor, 6));
+        auto* r = companiesRowOf(5);
+        r->addWidget(companiesDot(j.dotColor, 6));
         auto* label = plainLabel(j.label, text::callout, PaletteToken::text);
         label->setObjectName(QStringLiteral("zoneJob"));
         r->addWidget(label);
@@ -76,9 +76,9 @@ QWidget* zoneCell(const OfficeZoneCellState& z) {
 
 // Keeps an embedded page that scrolls on its own (the approvals block) as
 // tall as its content, so the office page is the one that scrolls.
-class FitToContent final : public QObject {
+class OfficeFitToContent final : public QObject {
 public:
-    FitToContent(QWidget* block, QScrollArea* scroll) : QObject(block), block_(block), scroll_(scroll) {
+    OfficeFitToContent(QWidget* block, QScrollArea* scroll) : QObject(block), block_(block), scroll_(scroll) {
         scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (auto* inner = scroll_->widget()) inner->installEventFilter(this);
@@ -109,10 +109,10 @@ private:
 
 OfficeView::OfficeView(Wiring wiring, QWidget* parent) : QWidget(parent), w_(std::move(wiring)) {
     setObjectName(QStringLiteral("officeView"));
-    auto* column = pageColumn(this, 720);
+    auto* column = companiesPage(this, 720);
     if (w_.approvals)
         if (auto* approvals = w_.approvals()) {
-            if (auto* scroll = approvals->findChild<QScrollArea*>()) new FitToContent(approvals, scroll);
+            if (auto* scroll = approvals->findChild<QScrollArea*>()) new OfficeFitToContent(approvals, scroll);
             column->addWidget(approvals);
         }
     auto* header = new QVBoxLayout;
@@ -127,8 +127,8 @@ OfficeView::OfficeView(Wiring wiring, QWidget* parent) : QWidget(parent), w_(std
     column->addLayout(board_);
 
     QVBoxLayout* note = nullptr;
-    auto* principle = surfaceBox(note, 5, 13, "designNote");
-    auto* chipRow = row(0);
+    auto* principle = companiesBox(note, 5, 13, "designNote");
+    auto* chipRow = companiesRowOf(0);
     chipRow->addWidget(chip({office_text::principleChip, PaletteToken::textSecondary, false}));
     chipRow->addStretch(1);
     note->addLayout(chipRow);
@@ -175,18 +175,18 @@ void OfficeView::render() {
             mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
             detail->setFont(mono);
             detail->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 3 + 2);
-            now->addWidget(stateCard(PaletteToken::alarm, "boardFailure", "exclamationmark.triangle.fill",
+            now->addWidget(officeStateCard(PaletteToken::alarm, "boardFailure", "exclamationmark.triangle.fill",
                                      office_text::failureTitle, PaletteToken::alarm, detail));
             break;
         }
         case OfficeBoardBlock::notAttached:
-            now->addWidget(stateCard(PaletteToken::caution, "boardNotAttached", "eye.slash",
+            now->addWidget(officeStateCard(PaletteToken::caution, "boardNotAttached", "eye.slash",
                                      office_text::notAttachedTitle, PaletteToken::caution,
                                      plainLabel(office_text::notAttachedBody, text::callout,
                                                 PaletteToken::textSecondary, QFont::Normal, true)));
             break;
         case OfficeBoardBlock::empty:
-            now->addWidget(stateCard(std::nullopt, "boardEmpty", "cup.and.saucer", office_text::emptyTitle,
+            now->addWidget(officeStateCard(std::nullopt, "boardEmpty", "cup.and.saucer", office_text::emptyTitle,
                                      PaletteToken::text,
                                      plainLabel(office_text::emptyBody, text::callout, PaletteToken::textSecondary,
                                                 QFont::Normal, true)));
@@ -194,7 +194,7 @@ void OfficeView::render() {
         case OfficeBoardBlock::jobs: {
             auto* cards = new QVBoxLayout;
             cards->setSpacing(13);
-            for (const auto& c : shown_.cards) cards->addWidget(jobCard(c));
+            for (const auto& c : shown_.cards) cards->addWidget(officeJobCard(c));
             now->addLayout(cards);
             break;
         }
@@ -216,7 +216,7 @@ void OfficeView::render() {
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);
         for (std::size_t i = 0; i < shown_.zones.size(); ++i)
-            grid->addWidget(zoneCell(shown_.zones[i]), static_cast<int>(i / 2), static_cast<int>(i % 2));
+            grid->addWidget(officeZoneCell(shown_.zones[i]), static_cast<int>(i / 2), static_cast<int>(i % 2));
         board_->addLayout(grid);
     }
 }
