@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Records/SearchQuery.h"
 #include "OrvelCore/Records/SearchText.h"
+#include "OrvelCore/Records/VaultSearchIndex.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -116,7 +117,8 @@ static_assert(titleScores[0] > bodyScores[3] && everyTokenInTitle > bodyScores[3
               bodyScores[3] > everyTokenSomewhere);
 constexpr double bestFromBody = bodyScores[3];
 
-double titleScore(const PreparedQuery& q, const SearchText& title) {
+template <class Text>
+double titleScore(const PreparedQuery& q, const Text& title) {
     const auto grade = title.grade(q.phrase);
     double score = grade ? titleScores[*grade] : 0;
     if (q.tokens.size() >= 2 &&
@@ -127,7 +129,8 @@ double titleScore(const PreparedQuery& q, const SearchText& title) {
 
 // The literal score of a record whose title holds neither the phrase nor
 // every word: the phrase in its body, or every word somewhere.
-double bodyScore(const PreparedQuery& q, const SearchText& title, const SearchText& body) {
+template <class Text>
+double bodyScore(const PreparedQuery& q, const Text& title, const Text& body) {
     const auto grade = body.grade(q.phrase);
     double score = grade ? bodyScores[*grade] : 0;
     if (q.tokens.size() >= 2 && std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) {
@@ -220,60 +223,63 @@ const std::string& bodyOf(const Candidate& c, const VaultContents& contents, std
     return scratch;
 }
 
-}  // namespace
-
-std::optional<int> VaultSearch::matchGrade(std::string_view needle, std::string_view haystack) {
-    if (needle.empty() || haystack.empty()) return std::nullopt;
-    return SearchText(haystack).grade(Needle(needle));
-}
-
-void VaultSearch::prepare(const VaultContents& contents) {
-    auto use = contents.searchTexts.use();
-    auto& shelves = use.shelves();
-    std::string body;
-    shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.notes.size(); ++i)
-        shelves.notes.at(i, contents.notes[i].title, contents.notes[i].body);
-    shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.memory.size(); ++i) {
-        contents.memory[i].writeSearchableText(body);
-        shelves.memory.at(i, contents.memory[i].title, body);
-    }
-    shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.events.size(); ++i) {
-        writeSearchText(contents.events[i], body);
-        shelves.events.at(i, contents.events[i].summary, body);
-    }
-    shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.projects.size(); ++i)
-        shelves.projects.at(i, contents.projects[i].name, contents.projects[i].purpose);
-    shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.actions.size(); ++i) {
-        writeSearchText(contents.actions[i], body);
-        shelves.actions.at(i, contents.actions[i].title, body);
-    }
-}
-
-std::string VaultSearch::searchText(const OrvelEvent& event) {
-    std::string out;
-    writeSearchText(event, out);
-    return out;
-}
-
-std::string VaultSearch::searchText(const NextAction& action) {
-    std::string out;
-    writeSearchText(action, out);
-    return out;
-}
-
-std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultContents& contents,
-                                        const Similarities& meaning, double meaningFloor, bool includeSuperseded,
-                                        Instant now, std::int64_t limit) {
+std::optional<PreparedQuery> prepared(std::string_view query) {
     const SearchQuery parsed(query);
-    if (!parsed.isUsable()) return {};
+    if (!parsed.isUsable()) return std::nullopt;
     PreparedQuery q{Needle(parsed.phrase), {}};
     for (const auto& t : parsed.tokens) q.tokens.emplace_back(t);
+    return q;
+}
 
+// The folded texts kept with a snapshot: lined up with its records and
+// checked against their texts on every search, folded again where changed.
+struct CachedShelf {
+    SearchTextCache::Shelf& shelf;
+    template <class IdAt>
+    void arrange(std::size_t count, IdAt idAt) {
+        shelf.arrange(count, idAt);
+    }
+    const SearchText& title(std::size_t i, std::string_view text) { return shelf.title(i, text); }
+    template <class BodyText>
+    const SearchText& body(std::size_t i, BodyText&& text) {
+        return shelf.body(i, text());
+    }
+};
+struct CachedShelves {
+    CachedShelf notes, memory, events, projects, actions;
+};
+
+// A text of an index: graded only when its folded bytes hold the needle's.
+struct IndexedText {
+    const VaultSearchIndex::Field* field;
+    std::size_t i;
+    std::optional<int> grade(const Needle& needle) const {
+        if (!field->mayContain(i, needle.folded())) return std::nullopt;
+        return field->at(i).grade(needle);
+    }
+    bool contains(const Needle& needle) const {
+        return field->mayContain(i, needle.folded()) && field->at(i).contains(needle);
+    }
+};
+// The folded texts of an index, which match its snapshot as they stand.
+struct IndexedShelf {
+    const VaultSearchIndex::Shelf& shelf;
+    template <class IdAt>
+    void arrange(std::size_t, IdAt) {}
+    IndexedText title(std::size_t i, std::string_view) const { return {&shelf.titles, i}; }
+    template <class BodyText>
+    IndexedText body(std::size_t i, BodyText&&) const {
+        return {&shelf.bodies, i};
+    }
+};
+struct IndexedShelves {
+    IndexedShelf notes, memory, events, projects, actions;
+};
+
+template <class Shelves>
+std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& contents, Shelves& shelves,
+                                const VaultSearch::Similarities& meaning, double meaningFloor,
+                                bool includeSuperseded, Instant now, std::int64_t limit) {
     // No more hits than records.
     const auto wanted = static_cast<std::size_t>(
         std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(contents.count())));
@@ -284,8 +290,6 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
     // A record's title is read first: a title match settles its score. Once
     // `wanted` records are found, a record whose body could at best bring
     // it a lower score than all of them is passed over unread.
-    auto use = contents.searchTexts.use();
-    auto& shelves = use.shelves();
     std::vector<Candidate> candidates;
     Bar bar(wanted);
     auto add = [&](const Candidate& c) {
@@ -301,12 +305,12 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
     // could bring it at best, could still reach the hits found so far;
     // nothing when it could not.
     std::string body;  // the body of a record whose body is made of parts
-    auto literalOf = [&](SearchTextCache::Shelf& shelf, std::size_t i, std::string_view titleText,
-                         auto&& highest, auto&& bodyText) -> std::optional<double> {
-        const auto& title = shelf.title(i, titleText);
+    auto literalOf = [&](auto& shelf, std::size_t i, std::string_view titleText, auto&& highest,
+                         auto&& bodyText) -> std::optional<double> {
+        const auto title = shelf.title(i, titleText);
         if (const auto literal = titleScore(q, title); literal > 0) return literal;
         if (bar.isFull() && bar.rulesOut(highest())) return std::nullopt;
-        return bodyScore(q, title, shelf.body(i, bodyText()));
+        return bodyScore(q, title, shelf.body(i, bodyText));
     };
 
     // A memory record's similarity, as it counts beside a literal match.
@@ -432,6 +436,73 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
         out.back().snippet = snippet(bodyOf(c, contents, body), q);
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<int> VaultSearch::matchGrade(std::string_view needle, std::string_view haystack) {
+    if (needle.empty() || haystack.empty()) return std::nullopt;
+    return SearchText(haystack).grade(Needle(needle));
+}
+
+void VaultSearch::prepare(const VaultContents& contents) {
+    auto use = contents.searchTexts.use();
+    auto& shelves = use.shelves();
+    std::string body;
+    shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.notes.size(); ++i)
+        shelves.notes.at(i, contents.notes[i].title, contents.notes[i].body);
+    shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.memory.size(); ++i) {
+        contents.memory[i].writeSearchableText(body);
+        shelves.memory.at(i, contents.memory[i].title, body);
+    }
+    shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.events.size(); ++i) {
+        writeSearchText(contents.events[i], body);
+        shelves.events.at(i, contents.events[i].summary, body);
+    }
+    shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.projects.size(); ++i)
+        shelves.projects.at(i, contents.projects[i].name, contents.projects[i].purpose);
+    shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.actions.size(); ++i) {
+        writeSearchText(contents.actions[i], body);
+        shelves.actions.at(i, contents.actions[i].title, body);
+    }
+}
+
+std::string VaultSearch::searchText(const OrvelEvent& event) {
+    std::string out;
+    writeSearchText(event, out);
+    return out;
+}
+
+std::string VaultSearch::searchText(const NextAction& action) {
+    std::string out;
+    writeSearchText(action, out);
+    return out;
+}
+
+std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultContents& contents,
+                                        const Similarities& meaning, double meaningFloor, bool includeSuperseded,
+                                        Instant now, std::int64_t limit) {
+    const auto q = prepared(query);
+    if (!q) return {};
+    auto use = contents.searchTexts.use();
+    auto& kept = use.shelves();
+    CachedShelves shelves{{kept.notes}, {kept.memory}, {kept.events}, {kept.projects}, {kept.actions}};
+    return searchIn(*q, contents, shelves, meaning, meaningFloor, includeSuperseded, now, limit);
+}
+
+std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultSearchIndex& index,
+                                        const Similarities& meaning, double meaningFloor, bool includeSuperseded,
+                                        Instant now, std::int64_t limit) {
+    const auto q = prepared(query);
+    if (!q) return {};
+    const auto& kept = index.shelves();
+    IndexedShelves shelves{{kept.notes}, {kept.memory}, {kept.events}, {kept.projects}, {kept.actions}};
+    return searchIn(*q, index.contents(), shelves, meaning, meaningFloor, includeSuperseded, now, limit);
 }
 
 }  // namespace orvel

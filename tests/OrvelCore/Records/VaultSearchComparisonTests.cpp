@@ -1,6 +1,7 @@
-// The Vault search keeps folded texts between searches; these tests hold it
-// to the straightforward search (VaultSearchReference) on random Vaults,
-// hit for hit, as records change under the same snapshot.
+// The Vault search keeps folded texts between searches, with a snapshot or
+// in an index made from one; these tests hold it to the straightforward
+// search (VaultSearchReference) on random Vaults, hit for hit, as records
+// change under the same snapshot and over an index of each state.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "OrvelCore/Records/VaultSearch.h"
+#include "OrvelCore/Records/VaultSearchIndex.h"
 #include "OrvelCore/Support/Text.h"
 #include "Support/FixedClock.h"
 #include "Support/RecordSamples.h"
@@ -180,6 +182,10 @@ void expectSame(const Search& s, const VaultContents& c, unsigned seed) {
     const auto expected =
         referenceSearch(s.query, c, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
     EXPECT_EQ(found, expected) << "seed " << seed << ", query \"" << s.query << "\"";
+    const VaultSearchIndex index(std::make_shared<const VaultContents>(c));
+    const auto indexed =
+        VaultSearch::run(s.query, index, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
+    EXPECT_EQ(indexed, expected) << "index, seed " << seed << ", query \"" << s.query << "\"";
 }
 
 TEST(VaultSearchComparison, AgreesWithTheStraightforwardSearchOnRandomVaults) {
@@ -245,13 +251,18 @@ TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
         expected.push_back(
             referenceSearch(s.query, contents, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit));
     }
+    // Two threads over the snapshot, two over an index of it.
+    const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
     std::vector<std::vector<std::vector<SearchHit>>> found(4);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < found.size(); ++t)
         threads.emplace_back([&, t] {
             for (const auto& s : searches)
-                found[t].push_back(VaultSearch::run(s.query, contents, s.meaning, VaultSearch::defaultMeaningFloor,
-                                                    s.includeSuperseded, now, s.limit));
+                found[t].push_back(t % 2 ? VaultSearch::run(s.query, index, s.meaning, VaultSearch::defaultMeaningFloor,
+                                                            s.includeSuperseded, now, s.limit)
+                                         : VaultSearch::run(s.query, contents, s.meaning,
+                                                            VaultSearch::defaultMeaningFloor, s.includeSuperseded, now,
+                                                            s.limit));
         });
     for (auto& thread : threads) thread.join();
     for (const auto& results : found) EXPECT_EQ(results, expected);
