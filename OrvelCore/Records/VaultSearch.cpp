@@ -112,9 +112,10 @@ struct Candidate {
 };
 
 // A title that holds the phrase, or every word, settles a record's literal
-// score: nothing a body adds can beat it.
+// score: nothing a body adds can beat it. So does a body that holds the
+// phrase: every word somewhere scores less.
 static_assert(titleScores[0] > bodyScores[3] && everyTokenInTitle > bodyScores[3] &&
-              bodyScores[3] > everyTokenSomewhere);
+              bodyScores[0] > everyTokenSomewhere);
 constexpr double bestFromBody = bodyScores[3];
 
 template <class Text>
@@ -124,19 +125,6 @@ double titleScore(const PreparedQuery& q, const Text& title) {
     if (q.tokens.size() >= 2 &&
         std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) { return title.contains(t); }))
         score = std::max(score, everyTokenInTitle);
-    return score;
-}
-
-// The literal score of a record whose title holds neither the phrase nor
-// every word: the phrase in its body, or every word somewhere.
-template <class Text>
-double bodyScore(const PreparedQuery& q, const Text& title, const Text& body) {
-    const auto grade = body.grade(q.phrase);
-    double score = grade ? bodyScores[*grade] : 0;
-    if (q.tokens.size() >= 2 && std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) {
-            return title.contains(t) || body.contains(t);
-        }))
-        score = std::max(score, everyTokenSomewhere);
     return score;
 }
 
@@ -239,38 +227,89 @@ struct CachedShelf {
     void arrange(std::size_t count, IdAt idAt) {
         shelf.arrange(count, idAt);
     }
-    const SearchText& title(std::size_t i, std::string_view text) { return shelf.title(i, text); }
+    template <class TitleText>
+    const SearchText& title(std::size_t i, TitleText&& text) {
+        return shelf.title(i, text());
+    }
     template <class BodyText>
     const SearchText& body(std::size_t i, BodyText&& text) {
         return shelf.body(i, text());
     }
+    const Instant& date(std::size_t, const Instant& recordDate) const { return recordDate; }
+    bool titleMayScore(std::size_t) const { return true; }
+    bool isCurrent(std::size_t, const MemoryRecord& record) const { return record.isCurrent(); }
 };
 struct CachedShelves {
     CachedShelf notes, memory, events, projects, actions;
 };
 
+// Per needle of a query (the phrase, then each word), which texts of a
+// field hold its folded bytes; worked out in one pass over the field.
+struct Holding {
+    const PreparedQuery* q = nullptr;
+    std::vector<std::vector<char>> marks;
+
+    std::vector<char> mayScore;  // holds the phrase's bytes, or every word's
+
+    Holding(const PreparedQuery& query, const VaultSearchIndex::Field& field) : q(&query) {
+        marks.push_back(field.holding(query.phrase.folded()));
+        mayScore = marks.front();
+        // The words are looked for in a title only when there are several.
+        if (query.tokens.size() >= 2) {
+            for (const auto& t : query.tokens) marks.push_back(field.holding(t.folded()));
+            for (std::size_t i = 0; i < mayScore.size(); ++i) {
+                bool every = true;
+                for (std::size_t k = 1; every && k < marks.size(); ++k) every = marks[k][i] != 0;
+                mayScore[i] = static_cast<char>(mayScore[i] != 0 || every);
+            }
+        }
+    }
+    bool holds(std::size_t i, const Needle& needle) const {
+        const auto n = &needle == &q->phrase ? 0 : static_cast<std::size_t>(&needle - q->tokens.data()) + 1;
+        return marks[n][i] != 0;
+    }
+};
+
 // A text of an index: graded only when its folded bytes hold the needle's.
 struct IndexedText {
     const VaultSearchIndex::Field* field;
+    const Holding* holding;  // none: the text's own bytes are searched
     std::size_t i;
+    bool mayContain(const Needle& needle) const {
+        return holding ? holding->holds(i, needle) : field->mayContain(i, needle.folded());
+    }
     std::optional<int> grade(const Needle& needle) const {
-        if (!field->mayContain(i, needle.folded())) return std::nullopt;
+        if (!mayContain(needle)) return std::nullopt;
         return field->at(i).grade(needle);
     }
     bool contains(const Needle& needle) const {
-        return field->mayContain(i, needle.folded()) && field->at(i).contains(needle);
+        if (!mayContain(needle)) return false;
+        const auto& text = field->at(i);
+        return (text.isBytewise() && needle.isBytewise()) || text.contains(needle);
     }
 };
 // The folded texts of an index, which match its snapshot as they stand.
+// Every title is read, so the titles holding each needle are found in one
+// pass; a body is read only where needed.
 struct IndexedShelf {
     const VaultSearchIndex::Shelf& shelf;
+    Holding titles;
+    IndexedShelf(const VaultSearchIndex::Shelf& s, const PreparedQuery& q) : shelf(s), titles(q, s.titles) {}
     template <class IdAt>
     void arrange(std::size_t, IdAt) {}
-    IndexedText title(std::size_t i, std::string_view) const { return {&shelf.titles, i}; }
+    template <class TitleText>
+    IndexedText title(std::size_t i, TitleText&&) const {
+        return {&shelf.titles, &titles, i};
+    }
     template <class BodyText>
     IndexedText body(std::size_t i, BodyText&&) const {
-        return {&shelf.bodies, i};
+        return {&shelf.bodies, nullptr, i};
     }
+    // Kept beside the texts, so that a record passed over is not read.
+    const Instant& date(std::size_t i, const Instant&) const { return shelf.dates[i]; }
+    // False where a title cannot score: its bytes hold neither the phrase nor every word.
+    bool titleMayScore(std::size_t i) const { return titles.mayScore[i] != 0; }
+    bool isCurrent(std::size_t i, const MemoryRecord&) const { return shelf.isCurrent[i] != 0; }
 };
 struct IndexedShelves {
     IndexedShelf notes, memory, events, projects, actions;
@@ -301,16 +340,29 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         if (literal > 0) add(Candidate{kind, index, true, literalWeight * literal + recency(date, now), date});
     };
     // Record i's literal score. Its body is read only when its title does
-    // not settle the score, and only while `highest()`, the score the body
-    // could bring it at best, could still reach the hits found so far;
-    // nothing when it could not.
+    // not settle the score, and only while `highest(literal)`, the score the
+    // body could bring it at best, could still reach the hits found so far;
+    // nothing when it could not. The body is searched for the phrase first;
+    // where it does not hold it, only every word somewhere is left, and the
+    // words are looked for only while that could still reach the hits.
     std::string body;  // the body of a record whose body is made of parts
-    auto literalOf = [&](auto& shelf, std::size_t i, std::string_view titleText, auto&& highest,
+    // `ceiling` is a bound on `highest` that reads nothing of the record.
+    auto literalOf = [&](auto& shelf, std::size_t i, auto&& titleText, double ceiling, auto&& highest,
                          auto&& bodyText) -> std::optional<double> {
-        const auto title = shelf.title(i, titleText);
-        if (const auto literal = titleScore(q, title); literal > 0) return literal;
-        if (bar.isFull() && bar.rulesOut(highest())) return std::nullopt;
-        return bodyScore(q, title, shelf.body(i, bodyText));
+        const auto& title = shelf.title(i, titleText);
+        if (shelf.titleMayScore(i))
+            if (const auto literal = titleScore(q, title); literal > 0) return literal;
+        auto rulesOut = [&](double best) {
+            return bar.isFull() && (bar.rulesOut(literalWeight * best + ceiling) || bar.rulesOut(highest(best)));
+        };
+        if (rulesOut(bestFromBody)) return std::nullopt;
+        const auto& text = shelf.body(i, bodyText);
+        if (const auto grade = text.grade(q.phrase)) return bodyScores[*grade];
+        if (q.tokens.size() < 2) return 0.0;
+        if (rulesOut(everyTokenSomewhere)) return std::nullopt;
+        const bool everyWord = std::all_of(q.tokens.begin(), q.tokens.end(),
+                                           [&](const Needle& t) { return title.contains(t) || text.contains(t); });
+        return everyWord ? everyTokenSomewhere : 0.0;
     };
 
     // A memory record's similarity, as it counts beside a literal match.
@@ -322,30 +374,49 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
     };
     // Literal or not, a memory record's score: 0.7 x literal + recency +
     // 0.15 x similarity, halved once superseded.
-    auto memoryScore = [&](const MemoryRecord& record, double literal, double similarity) {
-        double score = (literal > 0 ? literalWeight * literal : 0) + recency(record.updatedAt, now) +
-                       meaningWeight * similarity;
-        if (!record.isCurrent()) score *= supersededFactor;
+    auto memoryScore = [&](double recencyScore, bool isCurrent, double literal, double similarity) {
+        double score = (literal > 0 ? literalWeight * literal : 0) + recencyScore + meaningWeight * similarity;
+        if (!isCurrent) score *= supersededFactor;
         return score;
+    };
+    // The most recency and similarity can add to a record's literal score.
+    double highestSimilarity = 0;
+    for (const auto& [id, similarity] : meaning)
+        if (similarity > highestSimilarity) highestSimilarity = similarity;
+    const double recencyCeiling = recencyBonus;
+    const double memoryCeiling = recencyBonus + meaningWeight * highestSimilarity;
+    // A record's recency, worked out once and only when asked for.
+    struct LazyRecency {
+        Instant date, now;
+        double value = -1;
+        double operator()() {
+            if (value < 0) value = recency(date, now);
+            return value;
+        }
     };
 
     shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.notes.size(); ++i) {
         const auto& note = contents.notes[i];
+        const auto& date = shelves.notes.date(i, note.updatedAt);
         const auto literal = literalOf(
-            shelves.notes, i, note.title, [&] { return literalWeight * bestFromBody + recency(note.updatedAt, now); },
+            shelves.notes, i, [&]() -> std::string_view { return note.title; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
             [&]() -> std::string_view { return note.body; });
-        if (literal) literalHit(Candidate::note, i, *literal, note.updatedAt);
+        if (literal) literalHit(Candidate::note, i, *literal, date);
     }
 
     shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.memory.size(); ++i) {
         const auto& record = contents.memory[i];
-        if (!record.isCurrent() && !includeSuperseded) continue;
+        const bool isCurrent = shelves.memory.isCurrent(i, record);
+        if (!isCurrent && !includeSuperseded) continue;
+        const auto& date = shelves.memory.date(i, record.updatedAt);
+        LazyRecency rec{date, now};
         double similarity = similarityOf(record);
         const auto literal = literalOf(
-            shelves.memory, i, record.title,
-            [&] { return memoryScore(record, bestFromBody, std::isnan(similarity) ? 0 : similarity); },
+            shelves.memory, i, [&]() -> std::string_view { return record.title; }, memoryCeiling,
+            [&](double best) { return memoryScore(rec(), isCurrent, best, std::isnan(similarity) ? 0 : similarity); },
             [&]() -> std::string_view {
                 record.writeSearchableText(body);
                 return body;
@@ -361,7 +432,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
             similarity = 0;
         }
         if (!isLiteral && !(similarity >= meaningFloor)) continue;
-        add(Candidate{Candidate::memory, i, isLiteral, memoryScore(record, *literal, similarity), record.updatedAt});
+        add(Candidate{Candidate::memory, i, isLiteral, memoryScore(rec(), isCurrent, *literal, similarity), date});
     }
 
     // Journal entries may hold anything that happened, so they are always
@@ -369,37 +440,40 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
     shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.events.size(); ++i) {
         const auto& event = contents.events[i];
+        const auto& date = shelves.events.date(i, event.occurredAt);
         const auto literal = literalOf(
-            shelves.events, i, event.summary,
-            [&] { return literalWeight * bestFromBody + recency(event.occurredAt, now); },
+            shelves.events, i, [&]() -> std::string_view { return event.summary; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
             [&]() -> std::string_view {
                 writeSearchText(event, body);
                 return body;
             });
-        if (literal) literalHit(Candidate::event, i, *literal, event.occurredAt);
+        if (literal) literalHit(Candidate::event, i, *literal, date);
     }
 
     shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.projects.size(); ++i) {
         const auto& project = contents.projects[i];
+        const auto& date = shelves.projects.date(i, project.modifiedAt);
         const auto literal = literalOf(
-            shelves.projects, i, project.name,
-            [&] { return literalWeight * bestFromBody + recency(project.modifiedAt, now); },
+            shelves.projects, i, [&]() -> std::string_view { return project.name; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
             [&]() -> std::string_view { return project.purpose; });
-        if (literal) literalHit(Candidate::project, i, *literal, project.modifiedAt);
+        if (literal) literalHit(Candidate::project, i, *literal, date);
     }
 
     shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
     for (std::size_t i = 0; i < contents.actions.size(); ++i) {
         const auto& action = contents.actions[i];
+        const auto& date = shelves.actions.date(i, action.modifiedAt);
         const auto literal = literalOf(
-            shelves.actions, i, action.title,
-            [&] { return literalWeight * bestFromBody + recency(action.modifiedAt, now); },
+            shelves.actions, i, [&]() -> std::string_view { return action.title; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
             [&]() -> std::string_view {
                 writeSearchText(action, body);
                 return body;
             });
-        if (literal) literalHit(Candidate::action, i, *literal, action.modifiedAt);
+        if (literal) literalHit(Candidate::action, i, *literal, date);
     }
 
     // Best first: literal hits, then by score, date and identifier, and
@@ -501,7 +575,7 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultSearc
     const auto q = prepared(query);
     if (!q) return {};
     const auto& kept = index.shelves();
-    IndexedShelves shelves{{kept.notes}, {kept.memory}, {kept.events}, {kept.projects}, {kept.actions}};
+    IndexedShelves shelves{{kept.notes, *q}, {kept.memory, *q}, {kept.events, *q}, {kept.projects, *q}, {kept.actions, *q}};
     return searchIn(*q, index.contents(), shelves, meaning, meaningFloor, includeSuperseded, now, limit);
 }
 

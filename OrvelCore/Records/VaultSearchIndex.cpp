@@ -1,6 +1,8 @@
 #include "OrvelCore/Records/VaultSearchIndex.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 
 #include "OrvelCore/Records/VaultSearch.h"
 
@@ -10,6 +12,24 @@ void VaultSearchIndex::Field::add(std::string_view text) {
     texts_.emplace_back(text);
     bytes_.append(texts_.back().folded());
     ends_.push_back(bytes_.size());
+}
+
+std::vector<char> VaultSearchIndex::Field::holding(std::string_view folded) const {
+    std::vector<char> out(ends_.size(), folded.empty() ? 1 : 0);
+    if (folded.empty()) return out;
+    const std::string_view all(bytes_);
+    std::size_t from = 0;
+    auto text = ends_.begin();
+    for (auto at = all.find(folded); at != std::string_view::npos; at = all.find(folded, from)) {
+        // The text the bytes start in (an empty text holds none).
+        text = std::upper_bound(text, ends_.end(), at);
+        if (at + folded.size() <= *text) out[static_cast<std::size_t>(text - ends_.begin())] = 1;
+        // Found in this text, or running past its end from here on: the
+        // rest of it adds nothing.
+        from = *text;
+        if (++text == ends_.end()) break;
+    }
+    return out;
 }
 
 void VaultSearchIndex::Field::shrink() {
@@ -23,9 +43,22 @@ VaultSearchIndex::VaultSearchIndex(std::shared_ptr<const VaultContents> contents
     const auto& c = *contents_;
     auto fill = [](Shelf& shelf, const auto& records, auto&& title, auto&& body) {
         std::string scratch;
+        shelf.dates.reserve(records.size());
+        shelf.isCurrent.reserve(records.size());
         for (const auto& record : records) {
             shelf.titles.add(title(record));
             shelf.bodies.add(body(record, scratch));
+            using Record = std::decay_t<decltype(record)>;
+            if constexpr (std::is_same_v<Record, Note> || std::is_same_v<Record, MemoryRecord>)
+                shelf.dates.push_back(record.updatedAt);
+            else if constexpr (std::is_same_v<Record, OrvelEvent>)
+                shelf.dates.push_back(record.occurredAt);
+            else
+                shelf.dates.push_back(record.modifiedAt);
+            if constexpr (std::is_same_v<Record, MemoryRecord>)
+                shelf.isCurrent.push_back(record.isCurrent() ? 1 : 0);
+            else
+                shelf.isCurrent.push_back(1);
         }
         shelf.titles.shrink();
         shelf.bodies.shrink();

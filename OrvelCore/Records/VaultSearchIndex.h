@@ -30,6 +30,9 @@ public:
             return folded.size() <= ends_[i] - start &&
                    std::string_view(bytes_).substr(start, ends_[i] - start).find(folded) != std::string_view::npos;
         }
+        // Per text, 1 where its folded bytes hold `folded`: one pass over
+        // the block.
+        std::vector<char> holding(std::string_view folded) const;
         const SearchText& at(std::size_t i) const { return texts_[i]; }
         std::size_t size() const { return texts_.size(); }
 
@@ -41,6 +44,8 @@ public:
 
     struct Shelf {
         Field titles, bodies;
+        std::vector<Instant> dates;    // each record's, as the search ranks by it
+        std::vector<char> isCurrent;   // memory: not superseded; others: 1
     };
     struct Shelves {
         Shelf notes, memory, events, projects, actions;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -177,14 +178,17 @@ Search randomSearch(RandomVault& r, const VaultContents& c) {
             limits[r.uniform(0, 5)]};
 }
 
-void expectSame(const Search& s, const VaultContents& c, unsigned seed) {
+// Over the snapshot, and over an index of it as it stands (one made here
+// when none is given).
+void expectSame(const Search& s, const VaultContents& c, unsigned seed, const VaultSearchIndex* index = nullptr) {
     const auto found = VaultSearch::run(s.query, c, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
     const auto expected =
         referenceSearch(s.query, c, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
     EXPECT_EQ(found, expected) << "seed " << seed << ", query \"" << s.query << "\"";
-    const VaultSearchIndex index(std::make_shared<const VaultContents>(c));
+    std::optional<VaultSearchIndex> made;
+    if (!index) index = &made.emplace(std::make_shared<const VaultContents>(c));
     const auto indexed =
-        VaultSearch::run(s.query, index, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
+        VaultSearch::run(s.query, *index, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
     EXPECT_EQ(indexed, expected) << "index, seed " << seed << ", query \"" << s.query << "\"";
 }
 
@@ -193,7 +197,8 @@ TEST(VaultSearchComparison, AgreesWithTheStraightforwardSearchOnRandomVaults) {
         RandomVault r(seed);
         auto contents = r.vault();
         for (int round = 0; round < 3; ++round) {
-            for (int i = 0; i < 8; ++i) expectSame(randomSearch(r, contents), contents, seed);
+            const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+            for (int i = 0; i < 8; ++i) expectSame(randomSearch(r, contents), contents, seed, &index);
             r.change(contents);
         }
         // A copy starts without the folded texts, and an assigned snapshot
@@ -237,6 +242,24 @@ TEST(VaultSearchComparison, GradesAgreeCharacterByCharacter) {
         const Search s{std::string(c.needle) + " " + c.needle, {}, false, 60};
         expectSame(s, contents, 0);
     }
+}
+
+TEST(VaultSearchComparison, AnIndexFindsBytesOnlyWithinOneText) {
+    // The folded texts lie back to back: bytes that run from one text into
+    // the next, or past empty texts, are in neither.
+    VaultSearchIndex::Field field;
+    for (const char* text : {"xbo", "", "ard", "BOARD", "", "board", "boar", "d"}) field.add(text);
+    EXPECT_EQ(field.holding("board"), (std::vector<char>{0, 0, 0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(field.holding("d"), (std::vector<char>{0, 0, 1, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(field.holding("xboard"), (std::vector<char>(8, 0)));
+
+    VaultContents contents;
+    for (const char* title : {"xbo", "ard board", "boar", "d", "Board pack"}) {
+        contents.notes.push_back(sampleNote(title, "pack of boar"));
+        contents.notes.back().updatedAt = now;
+    }
+    for (const char* query : {"board", "d", "boar d", "board pack", "pack board", "ard b"})
+        expectSame(Search{query, {}, false, 60}, contents, 0);
 }
 
 TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
