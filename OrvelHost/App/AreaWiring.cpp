@@ -6,10 +6,13 @@ namespace orvel {
 // what an earlier one put in the parts.
 void wireAreas(OrvelApp::Parts& parts) {
     wireToday(parts);
+    wireNotifications(parts);
     wireReviews(parts);
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);
+    wireCompanies(parts);
+    wireProviders(parts);
     wireWidget(parts);
 }
 
