@@ -3,11 +3,11 @@
 // proportions, for a common word, a phrase of three words and a word found
 // nowhere. The baseline is the floor of any search that reads every record
 // once: a plain byte-for-byte find of the query in each title and body, with
-// no folding, grading, scoring or snippets. A search keeps each record's
-// folded texts with the snapshot, so the figures are of searches after the
-// first. The first search after a snapshot is read is measured on its own,
-// as is preparing the snapshot, which folds every record where the snapshot
-// is read.
+// no folding, grading, scoring or snippets. The searches run as the app's
+// do, over an index made where the snapshot is read (VaultSearchIndex); the
+// first search over a fresh index is measured on its own, as is making the
+// index. The search over a bare snapshot, which checks every record against
+// the folded texts it keeps, is measured beside them ("snapshot").
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,6 +17,7 @@
 
 #include "BaselineReporter.h"
 #include "OrvelCore/Records/VaultSearch.h"
+#include "OrvelCore/Records/VaultSearchIndex.h"
 
 namespace {
 
@@ -108,21 +109,36 @@ const VaultContents& contents(int thousands) {
     return thousands == 12 ? small : large;
 }
 
-void search(benchmark::State& state, int thousands, std::string query) {
-    const auto& c = contents(thousands);
+// Indexes of the snapshots above, made once.
+const VaultSearchIndex& index(int thousands) {
+    static const VaultSearchIndex small(std::make_shared<const VaultContents>(contents(12)));
+    static const VaultSearchIndex large(std::make_shared<const VaultContents>(contents(100)));
+    return thousands == 12 ? small : large;
+}
+
+template <class Searched>
+void searchOver(benchmark::State& state, const Searched& searched, std::size_t count, const std::string& query) {
     const VaultSearch::Similarities none;
     std::size_t hits = 0;
     // One search first, as the owner's first one is measured on its own.
-    benchmark::DoNotOptimize(
-        VaultSearch::run(query, c, none, VaultSearch::defaultMeaningFloor, false, now, VaultSearch::defaultLimit));
+    benchmark::DoNotOptimize(VaultSearch::run(query, searched, none, VaultSearch::defaultMeaningFloor, false, now,
+                                              VaultSearch::defaultLimit));
     for (auto _ : state) {
-        auto found = VaultSearch::run(query, c, none, VaultSearch::defaultMeaningFloor, false, now,
+        auto found = VaultSearch::run(query, searched, none, VaultSearch::defaultMeaningFloor, false, now,
                                       VaultSearch::defaultLimit);
         hits = found.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["hits"] = static_cast<double>(hits);
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.count()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+
+void search(benchmark::State& state, int thousands, std::string query) {
+    searchOver(state, index(thousands), contents(thousands).count(), query);
+}
+
+void searchSnapshot(benchmark::State& state, int thousands, std::string query) {
+    searchOver(state, contents(thousands), contents(thousands).count(), query);
 }
 
 void byteScan(benchmark::State& state, int thousands, std::string query) {
@@ -141,17 +157,14 @@ void byteScan(benchmark::State& state, int thousands, std::string query) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.count()));
 }
 
-// The first search over a snapshot just read. Whoever reads the snapshot
-// prepares it there, off the screen's thread (VaultSearch::prepare), so the
-// first search finds every record's folded texts ready.
+// The first search over an index just made where the snapshot was read
+// (off the screen's thread), its memory not yet touched by a search.
 constexpr int firstSearches = 5;
 void firstSearch(benchmark::State& state, int thousands) {
     const VaultSearch::Similarities none;
     for (auto _ : state) {
         state.PauseTiming();
-        // A copy starts without folded texts.
-        auto fresh = std::make_unique<VaultContents>(contents(thousands));
-        VaultSearch::prepare(*fresh);
+        auto fresh = std::make_unique<VaultSearchIndex>(std::make_shared<const VaultContents>(contents(thousands)));
         state.ResumeTiming();
         auto found = VaultSearch::run("board", *fresh, none, VaultSearch::defaultMeaningFloor, false, now,
                                       VaultSearch::defaultLimit);
@@ -162,15 +175,17 @@ void firstSearch(benchmark::State& state, int thousands) {
     }
 }
 
-// Preparing a snapshot just read: every record's title and body folded.
-void preparing(benchmark::State& state, int thousands) {
+// Making the index of a snapshot just read: every record's title and body folded.
+void indexing(benchmark::State& state, int thousands) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto fresh = std::make_unique<VaultContents>(contents(thousands));
+        auto snapshot = std::make_shared<const VaultContents>(contents(thousands));
         state.ResumeTiming();
-        VaultSearch::prepare(*fresh);
+        auto made = std::make_unique<VaultSearchIndex>(snapshot);
+        benchmark::DoNotOptimize(made);
         state.PauseTiming();
-        fresh.reset();
+        made.reset();
+        snapshot.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(contents(thousands).count()));
@@ -186,6 +201,12 @@ void registerAll() {
             benchmark::RegisterBenchmark(baselineName(name, "byte scan").c_str(), byteScan, thousands,
                                          std::string(query))
                 ->Unit(benchmark::kMillisecond);
+            const std::string bare = "VaultSearch " + std::to_string(thousands) + "k snapshot/\"" + query + "\"";
+            benchmark::RegisterBenchmark(bare.c_str(), searchSnapshot, thousands, std::string(query))
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(baselineName(bare, "byte scan").c_str(), byteScan, thousands,
+                                         std::string(query))
+                ->Unit(benchmark::kMillisecond);
         }
     }
     for (int thousands : {12, 100}) {
@@ -197,11 +218,11 @@ void registerAll() {
         benchmark::RegisterBenchmark(baselineName(first, "byte scan").c_str(), byteScan, thousands,
                                      std::string("board"))
             ->Unit(benchmark::kMillisecond);
-        const std::string prepare = "VaultSearch " + size + " preparing the snapshot";
-        benchmark::RegisterBenchmark(prepare.c_str(), preparing, thousands)
+        const std::string made = "VaultSearch " + size + " making the index";
+        benchmark::RegisterBenchmark(made.c_str(), indexing, thousands)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
-        benchmark::RegisterBenchmark(baselineName(prepare, "byte scan").c_str(), byteScan, thousands,
+        benchmark::RegisterBenchmark(baselineName(made, "byte scan").c_str(), byteScan, thousands,
                                      std::string("board"))
             ->Unit(benchmark::kMillisecond);
     }

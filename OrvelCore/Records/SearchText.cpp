@@ -15,25 +15,58 @@ SearchText::Needle::Needle(std::string_view text) {
 }
 
 SearchText::SearchText(std::string_view text) : source_(text) {
+    // Plain ASCII without carriage returns: every byte is a character of its
+    // own (CR LF is the one pair of ASCII bytes that makes one character),
+    // folded to its lower case.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\r';
+    });
+    if (plain) {
+        folded_.resize(text.size());
+        isWordCharacter_.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            folded_[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            isWordCharacter_[i] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        }
+        return;
+    }
+
+    // Otherwise character by character, as text::foldedWithMap folds: an
+    // ASCII character to its lower case, any other through the text services,
+    // each folded character mapped back to the one it came from.
     const auto original = text::graphemes(text);
     isWordCharacter_.reserve(original.size());
-    for (const auto& character : original) isWordCharacter_.push_back(text::isLetterOrNumber(character));
-
-    auto f = text::foldedWithMap(text);
-    folded_ = std::move(f.text);
-    const auto count = f.characters.size();
-    if (count != folded_.size()) {
-        starts_.reserve(count + 1);
-        std::size_t start = 0;
-        for (const auto& character : f.characters) {
-            starts_.push_back(start);
-            start += character.size();
+    std::vector<std::size_t> originalCharacter;
+    originalCharacter.reserve(original.size());
+    std::vector<std::size_t> starts;
+    starts.reserve(original.size() + 1);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        const auto& character = original[i];
+        isWordCharacter_.push_back(text::isLetterOrNumber(character));
+        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+            const char c = character[0];
+            starts.push_back(folded_.size());
+            folded_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            originalCharacter.push_back(i);
+            continue;
         }
-        starts_.push_back(start);
+        const auto f = text::folded(character);
+        // A folded character can become several (ß → ss); each maps back.
+        for (const auto& piece : text::graphemes(f)) {
+            starts.push_back(folded_.size());
+            folded_ += piece;
+            originalCharacter.push_back(i);
+        }
+    }
+    const auto count = originalCharacter.size();
+    if (count != folded_.size()) {
+        starts.push_back(folded_.size());
+        starts_ = std::move(starts);
     }
     bool identity = count == original.size();
-    for (std::size_t i = 0; identity && i < count; ++i) identity = f.originalCharacter[i] == i;
-    if (!identity) original_ = std::move(f.originalCharacter);
+    for (std::size_t i = 0; identity && i < count; ++i) identity = originalCharacter[i] == i;
+    if (!identity) original_ = std::move(originalCharacter);
 }
 
 bool SearchText::isFirstOfOriginal(std::size_t folded) const {

@@ -20,6 +20,10 @@ public:
     public:
         explicit Needle(std::string_view text);
         bool isEmpty() const { return ends_.empty(); }
+        // Its folded bytes: a text without them holds no occurrence.
+        std::string_view folded() const { return folded_; }
+        // Every folded character is one byte.
+        bool isBytewise() const { return !ends_.empty() && ends_.size() == folded_.size(); }
 
     private:
         friend class SearchText;
@@ -32,6 +36,11 @@ public:
 
     // The text it was made from.
     const std::string& source() const { return source_; }
+    // The folded text, whose bytes every occurrence is made of.
+    std::string_view folded() const { return folded_; }
+    // Every folded character is one byte: a bytewise needle occurs exactly
+    // where its bytes do.
+    bool isBytewise() const { return starts_.empty(); }
     // The number of the text's own characters.
     std::size_t characterCount() const { return isWordCharacter_.size(); }
 

@@ -7,6 +7,7 @@
 
 #include "OrvelCore/Records/SearchQuery.h"
 #include "OrvelCore/Records/SearchText.h"
+#include "OrvelCore/Records/VaultSearchIndex.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -111,29 +112,19 @@ struct Candidate {
 };
 
 // A title that holds the phrase, or every word, settles a record's literal
-// score: nothing a body adds can beat it.
+// score: nothing a body adds can beat it. So does a body that holds the
+// phrase: every word somewhere scores less.
 static_assert(titleScores[0] > bodyScores[3] && everyTokenInTitle > bodyScores[3] &&
-              bodyScores[3] > everyTokenSomewhere);
+              bodyScores[0] > everyTokenSomewhere);
 constexpr double bestFromBody = bodyScores[3];
 
-double titleScore(const PreparedQuery& q, const SearchText& title) {
+template <class Text>
+double titleScore(const PreparedQuery& q, const Text& title) {
     const auto grade = title.grade(q.phrase);
     double score = grade ? titleScores[*grade] : 0;
     if (q.tokens.size() >= 2 &&
         std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) { return title.contains(t); }))
         score = std::max(score, everyTokenInTitle);
-    return score;
-}
-
-// The literal score of a record whose title holds neither the phrase nor
-// every word: the phrase in its body, or every word somewhere.
-double bodyScore(const PreparedQuery& q, const SearchText& title, const SearchText& body) {
-    const auto grade = body.grade(q.phrase);
-    double score = grade ? bodyScores[*grade] : 0;
-    if (q.tokens.size() >= 2 && std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) {
-            return title.contains(t) || body.contains(t);
-        }))
-        score = std::max(score, everyTokenSomewhere);
     return score;
 }
 
@@ -220,6 +211,307 @@ const std::string& bodyOf(const Candidate& c, const VaultContents& contents, std
     return scratch;
 }
 
+std::optional<PreparedQuery> prepared(std::string_view query) {
+    const SearchQuery parsed(query);
+    if (!parsed.isUsable()) return std::nullopt;
+    PreparedQuery q{Needle(parsed.phrase), {}};
+    for (const auto& t : parsed.tokens) q.tokens.emplace_back(t);
+    return q;
+}
+
+// The folded texts kept with a snapshot: lined up with its records and
+// checked against their texts on every search, folded again where changed.
+struct CachedShelf {
+    SearchTextCache::Shelf& shelf;
+    template <class IdAt>
+    void arrange(std::size_t count, IdAt idAt) {
+        shelf.arrange(count, idAt);
+    }
+    template <class TitleText>
+    const SearchText& title(std::size_t i, TitleText&& text) {
+        return shelf.title(i, text());
+    }
+    template <class BodyText>
+    const SearchText& body(std::size_t i, BodyText&& text) {
+        return shelf.body(i, text());
+    }
+    const Instant& date(std::size_t, const Instant& recordDate) const { return recordDate; }
+    bool titleMayScore(std::size_t) const { return true; }
+    bool isCurrent(std::size_t, const MemoryRecord& record) const { return record.isCurrent(); }
+};
+struct CachedShelves {
+    CachedShelf notes, memory, events, projects, actions;
+};
+
+// Per needle of a query (the phrase, then each word), which texts of a
+// field hold its folded bytes; worked out in one pass over the field.
+struct Holding {
+    const PreparedQuery* q = nullptr;
+    std::vector<std::vector<char>> marks;
+
+    std::vector<char> mayScore;  // holds the phrase's bytes, or every word's
+
+    Holding(const PreparedQuery& query, const VaultSearchIndex::Field& field) : q(&query) {
+        marks.push_back(field.holding(query.phrase.folded()));
+        mayScore = marks.front();
+        // The words are looked for in a title only when there are several.
+        if (query.tokens.size() >= 2) {
+            for (const auto& t : query.tokens) marks.push_back(field.holding(t.folded()));
+            for (std::size_t i = 0; i < mayScore.size(); ++i) {
+                bool every = true;
+                for (std::size_t k = 1; every && k < marks.size(); ++k) every = marks[k][i] != 0;
+                mayScore[i] = static_cast<char>(mayScore[i] != 0 || every);
+            }
+        }
+    }
+    bool holds(std::size_t i, const Needle& needle) const {
+        const auto n = &needle == &q->phrase ? 0 : static_cast<std::size_t>(&needle - q->tokens.data()) + 1;
+        return marks[n][i] != 0;
+    }
+};
+
+// A text of an index: graded only when its folded bytes hold the needle's.
+struct IndexedText {
+    const VaultSearchIndex::Field* field;
+    const Holding* holding;  // none: the text's own bytes are searched
+    std::size_t i;
+    bool mayContain(const Needle& needle) const {
+        return holding ? holding->holds(i, needle) : field->mayContain(i, needle.folded());
+    }
+    std::optional<int> grade(const Needle& needle) const {
+        if (!mayContain(needle)) return std::nullopt;
+        return field->at(i).grade(needle);
+    }
+    bool contains(const Needle& needle) const {
+        if (!mayContain(needle)) return false;
+        const auto& text = field->at(i);
+        return (text.isBytewise() && needle.isBytewise()) || text.contains(needle);
+    }
+};
+// The folded texts of an index, which match its snapshot as they stand.
+// Every title is read, so the titles holding each needle are found in one
+// pass; a body is read only where needed.
+struct IndexedShelf {
+    const VaultSearchIndex::Shelf& shelf;
+    Holding titles;
+    IndexedShelf(const VaultSearchIndex::Shelf& s, const PreparedQuery& q) : shelf(s), titles(q, s.titles) {}
+    template <class IdAt>
+    void arrange(std::size_t, IdAt) {}
+    template <class TitleText>
+    IndexedText title(std::size_t i, TitleText&&) const {
+        return {&shelf.titles, &titles, i};
+    }
+    template <class BodyText>
+    IndexedText body(std::size_t i, BodyText&&) const {
+        return {&shelf.bodies, nullptr, i};
+    }
+    // Kept beside the texts, so that a record passed over is not read.
+    const Instant& date(std::size_t i, const Instant&) const { return shelf.dates[i]; }
+    // False where a title cannot score: its bytes hold neither the phrase nor every word.
+    bool titleMayScore(std::size_t i) const { return titles.mayScore[i] != 0; }
+    bool isCurrent(std::size_t i, const MemoryRecord&) const { return shelf.isCurrent[i] != 0; }
+};
+struct IndexedShelves {
+    IndexedShelf notes, memory, events, projects, actions;
+};
+
+template <class Shelves>
+std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& contents, Shelves& shelves,
+                                const VaultSearch::Similarities& meaning, double meaningFloor,
+                                bool includeSuperseded, Instant now, std::int64_t limit) {
+    // No more hits than records.
+    const auto wanted = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(contents.count())));
+    if (wanted == 0) return {};
+
+    // Each record's texts are folded once and kept with the snapshot; a
+    // search reads the folded texts and makes hits only of those returned.
+    // A record's title is read first: a title match settles its score. Once
+    // `wanted` records are found, a record whose body could at best bring
+    // it a lower score than all of them is passed over unread.
+    std::vector<Candidate> candidates;
+    Bar bar(wanted);
+    auto add = [&](const Candidate& c) {
+        candidates.push_back(c);
+        if (c.isLiteral) bar.add(c.score);
+    };
+    // The score of a record found by its words: 0.7 x literal + recency.
+    auto literalHit = [&](Candidate::Kind kind, std::size_t index, double literal, Instant date) {
+        if (literal > 0) add(Candidate{kind, index, true, literalWeight * literal + recency(date, now), date});
+    };
+    // Record i's literal score. Its body is read only when its title does
+    // not settle the score, and only while `highest(literal)`, the score the
+    // body could bring it at best, could still reach the hits found so far;
+    // nothing when it could not. The body is searched for the phrase first;
+    // where it does not hold it, only every word somewhere is left, and the
+    // words are looked for only while that could still reach the hits.
+    std::string body;  // the body of a record whose body is made of parts
+    // `ceiling` is a bound on `highest` that reads nothing of the record.
+    auto literalOf = [&](auto& shelf, std::size_t i, auto&& titleText, double ceiling, auto&& highest,
+                         auto&& bodyText) -> std::optional<double> {
+        const auto& title = shelf.title(i, titleText);
+        if (shelf.titleMayScore(i))
+            if (const auto literal = titleScore(q, title); literal > 0) return literal;
+        auto rulesOut = [&](double best) {
+            return bar.isFull() && (bar.rulesOut(literalWeight * best + ceiling) || bar.rulesOut(highest(best)));
+        };
+        if (rulesOut(bestFromBody)) return std::nullopt;
+        const auto& text = shelf.body(i, bodyText);
+        if (const auto grade = text.grade(q.phrase)) return bodyScores[*grade];
+        if (q.tokens.size() < 2) return 0.0;
+        if (rulesOut(everyTokenSomewhere)) return std::nullopt;
+        const bool everyWord = std::all_of(q.tokens.begin(), q.tokens.end(),
+                                           [&](const Needle& t) { return title.contains(t) || text.contains(t); });
+        return everyWord ? everyTokenSomewhere : 0.0;
+    };
+
+    // A memory record's similarity, as it counts beside a literal match.
+    auto similarityOf = [&](const MemoryRecord& record) {
+        double similarity = 0;
+        if (!meaning.empty())
+            if (auto it = meaning.find(record.id); it != meaning.end()) similarity = it->second;
+        return similarity;
+    };
+    // Literal or not, a memory record's score: 0.7 x literal + recency +
+    // 0.15 x similarity, halved once superseded.
+    auto memoryScore = [&](double recencyScore, bool isCurrent, double literal, double similarity) {
+        double score = (literal > 0 ? literalWeight * literal : 0) + recencyScore + meaningWeight * similarity;
+        if (!isCurrent) score *= supersededFactor;
+        return score;
+    };
+    // The most recency and similarity can add to a record's literal score.
+    double highestSimilarity = 0;
+    for (const auto& [id, similarity] : meaning)
+        if (similarity > highestSimilarity) highestSimilarity = similarity;
+    const double recencyCeiling = recencyBonus;
+    const double memoryCeiling = recencyBonus + meaningWeight * highestSimilarity;
+    // A record's recency, worked out once and only when asked for.
+    struct LazyRecency {
+        Instant date, now;
+        double value = -1;
+        double operator()() {
+            if (value < 0) value = recency(date, now);
+            return value;
+        }
+    };
+
+    shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.notes.size(); ++i) {
+        const auto& note = contents.notes[i];
+        const auto& date = shelves.notes.date(i, note.updatedAt);
+        const auto literal = literalOf(
+            shelves.notes, i, [&]() -> std::string_view { return note.title; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+            [&]() -> std::string_view { return note.body; });
+        if (literal) literalHit(Candidate::note, i, *literal, date);
+    }
+
+    shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.memory.size(); ++i) {
+        const auto& record = contents.memory[i];
+        const bool isCurrent = shelves.memory.isCurrent(i, record);
+        if (!isCurrent && !includeSuperseded) continue;
+        const auto& date = shelves.memory.date(i, record.updatedAt);
+        LazyRecency rec{date, now};
+        double similarity = similarityOf(record);
+        const auto literal = literalOf(
+            shelves.memory, i, [&]() -> std::string_view { return record.title; }, memoryCeiling,
+            [&](double best) { return memoryScore(rec(), isCurrent, best, std::isnan(similarity) ? 0 : similarity); },
+            [&]() -> std::string_view {
+                record.writeSearchableText(body);
+                return body;
+            });
+        // Passed over: even as a literal hit it would not rank.
+        if (!literal) continue;
+        const bool isLiteral = *literal > 0;
+        // A similarity that is not a number never qualifies and counts for
+        // nothing beside a literal match: it would make the score, and the
+        // ordering, meaningless.
+        if (std::isnan(similarity)) {
+            if (!isLiteral) continue;
+            similarity = 0;
+        }
+        if (!isLiteral && !(similarity >= meaningFloor)) continue;
+        add(Candidate{Candidate::memory, i, isLiteral, memoryScore(rec(), isCurrent, *literal, similarity), date});
+    }
+
+    // Journal entries may hold anything that happened, so they are always
+    // treated as restricted (see the hits made below).
+    shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.events.size(); ++i) {
+        const auto& event = contents.events[i];
+        const auto& date = shelves.events.date(i, event.occurredAt);
+        const auto literal = literalOf(
+            shelves.events, i, [&]() -> std::string_view { return event.summary; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+            [&]() -> std::string_view {
+                writeSearchText(event, body);
+                return body;
+            });
+        if (literal) literalHit(Candidate::event, i, *literal, date);
+    }
+
+    shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.projects.size(); ++i) {
+        const auto& project = contents.projects[i];
+        const auto& date = shelves.projects.date(i, project.modifiedAt);
+        const auto literal = literalOf(
+            shelves.projects, i, [&]() -> std::string_view { return project.name; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+            [&]() -> std::string_view { return project.purpose; });
+        if (literal) literalHit(Candidate::project, i, *literal, date);
+    }
+
+    shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
+    for (std::size_t i = 0; i < contents.actions.size(); ++i) {
+        const auto& action = contents.actions[i];
+        const auto& date = shelves.actions.date(i, action.modifiedAt);
+        const auto literal = literalOf(
+            shelves.actions, i, [&]() -> std::string_view { return action.title; }, recencyCeiling,
+            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+            [&]() -> std::string_view {
+                writeSearchText(action, body);
+                return body;
+            });
+        if (literal) literalHit(Candidate::action, i, *literal, date);
+    }
+
+    // Best first: literal hits, then by score, date and identifier, and
+    // last by the order the records were met in. Identifiers compare by
+    // scalar values of their composed form (UTF-8 byte order is scalar
+    // order) and are worked out only for the ties that need them.
+    std::vector<std::optional<std::string>> ids(candidates.size());
+    auto idOf = [&](std::size_t i) -> const std::string& {
+        if (!ids[i]) ids[i] = composed(target(candidates[i], contents).identifier());
+        return *ids[i];
+    };
+    std::vector<std::size_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto keep =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(candidates.size())));
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const auto& x = candidates[a];
+                          const auto& y = candidates[b];
+                          if (x.isLiteral != y.isLiteral) return x.isLiteral;
+                          if (x.score != y.score) return x.score > y.score;
+                          if (x.date != y.date) return x.date > y.date;
+                          if (const auto c = idOf(a).compare(idOf(b)); c != 0) return c < 0;
+                          // The order the records come in the snapshot.
+                          if (x.kind != y.kind) return x.kind < y.kind;
+                          return x.index < y.index;
+                      });
+
+    std::vector<SearchHit> out;
+    out.reserve(keep);
+    for (std::size_t i = 0; i < keep; ++i) {
+        const auto& c = candidates[order[i]];
+        out.push_back(hit(c, contents));
+        out.back().snippet = snippet(bodyOf(c, contents, body), q);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<int> VaultSearch::matchGrade(std::string_view needle, std::string_view haystack) {
@@ -269,169 +561,22 @@ std::string VaultSearch::searchText(const NextAction& action) {
 std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultContents& contents,
                                         const Similarities& meaning, double meaningFloor, bool includeSuperseded,
                                         Instant now, std::int64_t limit) {
-    const SearchQuery parsed(query);
-    if (!parsed.isUsable()) return {};
-    PreparedQuery q{Needle(parsed.phrase), {}};
-    for (const auto& t : parsed.tokens) q.tokens.emplace_back(t);
-
-    // No more hits than records.
-    const auto wanted = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(contents.count())));
-    if (wanted == 0) return {};
-
-    // Each record's texts are folded once and kept with the snapshot; a
-    // search reads the folded texts and makes hits only of those returned.
-    // A record's title is read first: a title match settles its score. Once
-    // `wanted` records are found, a record whose body could at best bring
-    // it a lower score than all of them is passed over unread.
+    const auto q = prepared(query);
+    if (!q) return {};
     auto use = contents.searchTexts.use();
-    auto& shelves = use.shelves();
-    std::vector<Candidate> candidates;
-    Bar bar(wanted);
-    auto add = [&](const Candidate& c) {
-        candidates.push_back(c);
-        if (c.isLiteral) bar.add(c.score);
-    };
-    // The score of a record found by its words: 0.7 x literal + recency.
-    auto literalHit = [&](Candidate::Kind kind, std::size_t index, double literal, Instant date) {
-        if (literal > 0) add(Candidate{kind, index, true, literalWeight * literal + recency(date, now), date});
-    };
-    // Record i's literal score. Its body is read only when its title does
-    // not settle the score, and only while `highest()`, the score the body
-    // could bring it at best, could still reach the hits found so far;
-    // nothing when it could not.
-    std::string body;  // the body of a record whose body is made of parts
-    auto literalOf = [&](SearchTextCache::Shelf& shelf, std::size_t i, std::string_view titleText,
-                         auto&& highest, auto&& bodyText) -> std::optional<double> {
-        const auto& title = shelf.title(i, titleText);
-        if (const auto literal = titleScore(q, title); literal > 0) return literal;
-        if (bar.isFull() && bar.rulesOut(highest())) return std::nullopt;
-        return bodyScore(q, title, shelf.body(i, bodyText()));
-    };
+    auto& kept = use.shelves();
+    CachedShelves shelves{{kept.notes}, {kept.memory}, {kept.events}, {kept.projects}, {kept.actions}};
+    return searchIn(*q, contents, shelves, meaning, meaningFloor, includeSuperseded, now, limit);
+}
 
-    // A memory record's similarity, as it counts beside a literal match.
-    auto similarityOf = [&](const MemoryRecord& record) {
-        double similarity = 0;
-        if (!meaning.empty())
-            if (auto it = meaning.find(record.id); it != meaning.end()) similarity = it->second;
-        return similarity;
-    };
-    // Literal or not, a memory record's score: 0.7 x literal + recency +
-    // 0.15 x similarity, halved once superseded.
-    auto memoryScore = [&](const MemoryRecord& record, double literal, double similarity) {
-        double score = (literal > 0 ? literalWeight * literal : 0) + recency(record.updatedAt, now) +
-                       meaningWeight * similarity;
-        if (!record.isCurrent()) score *= supersededFactor;
-        return score;
-    };
-
-    shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.notes.size(); ++i) {
-        const auto& note = contents.notes[i];
-        const auto literal = literalOf(
-            shelves.notes, i, note.title, [&] { return literalWeight * bestFromBody + recency(note.updatedAt, now); },
-            [&]() -> std::string_view { return note.body; });
-        if (literal) literalHit(Candidate::note, i, *literal, note.updatedAt);
-    }
-
-    shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.memory.size(); ++i) {
-        const auto& record = contents.memory[i];
-        if (!record.isCurrent() && !includeSuperseded) continue;
-        double similarity = similarityOf(record);
-        const auto literal = literalOf(
-            shelves.memory, i, record.title,
-            [&] { return memoryScore(record, bestFromBody, std::isnan(similarity) ? 0 : similarity); },
-            [&]() -> std::string_view {
-                record.writeSearchableText(body);
-                return body;
-            });
-        // Passed over: even as a literal hit it would not rank.
-        if (!literal) continue;
-        const bool isLiteral = *literal > 0;
-        // A similarity that is not a number never qualifies and counts for
-        // nothing beside a literal match: it would make the score, and the
-        // ordering, meaningless.
-        if (std::isnan(similarity)) {
-            if (!isLiteral) continue;
-            similarity = 0;
-        }
-        if (!isLiteral && !(similarity >= meaningFloor)) continue;
-        add(Candidate{Candidate::memory, i, isLiteral, memoryScore(record, *literal, similarity), record.updatedAt});
-    }
-
-    // Journal entries may hold anything that happened, so they are always
-    // treated as restricted (see the hits made below).
-    shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.events.size(); ++i) {
-        const auto& event = contents.events[i];
-        const auto literal = literalOf(
-            shelves.events, i, event.summary,
-            [&] { return literalWeight * bestFromBody + recency(event.occurredAt, now); },
-            [&]() -> std::string_view {
-                writeSearchText(event, body);
-                return body;
-            });
-        if (literal) literalHit(Candidate::event, i, *literal, event.occurredAt);
-    }
-
-    shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.projects.size(); ++i) {
-        const auto& project = contents.projects[i];
-        const auto literal = literalOf(
-            shelves.projects, i, project.name,
-            [&] { return literalWeight * bestFromBody + recency(project.modifiedAt, now); },
-            [&]() -> std::string_view { return project.purpose; });
-        if (literal) literalHit(Candidate::project, i, *literal, project.modifiedAt);
-    }
-
-    shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.actions.size(); ++i) {
-        const auto& action = contents.actions[i];
-        const auto literal = literalOf(
-            shelves.actions, i, action.title,
-            [&] { return literalWeight * bestFromBody + recency(action.modifiedAt, now); },
-            [&]() -> std::string_view {
-                writeSearchText(action, body);
-                return body;
-            });
-        if (literal) literalHit(Candidate::action, i, *literal, action.modifiedAt);
-    }
-
-    // Best first: literal hits, then by score, date and identifier, and
-    // last by the order the records were met in. Identifiers compare by
-    // scalar values of their composed form (UTF-8 byte order is scalar
-    // order) and are worked out only for the ties that need them.
-    std::vector<std::optional<std::string>> ids(candidates.size());
-    auto idOf = [&](std::size_t i) -> const std::string& {
-        if (!ids[i]) ids[i] = composed(target(candidates[i], contents).identifier());
-        return *ids[i];
-    };
-    std::vector<std::size_t> order(candidates.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto keep =
-        static_cast<std::size_t>(std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(candidates.size())));
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
-                      [&](std::size_t a, std::size_t b) {
-                          const auto& x = candidates[a];
-                          const auto& y = candidates[b];
-                          if (x.isLiteral != y.isLiteral) return x.isLiteral;
-                          if (x.score != y.score) return x.score > y.score;
-                          if (x.date != y.date) return x.date > y.date;
-                          if (const auto c = idOf(a).compare(idOf(b)); c != 0) return c < 0;
-                          // The order the records come in the snapshot.
-                          if (x.kind != y.kind) return x.kind < y.kind;
-                          return x.index < y.index;
-                      });
-
-    std::vector<SearchHit> out;
-    out.reserve(keep);
-    for (std::size_t i = 0; i < keep; ++i) {
-        const auto& c = candidates[order[i]];
-        out.push_back(hit(c, contents));
-        out.back().snippet = snippet(bodyOf(c, contents, body), q);
-    }
-    return out;
+std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultSearchIndex& index,
+                                        const Similarities& meaning, double meaningFloor, bool includeSuperseded,
+                                        Instant now, std::int64_t limit) {
+    const auto q = prepared(query);
+    if (!q) return {};
+    const auto& kept = index.shelves();
+    IndexedShelves shelves{{kept.notes, *q}, {kept.memory, *q}, {kept.events, *q}, {kept.projects, *q}, {kept.actions, *q}};
+    return searchIn(*q, index.contents(), shelves, meaning, meaningFloor, includeSuperseded, now, limit);
 }
 
 }  // namespace orvel

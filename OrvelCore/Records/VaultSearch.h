@@ -12,12 +12,16 @@
 
 namespace orvel {
 
+class VaultSearchIndex;
+
 // Finds notes, memory, journal events, projects and tasks by their words
 // (case- and accent-blind, graded by where they fall) and memory also by
 // meaning, through similarities the caller computed. Its results depend on
-// its arguments alone; to answer as the owner types, it keeps each record's
-// folded texts with the snapshot (VaultContents::searchTexts) and folds a
-// record again only once its texts change.
+// its arguments alone. To answer as the owner types it searches folded
+// texts: those of an index made where the snapshot is read
+// (VaultSearchIndex, the quick way), or those it keeps with a snapshot
+// (VaultContents::searchTexts), checked against the records on every
+// search and folded again once their texts change.
 struct VaultSearch {
     static constexpr std::int64_t defaultLimit = 60;
     static constexpr double defaultMeaningFloor = 0.62;
@@ -26,6 +30,11 @@ struct VaultSearch {
 
     // The best hits, best first, at most `limit` (a negative limit is 0).
     static std::vector<SearchHit> run(std::string_view query, const VaultContents& contents,
+                                      const Similarities& meaning, double meaningFloor, bool includeSuperseded,
+                                      Instant now, std::int64_t limit);
+    // The same over an index's snapshot, which its folded texts match as
+    // they stand: nothing is checked or folded.
+    static std::vector<SearchHit> run(std::string_view query, const VaultSearchIndex& index,
                                       const Similarities& meaning, double meaningFloor, bool includeSuperseded,
                                       Instant now, std::int64_t limit);
 

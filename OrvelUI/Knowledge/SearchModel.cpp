@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Records/SearchQuery.h"
 #include "OrvelCore/Records/VaultSearch.h"
+#include "OrvelCore/Records/VaultSearchIndex.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelIntelligence/Context/SemanticIndex.h"
 
@@ -54,6 +55,7 @@ void SearchModel::attach(std::shared_ptr<NoteRepository> notes, std::shared_ptr<
     tasks_ = std::move(tasks);
     semantics_ = std::move(semantics);
     contents_.reset();
+    index_.reset();
     ++readGeneration_;  // a read of the stores before is not this Vault's
 }
 
@@ -61,12 +63,13 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
     const auto generation = ++readGeneration_;
     if (!isConnected()) {
         contents_.reset();
+        index_.reset();
         mutate([](SearchState& s) { s.coverage.reset(); });
         if (then) then();
         return;
     }
     struct Read {
-        std::optional<VaultContents> contents;
+        std::shared_ptr<const VaultSearchIndex> index;  // and the snapshot it holds
         std::int64_t count = 0;
         std::exception_ptr error;
     };
@@ -100,7 +103,9 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
                 contents.projects = projectsRead.get();
                 contents.actions = actionsRead.get();
                 read->count = countRead.get();
-                read->contents = std::move(contents);
+                // Folded here, off the screen thread, once for every search.
+                read->index =
+                    std::make_shared<const VaultSearchIndex>(std::make_shared<const VaultContents>(std::move(contents)));
             } catch (...) {
                 stopping = true;
                 read->error = std::current_exception();
@@ -110,8 +115,8 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
         [this, alive = alive_, read, generation, now, then = std::move(then)] {
             if (!*alive) return;
             if (generation == readGeneration_) {
-                if (read->contents) {
-                    auto& c = *read->contents;
+                if (read->index) {
+                    const auto& c = read->index->contents();
                     SearchCoverage coverage{
                         .notes = static_cast<std::int64_t>(c.notes.size()),
                         .memory = static_cast<std::int64_t>(c.memory.size()),
@@ -122,10 +127,12 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
                         .usedMeaning = false,
                         .readAt = now,
                     };
-                    contents_ = std::make_shared<VaultContents>(std::move(c));
+                    contents_ = read->index->snapshot();
+                    index_ = read->index;
                     mutate([&](SearchState& s) { s.coverage = coverage; });
                 } else {
                     contents_.reset();
+                    index_.reset();
                     OrvelFailure failure{
                         .kind = FailureKind::localService,
                         .severity = FailureSeverity::blocked,
@@ -162,25 +169,26 @@ void SearchModel::search(Instant now) {
     };
     if (text::trimmed(q).empty()) return show(SearchPhase::idle);
     if (!SearchQuery(q).isUsable()) return show(SearchPhase::tooShort);
-    if (!contents_)
+    if (!index_)
         return show(SearchPhase::unavailable, {},
                     isConnected() ? "Orvel has not read the Vault yet. Try again in a moment."
                                   : "The Vault is not open, so there is nothing to search yet.");
 
+    auto index = index_;
     auto snapshot = contents_;
     show(SearchPhase::results,
-         VaultSearch::run(q, *snapshot, {}, meaningFloor, state().includeSuperseded, now, resultLimit));
+         VaultSearch::run(q, *index, {}, meaningFloor, state().includeSuperseded, now, resultLimit));
     if (!semantics_) return;
 
     auto similarities = std::make_shared<VaultSearch::Similarities>();
     executor_->run([semantics = semantics_, snapshot, q, similarities] {
         *similarities = semantics->similarities(q, snapshot->memory);
     },
-                   [this, alive = alive_, snapshot, q, similarities, now] {
+                   [this, alive = alive_, index, q, similarities, now] {
                        if (!*alive) return;
                        // A newer query's results are never replaced by an older pass.
                        if (state().query != q || similarities->empty()) return;
-                       auto hits = VaultSearch::run(q, *snapshot, *similarities, meaningFloor,
+                       auto hits = VaultSearch::run(q, *index, *similarities, meaningFloor,
                                                     state().includeSuperseded, now, resultLimit);
                        mutate([&](SearchState& s) {
                            s.phase = SearchPhase::results;

@@ -21,6 +21,7 @@
 namespace orvel {
 
 class SemanticIndex;
+class VaultSearchIndex;
 
 // What the last successful read of the Vault holds.
 struct SearchCoverage {
@@ -58,10 +59,10 @@ struct SearchState {
 // by words, then memory once more by shared wording through the index. It
 // only reads.
 //
-// Lives on the screen thread. The word pass runs there on the snapshot (the
-// snapshot keeps its folded texts between searches); the reads and the
-// wording pass run through the executor, and a wording pass whose query has
-// changed since is dropped.
+// Lives on the screen thread. The word pass runs there over an index of the
+// snapshot, made with the read so that the first search is as quick as the
+// rest; the reads and the wording pass run through the executor, and a
+// wording pass whose query has changed since is dropped.
 class SearchModel final : public Observable<SearchState> {
 public:
     static constexpr std::int64_t journalWindow = 2000;
@@ -100,7 +101,8 @@ private:
     std::shared_ptr<JournalRepository> journal_;
     std::shared_ptr<TaskRepository> tasks_;
     std::shared_ptr<SemanticIndex> semantics_;
-    std::shared_ptr<VaultContents> contents_;
+    std::shared_ptr<const VaultContents> contents_;
+    std::shared_ptr<const VaultSearchIndex> index_;  // of contents_
     std::uint64_t readGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

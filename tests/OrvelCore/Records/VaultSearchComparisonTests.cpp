@@ -1,14 +1,17 @@
-// The Vault search keeps folded texts between searches; these tests hold it
-// to the straightforward search (VaultSearchReference) on random Vaults,
-// hit for hit, as records change under the same snapshot.
+// The Vault search keeps folded texts between searches, with a snapshot or
+// in an index made from one; these tests hold it to the straightforward
+// search (VaultSearchReference) on random Vaults, hit for hit, as records
+// change under the same snapshot and over an index of each state.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "OrvelCore/Records/VaultSearch.h"
+#include "OrvelCore/Records/VaultSearchIndex.h"
 #include "OrvelCore/Support/Text.h"
 #include "Support/FixedClock.h"
 #include "Support/RecordSamples.h"
@@ -175,11 +178,18 @@ Search randomSearch(RandomVault& r, const VaultContents& c) {
             limits[r.uniform(0, 5)]};
 }
 
-void expectSame(const Search& s, const VaultContents& c, unsigned seed) {
+// Over the snapshot, and over an index of it as it stands (one made here
+// when none is given).
+void expectSame(const Search& s, const VaultContents& c, unsigned seed, const VaultSearchIndex* index = nullptr) {
     const auto found = VaultSearch::run(s.query, c, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
     const auto expected =
         referenceSearch(s.query, c, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
     EXPECT_EQ(found, expected) << "seed " << seed << ", query \"" << s.query << "\"";
+    std::optional<VaultSearchIndex> made;
+    if (!index) index = &made.emplace(std::make_shared<const VaultContents>(c));
+    const auto indexed =
+        VaultSearch::run(s.query, *index, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit);
+    EXPECT_EQ(indexed, expected) << "index, seed " << seed << ", query \"" << s.query << "\"";
 }
 
 TEST(VaultSearchComparison, AgreesWithTheStraightforwardSearchOnRandomVaults) {
@@ -187,7 +197,8 @@ TEST(VaultSearchComparison, AgreesWithTheStraightforwardSearchOnRandomVaults) {
         RandomVault r(seed);
         auto contents = r.vault();
         for (int round = 0; round < 3; ++round) {
-            for (int i = 0; i < 8; ++i) expectSame(randomSearch(r, contents), contents, seed);
+            const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+            for (int i = 0; i < 8; ++i) expectSame(randomSearch(r, contents), contents, seed, &index);
             r.change(contents);
         }
         // A copy starts without the folded texts, and an assigned snapshot
@@ -233,6 +244,24 @@ TEST(VaultSearchComparison, GradesAgreeCharacterByCharacter) {
     }
 }
 
+TEST(VaultSearchComparison, AnIndexFindsBytesOnlyWithinOneText) {
+    // The folded texts lie back to back: bytes that run from one text into
+    // the next, or past empty texts, are in neither.
+    VaultSearchIndex::Field field;
+    for (const char* text : {"xbo", "", "ard", "BOARD", "", "board", "boar", "d"}) field.add(text);
+    EXPECT_EQ(field.holding("board"), (std::vector<char>{0, 0, 0, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(field.holding("d"), (std::vector<char>{0, 0, 1, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(field.holding("xboard"), (std::vector<char>(8, 0)));
+
+    VaultContents contents;
+    for (const char* title : {"xbo", "ard board", "boar", "d", "Board pack"}) {
+        contents.notes.push_back(sampleNote(title, "pack of boar"));
+        contents.notes.back().updatedAt = now;
+    }
+    for (const char* query : {"board", "d", "boar d", "board pack", "pack board", "ard b"})
+        expectSame(Search{query, {}, false, 60}, contents, 0);
+}
+
 TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
     RandomVault r(7);
     auto contents = r.vault();
@@ -245,13 +274,18 @@ TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
         expected.push_back(
             referenceSearch(s.query, contents, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit));
     }
+    // Two threads over the snapshot, two over an index of it.
+    const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
     std::vector<std::vector<std::vector<SearchHit>>> found(4);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < found.size(); ++t)
         threads.emplace_back([&, t] {
             for (const auto& s : searches)
-                found[t].push_back(VaultSearch::run(s.query, contents, s.meaning, VaultSearch::defaultMeaningFloor,
-                                                    s.includeSuperseded, now, s.limit));
+                found[t].push_back(t % 2 ? VaultSearch::run(s.query, index, s.meaning, VaultSearch::defaultMeaningFloor,
+                                                            s.includeSuperseded, now, s.limit)
+                                         : VaultSearch::run(s.query, contents, s.meaning,
+                                                            VaultSearch::defaultMeaningFloor, s.includeSuperseded, now,
+                                                            s.limit));
         });
     for (auto& thread : threads) thread.join();
     for (const auto& results : found) EXPECT_EQ(results, expected);

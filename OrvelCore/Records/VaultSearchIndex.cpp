@@ -1,0 +1,92 @@
+#include "OrvelCore/Records/VaultSearchIndex.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <type_traits>
+
+#include "OrvelCore/Records/VaultSearch.h"
+
+namespace orvel {
+
+void VaultSearchIndex::Field::add(std::string_view text) {
+    texts_.emplace_back(text);
+    bytes_.append(texts_.back().folded());
+    ends_.push_back(bytes_.size());
+}
+
+std::vector<char> VaultSearchIndex::Field::holding(std::string_view folded) const {
+    std::vector<char> out(ends_.size(), folded.empty() ? 1 : 0);
+    if (folded.empty()) return out;
+    const std::string_view all(bytes_);
+    std::size_t from = 0;
+    auto text = ends_.begin();
+    for (auto at = all.find(folded); at != std::string_view::npos; at = all.find(folded, from)) {
+        // The text the bytes start in (an empty text holds none).
+        text = std::upper_bound(text, ends_.end(), at);
+        if (at + folded.size() <= *text) out[static_cast<std::size_t>(text - ends_.begin())] = 1;
+        // Found in this text, or running past its end from here on: the
+        // rest of it adds nothing.
+        from = *text;
+        if (++text == ends_.end()) break;
+    }
+    return out;
+}
+
+void VaultSearchIndex::Field::shrink() {
+    bytes_.shrink_to_fit();
+    ends_.shrink_to_fit();
+    texts_.shrink_to_fit();
+}
+
+VaultSearchIndex::VaultSearchIndex(std::shared_ptr<const VaultContents> contents) : contents_(std::move(contents)) {
+    if (!contents_) throw std::invalid_argument("A search index needs a snapshot.");
+    const auto& c = *contents_;
+    auto fill = [](Shelf& shelf, const auto& records, auto&& title, auto&& body) {
+        std::string scratch;
+        shelf.dates.reserve(records.size());
+        shelf.isCurrent.reserve(records.size());
+        for (const auto& record : records) {
+            shelf.titles.add(title(record));
+            shelf.bodies.add(body(record, scratch));
+            using Record = std::decay_t<decltype(record)>;
+            if constexpr (std::is_same_v<Record, Note> || std::is_same_v<Record, MemoryRecord>)
+                shelf.dates.push_back(record.updatedAt);
+            else if constexpr (std::is_same_v<Record, OrvelEvent>)
+                shelf.dates.push_back(record.occurredAt);
+            else
+                shelf.dates.push_back(record.modifiedAt);
+            if constexpr (std::is_same_v<Record, MemoryRecord>)
+                shelf.isCurrent.push_back(record.isCurrent() ? 1 : 0);
+            else
+                shelf.isCurrent.push_back(1);
+        }
+        shelf.titles.shrink();
+        shelf.bodies.shrink();
+    };
+    fill(
+        shelves_.notes, c.notes, [](const Note& n) -> std::string_view { return n.title; },
+        [](const Note& n, std::string&) -> std::string_view { return n.body; });
+    fill(
+        shelves_.memory, c.memory, [](const MemoryRecord& m) -> std::string_view { return m.title; },
+        [](const MemoryRecord& m, std::string& scratch) -> std::string_view {
+            m.writeSearchableText(scratch);
+            return scratch;
+        });
+    fill(
+        shelves_.events, c.events, [](const OrvelEvent& e) -> std::string_view { return e.summary; },
+        [](const OrvelEvent& e, std::string& scratch) -> std::string_view {
+            scratch = VaultSearch::searchText(e);
+            return scratch;
+        });
+    fill(
+        shelves_.projects, c.projects, [](const Project& p) -> std::string_view { return p.name; },
+        [](const Project& p, std::string&) -> std::string_view { return p.purpose; });
+    fill(
+        shelves_.actions, c.actions, [](const NextAction& a) -> std::string_view { return a.title; },
+        [](const NextAction& a, std::string& scratch) -> std::string_view {
+            scratch = VaultSearch::searchText(a);
+            return scratch;
+        });
+}
+
+}  // namespace orvel
