@@ -31,6 +31,7 @@
 #include "OrvelUI/Shell/Views/QtFilePicking.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "OrvelUI/Today/BriefModel.h"
+#include "OrvelUI/Today/FocusSessionModel.h"
 #include "OrvelUI/Today/Views/TodayView.h"
 
 namespace orvel {
@@ -46,6 +47,8 @@ void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
+// Focus blocks and music, meeting preparation and the miss ledger.
+void wireFocus(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
@@ -110,6 +113,20 @@ struct OrvelApp::Parts {
     TranscriptCapture* transcriptCapture = nullptr;
     // Run with the office directory after each company edit that was saved.
     std::vector<std::function<void(const OfficeDirectory&)>> onOfficesChanged;
+
+    // ---- Focus ----
+    // The owner's focus block, one for the app (set by the Focus wiring,
+    // which runs before Notifications). Lives on the screen thread: ask
+    // `running(now)` before a delivery and call `noteWithheld` for each
+    // interruption held back because of it.
+    std::shared_ptr<FocusSessionModel> focusSession;
+    // Called on the screen thread after every start and every end of a
+    // focus block, once its journal entry is written (Notifications fills).
+    std::function<void()> focusChanged;
+    // The working hours a new focus block is judged against: the
+    // notifications model's delivery policy (Notifications fills). Until set,
+    // the stated day (08:00 to 18:00).
+    std::function<WorkingHours()> workingHours;
 
     // ---- Today ----
     // The day's brief, one for every screen that shows it (Today, the tray
