@@ -118,7 +118,10 @@ void wireFocus(OrvelApp::Parts& p) {
     area->player = std::make_unique<FocusMusicPlayer>(nullptr, p.executor);
     area->today = std::make_unique<FocusToday>(FocusToday::Wiring{
         *p.focusSession, *area->music, *area->player,
-        [](const std::string& link) { return QDesktopServices::openUrl(QUrl(QString::fromStdString(link))); },
+        [open = p.options.openLink](const std::string& link) {
+            if (open) return open(link);
+            return QDesktopServices::openUrl(QUrl(QString::fromStdString(link)));
+        },
         [&p] { return p.workingHours ? p.workingHours() : WorkingHours::stated(); }, p.options.clock,
         p.options.calendar});
     p.areaState.push_back(area);

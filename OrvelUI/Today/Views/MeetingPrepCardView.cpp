@@ -152,6 +152,7 @@ void MeetingPrepSlot::render() {
     std::function<void()> notes;
     if (onTakeNotes_) notes = [this, d = *dossier] { onTakeNotes_(d); };
     column_->addWidget(meetingPrepCard(card, std::move(notes)));
+    updateGeometry();
 }
 
 }  // namespace orvel::views

@@ -62,6 +62,10 @@ MissLedgerView::MissLedgerView(MissLedgerModel& model, BriefModel& briefs, std::
         b->setCheckable(true);
         b->setFixedWidth(100);
         b->setFont(views::font(text::footnote));
+        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; padding: 3px; } "
+                                        "QPushButton:checked { color: %4; background: %5; }")
+                             .arg(css(PaletteToken::textSecondary), css(PaletteToken::surface), css(PaletteToken::hairline),
+                                  css(PaletteToken::background), css(PaletteToken::gold)));
         QObject::connect(b, &QPushButton::clicked, this, [this, window] {
             if (model_.state().window == window) {
                 render();
@@ -98,7 +102,9 @@ MissLedgerView::MissLedgerView(MissLedgerModel& model, BriefModel& briefs, std::
     content_ = new QVBoxLayout(holder);
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(26);
-    centring->addWidget(holder, 1, Qt::AlignTop | Qt::AlignLeft);
+    centring->addStretch(1);
+    centring->addWidget(holder, 100);
+    centring->addStretch(1);
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 
