@@ -57,7 +57,6 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/Today/MeetingPrepBuilder.cpp
   OrvelUI/Today/MeetingPrepModel.cpp
   OrvelUI/Today/MeetingPrepCardPresenter.cpp
-  OrvelUI/Today/MissLedgerPresenter.cpp
   OrvelUI/Today/Views/FocusViews.cpp
   OrvelUI/Today/Views/MeetingPrepCardView.cpp
   OrvelUI/Today/Views/MissLedgerView.cpp
