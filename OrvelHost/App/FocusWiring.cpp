@@ -104,6 +104,8 @@ void wireFocus(OrvelApp::Parts& p) {
         record,
         [&p] {
             if (p.focusChanged) p.focusChanged();
+            // The day's rebuild writes the widget's snapshot with the block.
+            if (p.reloadBrief) p.reloadBrief();
         },
         p.scheduler, p.options.clock);
     p.areaState.push_back(p.focusSession);
