@@ -15,6 +15,7 @@
 
 #include "OrvelCore/Interruptions/DailyBrief.h"
 #include "OrvelCore/Interruptions/FocusSession.h"
+#include "OrvelCore/Interruptions/WorkingHours.h"
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
@@ -40,6 +41,9 @@ class SecretStore;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
+class NotificationsModel;
+class FocusSessionModel;
+class RulesModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -49,6 +53,8 @@ void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
 // Focus blocks and music, meeting preparation and the miss ledger.
 void wireFocus(OrvelApp::Parts& parts);
+// What may interrupt the owner, and the owner's rules.
+void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
@@ -114,20 +120,6 @@ struct OrvelApp::Parts {
     // Run with the office directory after each company edit that was saved.
     std::vector<std::function<void(const OfficeDirectory&)>> onOfficesChanged;
 
-    // ---- Focus ----
-    // The owner's focus block, one for the app (set by the Focus wiring,
-    // which runs before Notifications). Lives on the screen thread: ask
-    // `running(now)` before a delivery and call `noteWithheld` for each
-    // interruption held back because of it.
-    std::shared_ptr<FocusSessionModel> focusSession;
-    // Called on the screen thread after every start and every end of a
-    // focus block, once its journal entry is written (Notifications fills).
-    std::function<void()> focusChanged;
-    // The working hours a new focus block is judged against: the
-    // notifications model's delivery policy (Notifications fills). Until set,
-    // the stated day (08:00 to 18:00).
-    std::function<WorkingHours()> workingHours;
-
     // ---- Today ----
     // The day's brief, one for every screen that shows it (Today, the tray
     // panel, the miss ledger, the widget). Set by the Today wiring.
@@ -162,6 +154,19 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
+    // The working hours in force, from the owner's rules (Notifications);
+    // focus blocks are judged against them.
+    std::function<WorkingHours()> workingHours;
+    // The notifications and rules models (Notifications), for the setup
+    // reading: `isConnected`, `availability`, `permissionSentence`,
+    // `workingHours`, `lastFailure`.
+    std::shared_ptr<NotificationsModel> notificationsModel;
+    std::shared_ptr<RulesModel> rulesModel;
+    // The focus session model (Focus), which the notifications model asks
+    // whether a block is running; and what the Focus area calls from the
+    // model's `onChange`, after every start and end of a block.
+    std::shared_ptr<FocusSessionModel> focusSessions;
+    std::vector<std::function<void()>> onFocusChanged;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

@@ -7,6 +7,7 @@ namespace orvel {
 void wireAreas(OrvelApp::Parts& parts) {
     wireToday(parts);
     wireFocus(parts);
+    wireNotifications(parts);
     wireReviews(parts);
     wireProjects(parts);
     wirePeople(parts);

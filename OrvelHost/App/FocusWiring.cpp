@@ -98,18 +98,18 @@ void wireFocus(OrvelApp::Parts& p) {
 
     // The focus block. Its journal entries go through the services object's
     // writer (the screens' window follows); its changes reach the
-    // notifications side through `focusChanged` and the widget through
+    // notifications side through `onFocusChanged` and the widget through
     // `runningFocus`.
-    p.focusSession = std::make_shared<FocusSessionModel>(
+    p.focusSessions = std::make_shared<FocusSessionModel>(
         record,
         [&p] {
-            if (p.focusChanged) p.focusChanged();
+            for (const auto& changed : p.onFocusChanged) changed();
             // The day's rebuild writes the widget's snapshot with the block.
             if (p.reloadBrief) p.reloadBrief();
         },
         p.scheduler, p.options.clock);
-    p.areaState.push_back(p.focusSession);
-    p.runningFocus = [model = p.focusSession.get(), clock = p.options.clock] {
+    p.areaState.push_back(p.focusSessions);
+    p.runningFocus = [model = p.focusSessions.get(), clock = p.options.clock] {
         return model->running(clock->now());
     };
 
@@ -119,7 +119,7 @@ void wireFocus(OrvelApp::Parts& p) {
     area->music = std::make_unique<FocusMusicModel>(p.options.settings, record, p.options.clock);
     area->player = std::make_unique<FocusMusicPlayer>(nullptr, p.executor);
     area->today = std::make_unique<FocusToday>(FocusToday::Wiring{
-        *p.focusSession, *area->music, *area->player,
+        *p.focusSessions, *area->music, *area->player,
         [open = p.options.openLink](const std::string& link) {
             if (open) return open(link);
             return QDesktopServices::openUrl(QUrl(QString::fromStdString(link)));

@@ -129,6 +129,7 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"flag.fill", QStringLiteral("\u2691")},
         {"plus.circle", QStringLiteral("\u2295")},
         {"folder", QStringLiteral("\u25A4")},
+        {"bell.slash", QStringLiteral("\u2298")},
     };
     return glyphs;
 }

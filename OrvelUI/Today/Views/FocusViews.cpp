@@ -60,7 +60,11 @@ FocusCardView::FocusCardView(FocusToday& today, BriefModel& briefs, std::shared_
     subscriptions_.push_back(briefs_.subscribe([this](const auto&) { queueRender(); }));
     // The countdown and the face follow the clock: a lapsed block turns idle.
     ticker_->setInterval(15'000);
-    QObject::connect(ticker_, &QTimer::timeout, this, [this] { render(); });
+    // Only while shown: a card the column has let go of (hidden, waiting
+    // for its deferred delete) may outlive the models it reads.
+    QObject::connect(ticker_, &QTimer::timeout, this, [this] {
+        if (isVisible()) render();
+    });
     ticker_->start();
     render();
 }
