@@ -135,6 +135,11 @@ TEST_F(FocusViewsFixture, TheSettingsPaneSavesRefusesAndRemoves) {
     save->click();
     focusViewsSettle();
     EXPECT_TRUE(pane.findChild<QWidget*>(QStringLiteral("focusMusicSaved")));
+    if (const char* folder = std::getenv("ORVEL_TEST_SCREENSHOTS"); folder && *folder) {
+        pane.resize(640, 360);
+        focusViewsSettle();
+        pane.grab().save(QString::fromUtf8(folder) + QStringLiteral("/focus-pane.png"));
+    }
     auto* remove = pane.findChild<QPushButton*>(QStringLiteral("focusMusicRemove"));
     EXPECT_TRUE(remove->isVisible());
     remove->click();
