@@ -12,6 +12,8 @@ void wireAreas(OrvelApp::Parts& parts) {
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);
+    wireCompanies(parts);
+    wireProviders(parts);
     wireWidget(parts);
 }
 
