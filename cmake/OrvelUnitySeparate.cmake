@@ -66,4 +66,5 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelUI/Today/MissLedgerModelTests.cpp
   tests/OrvelUI/Today/MeetingPrepTests.cpp
   tests/OrvelUIViews/Today/FocusViewsTests.cpp
+  OrvelUI/Notifications/Views/NotificationSettingsPane.cpp
 )
