@@ -57,7 +57,6 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/Today/MeetingPrepBuilder.cpp
   OrvelUI/Today/MeetingPrepModel.cpp
   OrvelUI/Today/MeetingPrepCardPresenter.cpp
-  OrvelUI/Today/MissLedgerPresenter.cpp
   OrvelUI/Today/Views/FocusViews.cpp
   OrvelUI/Today/Views/MeetingPrepCardView.cpp
   OrvelUI/Today/Views/MissLedgerView.cpp
@@ -67,4 +66,5 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelUI/Today/MissLedgerModelTests.cpp
   tests/OrvelUI/Today/MeetingPrepTests.cpp
   tests/OrvelUIViews/Today/FocusViewsTests.cpp
+  OrvelUI/Notifications/Views/NotificationSettingsPane.cpp
 )

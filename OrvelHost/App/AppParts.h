@@ -32,6 +32,7 @@
 #include "OrvelUI/Shell/Views/QtFilePicking.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "OrvelUI/Today/BriefModel.h"
+#include "OrvelUI/Today/FocusSessionModel.h"
 #include "OrvelUI/Today/Views/TodayView.h"
 
 namespace orvel {
@@ -51,6 +52,8 @@ void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
+// Focus blocks and music, meeting preparation and the miss ledger.
+void wireFocus(OrvelApp::Parts& parts);
 // What may interrupt the owner, and the owner's rules.
 void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);

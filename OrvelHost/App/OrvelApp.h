@@ -33,6 +33,9 @@ public:
         // What the voice bar talks to in place of the microphone and the
         // recogniser; for tests.
         std::shared_ptr<VoiceConversation> conversation = nullptr;
+        // Hands a link to the desktop (focus music); true when it was
+        // accepted. The desktop's default handler when unset; for tests.
+        std::function<bool(const std::string&)> openLink = nullptr;
     };
 
     explicit OrvelApp(Options options);
