@@ -47,6 +47,8 @@ void wireAreas(OrvelApp::Parts& parts);
 void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
+// The Notes section and quick capture.
+void wireNotes(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
@@ -145,6 +147,9 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
+    // Opens the Notes section on a meeting's notes: its newest live note, or
+    // a new one tied to it (Notes). The miss ledger's "Take notes" calls it.
+    std::function<void(const MeetingLink&)> openNotesForMeeting;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

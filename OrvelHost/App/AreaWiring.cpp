@@ -7,6 +7,7 @@ namespace orvel {
 void wireAreas(OrvelApp::Parts& parts) {
     wireToday(parts);
     wireReviews(parts);
+    wireNotes(parts);
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);

@@ -409,6 +409,20 @@ void NoteEditor::toggleInline(std::uint32_t member) {
 
 void NoteEditor::toggleBlock(NoteFormatting::Kind kind) {
     auto cursor = edit_->textCursor();
+    if (kind == NoteFormatting::Kind::heading && !cursor.hasSelection() && cursor.block().length() <= 1) {
+        // An empty line has no characters to carry the kind: it becomes
+        // what is typed next.
+        auto attributes = notedoc::attributesOf(edit_->currentCharFormat());
+        if (attributes.noteBlock == kind)
+            attributes.noteBlock.reset();
+        else
+            attributes.noteBlock = kind;
+        const auto format = notedoc::charFormat(attributes);
+        cursor.setBlockCharFormat(format);
+        edit_->setTextCursor(cursor);
+        edit_->setCurrentCharFormat(format);
+        return;
+    }
     auto text = notedoc::read(*edit_->document());
     const auto from = notedoc::offsetOf(text, cursor.selectionStart());
     const auto to = notedoc::offsetOf(text, cursor.selectionEnd());

@@ -6,10 +6,12 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "OrvelUI/Notes/Views/NoteEditor.h"
@@ -69,12 +71,11 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
         if (!model_.state().editing) model_.startNew();
     };
     QObject::connect(newNote_, &QPushButton::clicked, this, startNew);
-    auto* newAction = new QAction(this);
-    newAction->setObjectName(QStringLiteral("notesNewAction"));
-    newAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    newAction->setShortcutContext(Qt::WindowShortcut);
-    addAction(newAction);
-    QObject::connect(newAction, &QAction::triggered, this, startNew);
+    // Ctrl+N on this page only; with a note open it does nothing here.
+    auto* newShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
+    newShortcut->setObjectName(QStringLiteral("notesNewShortcut"));
+    newShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(newShortcut, &QShortcut::activated, this, startNew);
 
     searchRow_ = new QWidget;
     auto* searchLayout = new QHBoxLayout(searchRow_);
@@ -132,6 +133,15 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
         if (!alive.expired()) model_.loadMeetings(clock_->now());
     });
     follow(navigator_.state());
+}
+
+void NotesView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_N && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        if (!model_.state().editing) model_.startNew();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NotesView::follow(const NavigatorState& state) {
@@ -231,9 +241,10 @@ void NotesView::render(const NotesState& state) {
                 auto* box = new NoteRowCard;
                 box->setObjectName(QStringLiteral("noteRow:") + QString::fromStdString(row.id.rawValue));
                 box->setCursor(Qt::PointingHandCursor);
-                box->setStyleSheet(QStringLiteral("NoteRowCard, QFrame#%1 { background: %2; border: 1px solid %3; "
-                                                  "border-radius: 10px; }")
-                                       .arg(box->objectName(), css(PaletteToken::surface), css(PaletteToken::hairline)));
+                box->setProperty("noteRow", true);
+                box->setStyleSheet(QStringLiteral("QFrame[noteRow=\"true\"] { background: %1; border: 1px solid %2; "
+                                                  "border-radius: 10px; } QLabel { border: none; background: transparent; }")
+                                       .arg(css(PaletteToken::surface), css(PaletteToken::hairline)));
                 auto* column = new QVBoxLayout(box);
                 column->setContentsMargins(13, 13, 13, 13);
                 column->setSpacing(5);

@@ -36,6 +36,10 @@ public:
     // The row's context menu, as a right click would open it.
     void showRowMenu(const NoteID& id, const QPoint& at);
 
+protected:
+    // Ctrl+N that no shortcut took (it reaches the page from a focused field).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void render(const NotesState& state);
     void follow(const NavigatorState& state);
