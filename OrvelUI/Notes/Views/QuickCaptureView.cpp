@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,6 +47,7 @@ QuickCaptureView::QuickCaptureView(QuickCaptureModel& model, std::shared_ptr<con
     QObject::connect(text_, &QPlainTextEdit::textChanged, this,
                      [this] { model_.setText(text_->toPlainText().toStdString()); });
     column->addWidget(text_, 1);
+    text_->installEventFilter(this);
 
     failure_ = new QVBoxLayout;
     failure_->setSpacing(2);
@@ -85,6 +87,18 @@ void QuickCaptureView::showEvent(QShowEvent* event) {
         text_->setPlainText(QString::fromStdString(model_.state().text));
     text_->setFocus();
     model_.dismissConfirmation();
+}
+
+bool QuickCaptureView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == text_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            keep();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void QuickCaptureView::keep() {

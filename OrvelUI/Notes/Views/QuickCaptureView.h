@@ -32,6 +32,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Ctrl+Return typed in the text keeps it, also where the window
+    // shortcut does not reach (the sheet not yet the active window).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render(const QuickCaptureState& state);
