@@ -24,6 +24,14 @@ namespace orvel::views {
 
 namespace {
 
+// A card under a name of its own (tests find it by it), drawn as the shared card.
+QFrame* noteEditorCard(const QString& name, std::optional<PaletteToken> tint = std::nullopt) {
+    auto* frame = card(nullptr, tint);
+    frame->setObjectName(name);
+    frame->setStyleSheet(frame->styleSheet().replace(QStringLiteral("QFrame#card"), QStringLiteral("QFrame#") + name));
+    return frame;
+}
+
 // A place in the text as its line and the character within the line's
 // words (after a list marker), so it survives markers coming and going.
 struct NotePlace {
@@ -325,8 +333,7 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
     column->addLayout(bottom);
 
     // The sweep banner.
-    sweep_ = card();
-    sweep_->setObjectName(QStringLiteral("noteSweep"));
+    sweep_ = noteEditorCard(QStringLiteral("noteSweep"));
     auto* sweepRow = new QHBoxLayout(sweep_);
     sweepRow->setContentsMargins(13, 13, 13, 13);
     sweepRow->setSpacing(8);

@@ -22,6 +22,14 @@ namespace orvel::views {
 
 namespace {
 
+// A card under a name of its own (tests find it by it), drawn as the shared card.
+QFrame* notesCard(const QString& name, std::optional<PaletteToken> tint = std::nullopt) {
+    auto* frame = card(nullptr, tint);
+    frame->setObjectName(name);
+    frame->setStyleSheet(frame->styleSheet().replace(QStringLiteral("QFrame#card"), QStringLiteral("QFrame#") + name));
+    return frame;
+}
+
 // A note's row: the whole card opens the note; a right click offers Archive.
 class NoteRowCard final : public QFrame {
 public:
@@ -199,8 +207,7 @@ void NotesView::render(const NotesState& state) {
 
     clearLayout(failure_);
     if (content.failureSummary) {
-        auto* box = card(nullptr, PaletteToken::alarm);
-        box->setObjectName(QStringLiteral("notesFailure"));
+        auto* box = notesCard(QStringLiteral("notesFailure"), PaletteToken::alarm);
         auto* column = new QVBoxLayout(box);
         column->setContentsMargins(13, 13, 13, 13);
         column->setSpacing(5);
@@ -218,16 +225,14 @@ void NotesView::render(const NotesState& state) {
         shown_->emptyTitle != content.emptyTitle) {
         clearLayout(list_);
         if (content.body == NotesListContent::Body::waitingForVault) {
-            auto* box = card();
-            box->setObjectName(QStringLiteral("notesVault"));
+            auto* box = notesCard(QStringLiteral("notesVault"));
             auto* column = new QVBoxLayout(box);
             column->setContentsMargins(13, 13, 13, 13);
             column->addWidget(plainLabel("The Vault is still opening. Your notes are in it.", text::callout,
                                          PaletteToken::textSecondary, QFont::Normal, true));
             list_->addWidget(box);
         } else if (content.body == NotesListContent::Body::empty) {
-            auto* box = card();
-            box->setObjectName(QStringLiteral("notesEmpty"));
+            auto* box = notesCard(QStringLiteral("notesEmpty"));
             auto* column = new QVBoxLayout(box);
             column->setContentsMargins(13, 13, 13, 13);
             column->setSpacing(5);
