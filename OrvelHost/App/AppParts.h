@@ -15,6 +15,7 @@
 
 #include "OrvelCore/Interruptions/DailyBrief.h"
 #include "OrvelCore/Interruptions/FocusSession.h"
+#include "OrvelCore/Interruptions/WorkingHours.h"
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
@@ -39,6 +40,10 @@ class SecretStore;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
+class NotificationsModel;
+class FocusSessionModel;
+class RulesModel;
+class SpendModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -46,12 +51,18 @@ void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
+// What may interrupt the owner, and the owner's rules.
+void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 // The Notes section and quick capture.
 void wireNotes(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
+// The Providers and Voice panes of Settings, and the voices answers are spoken with.
+void wireProviders(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
+// Companies, the constitution, the office board and the spend model.
+void wireCompanies(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -150,6 +161,25 @@ struct OrvelApp::Parts {
     // Opens the Notes section on a meeting's notes: its newest live note, or
     // a new one tied to it (Notes). The miss ledger's "Take notes" calls it.
     std::function<void(const MeetingLink&)> openNotesForMeeting;
+    // The working hours in force, from the owner's rules (Notifications);
+    // focus blocks are judged against them.
+    std::function<WorkingHours()> workingHours;
+    // The notifications and rules models (Notifications), for the setup
+    // reading: `isConnected`, `availability`, `permissionSentence`,
+    // `workingHours`, `lastFailure`.
+    std::shared_ptr<NotificationsModel> notificationsModel;
+    std::shared_ptr<RulesModel> rulesModel;
+    // The focus session model (Focus), which the notifications model asks
+    // whether a block is running; and what the Focus area calls from the
+    // model's `onChange`, after every start and end of a block.
+    std::shared_ptr<FocusSessionModel> focusSessions;
+    std::vector<std::function<void()>> onFocusChanged;
+    // The voice spoken answers go through, shared with the Voice pane
+    // (Providers); may be called off the screen thread.
+    std::function<std::shared_ptr<SpeechSynthesizing>()> spokenVoice;
+    // What model calls cost today and this month (Companies makes it). The
+    // spend screen starts its polling when shown and stops it when hidden.
+    std::shared_ptr<SpendModel> spendModel;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

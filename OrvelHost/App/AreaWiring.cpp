@@ -6,11 +6,14 @@ namespace orvel {
 // what an earlier one put in the parts.
 void wireAreas(OrvelApp::Parts& parts) {
     wireToday(parts);
+    wireNotifications(parts);
     wireReviews(parts);
     wireNotes(parts);
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);
+    wireCompanies(parts);
+    wireProviders(parts);
     wireWidget(parts);
 }
 
