@@ -57,6 +57,8 @@ void wireFocus(OrvelApp::Parts& parts);
 // What may interrupt the owner, and the owner's rules.
 void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
+// The Notes section and quick capture.
+void wireNotes(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
 // The Providers and Voice panes of Settings, and the voices answers are spoken with.
@@ -159,6 +161,9 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
+    // Opens the Notes section on a meeting's notes: its newest live note, or
+    // a new one tied to it (Notes). The miss ledger's "Take notes" calls it.
+    std::function<void(const MeetingLink&)> openNotesForMeeting;
     // The working hours in force, from the owner's rules (Notifications);
     // focus blocks are judged against them.
     std::function<WorkingHours()> workingHours;

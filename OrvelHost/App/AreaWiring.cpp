@@ -9,6 +9,7 @@ void wireAreas(OrvelApp::Parts& parts) {
     wireFocus(parts);
     wireNotifications(parts);
     wireReviews(parts);
+    wireNotes(parts);
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);

@@ -1,5 +1,7 @@
 #include "OrvelUI/Shell/Views/MenuBarPanel.h"
 
+#include <QMenu>
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -147,7 +149,9 @@ MenuBarTray::MenuBarTray(MenuBarView::Wiring wiring) : icon_(new QSystemTrayIcon
     }
     icon_->setIcon(QIcon(pixmap));
     icon_->setToolTip(QStringLiteral("Orvel"));
-    QObject::connect(icon_, &QSystemTrayIcon::activated, panel_, [this, load](QSystemTrayIcon::ActivationReason) {
+    QObject::connect(icon_, &QSystemTrayIcon::activated, panel_, [this, load](QSystemTrayIcon::ActivationReason reason) {
+        // A right click opens the context menu instead, where there is one.
+        if (reason == QSystemTrayIcon::Context && menu_) return;
         if (load) load();
         panel_->render();
         const auto at = QCursor::pos();
@@ -158,9 +162,19 @@ MenuBarTray::MenuBarTray(MenuBarView::Wiring wiring) : icon_(new QSystemTrayIcon
     icon_->show();
 }
 
+void MenuBarTray::addMenuAction(const QString& text, std::function<void()> action) {
+    if (!menu_) {
+        menu_ = new QMenu;
+        icon_->setContextMenu(menu_);
+    }
+    auto* item = menu_->addAction(text);
+    QObject::connect(item, &QAction::triggered, menu_, std::move(action));
+}
+
 MenuBarTray::~MenuBarTray() {
     delete icon_;
     delete panel_;
+    delete menu_;
 }
 
 }  // namespace orvel::views

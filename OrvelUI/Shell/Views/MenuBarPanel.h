@@ -14,6 +14,8 @@
 class QSystemTrayIcon;
 class QVBoxLayout;
 
+class QMenu;
+
 namespace orvel::views {
 
 // The day at a glance: the panel that drops down from the tray icon.
@@ -55,11 +57,14 @@ public:
     ~MenuBarTray();
 
     MenuBarView& panel() { return *panel_; }
+    // Adds an item to the icon's context menu (a right click), made on first use.
+    void addMenuAction(const QString& text, std::function<void()> action);
 
 private:
     explicit MenuBarTray(MenuBarView::Wiring wiring);
     QSystemTrayIcon* icon_;
     MenuBarView* panel_;
+    QMenu* menu_ = nullptr;
 };
 
 }  // namespace orvel::views

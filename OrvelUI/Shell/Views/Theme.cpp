@@ -90,6 +90,8 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"hourglass", QStringLiteral("\u25F7")},
         {"checkmark.seal", QStringLiteral("\u2714")},
         {"checkmark.circle", QStringLiteral("\u2714")},
+        {"checkmark", QStringLiteral("\u2713")},
+        {"square.and.pencil", QStringLiteral("\u270E")},
         {"exclamationmark.triangle.fill", QStringLiteral("\u26A0")},
         {"exclamationmark.triangle", QStringLiteral("\u26A0")},
         {"exclamationmark.octagon.fill", QStringLiteral("\u26A0")},

@@ -1,0 +1,523 @@
+#include "OrvelUI/Notes/NotesModel.h"
+
+#include <algorithm>
+
+#include "OrvelCore/Support/Text.h"
+#include "OrvelCore/Support/Uuid.h"
+
+namespace orvel {
+
+namespace {
+
+std::string describeNotesError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "An unknown error.";
+    }
+}
+
+bool sameFormatting(const std::optional<NoteFormatting>& a, const std::optional<NoteFormatting>& b) {
+    return a == b;
+}
+
+}  // namespace
+
+std::vector<const Note*> NotesState::visible() const {
+    std::vector<const Note*> out;
+    out.reserve(notes->size());
+    for (const auto& note : *notes)
+        if (note.matches(search)) out.push_back(&note);
+    return out;
+}
+
+NotesModel::NotesModel(RecordEvent recordEvent, std::shared_ptr<Executor> executor,
+                       std::shared_ptr<Scheduler> scheduler, std::shared_ptr<const Clock> clock)
+    : recordEvent_(std::move(recordEvent)),
+      executor_(std::move(executor)),
+      scheduler_(std::move(scheduler)),
+      clock_(std::move(clock)) {}
+
+void NotesModel::attach(std::shared_ptr<NoteRepository> notes) {
+    store_ = std::move(notes);
+    mutate([&](NotesState& s) { s.isConnected = store_ != nullptr; });
+    // Text typed before the Vault opened was kept on screen for this moment.
+    reload([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired() && unwritten_) flush();
+    });
+}
+
+void NotesModel::attachCommitments(ReadForCommitments reader) {
+    readForCommitments_ = std::move(reader);
+    mutate([&](NotesState& s) { s.canReadForCommitments = readForCommitments_ != nullptr; });
+}
+
+Note NotesModel::makeNew(Instant now, std::optional<MeetingLink> meeting) {
+    Provenance provenance;
+    provenance.source = Provenance::Source::human(OrvelActor::user());
+    provenance.capturedAt = now;
+    provenance.freshness = Freshness::live();
+    auto office = meeting ? meeting->office : Office::chiefOfStaff();
+    return Note(NoteID(newUUIDString()), "", "", std::nullopt, std::move(office), std::move(meeting),
+                Sensitivity::restricted, now, now, std::nullopt, std::nullopt, std::move(provenance));
+}
+
+OrvelFailure NotesModel::failure(FailureSeverity severity, std::string summary, std::optional<std::string> detail,
+                                 std::optional<std::string> recovery, std::optional<std::string> preserved) const {
+    return OrvelFailure{.id = FailureID(newUUIDString()),
+                        .kind = FailureKind::localService,
+                        .severity = severity,
+                        .summary = std::move(summary),
+                        .detail = std::move(detail),
+                        .recoveryAction = std::move(recovery),
+                        .preservedInput = std::move(preserved),
+                        .occurredAt = clock_->now(),
+                        .actor = OrvelActor::system(),
+                        .subject = std::nullopt,
+                        .attemptCount = 1,
+                        .willRetry = false};
+}
+
+std::optional<OrvelFailure> NotesModel::notOpenFailure(const Note& note) const {
+    return failure(FailureSeverity::blocked, "That note was not saved \u2014 the Vault is not open yet.",
+                   "Orvel keeps notes in the Vault, and it had not finished opening.",
+                   "The text is still on screen. Orvel will keep trying.", note.body);
+}
+
+void NotesModel::cancelTimer() {
+    if (autosaveTask_) std::exchange(autosaveTask_, nullptr)->cancel();
+}
+
+// ---- Reading ----
+
+void NotesModel::reload(std::function<void()> then) {
+    if (!store_) {
+        if (then) then();
+        return;
+    }
+    const auto generation = ++readGeneration_;
+    mutate([](NotesState& s) { s.isLoading = true; });
+    runForResult<std::vector<Note>>(
+        *executor_, [store = store_, archived = state().showsArchived] { return store->notes(archived); },
+        [this, alive = std::weak_ptr<bool>(alive_), generation, then = std::move(then)](
+            Outcome<std::vector<Note>> outcome) {
+            if (alive.expired()) return;
+            if (generation == readGeneration_) {
+                mutate([&](NotesState& s) {
+                    if (outcome.succeeded()) {
+                        s.notes = std::make_shared<const std::vector<Note>>(std::move(*outcome.value));
+                        s.lastFailure.reset();
+                    } else {
+                        s.lastFailure = failure(FailureSeverity::degraded, "Orvel could not read your notes.",
+                                                describeNotesError(outcome.error),
+                                                "Reopen Orvel. Nothing has been lost \u2014 the notes are in the Vault.",
+                                                std::nullopt);
+                    }
+                    s.isLoading = false;
+                });
+            }
+            if (then) then();
+        });
+}
+
+void NotesModel::setSearch(std::string search) {
+    mutate([&](NotesState& s) { s.search = std::move(search); });
+}
+
+void NotesModel::setShowsArchived(bool shows, std::function<void()> then) {
+    mutate([&](NotesState& s) { s.showsArchived = shows; });
+    reload(std::move(then));
+}
+
+void NotesModel::setAutosaveDelay(TimeInterval seconds) {
+    mutate([&](NotesState& s) { s.autosaveDelay = seconds; });
+}
+
+void NotesModel::loadMeetings(Instant now, std::function<void()> then) {
+    runForResult<std::vector<MeetingLink>>(
+        *executor_, [meetings = meetingsToday_, now] { return meetings ? meetings(now) : std::vector<MeetingLink>{}; },
+        [this, alive = std::weak_ptr<bool>(alive_), then = std::move(then)](Outcome<std::vector<MeetingLink>> outcome) {
+            if (alive.expired()) return;
+            // The calendar that cannot be read offers no meetings.
+            mutate([&](NotesState& s) { s.meetings = outcome.succeeded() ? std::move(*outcome.value) : std::vector<MeetingLink>{}; });
+            if (then) then();
+        });
+}
+
+// ---- Opening and starting ----
+
+void NotesModel::beginEditing(Note note, bool stored) {
+    mutate([&](NotesState& s) {
+        s.lastSweep.reset();
+        s.editing = std::move(note);
+        s.autosave = NotesAutosave::idle();
+    });
+    unwritten_.reset();
+    journaled_.reset();
+    editingIsStored_ = stored;
+}
+
+void NotesModel::open(const Note& note, Done done) {
+    flush([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) {
+        if (alive.expired()) return;
+        if (flushed) beginEditing(note, true);
+        if (done) done(flushed);
+    });
+}
+
+void NotesModel::open(const NoteID& id, Done done) {
+    flush([this, alive = std::weak_ptr<bool>(alive_), id, done = std::move(done)](bool flushed) {
+        if (alive.expired()) return;
+        if (!flushed) {
+            if (done) done(false);
+            return;
+        }
+        const auto& list = *state().notes;
+        auto found = std::find_if(list.begin(), list.end(), [&](const Note& n) { return n.id == id; });
+        if (found != list.end()) {
+            beginEditing(*found, true);
+            if (done) done(true);
+            return;
+        }
+        if (!store_) {
+            if (done) done(false);
+            return;
+        }
+        runForResult<std::optional<Note>>(
+            *executor_, [store = store_, id] { return store->note(id); },
+            [this, alive, done](Outcome<std::optional<Note>> outcome) {
+                if (alive.expired()) return;
+                // An id the store lacks, or a store that fails, opens nothing.
+                const bool opened = outcome.succeeded() && outcome.value->has_value();
+                if (opened) beginEditing(**outcome.value, true);
+                if (done) done(opened);
+            });
+    });
+}
+
+void NotesModel::startNew(Done done) {
+    flush([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) {
+        if (alive.expired()) return;
+        if (flushed) beginEditing(makeNew(clock_->now(), std::nullopt), false);
+        if (done) done(flushed);
+    });
+}
+
+void NotesModel::startNotes(const MeetingLink& meeting, Done done) {
+    const auto& open = state().editing;
+    if (open && !text::isBlank(open->body)) {
+        if (done) done(false);
+        return;
+    }
+    // A blank open note is replaced; flushing first writes it only when it
+    // was a stored note the owner emptied.
+    flush([this, alive = std::weak_ptr<bool>(alive_), meeting, done = std::move(done)](bool flushed) {
+        if (alive.expired()) return;
+        if (!flushed) {
+            if (done) done(false);
+            return;
+        }
+        const Note* newest = nullptr;
+        for (const auto& n : *state().notes) {
+            if (!n.meeting || n.meeting->eventID != meeting.eventID || n.isArchived()) continue;
+            if (!newest || n.updatedAt > newest->updatedAt) newest = &n;
+        }
+        if (newest)
+            beginEditing(*newest, true);
+        else
+            beginEditing(makeNew(clock_->now(), meeting), false);
+        if (done) done(true);
+    });
+}
+
+// ---- Editing ----
+
+void NotesModel::edited(std::string body, std::optional<NoteFormatting> formatting) {
+    const auto& open = state().editing;
+    if (!open) return;
+    auto clamped = formatting ? formatting->clamped(body) : std::nullopt;
+    if (open->body == body && sameFormatting(open->formatting, clamped)) return;
+
+    Note changed = *open;
+    changed.body = std::move(body);
+    changed.formatting = std::move(clamped);
+    unwritten_ = changed;
+    mutate([&](NotesState& s) {
+        s.editing = std::move(changed);
+        s.autosave = NotesAutosave::pending();
+    });
+    cancelTimer();
+    autosaveTask_ = scheduler_->after(state().autosaveDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) flush();
+    });
+}
+
+void NotesModel::attachOpenNote(std::optional<MeetingLink> meeting) {
+    if (!state().editing) return;
+    mutate([&](NotesState& s) {
+        if (meeting) s.editing->office = meeting->office;
+        s.editing->meeting = std::move(meeting);
+    });
+}
+
+// ---- Writing ----
+
+void NotesModel::flush(Done done) {
+    cancelTimer();
+    if (!unwritten_) {
+        if (done) done(true);
+        return;
+    }
+    const bool stored = editingIsStored_;
+    if (text::isBlank(unwritten_->body) && !stored) {
+        // A blank note that was never written stays unwritten.
+        unwritten_.reset();
+        mutate([](NotesState& s) { s.autosave = NotesAutosave::idle(); });
+        if (done) done(true);
+        return;
+    }
+    mutate([](NotesState& s) { s.autosave = NotesAutosave::saving(); });
+    write(*unwritten_, [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](std::optional<Note> written) {
+        if (alive.expired()) return;
+        if (!written) {
+            mutate([](NotesState& s) { s.autosave = NotesAutosave::failed(); });
+            if (done) done(false);
+            return;
+        }
+        if (unwritten_ && unwritten_->body == written->body && unwritten_->formatting == written->formatting) {
+            unwritten_.reset();
+            mutate([&](NotesState& s) { s.autosave = NotesAutosave::saved(written->updatedAt); });
+        } else {
+            // The owner typed on while the write ran; that edit has its own timer.
+            mutate([](NotesState& s) { s.autosave = NotesAutosave::pending(); });
+        }
+        if (done) done(true);
+    });
+}
+
+void NotesModel::write(Note note, std::function<void(std::optional<Note>)> done) {
+    if (!store_) {
+        mutate([&](NotesState& s) { s.lastFailure = notOpenFailure(note); });
+        done(std::nullopt);
+        return;
+    }
+    note.title = Note::derivedTitle(note.body, Note::titleLimit);
+    note.updatedAt = clock_->now();
+    const auto& list = *state().notes;
+    const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; });
+
+    auto error = std::make_shared<std::exception_ptr>();
+    executor_->run(
+        [store = store_, note, error] {
+            try {
+                store->save(note);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, alive = std::weak_ptr<bool>(alive_), note, isNew, error, done = std::move(done)] {
+            if (alive.expired()) return;
+            if (*error) {
+                mutate([&](NotesState& s) {
+                    s.lastFailure = failure(FailureSeverity::blocked, "That note was not saved.",
+                                            describeNotesError(*error),
+                                            "Copy the text somewhere safe and try again \u2014 it is still on screen.",
+                                            note.body);
+                });
+                done(std::nullopt);
+                return;
+            }
+            mutate([&](NotesState& s) {
+                s.lastFailure.reset();
+                auto next = *s.notes;
+                auto found = std::find_if(next.begin(), next.end(), [&](const Note& n) { return n.id == note.id; });
+                if (found != next.end())
+                    *found = note;
+                else if (!note.isArchived() || s.showsArchived)
+                    next.insert(next.begin(), note);
+                s.notes = std::make_shared<const std::vector<Note>>(std::move(next));
+                if (s.editing && s.editing->id == note.id) {
+                    s.editing->title = note.title;
+                    s.editing->updatedAt = note.updatedAt;
+                }
+            });
+            if (state().editing && state().editing->id == note.id) editingIsStored_ = true;
+            journalWrite(note, isNew);
+            done(note);
+        });
+}
+
+void NotesModel::journalWrite(const Note& note, bool isNew) {
+    if (journaled_ == note.id) return;
+    journaled_ = note.id;
+    const auto description =
+        note.meeting ? "notes from \u201C" + note.meeting->title + "\u201D" : "a note: " + note.title;
+    if (!recordEvent_) return;
+    recordEvent_(OrvelEvent{.id = OrvelEventID(newUUIDString()),
+                            .kind = OrvelEventKind::userAction,
+                            .summary = (isNew ? "Wrote " : "Edited ") + description,
+                            .occurredAt = clock_->now(),
+                            .actor = OrvelActor::user(),
+                            .office = note.office,
+                            .subject = std::nullopt,
+                            .audit = AuditDetails{.action = isNew ? "note.create" : "note.update", .result = "saved"},
+                            .failure = std::nullopt});
+}
+
+void NotesModel::saveEditing(Done done) {
+    const auto& open = state().editing;
+    if (!open) {
+        if (done) done(true);
+        return;
+    }
+    // Emptying a stored note is written; only a never-written blank note is
+    // simply closed.
+    if (text::isBlank(open->body) && !editingIsStored_) {
+        discardEditing();
+        if (done) done(true);
+        return;
+    }
+    cancelTimer();
+    mutate([](NotesState& s) { s.autosave = NotesAutosave::saving(); });
+    write(*open, [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](std::optional<Note> written) {
+        if (alive.expired()) return;
+        if (!written) {
+            mutate([](NotesState& s) { s.autosave = NotesAutosave::failed(); });
+            if (done) done(false);
+            return;
+        }
+        unwritten_.reset();
+        journaled_.reset();
+        editingIsStored_ = false;
+        mutate([](NotesState& s) {
+            s.editing.reset();
+            s.autosave = NotesAutosave::idle();
+        });
+        reload([done] {
+            if (done) done(true);
+        });
+    });
+}
+
+void NotesModel::discardEditing() {
+    cancelTimer();
+    unwritten_.reset();
+    journaled_.reset();
+    editingIsStored_ = false;
+    mutate([](NotesState& s) {
+        s.autosave = NotesAutosave::idle();
+        s.editing.reset();
+        s.lastSweep.reset();
+    });
+}
+
+void NotesModel::flushBeforeQuit() {
+    cancelTimer();
+    if (!unwritten_ || !store_) return;
+    if (text::isBlank(unwritten_->body) && !editingIsStored_) return;
+    Note note = *unwritten_;
+    note.title = Note::derivedTitle(note.body, Note::titleLimit);
+    note.updatedAt = clock_->now();
+    const auto& list = *state().notes;
+    const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; });
+    try {
+        store_->save(note);
+    } catch (...) {
+        return;  // the app is going; nothing is left to show the failure
+    }
+    unwritten_.reset();
+    try {
+        journalWrite(note, isNew);
+    } catch (...) {
+    }
+}
+
+// ---- Commitments and archiving ----
+
+void NotesModel::findCommitments(std::function<void()> then) {
+    auto finish = [then] {
+        if (then) then();
+    };
+    const auto& open = state().editing;
+    if (!open || text::isBlank(open->body)) return finish();
+    if (!readForCommitments_) {
+        mutate([](NotesState& s) { s.lastSweep = CommitmentSweep::unavailable(); });
+        return finish();
+    }
+    // The reader found now is the one asked, even if another is attached meanwhile.
+    auto reader = readForCommitments_;
+    flush([this, alive = std::weak_ptr<bool>(alive_), reader, finish](bool flushed) {
+        if (alive.expired()) return;
+        if (!flushed || !state().editing) return finish();
+        write(*state().editing, [this, alive, reader, finish](std::optional<Note> written) {
+            if (alive.expired()) return;
+            if (!written) return finish();
+            mutate([](NotesState& s) { s.isReadingForCommitments = true; });
+            reader(*written, [this, alive, finish](CommitmentSweep sweep) {
+                if (alive.expired()) return;
+                mutate([&](NotesState& s) {
+                    s.lastSweep = sweep;
+                    s.isReadingForCommitments = false;
+                });
+                finish();
+            });
+        });
+    });
+}
+
+void NotesModel::dismissSweep() {
+    mutate([](NotesState& s) { s.lastSweep.reset(); });
+}
+
+void NotesModel::archive(const Note& note, Done done) {
+    if (!store_) {
+        if (done) done(false);
+        return;
+    }
+    const auto at = clock_->now();
+    auto error = std::make_shared<std::exception_ptr>();
+    executor_->run(
+        [store = store_, id = note.id, at, error] {
+            try {
+                store->archive(id, at);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, alive = std::weak_ptr<bool>(alive_), note, at, error, done = std::move(done)] {
+            if (alive.expired()) return;
+            if (*error) {
+                mutate([&](NotesState& s) {
+                    s.lastFailure = failure(FailureSeverity::degraded, "That note could not be archived.",
+                                            describeNotesError(*error), "Try again. Nothing was changed.",
+                                            std::nullopt);
+                });
+                if (done) done(false);
+                return;
+            }
+            // The open copy is archived too, so its next write keeps it so.
+            if (state().editing && state().editing->id == note.id)
+                mutate([&](NotesState& s) { s.editing->archivedAt = at; });
+            if (unwritten_ && unwritten_->id == note.id) unwritten_->archivedAt = at;
+            reload([this, alive, note, done] {
+                if (alive.expired()) return;
+                if (recordEvent_)
+                    recordEvent_(OrvelEvent{
+                        .id = OrvelEventID(newUUIDString()),
+                        .kind = OrvelEventKind::userAction,
+                        .summary = "Archived a note: " + note.title +
+                                   ". It is hidden from the list and still in the Vault.",
+                        .occurredAt = clock_->now(),
+                        .actor = OrvelActor::user(),
+                        .office = note.office,
+                        .subject = std::nullopt,
+                        .audit = AuditDetails{.action = "note.archive", .result = "archived"},
+                        .failure = std::nullopt});
+                if (done) done(true);
+            });
+        });
+}
+
+}  // namespace orvel

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Records/MeetingLink.h"
+#include "OrvelCore/Records/Note.h"
+#include "OrvelCore/Records/NoteRepository.h"
+#include "OrvelCore/Support/Clock.h"
+#include "OrvelCore/Support/Executor.h"
+#include "OrvelCore/Support/Scheduler.h"
+#include "OrvelCore/Vocabulary/OrvelEvent.h"
+#include "OrvelCore/Vocabulary/OrvelFailure.h"
+#include "OrvelUI/Reviews/ApprovalsModel.h"
+#include "OrvelUI/Support/Observable.h"
+
+namespace orvel {
+
+// The save state of the open note.
+struct NotesAutosave {
+    enum class Case { saved, idle, pending, saving, failed };
+    Case kind = Case::idle;
+    Instant savedAt{};  // saved: when the note was written
+
+    static NotesAutosave saved(Instant at) { return {Case::saved, at}; }
+    static NotesAutosave idle() { return {}; }
+    static NotesAutosave pending() { return {Case::pending, {}}; }
+    static NotesAutosave saving() { return {Case::saving, {}}; }
+    static NotesAutosave failed() { return {Case::failed, {}}; }
+    friend bool operator==(const NotesAutosave&, const NotesAutosave&) = default;
+};
+
+struct NotesState {
+    // Shared and never changed in place, so copies of the state stay cheap
+    // while the owner types.
+    std::shared_ptr<const std::vector<Note>> notes = std::make_shared<const std::vector<Note>>();
+    bool isLoading = false;
+    std::optional<OrvelFailure> lastFailure{};
+    std::optional<Note> editing{};
+    std::string search{};
+    bool showsArchived = false;
+    std::vector<MeetingLink> meetings{};
+    std::optional<CommitmentSweep> lastSweep{};
+    bool isReadingForCommitments = false;
+    NotesAutosave autosave{};
+    TimeInterval autosaveDelay = 1.2;
+    bool isConnected = false;            // a note store is attached
+    bool canReadForCommitments = false;  // a commitment reader is attached
+
+    // The notes that match the search, in list order.
+    std::vector<const Note*> visible() const;
+
+    friend bool operator==(const NotesState& a, const NotesState& b) {
+        return (a.notes == b.notes || *a.notes == *b.notes) && a.isLoading == b.isLoading &&
+               a.lastFailure == b.lastFailure && a.editing == b.editing && a.search == b.search &&
+               a.showsArchived == b.showsArchived && a.meetings == b.meetings && a.lastSweep == b.lastSweep &&
+               a.isReadingForCommitments == b.isReadingForCommitments && a.autosave == b.autosave &&
+               a.autosaveDelay == b.autosaveDelay && a.isConnected == b.isConnected &&
+               a.canReadForCommitments == b.canReadForCommitments;
+    }
+};
+
+// The Notes section's one model: the owner's notes, the search, the one
+// note open in the editor and its autosave. Typing never writes: each real
+// edit restarts a quiet timer (1.2 s by default) on the scheduler, and the
+// note is written when it runs out, or earlier when the owner opens or
+// starts another note, closes the editor or asks for commitments. Each
+// editing span of a note is journaled once. Lives on the screen thread;
+// store calls and the meeting list run through the executor.
+class NotesModel final : public Observable<NotesState> {
+public:
+    // Writes one journal event, on the screen thread; its outcome is not read.
+    using RecordEvent = std::function<void(const OrvelEvent&)>;
+    // Today's meetings to offer at a moment; may run off the screen thread.
+    using MeetingsToday = std::function<std::vector<MeetingLink>(Instant now)>;
+    // Reads a written note for commitments; answers on the screen thread.
+    using ReadForCommitments = std::function<void(const Note&, std::function<void(CommitmentSweep)> done)>;
+    // Told on the screen thread whether the operation succeeded.
+    using Done = std::function<void(bool)>;
+
+    NotesModel(RecordEvent recordEvent, std::shared_ptr<Executor> executor, std::shared_ptr<Scheduler> scheduler,
+               std::shared_ptr<const Clock> clock);
+    ~NotesModel() { *alive_ = false; }
+
+    // The Vault's note store: reads the list, then writes an open note the
+    // owner typed before the Vault opened.
+    void attach(std::shared_ptr<NoteRepository> notes);
+    void attachMeetings(MeetingsToday meetings) { meetingsToday_ = std::move(meetings); }
+    void attachCommitments(ReadForCommitments reader);
+
+    const std::vector<Note>& notes() const { return *state().notes; }
+    const std::optional<Note>& editing() const { return state().editing; }
+    bool isConnected() const { return state().isConnected; }
+
+    void reload(std::function<void()> then = {});
+    void setSearch(std::string search);
+    void setShowsArchived(bool shows, std::function<void()> then = {});
+    void setAutosaveDelay(TimeInterval seconds);
+    void loadMeetings(Instant now, std::function<void()> then = {});
+
+    void open(const Note& note, Done done = {});
+    void open(const NoteID& id, Done done = {});
+    void startNew(Done done = {});
+    void startNotes(const MeetingLink& meeting, Done done = {});
+
+    // One change of the open note; a change that repeats what it holds does
+    // nothing.
+    void edited(std::string body, std::optional<NoteFormatting> formatting);
+    // Ties the open note to a meeting (its office follows), or unties it;
+    // reaches the store with the next write.
+    void attachOpenNote(std::optional<MeetingLink> meeting);
+
+    // Writes the unwritten note now; `done(true)` when nothing is left
+    // unwritten.
+    void flush(Done done = {});
+    // Writes the open note and closes the editor.
+    void saveEditing(Done done = {});
+    // Closes the editor without writing.
+    void discardEditing();
+    // Writes the open note and has it read for commitments.
+    void findCommitments(std::function<void()> then = {});
+    void dismissSweep();
+    void archive(const Note& note, Done done = {});
+    // Writes what is still unwritten at once, on this thread: the app is
+    // quitting and the event loop will not run again.
+    void flushBeforeQuit();
+
+    // The note a new note (or a meeting's new note) starts as.
+    static Note makeNew(Instant now, std::optional<MeetingLink> meeting);
+
+private:
+    struct Written;
+    void beginEditing(Note note, bool stored);
+    // The write step: saves the note and journals the span's first write;
+    // `done` gets the written note, or nothing.
+    void write(Note note, std::function<void(std::optional<Note>)> done);
+    void journalWrite(const Note& note, bool isNew);
+    void cancelTimer();
+    OrvelFailure failure(FailureSeverity severity, std::string summary, std::optional<std::string> detail,
+                         std::optional<std::string> recovery, std::optional<std::string> preserved) const;
+    std::optional<OrvelFailure> notOpenFailure(const Note& note) const;
+
+    RecordEvent recordEvent_;
+    std::shared_ptr<Executor> executor_;
+    std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<const Clock> clock_;
+    std::shared_ptr<NoteRepository> store_;
+    MeetingsToday meetingsToday_ = [](Instant) { return std::vector<MeetingLink>{}; };
+    ReadForCommitments readForCommitments_;
+
+    std::optional<Note> unwritten_;
+    std::shared_ptr<ScheduledAction> autosaveTask_;
+    std::optional<NoteID> journaled_;
+    // The open note is already in the store, so emptying it must be written.
+    bool editingIsStored_ = false;
+    std::uint64_t readGeneration_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace orvel

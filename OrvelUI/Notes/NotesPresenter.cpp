@@ -1,0 +1,112 @@
+#include "OrvelUI/Notes/NotesPresenter.h"
+
+#include <cctype>
+
+#include "OrvelCore/Support/Text.h"
+
+namespace orvel {
+
+NotesListContent presentNotesList(const NotesState& state, const Calendar& calendar) {
+    NotesListContent out;
+    out.isEditing = state.editing.has_value();
+    out.showsSearch = !out.isEditing;
+    if (state.lastFailure) {
+        out.failureSummary = state.lastFailure->summary;
+        out.failureRecovery = state.lastFailure->recoveryAction;
+    }
+    // The list is not on screen while a note is open; it is not built then.
+    if (!state.isConnected || out.isEditing) {
+        out.body = NotesListContent::Body::waitingForVault;
+        return out;
+    }
+    const auto visible = state.visible();
+    if (visible.empty()) {
+        out.body = NotesListContent::Body::empty;
+        // Worded by the search as typed, spaces included.
+        if (state.search.empty()) {
+            out.emptyTitle = "No notes yet.";
+            out.emptyDetail = "Ctrl+N starts one. Nothing here asks for a title or a category first.";
+        } else {
+            out.emptyTitle = "Nothing matches that.";
+            out.emptyDetail = "Search looks at titles and bodies, and ignores case and accents.";
+        }
+        return out;
+    }
+    out.body = NotesListContent::Body::rows;
+    out.rows.reserve(visible.size());
+    for (const auto* note : visible) {
+        NoteRowContent row{.id = note->id, .title = note->title, .date = formatSkeleton(note->updatedAt, "MMMd", calendar)};
+        row.inMemory = note->isPromoted();
+        if (note->meeting) row.meetingChip = note->meeting->title;
+        row.isArchived = note->isArchived();
+        row.canArchive = !row.isArchived;
+        if (!note->body.empty()) row.body = note->body;
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::string meetingOptionLabel(const MeetingLink& meeting, const Calendar& calendar) {
+    return meeting.title + " \u00B7 " + formatSkeleton(meeting.startsAt, "jmm", calendar);
+}
+
+std::string noteSaveStateText(const NotesAutosave& autosave, const Calendar& calendar) {
+    switch (autosave.kind) {
+        case NotesAutosave::Case::idle: return {};
+        case NotesAutosave::Case::pending: return "Not saved yet";
+        case NotesAutosave::Case::saving: return "Saving\u2026";
+        case NotesAutosave::Case::saved: return "Saved " + formatSkeleton(autosave.savedAt, "jmm", calendar);
+        case NotesAutosave::Case::failed: return "Not saved \u2014 your words are still here";
+    }
+    return {};
+}
+
+std::string noteSensitivityLine(Sensitivity sensitivity) {
+    auto consequence = egressConsequence(sensitivity);
+    // "Stays on this device..." reads on as "stays on this device...".
+    if (!consequence.empty()) consequence[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(consequence[0])));
+    return displayName(sensitivity) + " \u2014 " + consequence;
+}
+
+NoteEditorContent presentNoteEditor(const NotesState& state, const Calendar& calendar) {
+    NoteEditorContent out;
+    const auto& note = state.editing;
+    if (!state.meetings.empty()) {
+        out.meetingOptions.push_back({std::nullopt, "Not from a meeting"});
+        if (note && !note->meeting) out.selectedMeeting = 0;
+        for (const auto& m : state.meetings) {
+            if (note && note->meeting && note->meeting->eventID == m.eventID && !out.selectedMeeting)
+                out.selectedMeeting = out.meetingOptions.size();
+            out.meetingOptions.push_back({m, meetingOptionLabel(m, calendar)});
+        }
+    } else if (note && note->meeting) {
+        out.meetingLine = "From \u201C" + note->meeting->title + "\u201D";
+    } else {
+        out.meetingLine = "No meetings on today's calendar to attach this to.";
+    }
+    out.isReading = state.isReadingForCommitments;
+    out.canFindCommitments = note && !state.isReadingForCommitments && !text::isBlank(note->body);
+    out.saveState = noteSaveStateText(state.autosave, calendar);
+    out.saveFailed = state.autosave.kind == NotesAutosave::Case::failed;
+    out.sensitivityLine = noteSensitivityLine(note ? note->sensitivity : Sensitivity::restricted);
+    if (state.lastSweep) {
+        std::string symbol = "exclamationmark.triangle";
+        if (state.lastSweep->kind() == CommitmentSweep::Case::queued) symbol = "tray.and.arrow.down";
+        if (state.lastSweep->kind() == CommitmentSweep::Case::nothingFound) symbol = "checkmark";
+        out.banner = NoteEditorContent::Banner{symbol, state.lastSweep->sentence()};
+    }
+    return out;
+}
+
+QuickCaptureContent presentQuickCapture(const QuickCaptureState& state) {
+    QuickCaptureContent out;
+    if (state.savedTitle) out.kept = "Kept: " + *state.savedTitle;
+    if (state.lastFailure) {
+        out.failureSummary = state.lastFailure->summary;
+        out.failureRecovery = state.lastFailure->recoveryAction;
+    }
+    out.canKeep = state.canSave();
+    return out;
+}
+
+}  // namespace orvel

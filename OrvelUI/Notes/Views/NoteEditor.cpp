@@ -1,0 +1,505 @@
+#include "OrvelUI/Notes/Views/NoteEditor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "OrvelCore/Records/NoteRichText.h"
+#include "OrvelUI/Notes/Views/NoteDocument.h"
+#include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/Theme.h"
+
+namespace orvel::views {
+
+namespace {
+
+// A card under a name of its own (tests find it by it), drawn as the shared card.
+QFrame* noteEditorCard(const QString& name, std::optional<PaletteToken> tint = std::nullopt) {
+    auto* frame = card(nullptr, tint);
+    frame->setObjectName(name);
+    frame->setStyleSheet(frame->styleSheet().replace(QStringLiteral("QFrame#card"), QStringLiteral("QFrame#") + name));
+    return frame;
+}
+
+// A place in the text as its line and the character within the line's
+// words (after a list marker), so it survives markers coming and going.
+struct NotePlace {
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
+std::size_t noteMarkerLength(const AttributedText& text, std::size_t lineStart) {
+    if (lineStart >= text.length()) return 0;
+    const auto kind = text.attributes(lineStart).noteBlock;
+    if (kind != NoteFormatting::Kind::bullet && kind != NoteFormatting::Kind::numbered) return 0;
+    for (std::size_t i = lineStart; i < text.length() && text.character(i) != "\n"; ++i)
+        if (text.character(i) == "\t") return i - lineStart + 1;
+    return 0;
+}
+
+NotePlace notePlaceOf(const AttributedText& text, std::size_t offset) {
+    NotePlace place;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset && i < text.length(); ++i) {
+        if (text.character(i) == "\n") {
+            ++place.line;
+            lineStart = i + 1;
+        }
+    }
+    const auto marker = noteMarkerLength(text, lineStart);
+    place.column = offset - lineStart > marker ? offset - lineStart - marker : 0;
+    return place;
+}
+
+std::size_t noteOffsetOfPlace(const AttributedText& text, NotePlace place) {
+    std::size_t line = 0, lineStart = 0;
+    for (std::size_t i = 0; i < text.length() && line < place.line; ++i) {
+        if (text.character(i) == "\n") {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    std::size_t lineEnd = lineStart;
+    while (lineEnd < text.length() && text.character(lineEnd) != "\n") ++lineEnd;
+    return std::min(lineStart + noteMarkerLength(text, lineStart) + place.column, lineEnd);
+}
+
+QToolButton* noteToolButton(const QString& glyph, const QString& name, const QString& help, bool bold, bool italic) {
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(glyph);
+    button->setToolTip(help);
+    button->setAutoRaise(true);
+    auto f = views::font(text::body, bold ? QFont::Bold : QFont::Normal);
+    f.setItalic(italic);
+    button->setFont(f);
+    button->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(css(PaletteToken::textSecondary)));
+    return button;
+}
+
+}  // namespace
+
+// ---- The text area ----
+
+NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent) {
+    setDocument(new NoteTextDocument(this));
+    setAcceptRichText(false);
+    setAutoFormatting(QTextEdit::AutoNone);
+    setTabChangesFocus(false);
+}
+
+QMimeData* NoteTextEdit::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    const auto cursor = textCursor();
+    auto plain = cursor.selectedText();
+    plain.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    data->setText(plain);
+    // The runs, for a paste into a note: text, bits, kind per run.
+    const auto whole = notedoc::read(*document());
+    const auto from = notedoc::offsetOf(whole, cursor.selectionStart());
+    const auto to = notedoc::offsetOf(whole, cursor.selectionEnd());
+    QJsonArray runs;
+    for (auto i = from; i < to; ++i) {
+        const auto& a = whole.attributes(i);
+        runs.append(QJsonArray{QString::fromStdString(whole.character(i)), static_cast<int>(a.inlinePresentationIntent),
+                               a.noteBlock ? static_cast<int>(*a.noteBlock) + 1 : 0});
+    }
+    data->setData(QString::fromLatin1(runsMimeType), QJsonDocument(runs).toJson(QJsonDocument::Compact));
+    return data;
+}
+
+bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasFormat(QString::fromLatin1(runsMimeType)) || source->hasText();
+}
+
+void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
+    auto cursor = textCursor();
+    cursor.beginEditBlock();
+    const auto runs = QJsonDocument::fromJson(source->data(QString::fromLatin1(runsMimeType))).array();
+    if (!runs.isEmpty()) {
+        cursor.removeSelectedText();
+        for (const auto& value : runs) {
+            const auto run = value.toArray();
+            TextAttributes attributes;
+            attributes.inlinePresentationIntent =
+                static_cast<std::uint32_t>(run.at(1).toInt()) &
+                (InlinePresentationIntent::emphasized | InlinePresentationIntent::stronglyEmphasized);
+            const int kind = run.at(2).toInt() - 1;
+            if (kind >= 0 && kind <= static_cast<int>(NoteFormatting::Kind::numbered))
+                attributes.noteBlock = static_cast<NoteFormatting::Kind>(kind);
+            cursor.insertText(run.at(0).toString(), notedoc::charFormat(attributes));
+        }
+    } else if (source->hasText()) {
+        // Only the words: markup, links and images arrive as the text they are.
+        cursor.insertText(source->text(), notedoc::charFormat(notedoc::attributesOf(currentCharFormat())));
+    }
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+}
+
+QVariant NoteTextEdit::loadResource(int, const QUrl&) { return {}; }
+
+bool NoteTextEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && formattingKey) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (formattingKey(*key)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (formattingKey && formattingKey(*event)) {
+        event->accept();
+        return;
+    }
+    // Shift+Return would make a soft line break the body has no place for.
+    const bool newLine = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (newLine && (event->modifiers() & Qt::ShiftModifier)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
+        QTextEdit::keyPressEvent(&plain);
+    } else {
+        QTextEdit::keyPressEvent(event);
+    }
+    if (newLine && lineBroken) lineBroken();
+}
+
+// ---- The editor ----
+
+NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
+    : QWidget(parent), model_(model), calendar_(std::move(calendar)) {
+    setObjectName(QStringLiteral("noteEditor"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(22, 0, 22, 22);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(13);
+    auto* holder = new QWidget;
+    holder->setMaximumWidth(820);
+    holder->setLayout(column);
+    column->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(0);
+    outer->addWidget(holder, 1);
+    outer->addStretch(0);
+
+    // Meeting row.
+    auto* meetingRow = new QHBoxLayout;
+    meetingRow->setSpacing(8);
+    auto* meetingLabel = plainLabel("Meeting", text::caption, PaletteToken::textSecondary);
+    meetingLabel->setObjectName(QStringLiteral("noteMeetingLabel"));
+    meeting_ = new QComboBox;
+    meeting_->setObjectName(QStringLiteral("noteMeeting"));
+    meeting_->setMaximumWidth(380);
+    meetingLine_ = plainLabel("", text::caption, PaletteToken::textTertiary);
+    meetingLine_->setObjectName(QStringLiteral("noteMeetingLine"));
+    meetingRow->addWidget(meetingLabel);
+    meetingRow->addWidget(meeting_);
+    meetingRow->addWidget(meetingLine_);
+    meetingRow->addStretch(1);
+    column->addLayout(meetingRow);
+    QObject::connect(meeting_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        if (!shown_ || index < 0 || static_cast<std::size_t>(index) >= shown_->meetingOptions.size()) return;
+        auto chosen = shown_->meetingOptions[static_cast<std::size_t>(index)].meeting;
+        std::optional<MeetingLink> link;
+        if (chosen)
+            for (const auto& m : model_.state().meetings)
+                if (m.eventID == chosen->eventID) {
+                    link = m;
+                    break;
+                }
+        model_.attachOpenNote(link);
+    });
+
+    // Toolbar.
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    struct Tool {
+        QString glyph, name, help;
+        QList<QKeySequence> keys;
+        bool bold, italic;
+        std::function<void()> act;
+    };
+    const std::vector<Tool> tools{
+        {QStringLiteral("B"), QStringLiteral("noteBold"), QStringLiteral("Bold (Ctrl+B)"),
+         {QKeySequence(QStringLiteral("Ctrl+B"))}, true, false,
+         [this] { toggleInline(InlinePresentationIntent::stronglyEmphasized); }},
+        {QStringLiteral("I"), QStringLiteral("noteItalic"), QStringLiteral("Italic (Ctrl+I)"),
+         {QKeySequence(QStringLiteral("Ctrl+I"))}, false, true,
+         [this] { toggleInline(InlinePresentationIntent::emphasized); }},
+        {QStringLiteral("H"), QStringLiteral("noteHeading"), QStringLiteral("Heading (Ctrl+Shift+H)"),
+         {QKeySequence(QStringLiteral("Ctrl+Shift+H"))}, true, false,
+         [this] { toggleBlock(NoteFormatting::Kind::heading); }},
+        {QString::fromUtf8("\u2022\u2261"), QStringLiteral("noteBullets"), QStringLiteral("Bulleted list (Ctrl+Shift+8)"),
+         {QKeySequence(QStringLiteral("Ctrl+Shift+8")), QKeySequence(QStringLiteral("Ctrl+*")),
+          QKeySequence(QStringLiteral("Ctrl+Shift+*"))},
+         false, false, [this] { toggleBlock(NoteFormatting::Kind::bullet); }},
+        {QStringLiteral("1."), QStringLiteral("noteNumbers"), QStringLiteral("Numbered list (Ctrl+Shift+7)"),
+         {QKeySequence(QStringLiteral("Ctrl+Shift+7")), QKeySequence(QStringLiteral("Ctrl+&")),
+          QKeySequence(QStringLiteral("Ctrl+Shift+&"))},
+         false, false, [this] { toggleBlock(NoteFormatting::Kind::numbered); }},
+    };
+    // Ctrl and Ctrl+Shift combinations; a layout may deliver Ctrl+Shift+8 as
+    // "*" and Ctrl+Shift+7 as "&", so those keys count too.
+    edit_ = new NoteTextEdit;
+    edit_->formattingKey = [this](const QKeyEvent& key) {
+        const auto mods = key.modifiers() & ~Qt::KeypadModifier;
+        if (!(mods & Qt::ControlModifier) || (mods & (Qt::AltModifier | Qt::MetaModifier))) return false;
+        const bool shift = mods & Qt::ShiftModifier;
+        std::function<void()> act;
+        switch (key.key()) {
+            case Qt::Key_B: if (!shift) act = [this] { toggleInline(InlinePresentationIntent::stronglyEmphasized); }; break;
+            case Qt::Key_I: if (!shift) act = [this] { toggleInline(InlinePresentationIntent::emphasized); }; break;
+            case Qt::Key_H: if (shift) act = [this] { toggleBlock(NoteFormatting::Kind::heading); }; break;
+            case Qt::Key_8: if (shift) act = [this] { toggleBlock(NoteFormatting::Kind::bullet); }; break;
+            case Qt::Key_Asterisk: act = [this] { toggleBlock(NoteFormatting::Kind::bullet); }; break;
+            case Qt::Key_7: if (shift) act = [this] { toggleBlock(NoteFormatting::Kind::numbered); }; break;
+            case Qt::Key_Ampersand: act = [this] { toggleBlock(NoteFormatting::Kind::numbered); }; break;
+            default: break;
+        }
+        if (!act) return false;
+        if (key.type() == QEvent::KeyPress) act();
+        return true;
+    };
+    edit_->lineBroken = [this] { continueLine(); };
+    int index = 0;
+    for (const auto& tool : tools) {
+        if (index++ == 2) {
+            auto* separator = new QFrame;
+            separator->setFrameShape(QFrame::VLine);
+            separator->setFixedHeight(16);
+            toolbar->addWidget(separator);
+        }
+        auto* button = noteToolButton(tool.glyph, tool.name, tool.help, tool.bold, tool.italic);
+        QObject::connect(button, &QToolButton::clicked, this, tool.act);
+        toolbar->addWidget(button);
+    }
+    toolbar->addStretch(1);
+    column->addLayout(toolbar);
+
+    // The text.
+    edit_->setObjectName(QStringLiteral("noteText"));
+    edit_->setMinimumHeight(320);
+    edit_->setTabStopDistance(26);  // list markers end in a tab
+    edit_->setFont(views::font(text::body));
+    edit_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: 1px solid %3; "
+                                        "border-radius: 10px; padding: 6px; }")
+                             .arg(css(PaletteToken::surface), css(PaletteToken::text), css(PaletteToken::hairline)));
+    column->addWidget(edit_, 1);
+    QObject::connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] { forward(); });
+
+    // Bottom row.
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(13);
+    done_ = new QPushButton(QStringLiteral("Done"));
+    done_->setObjectName(QStringLiteral("noteDone"));
+    done_->setDefault(true);
+    done_->setToolTip(QStringLiteral("Save and close (Esc)"));
+    auto* doneAction = new QAction(this);
+    doneAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    doneAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(doneAction);
+    auto saveAndClose = [this] { model_.saveEditing(); };
+    QObject::connect(done_, &QPushButton::clicked, this, saveAndClose);
+    QObject::connect(doneAction, &QAction::triggered, this, saveAndClose);
+    find_ = linkButton("Find commitments", text::footnote);
+    find_->setObjectName(QStringLiteral("noteFindCommitments"));
+    find_->setToolTip(plainToolTip("Orvel proposes a task for anything you said you would do. It adds nothing."));
+    QObject::connect(find_, &QPushButton::clicked, this, [this] { model_.findCommitments(); });
+    reading_ = plainLabel("Reading\u2026", text::caption2, PaletteToken::textTertiary);
+    reading_->setObjectName(QStringLiteral("noteReading"));
+    saveState_ = plainLabel("", text::caption2, PaletteToken::textTertiary);
+    saveState_->setObjectName(QStringLiteral("noteSaveState"));
+    sensitivity_ = plainLabel("", text::caption2, PaletteToken::textTertiary);
+    sensitivity_->setObjectName(QStringLiteral("noteSensitivity"));
+    bottom->addWidget(done_);
+    bottom->addWidget(find_);
+    bottom->addWidget(reading_);
+    bottom->addStretch(1);
+    bottom->addWidget(saveState_);
+    bottom->addWidget(sensitivity_);
+    column->addLayout(bottom);
+
+    // The sweep banner.
+    sweep_ = noteEditorCard(QStringLiteral("noteSweep"));
+    auto* sweepRow = new QHBoxLayout(sweep_);
+    sweepRow->setContentsMargins(13, 13, 13, 13);
+    sweepRow->setSpacing(8);
+    sweepIcon_ = plainLabel("", text::caption, PaletteToken::gold);
+    sweepText_ = plainLabel("", text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
+    sweepText_->setObjectName(QStringLiteral("noteSweepText"));
+    auto* dismiss = linkButton("Dismiss", text::caption2);
+    dismiss->setObjectName(QStringLiteral("noteSweepDismiss"));
+    QObject::connect(dismiss, &QPushButton::clicked, this, [this] { model_.dismissSweep(); });
+    sweepRow->addWidget(sweepIcon_, 0, Qt::AlignTop);
+    sweepRow->addWidget(sweepText_, 1);
+    sweepRow->addWidget(dismiss, 0, Qt::AlignTop);
+    column->addWidget(sweep_);
+
+    subscription_ = model_.subscribe([this](const NotesState& s) { render(s); });
+    render(model_.state());
+}
+
+void NoteEditor::loadNote() {
+    const auto& note = model_.state().editing;
+    if (!note) return;
+    loading_ = true;
+    const auto text = NoteRichText::attributed(note->body, note->formatting);
+    notedoc::load(*edit_->document(), text);
+    edit_->document()->clearUndoRedoStacks();
+    // The baseline is what the document holds now, so the load is never an edit.
+    opened_ = notedoc::read(*edit_->document());
+    forwarded_ = 0;
+    loaded_ = note->id;
+    QTextCursor start(edit_->document());
+    edit_->setTextCursor(start);
+    edit_->setCurrentCharFormat(notedoc::charFormat(text.isEmpty() ? TextAttributes{} : text.attributes(0)));
+    loading_ = false;
+}
+
+void NoteEditor::forward() {
+    if (loading_ || !loaded_) return;
+    const auto text = notedoc::read(*edit_->document());
+    if (forwarded_ == 0 && text == opened_) return;
+    ++forwarded_;
+    auto parsed = NoteRichText::parse(text);
+    model_.edited(std::move(parsed.body), std::move(parsed.formatting));
+}
+
+void NoteEditor::showText(const AttributedText& text, std::size_t from, std::size_t to) {
+    notedoc::load(*edit_->document(), text);
+    QTextCursor cursor(edit_->document());
+    cursor.setPosition(notedoc::positionOf(text, from));
+    cursor.setPosition(notedoc::positionOf(text, to), QTextCursor::KeepAnchor);
+    edit_->setTextCursor(cursor);
+}
+
+void NoteEditor::toggleInline(std::uint32_t member) {
+    auto cursor = edit_->textCursor();
+    if (!cursor.hasSelection()) {
+        // An insertion point changes only what is typed next.
+        auto attributes = notedoc::attributesOf(edit_->currentCharFormat());
+        attributes.inlinePresentationIntent ^= member;
+        edit_->setCurrentCharFormat(notedoc::charFormat(attributes));
+        return;
+    }
+    auto text = notedoc::read(*edit_->document());
+    const auto from = notedoc::offsetOf(text, cursor.selectionStart());
+    const auto to = notedoc::offsetOf(text, cursor.selectionEnd());
+    // Line breaks show no formatting, so they do not count.
+    bool removing = false, sawCharacter = false;
+    for (auto i = from; i < to; ++i) {
+        if (text.character(i) == "\n") continue;
+        if (!sawCharacter) removing = true;
+        sawCharacter = true;
+        if (!(text.attributes(i).inlinePresentationIntent & member)) removing = false;
+    }
+    for (auto i = from; i < to; ++i) {
+        const auto bits = text.attributes(i).inlinePresentationIntent;
+        text.setInlinePresentationIntent(i, 1, removing ? (bits & ~member) : (bits | member));
+    }
+    const bool forwards = cursor.position() >= cursor.anchor();
+    showText(text, forwards ? from : to, forwards ? to : from);
+}
+
+void NoteEditor::toggleBlock(NoteFormatting::Kind kind) {
+    auto cursor = edit_->textCursor();
+    if (kind == NoteFormatting::Kind::heading && !cursor.hasSelection() && cursor.block().length() <= 1) {
+        // An empty line has no characters to carry the kind: it becomes
+        // what is typed next.
+        auto attributes = notedoc::attributesOf(edit_->currentCharFormat());
+        if (attributes.noteBlock == kind)
+            attributes.noteBlock.reset();
+        else
+            attributes.noteBlock = kind;
+        const auto format = notedoc::charFormat(attributes);
+        cursor.setBlockCharFormat(format);
+        edit_->setTextCursor(cursor);
+        edit_->setCurrentCharFormat(format);
+        return;
+    }
+    auto text = notedoc::read(*edit_->document());
+    const auto from = notedoc::offsetOf(text, cursor.selectionStart());
+    const auto to = notedoc::offsetOf(text, cursor.selectionEnd());
+    const auto anchor = notePlaceOf(text, notedoc::offsetOf(text, cursor.anchor()));
+    const auto position = notePlaceOf(text, notedoc::offsetOf(text, cursor.position()));
+    NoteRichText::setBlock(kind, from, to, text);
+    showText(text, noteOffsetOfPlace(text, anchor), noteOffsetOfPlace(text, position));
+}
+
+void NoteEditor::continueLine() {
+    auto cursor = edit_->textCursor();
+    const auto block = cursor.block();
+    const auto previous = block.previous();
+    if (!previous.isValid() || cursor.hasSelection()) return;
+    const auto text = notedoc::read(*edit_->document());
+    const auto previousStart = notedoc::offsetOf(text, previous.position());
+    const auto marker = noteMarkerLength(text, previousStart);
+    const auto kind = previousStart < text.length() ? text.attributes(previousStart).noteBlock : std::nullopt;
+    if (kind == NoteFormatting::Kind::heading) {
+        auto attributes = notedoc::attributesOf(edit_->currentCharFormat());
+        attributes.noteBlock.reset();
+        const auto format = notedoc::charFormat(attributes);
+        if (block.length() <= 1) cursor.setBlockCharFormat(format);
+        edit_->setCurrentCharFormat(format);
+        return;
+    }
+    if (marker == 0 || !kind) return;
+    if (previous.length() - 1 == static_cast<int>(marker)) {
+        // Return on an empty item: the line break goes and the list ends there.
+        cursor.deletePreviousChar();
+        edit_->setTextCursor(cursor);
+        toggleBlock(*kind);
+        return;
+    }
+    toggleBlock(*kind);
+}
+
+void NoteEditor::render(const NotesState& state) {
+    if (state.editing && (!loaded_ || !(*loaded_ == state.editing->id))) loadNote();
+    auto content = presentNoteEditor(state, calendar_);
+    if (shown_ && *shown_ == content) return;
+
+    const bool picker = !content.meetingOptions.empty();
+    meeting_->setVisible(picker);
+    findChild<QLabel*>(QStringLiteral("noteMeetingLabel"))->setVisible(picker);
+    meetingLine_->setVisible(!picker);
+    if (picker) {
+        const QSignalBlocker block(meeting_);
+        meeting_->clear();
+        for (const auto& option : content.meetingOptions) meeting_->addItem(QString::fromStdString(option.label));
+        meeting_->setCurrentIndex(content.selectedMeeting ? static_cast<int>(*content.selectedMeeting) : -1);
+    } else {
+        meetingLine_->setText(QString::fromStdString(content.meetingLine));
+    }
+    find_->setEnabled(content.canFindCommitments);
+    reading_->setVisible(content.isReading);
+    saveState_->setText(content.saveFailed
+                            ? symbolGlyph("exclamationmark.triangle") + QStringLiteral(" ") +
+                                  QString::fromStdString(content.saveState)
+                            : QString::fromStdString(content.saveState));
+    saveState_->setStyleSheet(QStringLiteral("color: %1;").arg(
+        css(content.saveFailed ? PaletteToken::alarm : PaletteToken::textTertiary)));
+    sensitivity_->setText(QString::fromStdString(content.sensitivityLine));
+    sweep_->setVisible(content.banner.has_value());
+    if (content.banner) {
+        sweepIcon_->setText(symbolGlyph(content.banner->symbol));
+        sweepIcon_->setProperty("symbol", QString::fromStdString(content.banner->symbol));
+        sweepText_->setText(QString::fromStdString(content.banner->sentence));
+    }
+    shown_ = std::move(content);
+}
+
+}  // namespace orvel::views

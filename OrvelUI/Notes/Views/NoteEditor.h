@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QTextEdit>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "OrvelCore/Records/AttributedText.h"
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelUI/Notes/NotesModel.h"
+#include "OrvelUI/Notes/NotesPresenter.h"
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace orvel::views {
+
+// The note's text area: rich text limited to the note's own attributes.
+// Pasting takes plain text, or runs copied from another note; markup is
+// inserted as the text it is and nothing it names is loaded. No
+// auto-formatting, no soft line breaks.
+class NoteTextEdit final : public QTextEdit {
+public:
+    static constexpr const char* runsMimeType = "application/x-orvel-note-runs";
+    explicit NoteTextEdit(QWidget* parent = nullptr);
+    // Runs the formatting command a key names; true when it named one. Keys
+    // reach it before any window shortcut, so Ctrl+I means italic here.
+    std::function<bool(const QKeyEvent&)> formattingKey;
+    // Told after Return started a new line.
+    std::function<void()> lineBroken;
+
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    QVariant loadResource(int type, const QUrl& name) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+};
+
+// The open note in the editor: the meeting row, the formatting toolbar
+// (Ctrl+B, Ctrl+I, Ctrl+Shift+H, Ctrl+Shift+8, Ctrl+Shift+7), the text, the
+// bottom row (Done on Esc, Find commitments, the save state, the note's
+// sensitivity) and the sweep banner. Every change of the text is read back
+// and handed to the model, except the load's own. Object names: "noteEditor",
+// "noteText", "noteBold", "noteItalic", "noteHeading", "noteBullets",
+// "noteNumbers", "noteMeeting", "noteMeetingLine", "noteDone",
+// "noteFindCommitments", "noteReading", "noteSaveState", "noteSensitivity",
+// "noteSweep", "noteSweepDismiss".
+class NoteEditor final : public QWidget {
+public:
+    NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent = nullptr);
+
+    NoteTextEdit* textEdit() const { return edit_; }
+    void toggleInline(std::uint32_t member);
+    void toggleBlock(NoteFormatting::Kind kind);
+    // A list goes on to the next line; Return on an empty item ends the list,
+    // and a heading's next line is body text.
+    void continueLine();
+    // How many edits went to the model since the note was loaded.
+    int forwardedEdits() const { return forwarded_; }
+
+private:
+    void loadNote();
+    void forward();
+    void render(const NotesState& state);
+    // Shows a changed text with the selection [from, to) in characters.
+    void showText(const AttributedText& text, std::size_t from, std::size_t to);
+
+    NotesModel& model_;
+    Calendar calendar_;
+    NoteTextEdit* edit_;
+    QComboBox* meeting_;
+    QLabel* meetingLine_;
+    QPushButton* done_;
+    QPushButton* find_;
+    QLabel* reading_;
+    QLabel* saveState_;
+    QLabel* sensitivity_;
+    QWidget* sweep_;
+    QLabel* sweepIcon_;
+    QLabel* sweepText_;
+
+    std::optional<NoteID> loaded_;
+    AttributedText opened_;
+    bool loading_ = false;
+    int forwarded_ = 0;
+    std::optional<NoteEditorContent> shown_;
+    Subscription subscription_;
+};
+
+}  // namespace orvel::views

@@ -1,0 +1,117 @@
+// One keystroke in a long note: a 20,000-word note with 2,000 bold and
+// italic marks and a list every few lines is open in the notes model; a
+// character is typed into the editor's text, which is parsed back into body
+// and formatting and handed to the model (which restarts its quiet timer).
+// Must stay well under 8 ms. Baseline: the parse alone.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "BaselineReporter.h"
+#include "OrvelCore/Records/NoteRichText.h"
+#include "OrvelUI/Notes/NotesModel.h"
+
+namespace {
+
+using namespace orvel;
+
+const Instant now = *Instant::parseISO8601("2026-12-16T12:00:00Z");
+
+class InlineExecutor final : public Executor {
+public:
+    void run(Work job, Work continuation) override {
+        job();
+        continuation();
+    }
+    void post(Work work) override { work(); }
+};
+
+// Timers that never fire: the benchmark measures the keystroke, not the write.
+class IdleScheduler final : public Scheduler {
+    struct Idle final : ScheduledAction {
+        void cancel() override {}
+    };
+
+public:
+    std::shared_ptr<ScheduledAction> after(TimeInterval, Action) override { return std::make_shared<Idle>(); }
+    std::shared_ptr<ScheduledAction> every(TimeInterval, Action) override { return std::make_shared<Idle>(); }
+};
+
+class FixedNow final : public Clock {
+public:
+    Instant now() const override { return ::now; }
+};
+
+struct LongNote {
+    std::string body;
+    NoteFormatting formatting;
+
+    LongNote() {
+        static constexpr const char* words[] = {"the",  "board", "pack",   "quarterly", "review", "send",   "deck",
+                                                "café", "plan",  "hiring", "budget",    "call",   "with",   "Ada",
+                                                "👩‍👩‍👧", "notes", "agenda", "follow",    "up",     "vendor", "draft"};
+        std::mt19937 random(2026);
+        std::uniform_int_distribution<std::size_t> pick(0, std::size(words) - 1);
+        std::int64_t characters = 0, line = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string word = words[pick(random)];
+            const std::string gap = i == 0 ? "" : (i % 25 == 0 ? "\n" : " ");
+            if (gap == "\n") {
+                ++line;
+                if (line % 4 == 1) formatting.blocks.push_back({line, NoteFormatting::Kind::bullet});
+                if (line % 9 == 2) formatting.blocks.push_back({line, NoteFormatting::Kind::numbered});
+            }
+            body += gap + word;
+            characters += static_cast<std::int64_t>(gap.size()) + 1;  // a rough count; clamping fixes the ends
+            if (i % 10 == 0 && formatting.marks.size() < 2000)
+                formatting.marks.push_back({characters, 3, i % 20 == 0 ? NoteFormatting::Style::bold
+                                                                      : NoteFormatting::Style::italic});
+        }
+        formatting = *formatting.clamped(body);
+    }
+};
+
+const LongNote& longNote() {
+    static const LongNote note;
+    return note;
+}
+
+void keystroke(benchmark::State& state) {
+    const auto& long_ = longNote();
+    NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
+                     std::make_shared<FixedNow>());
+    auto note = NotesModel::makeNew(now, std::nullopt);
+    note.setRichText(long_.body, long_.formatting);
+    model.open(note);
+    auto text = NoteRichText::attributed(note.body, note.formatting);
+    const auto middle = text.length() / 2;
+    bool insert = true;
+    for (auto _ : state) {
+        // Typing a letter, then deleting it: each a keystroke.
+        if (insert)
+            text.insert(middle, "x", text.attributes(middle));
+        else
+            text.remove(middle, 1);
+        insert = !insert;
+        auto parsed = NoteRichText::parse(text);
+        model.edited(std::move(parsed.body), std::move(parsed.formatting));
+    }
+    state.counters["marks"] = static_cast<double>(long_.formatting.marks.size());
+    state.counters["characters"] = static_cast<double>(text.length());
+}
+
+void parseAlone(benchmark::State& state) {
+    const auto& long_ = longNote();
+    const auto text = NoteRichText::attributed(long_.body, long_.formatting);
+    for (auto _ : state) benchmark::DoNotOptimize(NoteRichText::parse(text));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string name = "Note keystroke 20k words 2k marks";
+    benchmark::RegisterBenchmark(name.c_str(), keystroke)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(orvel::bench::baselineName(name, "the parse alone").c_str(), parseAlone)
+        ->Unit(benchmark::kMillisecond);
+    return orvel::bench::runWithBaselines(argc, argv);
+}

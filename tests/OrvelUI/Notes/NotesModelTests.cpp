@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include "NotesFixtures.h"
+
+namespace orvel::testing {
+namespace {
+
+using Case = NotesAutosave::Case;
+
+MeetingLink board(Instant at, std::string id = "ev-1") {
+    return MeetingLink{CalendarEventID(std::move(id)), "Board sync", at, Office::kivara()};
+}
+
+TEST_F(NotesFixture, ABurstOfEditsIsWrittenOnce1Point2SecondsAfterTheLast) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    Instant lastEdit;
+    for (int i = 1; i <= 5; ++i) {
+        lastEdit = clock->now();
+        model.edited(std::string("Call the bank ") + std::to_string(i), std::nullopt);
+        clock->advance(0.5);
+        executor->runAll();
+    }
+    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(s().autosave.kind, Case::pending);
+    clock->advance(0.69);
+    executor->runAll();
+    EXPECT_EQ(store->saves, 0);
+    clock->advance(0.02);
+    EXPECT_EQ(s().autosave.kind, Case::saving);
+    executor->runAll();
+    EXPECT_EQ(store->saves, 1);
+    EXPECT_EQ(s().autosave, NotesAutosave::saved(lastEdit + 1.2));
+    ASSERT_EQ(s().notes->size(), 1u);
+    EXPECT_EQ(s().notes->front().body, "Call the bank 5");
+    EXPECT_EQ(s().editing->title, "Call the bank 5");
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].summary, "Wrote a note: Call the bank 5");
+    EXPECT_EQ(journal[0].audit, (AuditDetails{.action = "note.create", .result = "saved"}));
+    EXPECT_EQ(journal[0].kind, OrvelEventKind::userAction);
+    EXPECT_EQ(journal[0].office, Office::chiefOfStaff());
+}
+
+TEST_F(NotesFixture, AnEditRepeatingTheNoteChangesNothingAndTheDelayInForceIsTheEditsOwn) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("One", std::nullopt);
+    clock->advance(1.0);
+    model.setAutosaveDelay(5);
+    model.edited("One", NoteFormatting{});  // empty formatting clamps to none: the same note
+    clock->advance(0.21);
+    executor->runAll();
+    EXPECT_EQ(store->saves, 1);  // the first timer was neither restarted nor stretched
+    model.edited("One two", std::nullopt);
+    clock->advance(4.9);
+    executor->runAll();
+    EXPECT_EQ(store->saves, 1);
+    clock->advance(0.2);
+    executor->runAll();
+    EXPECT_EQ(store->saves, 2);
+}
+
+TEST_F(NotesFixture, OneJournalEventPerEditingSpan) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Plan\nthe offsite", std::nullopt);
+    model.flush();
+    executor->runAll();
+    model.edited("Plan\nthe offsite in May", std::nullopt);
+    model.flush();
+    executor->runAll();
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+    model.saveEditing();
+    executor->runAll();
+    EXPECT_FALSE(s().editing);
+    EXPECT_EQ(store->saves, 3);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+
+    model.open(s().notes->front());
+    executor->runAll();
+    model.edited("Plan\nthe offsite in June", std::nullopt);
+    model.flush();
+    executor->runAll();
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create", "note.update"}));
+    EXPECT_EQ(journal.back().summary, "Edited a note: Plan");
+}
+
+TEST_F(NotesFixture, AMeetingNoteStartsInTheMeetingsOfficeAndIsJournaledByItsMeeting) {
+    attach();
+    model.startNotes(board(clock->now()));
+    executor->runAll();
+    ASSERT_TRUE(s().editing);
+    EXPECT_EQ(s().editing->office, Office::kivara());
+    EXPECT_EQ(s().editing->sensitivity, Sensitivity::restricted);
+    model.edited("Decisions", std::nullopt);
+    model.flush();
+    executor->runAll();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].summary, "Wrote notes from \u201CBoard sync\u201D");
+}
+
+TEST_F(NotesFixture, StartNotesForAMeetingPicksItsNewestLiveNote) {
+    const auto t0 = clock->now();
+    const auto older = stored("Older", t0, board(t0));
+    const auto newerA = stored("Newer A", t0 + 60, board(t0));
+    stored("Newer B", t0 + 60, board(t0));
+    auto gone = stored("Archived", t0 + 120, board(t0, "ev-2"));
+    store->inner.archive(gone.id, t0 + 130);
+    attach();
+
+    // Equal times: the one listed first wins; the store lists newest first, stable.
+    model.startNotes(board(t0));
+    executor->runAll();
+    EXPECT_EQ(s().editing->id, newerA.id);
+
+    // With text open nothing changes.
+    model.startNotes(board(t0, "ev-2"));
+    executor->runAll();
+    EXPECT_EQ(s().editing->id, newerA.id);
+
+    // A blank open note is replaced; only an archived note exists, so a new one starts.
+    model.startNew();
+    executor->runAll();
+    model.startNotes(board(t0, "ev-2"));
+    executor->runAll();
+    EXPECT_NE(s().editing->id, gone.id);
+    EXPECT_EQ(s().editing->meeting->eventID, CalendarEventID("ev-2"));
+    EXPECT_TRUE(s().editing->body.empty());
+    (void)older;
+}
+
+TEST_F(NotesFixture, ABlankNewNoteIsNeverWrittenButEmptyingAStoredNoteIs) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("  \n\t", std::nullopt);
+    bool flushed = false;
+    model.flush([&](bool ok) { flushed = ok; });
+    executor->runAll();
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(s().autosave.kind, Case::idle);
+    model.saveEditing();
+    executor->runAll();
+    EXPECT_FALSE(s().editing);
+    EXPECT_EQ(store->saves, 0);
+    EXPECT_TRUE(journal.empty());
+
+    // The owner deletes every word of a stored note: the empty body is kept,
+    // or the deleted text would come back.
+    const auto note = stored("Private thought", clock->now());
+    model.reload();
+    executor->runAll();
+    model.open(note);
+    executor->runAll();
+    model.edited("", std::nullopt);
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(note.id)->body, "");
+    EXPECT_EQ(store->inner.note(note.id)->title, "Untitled note");
+    model.saveEditing();
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(note.id)->body, "");
+}
+
+TEST_F(NotesFixture, WithoutAStoreTheTextStaysAndIsWrittenWhenTheVaultOpens) {
+    model.startNew();
+    executor->runAll();
+    model.edited("Typed before the Vault opened", std::nullopt);
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(s().autosave.kind, Case::failed);
+    ASSERT_TRUE(s().lastFailure);
+    EXPECT_EQ(s().lastFailure->summary, "That note was not saved \u2014 the Vault is not open yet.");
+    EXPECT_EQ(s().lastFailure->preservedInput, "Typed before the Vault opened");
+    EXPECT_EQ(s().lastFailure->severity, FailureSeverity::blocked);
+
+    // Nothing leaves the note while it cannot be written.
+    const auto id = s().editing->id;
+    model.startNew();
+    model.open(NoteID("elsewhere"));
+    executor->runAll();
+    EXPECT_EQ(s().editing->id, id);
+
+    // Opening the Vault writes it without another keystroke.
+    attach();
+    EXPECT_EQ(store->inner.note(id)->body, "Typed before the Vault opened");
+    EXPECT_FALSE(s().lastFailure);
+    EXPECT_EQ(s().autosave.kind, Case::saved);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+    EXPECT_EQ(journal[0].summary.rfind("Wrote ", 0), 0u);
+}
+
+TEST_F(NotesFixture, ARefusedSaveKeepsTheTextUntilTheNextFlushWritesIt) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    store->failSaves = true;
+    model.edited("Keep me", std::nullopt);
+    bool saved = true;
+    model.saveEditing([&](bool ok) { saved = ok; });
+    executor->runAll();
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(s().editing);
+    EXPECT_EQ(s().autosave.kind, Case::failed);
+    EXPECT_EQ(s().lastFailure->summary, "That note was not saved.");
+    EXPECT_EQ(s().lastFailure->detail, "disk full");
+    EXPECT_EQ(s().lastFailure->preservedInput, "Keep me");
+    EXPECT_TRUE(journal.empty());
+
+    store->failSaves = false;
+    bool opened = false;
+    model.startNew([&](bool ok) { opened = ok; });
+    executor->runAll();
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(s().lastFailure);
+    EXPECT_EQ(store->inner.notes(false).size(), 1u);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+}
+
+TEST_F(NotesFixture, AnEditDuringAWriteStaysPendingWithItsOwnTimer) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("First", std::nullopt);
+    clock->advance(1.2);  // the write is queued, not done
+    model.edited("First and second", std::nullopt);
+    executor->runAll();
+    EXPECT_EQ(s().autosave.kind, Case::pending);
+    EXPECT_EQ(s().editing->body, "First and second");
+    EXPECT_EQ(s().editing->title, "First");  // the written title, the screen's body
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(s().editing->id)->body, "First and second");
+    EXPECT_EQ(s().autosave.kind, Case::saved);
+}
+
+TEST_F(NotesFixture, ArchivingTheOpenNoteKeepsItArchivedThroughTheNextAutosave) {
+    const auto note = stored("Old plan", clock->now());
+    attach();
+    model.open(note);
+    executor->runAll();
+    model.edited("Old plan, revised", std::nullopt);
+    model.archive(note);
+    executor->runAll();
+    EXPECT_TRUE(s().editing);  // archiving does not close the editor
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.archive"}));
+    EXPECT_EQ(journal[0].summary, "Archived a note: Old plan. It is hidden from the list and still in the Vault.");
+    clock->advance(1.2);
+    executor->runAll();
+    const auto kept = store->inner.note(note.id);
+    EXPECT_EQ(kept->body, "Old plan, revised");
+    EXPECT_TRUE(kept->isArchived());
+    EXPECT_TRUE(s().notes->empty());
+
+    store->failArchives = true;
+    const auto other = stored("Other", clock->now());
+    model.reload();
+    executor->runAll();
+    model.archive(other);
+    executor->runAll();
+    EXPECT_EQ(s().lastFailure->summary, "That note could not be archived.");
+    EXPECT_EQ(journal.size(), 2u);  // the autosave's; none for the refused archive
+}
+
+TEST_F(NotesFixture, OpeningByIdAsksTheStoreAndSuchANoteCountsAsNew) {
+    const auto note = stored("Hidden", clock->now());
+    store->inner.archive(note.id, clock->now());
+    attach();
+    EXPECT_TRUE(s().notes->empty());
+    model.open(note.id);
+    executor->runAll();
+    ASSERT_TRUE(s().editing);
+    model.edited("Hidden, edited", std::nullopt);
+    model.flush();
+    executor->runAll();
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+
+    bool opened = true;
+    model.open(NoteID("missing"), [&](bool ok) { opened = ok; });
+    executor->runAll();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(s().editing->id, note.id);
+}
+
+TEST_F(NotesFixture, AReadFailureKeepsTheListAndShowsWhy) {
+    stored("Kept", clock->now());
+    attach();
+    store->failReads = true;
+    model.setShowsArchived(false);
+    executor->runAll();
+    EXPECT_EQ(s().notes->size(), 1u);
+    EXPECT_EQ(s().lastFailure->summary, "Orvel could not read your notes.");
+    EXPECT_EQ(s().lastFailure->severity, FailureSeverity::degraded);
+    EXPECT_FALSE(s().isLoading);
+    store->failReads = false;
+    model.reload();
+    executor->runAll();
+    EXPECT_FALSE(s().lastFailure);
+}
+
+TEST_F(NotesFixture, FindingCommitmentsWritesTheNoteThenReadsIt) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("I will send the deck by Friday", std::nullopt);
+    model.findCommitments();
+    executor->runAll();
+    EXPECT_EQ(s().lastSweep, CommitmentSweep::unavailable());
+    EXPECT_EQ(store->saves, 0);
+
+    std::function<void(CommitmentSweep)> answer;
+    Note read;
+    model.attachCommitments([&](const Note& n, std::function<void(CommitmentSweep)> done) {
+        read = n;
+        answer = std::move(done);
+    });
+    model.findCommitments();
+    executor->runAll();
+    EXPECT_TRUE(s().isReadingForCommitments);
+    EXPECT_EQ(read.body, "I will send the deck by Friday");
+    EXPECT_EQ(store->inner.note(read.id)->body, read.body);
+    answer(CommitmentSweep::queued(1, 0));
+    EXPECT_FALSE(s().isReadingForCommitments);
+    EXPECT_EQ(s().lastSweep, CommitmentSweep::queued(1, 0));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+
+    model.startNew();
+    executor->runAll();
+    EXPECT_FALSE(s().lastSweep);
+}
+
+TEST_F(NotesFixture, AttachingAMeetingOnlyChangesTheOpenCopy) {
+    const auto a = stored("A", clock->now());
+    const auto b = stored("B", clock->now() - 10);
+    attach();
+    model.open(a);
+    executor->runAll();
+    model.attachOpenNote(board(clock->now()));
+    EXPECT_EQ(s().editing->office, Office::kivara());
+    EXPECT_EQ(s().autosave.kind, Case::idle);
+    model.open(b);
+    executor->runAll();
+    EXPECT_FALSE(store->inner.note(a.id)->meeting);
+}
+
+TEST_F(NotesFixture, QuittingWritesWhatIsStillUnwritten) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Last words", std::nullopt);
+    model.flushBeforeQuit();
+    EXPECT_EQ(store->inner.notes(false).at(0).body, "Last words");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+    EXPECT_EQ(clock->pendingTimers(), 0u);
+}
+
+}  // namespace
+}  // namespace orvel::testing
