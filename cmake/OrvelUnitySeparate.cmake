@@ -17,6 +17,7 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/People/Views/PeopleView.cpp
   OrvelUI/People/Views/PersonDetailView.cpp
   OrvelUI/People/Views/PersonEditors.cpp
+  OrvelUI/Setup/Views/SetupPanes.cpp
   OrvelUI/Shell/Views/RootWindow.cpp
   OrvelUI/Shell/Views/VoiceBarView.cpp
   tests/OrvelCore/Attention/FollowUpNudgeTests.cpp

@@ -123,6 +123,9 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"flag.fill", QStringLiteral("\u2691")},
         {"plus.circle", QStringLiteral("\u2295")},
         {"folder", QStringLiteral("\u25A4")},
+        {"calendar.badge.exclamationmark", QStringLiteral("\u26A0")},
+        {"person", QStringLiteral("\u263A")},
+        {"number", QStringLiteral("#")},
     };
     return glyphs;
 }
