@@ -20,6 +20,7 @@
 #include "OrvelHost/App/DesktopVoice.h"
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelUI/Setup/SetupReading.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/CompanyModel.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
@@ -39,6 +40,7 @@ class SecretStore;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
+class PeopleModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -50,6 +52,9 @@ void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
+// Calendars, mail, Slack, contacts and photos settings, the setup card, and
+// the Vault pane's sync and export.
+void wireSetup(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -145,6 +150,17 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
+
+    // ---- Setup ----
+    // The People screen's model, for the setup reading (People).
+    std::shared_ptr<PeopleModel> peopleModel;
+    // What the notifications model holds, for the setup reading: connected,
+    // permission and its sentence (Notifications fills it).
+    std::function<SetupNotificationsFacts()> setupNotifications;
+    // Tells the setup card that the notifications or rules it reads changed.
+    std::function<void()> setupChanged;
+    // The Vault pane's "sync" and "export" sections (Setup).
+    std::function<QWidget*(std::string_view section)> vaultPaneSections;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

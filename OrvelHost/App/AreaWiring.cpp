@@ -10,6 +10,7 @@ void wireAreas(OrvelApp::Parts& parts) {
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);
+    wireSetup(parts);
     wireWidget(parts);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "OrvelCore/Support/Calendar.h"
@@ -11,6 +12,8 @@
 #include "OrvelCore/Vocabulary/VaultLocation.h"
 
 namespace orvel {
+
+class SecretStore;
 
 class VaultStore;
 class VoiceConversation;
@@ -33,6 +36,12 @@ public:
         // What the voice bar talks to in place of the microphone and the
         // recogniser; for tests.
         std::shared_ptr<VoiceConversation> conversation = nullptr;
+        // Where account secrets go in place of the desktop keyring; for tests.
+        std::shared_ptr<SecretStore> secrets = nullptr;
+        // The Slack Web API the settings talk to, and certificates (PEM) the
+        // mail settings trust in place of the system's; for tests.
+        std::string slackBaseURL = "https://slack.com/api";
+        std::optional<std::string> mailTrustAnchorsPEM = std::nullopt;
     };
 
     explicit OrvelApp(Options options);
