@@ -169,3 +169,27 @@ function(orvel_speed_up_targets)
     endif()
   endforeach()
 endfunction()
+
+# Called after orvel_speed_up_targets.
+function(orvel_plain_test_code)
+  orvel_targets_below("${CMAKE_SOURCE_DIR}" targets)
+  # The tests' own code is compiled without the sanitizers (they still link
+  # them, and every library under test is instrumented): that takes a third
+  # off the cost of compiling the tests.
+  if(ORVEL_SANITIZE AND NOT ORVEL_SANITIZE_TEST_CODE)
+    foreach(target IN LISTS targets ITEMS OrvelTestPrecompiled)
+      if(NOT TARGET ${target})
+        continue()
+      endif()
+      get_target_property(dir ${target} SOURCE_DIR)
+      if(NOT target STREQUAL "OrvelTestPrecompiled" AND NOT dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+        continue()
+      endif()
+      get_target_property(options ${target} COMPILE_OPTIONS)
+      if(options)
+        list(REMOVE_ITEM options -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+        set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}")
+      endif()
+    endforeach()
+  endif()
+endfunction()
