@@ -787,11 +787,8 @@ private:
                                           PaletteToken::caution, text::footnote));
             return;
         }
-        if (s.show == SetupCardState::Show::nothing) {
-            hide();
-            return;
-        }
-        show();
+        // Nothing to ask: the slot stays empty and takes no room.
+        if (s.show == SetupCardState::Show::nothing) return;
         auto* c = card();
         auto* inner = new QVBoxLayout(c);
         inner->setContentsMargins(13, 13, 13, 13);

@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <fstream>
 
 #include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
@@ -212,7 +213,17 @@ TEST(SetupCardViewTest, ShowsTheOpenStepsAndItsLinksNavigate) {
                          .scheduler = scheduler,
                          .clock = std::shared_ptr<const Clock>(scheduler, scheduler.get()),
                          .calendar = Calendar("UTC", "en_US")});
-    auto view = shown(views::setupCardView(card, &navigator), 720);
+    // Built before it has a parent, as Today's column builds it.
+    auto* built = views::setupCardView(card, &navigator);
+    auto column = std::make_unique<QWidget>();
+    (new QVBoxLayout(column.get()))->addWidget(built);
+    column->setFixedWidth(720);
+    column->show();
+    settle();
+    EXPECT_TRUE(built->isVisible());
+    built->setParent(nullptr);
+    column.reset();
+    auto view = shown(built, 720);
     EXPECT_EQ(scheduler->pendingTimers(), 1u);
     EXPECT_EQ(child<QLabel>(*view, "setupCoverage")->text(), QStringLiteral("1 of 4 answered. 2 Orvel could not read."));
     expectMatchesGolden(*view, "setup-card");
