@@ -76,6 +76,13 @@ TEST(SetupAppTest, SlackConnectsACalendarIsClassifiedAndTheVaultIsExported) {
     ASSERT_TRUE(waitUntil([&] { return settled; }));
 
     auto find = [&](const char* name) { return app.window().findChild<QWidget*>(QString::fromLatin1(name)); };
+    // Today asks for what setup is still missing.
+    app.show("chiefOfStaff");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* coverage = find("setupCoverage");
+        return coverage && coverage->isVisible();
+    }));
+    screenshot(app, "setup-today.png");
     app.show("settings");
     QTabBar* panes = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (panes = app.window().findChild<QTabBar*>(QStringLiteral("settingsPanes"))); }));
