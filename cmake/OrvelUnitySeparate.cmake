@@ -18,6 +18,7 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/People/Views/PersonDetailView.cpp
   OrvelUI/People/Views/PersonEditors.cpp
   OrvelUI/Setup/Views/SetupPanes.cpp
+  tests/OrvelHostApp/App/MailFixtures.cpp
   OrvelUI/Shell/Views/RootWindow.cpp
   OrvelUI/Shell/Views/VoiceBarView.cpp
   tests/OrvelCore/Attention/FollowUpNudgeTests.cpp

@@ -121,9 +121,17 @@ ChipState residencyChip(Sensitivity s) {
 void canAndCannot(QVBoxLayout* column, const std::string& markup) {
     auto* b = box(column, 8);
     b->addWidget(eyebrow("What Orvel can and cannot do here"));
-    auto* label = markupLabel(markup, text::footnote, PaletteToken::textSecondary);
-    label->setWordWrap(true);
-    b->addWidget(label);
+    // One label per paragraph: the markup keeps no line breaks.
+    std::size_t start = 0;
+    while (start <= markup.size()) {
+        const auto end = markup.find("\n\n", start);
+        auto* label = markupLabel(markup.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                                  text::footnote, PaletteToken::textSecondary);
+        label->setWordWrap(true);
+        b->addWidget(label);
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
 }
 
 }  // namespace

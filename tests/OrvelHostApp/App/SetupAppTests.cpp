@@ -24,6 +24,7 @@
 #include "Support/InMemorySecretStore.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/TemporaryDirectory.h"
+#include "tests/OrvelConnectors/Mail/Fixtures/DovecotServer.h"
 
 namespace orvel::testing {
 namespace {
@@ -66,8 +67,13 @@ TEST(SetupAppTest, SlackConnectsACalendarIsClassifiedAndTheVaultIsExported) {
     std::ofstream(temp / "calendars" / "work.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
     ChosenFolders(settings, ChosenFolders::calendarKey).set({temp / "calendars"});
 
+    TestAuthority authority;
+    DovecotServer dovecot(authority.issue({"DNS:localhost"}), {{"alice", "correct horse"}});
+
     OrvelApp::Options options{VaultLocation(temp / "vault"), settings, SystemClock::shared(), Calendar("UTC", "en_US")};
-    options.secrets = std::make_shared<InMemorySecretStore>();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    options.secrets = secrets;
+    options.mailTrustAnchorsPEM = authority.certificatePEM();
     options.slackBaseURL = slack.url("/api");
     OrvelApp app(options);
     bool settled = false;
@@ -100,6 +106,22 @@ TEST(SetupAppTest, SlackConnectsACalendarIsClassifiedAndTheVaultIsExported) {
     static_cast<QPushButton*>(find("connectSlack"))->click();
     ASSERT_TRUE(waitUntil([&] { return find("slackConnectedCard") != nullptr && find("watchSwitch") != nullptr; }));
     screenshot(app, "setup-slack.png");
+
+    // A mailbox on the test's own IMAP server.
+    panes->setCurrentIndex(static_cast<int>(SettingsFramePane::email));
+    ASSERT_TRUE(waitUntil([&] { return find("mailProvider") != nullptr; }));
+    auto* provider = static_cast<QComboBox*>(find("mailProvider"));
+    provider->setCurrentIndex(provider->count() - 1);  // "Other"
+    Q_EMIT provider->activated(provider->count() - 1);
+    ASSERT_TRUE(waitUntil([&] { return find("mailPort") != nullptr; }));
+    static_cast<QLineEdit*>(find("mailHost"))->setText(QStringLiteral("localhost"));
+    static_cast<QLineEdit*>(find("mailPort"))->setText(QString::number(dovecot.port()));
+    static_cast<QLineEdit*>(find("mailUsername"))->setText(QStringLiteral("alice"));
+    static_cast<QLineEdit*>(find("mailPassword"))->setText(QStringLiteral("correct horse"));
+    static_cast<QPushButton*>(find("connectMail"))->click();
+    ASSERT_TRUE(waitUntil([&] { return find("senderEntry") != nullptr; }, 60'000));
+    EXPECT_EQ(secrets->read(SecretKey::emailPassword()), "correct horse");
+    screenshot(app, "setup-email.png");
 
     // The calendar folder, classified.
     panes->setCurrentIndex(static_cast<int>(SettingsFramePane::calendars));
@@ -135,7 +157,9 @@ TEST(SetupAppTest, SlackConnectsACalendarIsClassifiedAndTheVaultIsExported) {
     std::string journal = dumpJson(json["records"]["journal"]);
     EXPECT_NE(journal.find("slack.connect"), std::string::npos);
     EXPECT_NE(journal.find("calendar.classify"), std::string::npos);
+    EXPECT_NE(journal.find("email.account.connect"), std::string::npos);
     EXPECT_EQ(journal.find("xoxp-app-test"), std::string::npos);
+    EXPECT_EQ(journal.find("correct horse"), std::string::npos);
     app.stop();
 }
 
