@@ -14,6 +14,8 @@
 #include <fstream>
 
 #include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
 #include "OrvelConnectors/Support/ChosenFolders.h"
 #include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelUI/Setup/Views/SetupPanes.h"
@@ -171,6 +173,46 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     settle();
     EXPECT_FALSE(child(*pane, "unclassifiedBanner"));
     EXPECT_TRUE(showsText(*pane, "May be sent to a cloud model you have enabled"));
+}
+
+TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
+    TemporaryDirectory folder;
+    std::ofstream(folder / "a.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders contactFolders(settings, ChosenFolders::contactsKey), photoFolders(settings, ChosenFolders::photosKey);
+    ContactsSettingsModel contacts(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contactFolders.reader()}), clock),
+        {}, {}, clock);
+    auto pane = shown(views::contactsSettingsPane(contacts, [&] {
+        contactFolders.set({folder.path()});
+        contacts.requestAccess();
+    }));
+    EXPECT_TRUE(showsText(*pane, "Contacts access"));
+    EXPECT_FALSE(showsText(*pane, "System Settings"));
+    child<QPushButton>(*pane, "grantContacts")->click();
+    settle();
+    ASSERT_TRUE(child(*pane, "contactsCounts"));
+    EXPECT_TRUE(showsText(*pane, "WITH TWO ADDRESSES"));
+
+    PhotoSettingsModel photos(
+        std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photoFolders.reader()}), clock),
+        {}, clock, Calendar());
+    bool chooses = false;  // what the folder dialog answers
+    auto photoPane = shown(views::photoSettingsPane(photos, [&] {
+        if (chooses) photoFolders.set({folder.path()});
+        photos.requestAccess();
+    }));
+    child<QPushButton>(*photoPane, "grantPhotos")->click();  // cancelled: still undecided, asked again later
+    settle();
+    EXPECT_TRUE(child(*photoPane, "grantPhotos"));
+    chooses = true;
+    child<QPushButton>(*photoPane, "grantPhotos")->click();
+    settle();
+    ASSERT_TRUE(child(*photoPane, "photoCounts"));
+    EXPECT_TRUE(showsText(*photoPane, "WITH A PLACE"));
 }
 
 struct NoPicking final : FilePicking {
