@@ -50,4 +50,23 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   tests/OrvelUI/People/PeopleIndexerTests.cpp
   tests/OrvelUI/People/PeopleModelTests.cpp
   tests/OrvelUI/People/PeoplePresenterTests.cpp
+  OrvelUI/Today/FocusSessionModel.cpp
+  OrvelUI/Today/FocusCardPresenter.cpp
+  OrvelUI/Today/FocusMusicModel.cpp
+  OrvelUI/Today/FocusMusicPlayer.cpp
+  OrvelUI/Today/FocusToday.cpp
+  OrvelUI/Today/MissLedgerModel.cpp
+  OrvelUI/Today/MeetingPrepBuilder.cpp
+  OrvelUI/Today/MeetingPrepModel.cpp
+  OrvelUI/Today/MeetingPrepCardPresenter.cpp
+  OrvelUI/Today/MissLedgerPresenter.cpp
+  OrvelUI/Today/Views/FocusViews.cpp
+  OrvelUI/Today/Views/MeetingPrepCardView.cpp
+  OrvelUI/Today/Views/MissLedgerView.cpp
+  OrvelHost/App/FocusWiring.cpp
+  tests/OrvelUI/Today/FocusSessionModelTests.cpp
+  tests/OrvelUI/Today/FocusMusicTests.cpp
+  tests/OrvelUI/Today/MissLedgerModelTests.cpp
+  tests/OrvelUI/Today/MeetingPrepTests.cpp
+  tests/OrvelUIViews/Today/FocusViewsTests.cpp
 )

@@ -15,6 +15,7 @@
 
 #include "OrvelCore/Interruptions/DailyBrief.h"
 #include "OrvelCore/Interruptions/FocusSession.h"
+#include "OrvelCore/Interruptions/WorkingHours.h"
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
@@ -41,6 +42,9 @@ class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
 class PeopleModel;
+class NotificationsModel;
+class FocusSessionModel;
+class RulesModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -48,6 +52,8 @@ void wireAreas(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
+// What may interrupt the owner, and the owner's rules.
+void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
@@ -150,6 +156,19 @@ struct OrvelApp::Parts {
     std::function<std::optional<FocusSession>()> runningFocus;
     // How many open actions are overdue now (Projects or Today).
     std::function<std::int64_t()> overdueCount;
+    // The working hours in force, from the owner's rules (Notifications);
+    // focus blocks are judged against them.
+    std::function<WorkingHours()> workingHours;
+    // The notifications and rules models (Notifications), for the setup
+    // reading: `isConnected`, `availability`, `permissionSentence`,
+    // `workingHours`, `lastFailure`.
+    std::shared_ptr<NotificationsModel> notificationsModel;
+    std::shared_ptr<RulesModel> rulesModel;
+    // The focus session model (Focus), which the notifications model asks
+    // whether a block is running; and what the Focus area calls from the
+    // model's `onChange`, after every start and end of a block.
+    std::shared_ptr<FocusSessionModel> focusSessions;
+    std::vector<std::function<void()>> onFocusChanged;
 
     // ---- Setup ----
     // The People screen's model, for the setup reading (People).

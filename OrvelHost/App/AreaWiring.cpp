@@ -6,6 +6,7 @@ namespace orvel {
 // what an earlier one put in the parts.
 void wireAreas(OrvelApp::Parts& parts) {
     wireToday(parts);
+    wireNotifications(parts);
     wireReviews(parts);
     wireProjects(parts);
     wirePeople(parts);

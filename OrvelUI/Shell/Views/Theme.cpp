@@ -126,6 +126,7 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"calendar.badge.exclamationmark", QStringLiteral("\u26A0")},
         {"person", QStringLiteral("\u263A")},
         {"number", QStringLiteral("#")},
+        {"bell.slash", QStringLiteral("\u2298")},
     };
     return glyphs;
 }

@@ -1,0 +1,435 @@
+#include "OrvelUI/Notifications/NotificationsModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "OrvelCore/Interruptions/MissLedger.h"
+#include "OrvelCore/Support/Enum.h"
+#include "OrvelCore/Vocabulary/AuditDetails.h"
+#include "OrvelCore/Vocabulary/OrvelReference.h"
+
+namespace orvel {
+
+namespace {
+
+std::string notificationsErrorText(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "No reason was given.";
+}
+
+OrvelFailure notificationsFailure(std::string summary, std::string detail, std::string recovery, Instant at) {
+    return OrvelFailure{.id = FailureID::fresh(),
+                        .kind = FailureKind::localService,
+                        .severity = FailureSeverity::degraded,
+                        .summary = std::move(summary),
+                        .detail = std::move(detail),
+                        .recoveryAction = std::move(recovery),
+                        .preservedInput = std::nullopt,
+                        .occurredAt = at,
+                        .actor = OrvelActor::system(),
+                        .subject = std::nullopt,
+                        .attemptCount = 1,
+                        .willRetry = false};
+}
+
+std::string plural(std::size_t n, const std::string& word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+// One thing a pass does after its decisions, in order: a withholding's
+// sentence, or a notification to send.
+struct NotificationsModel::Step {
+    std::optional<std::string> withholding;
+    std::optional<OrvelNotification> notification;
+    // Filled off the screen thread when the notification is sent.
+    std::optional<CapabilityAvailability> availability{};
+    bool accepted = false;
+    std::exception_ptr error{};
+};
+
+// What a pass reads before it decides.
+struct NotificationsModel::Read {
+    std::optional<CapabilityAvailability> availability;
+    std::optional<std::vector<Rule>> rules;
+    std::exception_ptr rulesError;
+};
+
+NotificationsModel::NotificationsModel(Wiring wiring)
+    : wiring_(std::move(wiring)), systemFocus_([] {
+          return FocusStatusReading::unknown("Orvel has not been wired to read your Focus on this build.");
+      }) {}
+
+Instant NotificationsModel::clockNow() const { return wiring_.clock ? wiring_.clock->now() : Instant{}; }
+
+void NotificationsModel::record(OrvelEvent event) {
+    if (wiring_.recordEvent) wiring_.recordEvent(event);
+}
+
+void NotificationsModel::attach(std::shared_ptr<NotificationDelivering> delivery) {
+    delivery_ = std::move(delivery);
+    mutate([&](NotificationsModelState& s) {
+        s.isConnected = delivery_ != nullptr;
+        ++s.revision;
+    });
+    refreshAuthorization();
+}
+
+void NotificationsModel::attach(std::shared_ptr<RuleRepository> rules) {
+    rules_ = std::move(rules);
+    mutate([](NotificationsModelState& s) { ++s.revision; });
+    reloadPolicy();
+}
+
+void NotificationsModel::attach(std::shared_ptr<FocusBlocks> sessions) {
+    sessions_ = std::move(sessions);
+    mutate([](NotificationsModelState& s) { ++s.revision; });
+}
+
+void NotificationsModel::attach(SystemFocusReader systemFocus) {
+    if (systemFocus) systemFocus_ = std::move(systemFocus);
+    mutate([](NotificationsModelState& s) { ++s.revision; });
+}
+
+void NotificationsModel::focusChanged() {
+    mutate([](NotificationsModelState& s) { ++s.revision; });
+}
+
+std::string NotificationsModel::permissionSentence(const CapabilityAvailability& availability) {
+    switch (availability.kind()) {
+        case CapabilityAvailability::Case::needsPermission:
+            return "Orvel has not asked yet, so it cannot interrupt you. Nothing is being sent, and nothing is being "
+                   "queued up to send later.";
+        case CapabilityAvailability::Case::denied:
+            return "Orvel is not allowed to interrupt you. " + availability.denial()->recoveryAction();
+        case CapabilityAvailability::Case::unsupported: return *availability.unsupportedReason();
+        case CapabilityAvailability::Case::available: break;
+    }
+    return "Orvel may interrupt you.";
+}
+
+std::string NotificationsModel::holdingSentence(const FocusSession& block) {
+    return "You are holding time until " + block.endClock() +
+           ", so Orvel is not interrupting you — and it has not changed anything else on this computer. ";
+}
+
+std::string NotificationsModel::quietSentence() const {
+    std::string holding;
+    if (sessions_)
+        if (auto block = sessions_->running(clockNow())) holding = holdingSentence(*block);
+    const auto& s = state();
+    if (!s.withheld.empty())
+        return holding + plural(s.withheld.size(), "thing") + " went unsaid. " + permissionSentence() +
+               " Nothing was lost; all of it is on the brief.";
+    if (!holding.empty()) return holding + sessions_->heldSentence();
+    if (!s.availability.isAvailable()) return permissionSentence();
+    if (s.sent.empty()) return "Nothing has needed to interrupt you since Orvel started.";
+    return plural(s.sent.size(), "notification") + " since Orvel started.";
+}
+
+std::optional<OrvelFailure> NotificationsModel::takePendingFailure() { return std::exchange(pendingFailure_, std::nullopt); }
+
+void NotificationsModel::refreshAuthorization(std::function<void()> done) {
+    auto delivery = delivery_;
+    if (!delivery) {
+        if (done) done();
+        return;
+    }
+    runForResult<CapabilityAvailability>(
+        *wiring_.executor, [delivery] { return delivery->authorization(); },
+        [this, alive = alive_, done = std::move(done)](Outcome<CapabilityAvailability> outcome) {
+            if (!*alive) return;
+            if (outcome.value) mutate([&](NotificationsModelState& s) { s.availability = *outcome.value; });
+            if (done) done();
+        });
+}
+
+void NotificationsModel::applyPolicyRead(const std::optional<std::vector<Rule>>& rules,
+                                         const std::exception_ptr& error) {
+    const auto now = clockNow();
+    mutate([&](NotificationsModelState& s) {
+        if (rules) {
+            s.policy = DeliveryPolicy::resolved(*rules, Office::chiefOfStaff());
+            s.lastFailure.reset();
+        } else {
+            s.policy = DeliveryPolicy::stated();
+            s.lastFailure = notificationsFailure(
+                "Orvel could not read your rules, so it is interrupting you by its stated default.",
+                notificationsErrorText(error), "Reopen Orvel. Your rules are in the Vault and nothing has been lost.",
+                now);
+        }
+    });
+}
+
+void NotificationsModel::reloadPolicy(std::function<void()> done) {
+    auto rules = rules_;
+    if (!rules) {
+        if (done) done();
+        return;
+    }
+    runForResult<std::vector<Rule>>(
+        *wiring_.executor, [rules] { return rules->rules(false); },
+        [this, alive = alive_, done = std::move(done)](Outcome<std::vector<Rule>> outcome) {
+            if (!*alive) return;
+            applyPolicyRead(outcome.value, outcome.error);
+            if (done) done();
+        });
+}
+
+void NotificationsModel::requestAccess(Instant now, std::function<void()> done) {
+    auto delivery = delivery_;
+    if (!delivery) {
+        if (done) done();
+        return;
+    }
+    runForResult<CapabilityAvailability>(
+        *wiring_.executor, [delivery] { return delivery->requestAuthorization(); },
+        [this, alive = alive_, now, done = std::move(done)](Outcome<CapabilityAvailability> outcome) {
+            if (!*alive) return;
+            if (outcome.value && !(*outcome.value == availability())) {
+                mutate([&](NotificationsModelState& s) { s.availability = *outcome.value; });
+                const bool granted = outcome.value->isAvailable();
+                record(OrvelEvent{
+                    .id = OrvelEventID::fresh(),
+                    .kind = OrvelEventKind::userAction,
+                    .summary = granted ? "Allowed Orvel to interrupt you. It announces the brief once a morning and "
+                                         "surfaces " +
+                                             policy().levels.sentence() +
+                                             " items; it never puts what they say in the notification."
+                                       : "Declined to let Orvel interrupt you. Nothing changes about what it gathers "
+                                         "— only about whether it speaks up.",
+                    .occurredAt = now,
+                    .actor = OrvelActor::user(),
+                    .office = std::nullopt,
+                    .subject = std::nullopt,
+                    .audit = AuditDetails{.action = granted ? "notifications.access.grant"
+                                                            : "notifications.access.deny",
+                                          .toolOrModel = std::string("User notifications"),
+                                          .result = std::string(granted ? "granted" : "not granted")},
+                    .failure = std::nullopt});
+            }
+            if (done) done();
+        });
+}
+
+void NotificationsModel::consider(const DailyBrief& brief, Instant now, const Calendar& calendar,
+                                  std::function<void()> done) {
+    auto delivery = delivery_;
+    if (!delivery) {
+        if (done) done();
+        return;
+    }
+    auto rules = rules_;
+    auto read = std::make_shared<Read>();
+    wiring_.executor->run(
+        [delivery, rules, read] {
+            try {
+                read->availability = delivery->authorization();
+            } catch (...) {
+            }
+            if (!rules) return;
+            try {
+                read->rules = rules->rules(false);
+            } catch (...) {
+                read->rulesError = std::current_exception();
+            }
+        },
+        [this, alive = alive_, read, rules, brief, now, calendar, done = std::move(done)]() mutable {
+            if (!*alive) return;
+            if (read->availability)
+                mutate([&](NotificationsModelState& s) { s.availability = *read->availability; });
+            if (rules) applyPolicyRead(read->rules, read->rulesError);
+            decide(brief, now, calendar, std::move(done));
+        });
+}
+
+void NotificationsModel::decide(const DailyBrief& brief, Instant now, const Calendar& calendar,
+                                std::function<void()> done) {
+    // One reading of the running block for the whole pass.
+    const auto block = sessions_ ? sessions_->running(now) : std::nullopt;
+    std::vector<Step> steps;
+    announceBrief(brief, now, calendar, block, steps);
+    considerItems(brief, now, calendar, block, steps);
+
+    const bool sends = std::any_of(steps.begin(), steps.end(), [](const Step& s) { return s.notification.has_value(); });
+    auto delivery = delivery_;
+    if (!sends || !delivery) {
+        finishSends(steps, now);
+        if (done) done();
+        return;
+    }
+    auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
+    wiring_.executor->run(
+        [delivery, shared] {
+            for (auto& step : *shared) {
+                if (!step.notification) continue;
+                try {
+                    step.availability = delivery->authorization();
+                    if (!step.availability->isAvailable()) continue;
+                    delivery->deliver(*step.notification);
+                    step.accepted = true;
+                } catch (...) {
+                    step.error = std::current_exception();
+                }
+            }
+        },
+        [this, alive = alive_, shared, now, done = std::move(done)] {
+            if (!*alive) return;
+            finishSends(*shared, now);
+            if (done) done();
+        });
+}
+
+void NotificationsModel::announceBrief(const DailyBrief& brief, Instant now, const Calendar& calendar,
+                                       const std::optional<FocusSession>& block, std::vector<Step>& steps) {
+    const auto day = calendar.startOfDay(now);
+    if (announcedOn_ == day) return;
+    const auto decision = policy().decide(InterruptionLevel::important, now, block, calendar);
+    if (!decision.isDelivered()) {
+        steps.push_back(Step{.withholding = decision.sentence(), .notification = std::nullopt});
+        return;
+    }
+    announcedOn_ = day;
+    if (auto notification = OrvelNotification::briefReady(brief, *decision.permission(), now, calendar))
+        steps.push_back(Step{.withholding = std::nullopt, .notification = std::move(notification)});
+    else
+        steps.push_back(
+            Step{.withholding = std::string(
+                     "Nothing on today worth interrupting you about. The brief is there when you want it."),
+                 .notification = std::nullopt});
+}
+
+void NotificationsModel::considerItems(const DailyBrief& brief, Instant now, const Calendar& calendar,
+                                       const std::optional<FocusSession>& block, std::vector<Step>& steps) {
+    const auto levels = policy().levels;
+    std::vector<const BriefItem*> admitted;
+    std::set<std::string> fresh;
+    for (const auto& item : brief.items)
+        if (levels.admits(item.effectiveLevel())) {
+            admitted.push_back(&item);
+            fresh.insert(item.id.rawValue);
+        }
+    ledgerBelowTheBar(brief, now);
+    if (!seen_) {
+        // The model's first pass: what stands at a notifying level now
+        // counts as already known, and nothing is decided.
+        seen_ = std::move(fresh);
+        return;
+    }
+    const auto known = *seen_;
+    seen_->insert(fresh.begin(), fresh.end());
+    for (const auto* item : admitted) {
+        if (known.contains(item->id.rawValue)) continue;
+        const auto level = item->effectiveLevel();
+        const auto decision = policy().decide(level, now, block, calendar);
+        if (decision.isDelivered()) {
+            steps.push_back(Step{.withholding = std::nullopt,
+                                 .notification = OrvelNotification::interruption(*item, *decision.permission(), now)});
+            continue;
+        }
+        steps.push_back(Step{.withholding = decision.sentence(), .notification = std::nullopt});
+        const auto withholding = *decision.withholding();
+        using W = DeliveryDecision::Withholding::Case;
+        if (withholding.kind() == W::outsideHours) {
+            if (ledgered_.insert(item->id.rawValue).second)
+                journalJudgment(*item, MissLedger::Judgment::Cause::outsideHours(), now);
+        } else if (withholding.kind() == W::duringFocusSession) {
+            if (ledgered_.insert(item->id.rawValue).second)
+                journalJudgment(*item, MissLedger::Judgment::Cause::duringFocusSession(), now);
+            if (sessions_) sessions_->noteWithheld(level, now);
+        }
+    }
+}
+
+void NotificationsModel::ledgerBelowTheBar(const DailyBrief& brief, Instant now) {
+    const auto levels = policy().levels;
+    for (const auto& item : brief.items) {
+        const auto level = item.effectiveLevel();
+        if (level == InterruptionLevel::archive || levels.admits(level)) continue;
+        if (ledgered_.insert(item.id.rawValue).second)
+            journalJudgment(item, MissLedger::Judgment::Cause::belowTheBar(level), now);
+    }
+}
+
+void NotificationsModel::journalJudgment(const BriefItem& item, const MissLedger::Judgment::Cause& cause,
+                                         Instant now) {
+    auto audit = MissLedger::auditDetails(cause);
+    record(OrvelEvent{.id = OrvelEventID::fresh(),
+                      .kind = OrvelEventKind::system,
+                      .summary = item.headline,
+                      .occurredAt = now,
+                      .actor = OrvelActor::system(),
+                      .office = std::nullopt,
+                      .subject = OrvelReference(OrvelReference::Kind::briefItem, item.id.rawValue, item.headline),
+                      .audit = std::move(audit),
+                      .failure = std::nullopt});
+}
+
+void NotificationsModel::finishSends(const std::vector<Step>& steps, Instant now) {
+    for (const auto& step : steps) {
+        if (step.withholding) {
+            mutate([&](NotificationsModelState& s) { s.lastWithholding = *step.withholding; });
+            continue;
+        }
+        if (!step.notification) continue;
+        const auto& notification = *step.notification;
+        if (step.availability) mutate([&](NotificationsModelState& s) { s.availability = *step.availability; });
+        if (step.error) {
+            mutate([&](NotificationsModelState& s) {
+                s.lastFailure = notificationsFailure(
+                    "Orvel could not deliver a notification.", notificationsErrorText(step.error),
+                    "Everything it would have said is on your brief. Check Settings › Notifications.", now);
+            });
+            continue;
+        }
+        if (!step.accepted) {
+            mutate([&](NotificationsModelState& s) { s.withheld.push_back(notification); });
+            const auto sentence = permissionSentence();
+            record(OrvelEvent{.id = OrvelEventID::fresh(),
+                              .kind = OrvelEventKind::system,
+                              .summary = "Orvel had something to tell you and could not: " + sentence,
+                              .occurredAt = now,
+                              .actor = OrvelActor::system(),
+                              .office = std::nullopt,
+                              .subject = notification.reference,
+                              .audit = AuditDetails{.action = "notification.withheld",
+                                                    .toolOrModel = std::string("User notifications"),
+                                                    .result = std::string("no permission")},
+                              .failure = std::nullopt});
+            const auto count = withheld().size();
+            pendingFailure_ = notificationsFailure(
+                "Orvel has " + (count == 1 ? std::string("something") : std::to_string(count) + " things") +
+                    " to tell you and is not allowed to.",
+                sentence, "Settings › Notifications. Everything is still on your brief in the meantime.", now);
+            continue;
+        }
+        mutate([&](NotificationsModelState& s) {
+            s.sent.push_back(notification);
+            s.lastWithholding.reset();
+        });
+        record(notification.journalEntry());
+        if (systemFocus_ && systemFocus_().isOn()) {
+            const auto level = notification.level();
+            std::string name = displayName(level);
+            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            record(OrvelEvent{.id = OrvelEventID::fresh(),
+                              .kind = OrvelEventKind::system,
+                              .summary = "Something at " + name + " level",
+                              .occurredAt = now,
+                              .actor = OrvelActor::system(),
+                              .office = std::nullopt,
+                              .subject = notification.reference,
+                              .audit = MissLedger::auditDetails(level),
+                              .failure = std::nullopt});
+        }
+    }
+}
+
+}  // namespace orvel
