@@ -173,11 +173,6 @@ struct OrvelApp::Parts {
     // ---- Setup ----
     // The People screen's model, for the setup reading (People).
     std::shared_ptr<PeopleModel> peopleModel;
-    // What the notifications model holds, for the setup reading: connected,
-    // permission and its sentence (Notifications fills it).
-    std::function<SetupNotificationsFacts()> setupNotifications;
-    // Tells the setup card that the notifications or rules it reads changed.
-    std::function<void()> setupChanged;
     // The Vault pane's "sync" and "export" sections (Setup).
     std::function<QWidget*(std::string_view section)> vaultPaneSections;
 

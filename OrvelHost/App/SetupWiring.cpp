@@ -11,6 +11,8 @@
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/Vault/VaultExport.h"
 #include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelUI/Notifications/NotificationsModel.h"
+#include "OrvelUI/Notifications/RulesModel.h"
 #include "OrvelUI/People/PeopleModel.h"
 #include "OrvelUI/Setup/Views/SetupPanes.h"
 
@@ -166,13 +168,22 @@ void wireSetup(OrvelApp::Parts& p) {
     area->card = std::make_unique<SetupCardModel>(SetupCardModel::Wiring{
         .inputs = [&p, raw]() -> std::optional<SetupReading::Inputs> {
             if (!p.peopleModel || !p.companies) return std::nullopt;
-            return SetupReading::Inputs{raw->calendar->state(),
-                                        p.companies->directory(),
-                                        raw->rulesFacts,
-                                        p.peopleModel->state(),
-                                        raw->slack->state(),
-                                        raw->email->state(),
-                                        p.setupNotifications ? p.setupNotifications() : SetupNotificationsFacts{}};
+            // The rules model's reading when the Notifications area keeps
+            // one; else the Vault's rules as this area read them.
+            SetupRulesFacts rules = raw->rulesFacts;
+            if (p.rulesModel) {
+                const auto& r = p.rulesModel->state();
+                rules = SetupRulesFacts{r.isConnected,
+                                        r.lastFailure ? std::optional(r.lastFailure->summary) : std::nullopt, r.rules};
+            }
+            SetupNotificationsFacts notifications;
+            if (p.notificationsModel)
+                notifications = SetupNotificationsFacts{p.notificationsModel->isConnected(),
+                                                        p.notificationsModel->availability(),
+                                                        p.notificationsModel->permissionSentence()};
+            return SetupReading::Inputs{raw->calendar->state(), p.companies->directory(), std::move(rules),
+                                        p.peopleModel->state(),   raw->slack->state(),     raw->email->state(),
+                                        std::move(notifications)};
         },
         .refreshStores =
             [raw] {
@@ -189,7 +200,8 @@ void wireSetup(OrvelApp::Parts& p) {
     area->follows.push_back(area->slack->subscribe(reread));
     area->follows.push_back(p.companies->subscribe(reread));
     if (p.peopleModel) area->follows.push_back(p.peopleModel->subscribe(reread));
-    if (!p.setupChanged) p.setupChanged = [raw] { raw->card->reread(); };
+    if (p.rulesModel) area->follows.push_back(p.rulesModel->subscribe(reread));
+    if (p.notificationsModel) area->follows.push_back(p.notificationsModel->subscribe(reread));
 
     p.onVaultOpened.push_back([raw](const OpenedVault& v) {
         raw->rules = v.store->rules();
