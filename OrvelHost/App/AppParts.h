@@ -45,6 +45,7 @@ class PeopleModel;
 class NotificationsModel;
 class FocusSessionModel;
 class RulesModel;
+class SpendModel;
 
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
@@ -57,10 +58,14 @@ void wireNotifications(OrvelApp::Parts& parts);
 void wireProjects(OrvelApp::Parts& parts);
 void wireKnowledge(OrvelApp::Parts& parts);
 void wirePeople(OrvelApp::Parts& parts);
+// The Providers and Voice panes of Settings, and the voices answers are spoken with.
+void wireProviders(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
 // Calendars, mail, Slack, contacts and photos settings, the setup card, and
 // the Vault pane's sync and export.
 void wireSetup(OrvelApp::Parts& parts);
+// Companies, the constitution, the office board and the spend model.
+void wireCompanies(OrvelApp::Parts& parts);
 
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
@@ -169,6 +174,12 @@ struct OrvelApp::Parts {
     // model's `onChange`, after every start and end of a block.
     std::shared_ptr<FocusSessionModel> focusSessions;
     std::vector<std::function<void()>> onFocusChanged;
+    // The voice spoken answers go through, shared with the Voice pane
+    // (Providers); may be called off the screen thread.
+    std::function<std::shared_ptr<SpeechSynthesizing>()> spokenVoice;
+    // What model calls cost today and this month (Companies makes it). The
+    // spend screen starts its polling when shown and stops it when hidden.
+    std::shared_ptr<SpendModel> spendModel;
 
     // ---- Setup ----
     // The People screen's model, for the setup reading (People).

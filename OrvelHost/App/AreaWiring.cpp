@@ -12,6 +12,8 @@ void wireAreas(OrvelApp::Parts& parts) {
     wirePeople(parts);
     wireKnowledge(parts);
     wireSetup(parts);
+    wireCompanies(parts);
+    wireProviders(parts);
     wireWidget(parts);
 }
 

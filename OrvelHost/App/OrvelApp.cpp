@@ -142,7 +142,8 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         },
         p.executor, p.options.clock, text::currentLocale(),
         [assistant = p.assistant.get()](const std::string& question) { return assistant->answerAloud(question); },
-        [assistant = p.assistant.get()] { return assistant->makeVoice(); }});
+        // The voice the Voice pane shares, once its area is wired.
+        [&p, assistant = p.assistant.get()] { return p.spokenVoice ? p.spokenVoice() : assistant->makeVoice(); }});
 
     wireAreas(p);
 

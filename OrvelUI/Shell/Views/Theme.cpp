@@ -109,6 +109,10 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"clock.badge.exclamationmark", QStringLiteral("\u25F6")},
         {"tray.full", QStringLiteral("\u2709")},
         {"plus", QStringLiteral("+")},
+        {"square.and.pencil", QStringLiteral("\u270E")},
+        {"lock", QStringLiteral("\u25A3")},
+        {"cup.and.saucer", QStringLiteral("\u2615")},
+        {"rectangle.portrait.and.arrow.right", QStringLiteral("\u21E5")},
         {"doc.text.magnifyingglass", QStringLiteral("\u26B2")},
         {"waveform.badge.exclamationmark", QStringLiteral("\u223F")},
         {"xmark.circle.fill", QStringLiteral("\u2716")},
@@ -127,6 +131,11 @@ const std::map<std::string, QString, std::less<>>& glyphTable() {
         {"person", QStringLiteral("\u263A")},
         {"number", QStringLiteral("#")},
         {"bell.slash", QStringLiteral("\u2298")},
+        {"arrow.up.forward", QStringLiteral("\u2197")},
+        {"key.fill", QStringLiteral("\u26B7")},
+        {"shield.lefthalf.filled", QStringLiteral("\u25D0")},
+        {"play.circle", QStringLiteral("\u25B7")},
+        {"stop.circle", QStringLiteral("\u25A1")},
     };
     return glyphs;
 }

@@ -1,0 +1,366 @@
+#include "OrvelUI/Providers/ProviderSettingsModel.h"
+
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "OrvelCore/Support/Text.h"
+#include "OrvelIntelligence/Providers/AnthropicProvider.h"
+#include "OrvelIntelligence/Providers/EndpointAddress.h"
+#include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelIntelligence/Providers/OpenAICompatibleProvider.h"
+
+namespace orvel {
+
+namespace {
+
+constexpr const char* anthropicID = "anthropic.claude";
+constexpr const char* storeRefused = "The keyring refused to store the key.";
+constexpr const char* removeRefused = "The keyring refused to remove the key.";
+
+// printf's "%.2f" and "%.1f", whatever the process locale.
+std::string twoPlaces(double value) { return fmt::format("{:.2f}", value); }
+std::string onePlace(double value) { return fmt::format("{:.1f}", value); }
+
+std::string secretFailure(const std::exception_ptr& error, const char* fallback) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SecretStoreError& e) {
+        return e.summary();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+ProviderSettingsState initialState(SettingsStore& defaults, SecretStore* secrets) {
+    ProviderSettingsState s;
+    s.isCloudEnabled = defaults.boolean(ProviderSettingsModel::cloudEnabledKey).value_or(false);
+    s.selectedModel = fromRawValue<ClaudeModel>(defaults.string(ProviderSettingsModel::claudeModelKey).value_or(""))
+                          .value_or(ClaudeModel::opus5);
+    s.hasKey = secrets && secrets->contains(SecretKey::anthropicAPIKey());
+    return s;
+}
+
+}  // namespace
+
+ProviderSettingsModel::ProviderSettingsModel(Wiring wiring)
+    : Observable(initialState(*wiring.defaults, wiring.secrets.get())), w_(std::move(wiring)) {
+    if (!w_.check) {
+        w_.check = [secrets = w_.secrets, http = w_.http](const ModelEndpoint& endpoint) {
+            return OpenAICompatibleProvider(endpoint, secrets, http).check();
+        };
+    }
+    const auto stored = w_.defaults->integer(dailyCapKey);
+    mutate([&](ProviderSettingsState& s) {
+        s.endpoints = ModelEndpointStore(w_.defaults).endpoints();
+        if (!stored)
+            s.dailyCapDollars = defaultDailyCapDollars;
+        else if (*stored == -1)
+            s.dailyCapDollars = std::nullopt;
+        else
+            s.dailyCapDollars = static_cast<double>(*stored) / 100.0;
+    });
+}
+
+ProviderSettingsModel::~ProviderSettingsModel() = default;
+
+std::optional<std::int64_t> ProviderSettingsModel::centsFor(double dollars) {
+    if (!std::isfinite(dollars) || dollars < 0) return std::nullopt;
+    const double cents = dollars * 100.0;
+    // 2^63 itself is not representable as an int64.
+    if (!(cents < 9223372036854775807.0)) return std::nullopt;
+    return std::llround(cents);
+}
+
+std::string ProviderSettingsModel::consequence(const ModelEndpoint& endpoint) {
+    if (endpoint.isOnThisMachine())
+        return "It runs on this computer, so nothing leaves — it is the first model that may see Restricted material.";
+    return "It is somebody else's computer, so context up to Confidential may be sent there and Restricted never "
+           "will be.";
+}
+
+void ProviderSettingsModel::journal(OrvelEventKind kind, std::string summary, std::string action,
+                                    std::optional<std::string> toolOrModel, std::optional<std::string> destination,
+                                    std::string result) {
+    if (!w_.recordEvent) return;
+    OrvelEvent event{.id = OrvelEventID(newUUIDString()),
+                     .kind = kind,
+                     .summary = std::move(summary),
+                     .occurredAt = w_.clock->now(),
+                     .actor = OrvelActor::user(),
+                     .audit = AuditDetails{.action = std::move(action),
+                                           .toolOrModel = std::move(toolOrModel),
+                                           .destination = std::move(destination),
+                                           .result = std::move(result)}};
+    w_.recordEvent(event);
+}
+
+void ProviderSettingsModel::readOnDevice() {
+    std::vector<std::string> names;
+    for (const auto& provider : w_.router.registeredProviders())
+        if (provider->dataResidency().kind() == DataResidency::Case::onDevice) names.push_back(provider->displayName());
+    mutate([&](ProviderSettingsState& s) { s.onDeviceProviders = std::move(names); });
+}
+
+void ProviderSettingsModel::syncCloudProvider() {
+    if (state().isCloudEnabled)
+        w_.router.registerProvider(std::make_shared<AnthropicProvider>(state().selectedModel, w_.secrets, w_.http));
+    else
+        w_.router.unregister(ModelProviderID(anthropicID));
+}
+
+void ProviderSettingsModel::registerEndpoints() {
+    for (const auto& endpoint : state().endpoints)
+        w_.router.registerProvider(std::make_shared<OpenAICompatibleProvider>(endpoint, w_.secrets, w_.http));
+}
+
+void ProviderSettingsModel::restore() {
+    syncCloudProvider();
+    registerEndpoints();
+    if (state().dailyCapDollars)
+        if (auto cents = centsFor(*state().dailyCapDollars)) w_.router.setDailySpendLimit(*cents);
+    refreshSpend();
+}
+
+void ProviderSettingsModel::refreshSpend() {
+    const auto spent = w_.router.spentToday();
+    const auto unpriced = w_.router.unpricedCallsToday();
+    mutate([&](ProviderSettingsState& s) {
+        s.spentTodayDollars = static_cast<double>(spent) / 100.0;
+        s.unpricedCallsToday = unpriced;
+    });
+    readOnDevice();
+}
+
+void ProviderSettingsModel::setCloudEnabled(bool enabled) {
+    mutate([&](ProviderSettingsState& s) { s.isCloudEnabled = enabled; });
+    try {
+        w_.defaults->setBoolean(cloudEnabledKey, enabled);
+    } catch (...) {
+        // The choice holds for this run; the settings file said why it could not keep it.
+    }
+    syncCloudProvider();
+    journal(OrvelEventKind::userAction,
+            enabled ? "Enabled the Anthropic cloud provider. Context up to Confidential may now leave this device; "
+                      "Restricted still cannot."
+                    : "Disabled the Anthropic cloud provider. Nothing leaves this device.",
+            enabled ? "provider.cloud.enable" : "provider.cloud.disable", displayName(state().selectedModel),
+            DataResidency::cloud("Anthropic").displayName(), enabled ? "enabled" : "disabled");
+}
+
+void ProviderSettingsModel::select(ClaudeModel model) {
+    mutate([&](ProviderSettingsState& s) { s.selectedModel = model; });
+    try {
+        w_.defaults->setString(claudeModelKey, std::string(rawValue(model)));
+    } catch (...) {
+    }
+    syncCloudProvider();
+}
+
+void ProviderSettingsModel::setKeyEntry(std::string text) {
+    mutate([&](ProviderSettingsState& s) { s.keyEntry = std::move(text); });
+}
+
+void ProviderSettingsModel::saveKey() {
+    const auto key = text::trimmed(state().keyEntry);
+    if (key.empty()) return;
+    try {
+        if (!w_.secrets) throw std::runtime_error("no secret store");
+        w_.secrets->store(key, SecretKey::anthropicAPIKey());
+    } catch (...) {
+        const auto message = secretFailure(std::current_exception(), storeRefused);
+        mutate([&](ProviderSettingsState& s) { s.outcome = ProviderKeyOutcome::failed(message); });
+        return;
+    }
+    mutate([](ProviderSettingsState& s) {
+        s.keyEntry.clear();
+        s.hasKey = true;
+        s.outcome = ProviderKeyOutcome::saved();
+    });
+    syncCloudProvider();
+    journal(OrvelEventKind::userAction, "Stored an Anthropic API key in the system keyring.",
+            "provider.credential.store", std::nullopt, std::nullopt, "stored");
+}
+
+void ProviderSettingsModel::removeKey() {
+    try {
+        if (!w_.secrets) throw std::runtime_error("no secret store");
+        w_.secrets->remove(SecretKey::anthropicAPIKey());
+    } catch (...) {
+        const auto message = secretFailure(std::current_exception(), removeRefused);
+        mutate([&](ProviderSettingsState& s) { s.outcome = ProviderKeyOutcome::failed(message); });
+        return;
+    }
+    mutate([](ProviderSettingsState& s) {
+        s.hasKey = false;
+        s.keyEntry.clear();
+        s.outcome = ProviderKeyOutcome::removed();
+    });
+    syncCloudProvider();
+    journal(OrvelEventKind::userAction, "Removed the Anthropic API key from the system keyring.",
+            "provider.credential.remove", std::nullopt, std::nullopt, "removed");
+}
+
+void ProviderSettingsModel::dismissOutcome() {
+    mutate([](ProviderSettingsState& s) { s.outcome = ProviderKeyOutcome::idle(); });
+}
+
+void ProviderSettingsModel::setEndpointModelEntry(std::string text) {
+    mutate([&](ProviderSettingsState& s) { s.endpointModelEntry = std::move(text); });
+}
+void ProviderSettingsModel::setEndpointURLEntry(std::string text) {
+    mutate([&](ProviderSettingsState& s) { s.endpointURLEntry = std::move(text); });
+}
+void ProviderSettingsModel::setEndpointKeyEntry(std::string text) {
+    mutate([&](ProviderSettingsState& s) { s.endpointKeyEntry = std::move(text); });
+}
+void ProviderSettingsModel::setEndpointWindowEntry(std::int64_t tokens) {
+    mutate([&](ProviderSettingsState& s) { s.endpointWindowEntry = tokens; });
+}
+
+void ProviderSettingsModel::addEndpoint() {
+    const auto address = text::trimmed(state().endpointURLEntry);
+    const auto parsed = EndpointAddress::parse(address);
+    if (!parsed.scheme || parsed.scheme->empty()) {
+        const auto message = EndpointRejection::unusableAddress(address).summary();
+        mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+        return;
+    }
+    std::optional<ModelEndpoint> made;
+    try {
+        made = ModelEndpoint::make(Uuid::random(), state().endpointModelEntry, address, state().endpointWindowEntry);
+    } catch (const EndpointRejection& rejection) {
+        const auto summary = rejection.summary();
+        mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(summary); });
+        const auto host = parsed.host && !parsed.host->empty() ? parsed.hostAsWritten() : address;
+        journal(OrvelEventKind::failure, "Refused to add a model endpoint. " + summary, "provider.endpoint.refuse",
+                std::nullopt, host, "refused");
+        return;
+    } catch (...) {
+        mutate([](ProviderSettingsState& s) {
+            s.endpointOutcome = EndpointOutcome::failed("Orvel could not read that address.");
+        });
+        return;
+    }
+    const auto endpoint = *made;
+    const auto key = text::trimmed(state().endpointKeyEntry);
+    if (!key.empty()) {
+        try {
+            if (!w_.secrets) throw std::runtime_error("no secret store");
+            w_.secrets->store(key, endpoint.secretKey());
+        } catch (...) {
+            const auto message = secretFailure(std::current_exception(), storeRefused);
+            mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+            return;
+        }
+    }
+    mutate([&](ProviderSettingsState& s) {
+        s.endpoints.push_back(endpoint);
+        s.endpointModelEntry.clear();
+        s.endpointURLEntry.clear();
+        s.endpointKeyEntry.clear();
+        s.endpointOutcome = EndpointOutcome::added(endpoint.displayName());
+    });
+    try {
+        ModelEndpointStore(w_.defaults).save(state().endpoints);
+    } catch (...) {
+    }
+    registerEndpoints();
+    readOnDevice();
+    journal(OrvelEventKind::userAction,
+            "Added the model endpoint " + endpoint.displayName() + ". " + consequence(endpoint),
+            "provider.endpoint.add", endpoint.model(), endpoint.dataResidency().displayName(),
+            std::string(rawValue(endpoint.sensitivityCeiling())));
+}
+
+void ProviderSettingsModel::testEndpoint(const ModelEndpoint& endpoint, std::function<void()> then) {
+    mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::checking(endpoint.id()); });
+    auto result = std::make_shared<EndpointCheck>(EndpointCheck::refused("The test did not run.", ""));
+    std::weak_ptr<int> alive = alive_;
+    w_.executor->run([check = w_.check, endpoint, result] { *result = check(endpoint); },
+                     [this, alive, endpoint, result, then = std::move(then)] {
+                         if (alive.expired()) return;
+                         const auto residency = endpoint.dataResidency().displayName();
+                         if (result->kind == EndpointCheck::Case::answered) {
+                             auto sentence = "Answered in " + onePlace(result->latency) + "s: \"" +
+                                             result->reply + "\".";
+                             if (result->model && *result->model != endpoint.model())
+                                 sentence += " It calls itself " + *result->model + ".";
+                             mutate([&](ProviderSettingsState& s) {
+                                 s.endpointOutcome = EndpointOutcome::answered(endpoint.id(), sentence);
+                             });
+                             journal(OrvelEventKind::userAction,
+                                     "Tested the model endpoint " + endpoint.displayName() + ". It answered.",
+                                     "provider.endpoint.test", endpoint.model(), residency, "answered");
+                         } else {
+                             auto sentence = result->reason;
+                             if (!result->recovery.empty()) sentence += " " + result->recovery;
+                             mutate([&](ProviderSettingsState& s) {
+                                 s.endpointOutcome = EndpointOutcome::failed(sentence);
+                             });
+                             journal(OrvelEventKind::failure,
+                                     "Tested the model endpoint " + endpoint.displayName() + ". " + result->reason,
+                                     "provider.endpoint.test", endpoint.model(), residency, "failed");
+                         }
+                         if (then) then();
+                     });
+}
+
+void ProviderSettingsModel::removeEndpoint(const ModelEndpoint& endpoint) {
+    const auto key = endpoint.secretKey();
+    if (w_.secrets) {
+        try {
+            w_.secrets->remove(key);
+        } catch (...) {
+            // Only a key that is still there stops the removal: the owner
+            // must not be told it went with the endpoint when it did not.
+            if (w_.secrets->contains(key)) {
+                const auto message = secretFailure(std::current_exception(), removeRefused);
+                mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+                return;
+            }
+        }
+    }
+    mutate([&](ProviderSettingsState& s) {
+        std::erase_if(s.endpoints, [&](const ModelEndpoint& e) { return e.id() == endpoint.id(); });
+        s.endpointOutcome = EndpointOutcome::removed(endpoint.displayName());
+    });
+    try {
+        ModelEndpointStore(w_.defaults).save(state().endpoints);
+    } catch (...) {
+    }
+    w_.router.unregister(endpoint.providerID());
+    readOnDevice();
+    journal(OrvelEventKind::userAction,
+            "Removed the model endpoint " + endpoint.displayName() +
+                ", and its key with it. Orvel will not call it again.",
+            "provider.endpoint.remove", endpoint.model(), endpoint.dataResidency().displayName(), "removed");
+}
+
+void ProviderSettingsModel::dismissEndpointOutcome() {
+    mutate([](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::idle(); });
+}
+
+bool ProviderSettingsModel::setDailyCap(std::optional<double> dollars) {
+    std::optional<std::int64_t> cents;
+    if (dollars) {
+        cents = centsFor(*dollars);
+        if (!cents) return false;
+    }
+    mutate([&](ProviderSettingsState& s) { s.dailyCapDollars = dollars; });
+    try {
+        w_.defaults->setInteger(dailyCapKey, cents ? *cents : -1);
+    } catch (...) {
+    }
+    w_.router.setDailySpendLimit(cents);
+    if (dollars)
+        journal(OrvelEventKind::userAction, "Set the daily cloud model budget to $" + twoPlaces(*dollars) + ".",
+                "provider.budget.set", std::nullopt, std::nullopt, twoPlaces(*dollars));
+    else
+        journal(OrvelEventKind::userAction, "Removed the daily cloud model budget. Spending is now unbounded.",
+                "provider.budget.set", std::nullopt, std::nullopt, "none");
+    return true;
+}
+
+}  // namespace orvel

@@ -1,0 +1,254 @@
+#include "OrvelUI/Providers/VoiceSettingsModel.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "OrvelCore/Context/DataResidency.h"
+#include "OrvelCore/Support/Text.h"
+#include "OrvelVoice/AppleSpeechSynthesizer.h"
+#include "OrvelVoice/ElevenLabsSynthesizer.h"
+#include "OrvelVoice/SpeechSynthesisError.h"
+#include "OrvelVoice/SpokenVoice.h"
+
+namespace orvel {
+
+std::optional<VoiceOption> VoiceSettingsState::selected() const {
+    for (const auto& option : options)
+        if (selectedID && option.id == *selectedID) return option;
+    return std::nullopt;
+}
+
+bool VoiceSettingsState::hasOnlyCompactVoices() const {
+    if (options.empty()) return false;
+    for (const auto& option : options)
+        if (option.isHighQuality) return false;
+    return true;
+}
+
+namespace {
+
+VoiceSettingsState initialVoiceState(SettingsStore& defaults, SecretStore* secrets) {
+    VoiceSettingsState s;
+    s.selectedID = defaults.string(VoiceSettingsModel::synthesisVoiceKey);
+    s.isCloudVoiceEnabled = defaults.boolean(VoiceSettingsModel::cloudEnabledKey).value_or(false);
+    s.hasCloudKey = secrets && secrets->contains(SecretKey::elevenLabsAPIKey());
+    s.cloudVoiceID = defaults.string(VoiceSettingsModel::cloudVoiceIDKey).value_or("");
+    if (s.cloudVoiceID.empty()) s.cloudVoiceID = VoiceSettingsModel::defaultCloudVoiceID;
+    return s;
+}
+
+}  // namespace
+
+VoiceSettingsModel::VoiceSettingsModel(Wiring wiring)
+    : Observable(initialVoiceState(*wiring.defaults, wiring.secrets.get())), w_(std::move(wiring)) {}
+
+VoiceSettingsModel::~VoiceSettingsModel() = default;
+
+std::string VoiceSettingsModel::languageName(const std::string& code, const std::string& locale) {
+    const auto language = code.substr(0, code.find_first_of("-_"));
+    icu::UnicodeString name;
+    icu::Locale(language.c_str()).getDisplayLanguage(icu::Locale(locale.c_str()), name);
+    std::string out;
+    name.toUTF8String(out);
+    // ICU gives the code back when it has no name for it.
+    return out.empty() ? code : (out == language ? code : out);
+}
+
+void VoiceSettingsModel::journal(std::string summary, std::string action, std::optional<std::string> tool,
+                                 std::optional<std::string> destination, std::string result) {
+    if (!w_.recordEvent) return;
+    w_.recordEvent(OrvelEvent{.id = OrvelEventID(newUUIDString()),
+                              .kind = OrvelEventKind::userAction,
+                              .summary = std::move(summary),
+                              .occurredAt = w_.clock->now(),
+                              .actor = OrvelActor::user(),
+                              .audit = AuditDetails{.action = std::move(action),
+                                                    .toolOrModel = std::move(tool),
+                                                    .destination = std::move(destination),
+                                                    .result = std::move(result)}});
+}
+
+void VoiceSettingsModel::load() {
+    std::vector<VoiceOption> options;
+    if (w_.engine) {
+        for (const auto& voice : AppleSpeechSynthesizer::availableVoices(*w_.engine, w_.locale))
+            options.push_back({voice.identifier, voice.name, languageName(voice.language, w_.locale),
+                               voice.quality != SystemVoice::Quality::standard});
+    }
+    mutate([&](VoiceSettingsState& s) { s.options = std::move(options); });
+    if (state().selected()) {
+        if (w_.synthesizer) w_.synthesizer->setVoiceIdentifier(state().selectedID);
+        return;
+    }
+    if (state().options.empty())
+        select(std::nullopt, false);
+    else
+        select(state().options.front().id, false);
+}
+
+void VoiceSettingsModel::select(std::optional<std::string> identifier, bool journal) {
+    mutate([&](VoiceSettingsState& s) { s.selectedID = identifier; });
+    if (w_.synthesizer) w_.synthesizer->setVoiceIdentifier(identifier);
+    try {
+        if (identifier)
+            w_.defaults->setString(synthesisVoiceKey, *identifier);
+        else
+            w_.defaults->remove(synthesisVoiceKey);
+    } catch (...) {
+        // The choice holds for this run.
+    }
+    if (!journal) return;
+    const auto option = state().selected();
+    if (!option) return;
+    this->journal("Set the Orvel voice to " + option->name + ".", "voice.synthesis.select", std::nullopt,
+                  std::nullopt, option->name);
+}
+
+void VoiceSettingsModel::preview(std::function<void()> then) {
+    const bool cloud = state().isCloudVoiceLive() && w_.cloud;
+    std::shared_ptr<SpeechSynthesizing> voice =
+        cloud ? std::static_pointer_cast<SpeechSynthesizing>(w_.cloud)
+              : std::static_pointer_cast<SpeechSynthesizing>(w_.synthesizer);
+    if (!voice) {
+        if (then) then();
+        return;
+    }
+    mutate([](VoiceSettingsState& s) { s.isPreviewing = true; });
+    auto failure = std::make_shared<std::optional<std::string>>();
+    std::weak_ptr<int> alive = alive_;
+    w_.executor->run(
+        [voice, cloud, failure] {
+            try {
+                voice->speak(sampleSentence);
+            } catch (const OwnerFacingError& e) {
+                if (cloud) *failure = e.summary();
+            } catch (const std::exception& e) {
+                if (cloud) *failure = std::string(e.what());
+            }
+        },
+        [this, alive, failure, then = std::move(then)] {
+            if (alive.expired()) return;
+            mutate([&](VoiceSettingsState& s) {
+                s.isPreviewing = false;
+                if (*failure) s.cloudOutcome = CloudVoiceOutcome::failed(**failure);
+            });
+            if (then) then();
+        });
+}
+
+void VoiceSettingsModel::stopPreview() {
+    if (w_.synthesizer) w_.synthesizer->stopSpeaking();
+    if (w_.cloud) w_.cloud->stopSpeaking();
+}
+
+void VoiceSettingsModel::applyPreferredVoice() {
+    if (!w_.router) return;
+    w_.router->use(state().isCloudVoiceLive() && w_.cloud ? std::static_pointer_cast<SpeechSynthesizing>(w_.cloud)
+                                                          : nullptr);
+}
+
+void VoiceSettingsModel::setCloudVoiceEnabled(bool enabled) {
+    mutate([&](VoiceSettingsState& s) { s.isCloudVoiceEnabled = enabled; });
+    try {
+        w_.defaults->setBoolean(cloudEnabledKey, enabled);
+    } catch (...) {
+    }
+    applyPreferredVoice();
+    const auto destination = DataResidency::cloud("ElevenLabs").displayName();
+    if (enabled)
+        journal("Enabled the ElevenLabs voice. Spoken answers up to Confidential may now be sent to ElevenLabs to "
+                "become audio; Restricted still cannot.",
+                "voice.cloud.enable", "ElevenLabs", destination, "enabled");
+    else
+        journal("Disabled the ElevenLabs voice. Orvel speaks on this device only.", "voice.cloud.disable",
+                "ElevenLabs", destination, "disabled");
+}
+
+void VoiceSettingsModel::setCloudVoiceID(const std::string& text) {
+    const auto id = text::trimmed(text);
+    mutate([&](VoiceSettingsState& s) { s.cloudVoiceID = id; });
+    try {
+        w_.defaults->setString(cloudVoiceIDKey, id);
+    } catch (...) {
+    }
+    if (w_.cloud) w_.cloud->setVoiceID(id);
+    applyPreferredVoice();
+}
+
+void VoiceSettingsModel::setCloudKeyEntry(std::string text) {
+    mutate([&](VoiceSettingsState& s) { s.cloudKeyEntry = std::move(text); });
+}
+
+void VoiceSettingsModel::saveCloudKey() {
+    const auto key = text::trimmed(state().cloudKeyEntry);
+    if (key.empty() || !w_.secrets) return;
+    try {
+        w_.secrets->store(key, SecretKey::elevenLabsAPIKey());
+    } catch (const SecretStoreError& e) {
+        mutate([&](VoiceSettingsState& s) { s.cloudOutcome = CloudVoiceOutcome::failed(e.summary()); });
+        return;
+    } catch (...) {
+        mutate([](VoiceSettingsState& s) {
+            s.cloudOutcome = CloudVoiceOutcome::failed("The keyring refused to store the key.");
+        });
+        return;
+    }
+    mutate([](VoiceSettingsState& s) {
+        s.cloudKeyEntry.clear();
+        s.hasCloudKey = true;
+        s.cloudOutcome = CloudVoiceOutcome::saved();
+    });
+    applyPreferredVoice();
+    journal("Stored an ElevenLabs API key in the system keyring.", "voice.credential.store", std::nullopt,
+            std::nullopt, "stored");
+}
+
+void VoiceSettingsModel::removeCloudKey() {
+    if (!w_.secrets) return;
+    const auto key = SecretKey::elevenLabsAPIKey();
+    try {
+        w_.secrets->remove(key);
+    } catch (...) {
+        // A key that is still there was not removed, and is not reported so.
+        if (w_.secrets->contains(key)) {
+            std::string message = "The keyring refused to remove the key.";
+            try {
+                throw;
+            } catch (const SecretStoreError& e) {
+                message = e.summary();
+            } catch (...) {
+            }
+            mutate([&](VoiceSettingsState& s) { s.cloudOutcome = CloudVoiceOutcome::failed(message); });
+            return;
+        }
+    }
+    mutate([](VoiceSettingsState& s) {
+        s.hasCloudKey = false;
+        s.cloudKeyEntry.clear();
+        s.cloudOutcome = CloudVoiceOutcome::removed();
+    });
+    applyPreferredVoice();
+    journal("Removed the ElevenLabs API key from the system keyring.", "voice.credential.remove", std::nullopt,
+            std::nullopt, "removed");
+}
+
+void VoiceSettingsModel::dismissCloudOutcome() {
+    mutate([](VoiceSettingsState& s) { s.cloudOutcome = CloudVoiceOutcome::idle(); });
+}
+
+void VoiceSettingsModel::dismissFallback() {
+    mutate([](VoiceSettingsState& s) { s.lastFallback.reset(); });
+}
+
+void VoiceSettingsModel::noteFallback(Sensitivity sensitivity, const std::string& voiceName) {
+    auto notice = "That answer drew on " + displayName(sensitivity) +
+                  " material, so Orvel used the on-device voice instead of " + voiceName + ". Nothing was sent.";
+    mutate([&](VoiceSettingsState& s) { s.lastFallback = std::move(notice); });
+}
+
+void VoiceSettingsModel::restore() {
+    if (w_.cloud) w_.cloud->setVoiceID(state().cloudVoiceID);
+    applyPreferredVoice();
+}
+
+}  // namespace orvel
