@@ -11,8 +11,8 @@ void wireAreas(OrvelApp::Parts& parts) {
     wireProjects(parts);
     wirePeople(parts);
     wireKnowledge(parts);
-    wireSetup(parts);
     wireCompanies(parts);
+    wireSetup(parts);
     wireProviders(parts);
     wireWidget(parts);
 }
