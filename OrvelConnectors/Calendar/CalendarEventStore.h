@@ -8,32 +8,34 @@
 
 #include "OrvelConnectors/Support/ChangeObservation.h"
 #include "OrvelCore/Support/Instant.h"
+#include "OrvelCore/Support/SharedText.h"
 
 namespace orvel {
 
 // The desktop's calendars as the calendar source needs them: the access
 // state, an access request, the calendars' titles and the events (each
 // occurrence of a repeating event on its own) overlapping a window. Any
-// field of an event may be missing. Implementations are thread-safe.
+// field of an event may be missing; the occurrences of one repeating event
+// share their texts. Implementations are thread-safe.
 class CalendarEventStore {
 public:
     enum class Authorization { notDetermined, restricted, denied, fullAccess, writeOnly, unknown };
     enum class AccessAnswer { granted, refused, failed };
 
     struct Attendee {
-        std::optional<std::string> displayName{};
+        SharedText displayName{};
     };
 
     struct Event {
         std::optional<Instant> start{};
         std::optional<Instant> end{};
         std::optional<std::string> calendarTitle{};  // none: the event has no calendar
-        std::optional<std::string> title{};
+        SharedText title{};
         bool isAllDay = false;
-        std::optional<std::string> location{};
-        std::optional<std::string> notes{};
-        std::vector<Attendee> attendees{};
-        std::optional<std::string> identifier{};
+        SharedText location{};
+        SharedText notes{};
+        SharedList<Attendee> attendees{};
+        SharedText identifier{};
     };
 
     // Something that could not be read: a file and why.

@@ -97,7 +97,7 @@ std::optional<CalendarEvent> CalendarSource::map(const CalendarEventStore::Event
     if (event.notes && !event.notes->empty()) out.notes = event.notes;
     for (const auto& attendee : event.attendees)
         if (attendee.displayName) out.participants.push_back(*attendee.displayName);
-    out.provenance = Provenance(Provenance::Source::connector(identifier_), now, Freshness::asOf(now), event.identifier);
+    out.provenance = Provenance(Provenance::Source::connector(identifier_), now, Freshness::asOf(now), event.identifier.copied());
     return out;
 }
 

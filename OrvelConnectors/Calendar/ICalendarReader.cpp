@@ -20,7 +20,11 @@ namespace orvel {
 
 namespace {
 
-// libical keeps its zone cache and error state per process.
+// libical keeps its time zones (the built-in ones, with the changes of
+// clocks it works out for each as it is asked) once per process, and does
+// not guard all of it against two threads at once; its parser and property
+// readers resolve zones too. So one read at a time uses libical, except for
+// walking a rule's iterator, which works on times without a zone.
 std::mutex& libicalLock() {
     static std::mutex lock;
     return lock;
@@ -402,12 +406,17 @@ bool isSubDaily(icalrecurrencetype_frequency frequency) {
 
 class Expansion {
 public:
-    Expansion(const Document& doc, Instant from, Instant to, std::size_t documentSize, ICalendarReader::Result& result)
+    // `libical` is held while the expansion runs, and let go while a rule
+    // is walked.
+    Expansion(const Document& doc, Instant from, Instant to, std::size_t documentSize,
+              std::unique_lock<std::mutex>& libical, const std::function<bool()>& keepGoing,
+              ICalendarReader::Result& result)
         : doc_(doc),
           from_(from),
           to_(to),
-          textBudget_(2 * documentSize + (8u << 20)),
-          notesBudget_(2 * documentSize + (8u << 20)),
+          copyBudget_(2 * documentSize + (8u << 20)),
+          libical_(libical),
+          keepGoing_(keepGoing),
           result_(result) {}
 
     // The first thing lost is what the read reports.
@@ -429,6 +438,8 @@ public:
             full();
             return;
         }
+        // The texts are the event's own, shared by all its occurrences: a
+        // read's memory follows the file, not the file times its occurrences.
         const auto& texts = textsOf(event);
         CalendarEventStore::Event out;
         out.start = start;
@@ -437,25 +448,16 @@ public:
         out.identifier = texts.identifier;
         out.title = texts.title;
         out.location = texts.location;
+        out.notes = texts.notes;
         out.attendees = texts.attendees;
-        // Every occurrence carries its own copy of the texts. Past a budget
-        // in proportion to the file, notes are left out (they may take half
-        // of it), then occurrences.
-        auto size = [](const std::optional<std::string>& t) { return t ? t->size() : 0; };
-        std::size_t cost = size(out.identifier) + size(out.title) + size(out.location);
-        for (const auto& a : out.attendees) cost += size(a.displayName);
-        if (texts.notes && notesBudget_ < texts.notes->size()) {
-            note("Some occurrences are shown without their notes: together they would take far more memory "
-                 "than the file.");
-        } else {
-            out.notes = texts.notes;
-        }
-        if (cost > textBudget_) {
+        // Callers that keep plain copies of a title and of attendees' names
+        // (the calendar source's records) copy them for each occurrence:
+        // past a budget in proportion to the file, occurrences are left out.
+        if (texts.copiedSize > copyBudget_) {
             full();
             return;
         }
-        textBudget_ -= cost;
-        notesBudget_ -= size(out.notes);
+        copyBudget_ -= texts.copiedSize;
         result_.events.push_back(std::move(out));
     }
 
@@ -481,7 +483,7 @@ public:
 
     void repeating(icalcomponent* master, const Occurrence& times, const std::set<Instant>& overridden,
                    const std::vector<Future>& futures = {}) {
-        if (full_) return;
+        if (full_ || stopped_) return;  // a stopped read follows no more rules
         auto first = doc_.instant(times.start);
         if (!first) return;
         const auto masterEnd = doc_.instant(times.end).value_or(*first);
@@ -489,7 +491,7 @@ public:
         const int allDayLength = times.start.is_date ? std::max(0, doc_.local().wholeDays(*first, masterEnd)) : 0;
 
         std::map<Instant, Start> starts{{*first, {times.start, std::nullopt}}};
-        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p && !full_;
+        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p && !full_ && !stopped_;
              p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY))
             follow(p, times, *first, length, allDayLength, starts);
         for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p;
@@ -557,8 +559,9 @@ private:
 
     // An event's texts, read once however many occurrences it has.
     struct Texts {
-        std::optional<std::string> identifier, title, location, notes;
-        std::vector<CalendarEventStore::Attendee> attendees;
+        SharedText identifier, title, location, notes;
+        SharedList<CalendarEventStore::Attendee> attendees;
+        std::size_t copiedSize = 0;  // of the title and the attendees' names
     };
 
     const Texts& textsOf(icalcomponent* event) {
@@ -572,11 +575,15 @@ private:
         t.location = raw == raw_.end() ? textOf(icalcomponent_get_location(event))
                                        : asWritten(icalcomponent_get_location(event), raw->second.location);
         t.notes = textOf(icalcomponent_get_description(event));
+        std::vector<CalendarEventStore::Attendee> attendees;
         for (icalproperty* a = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); a;
              a = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
             icalparameter* cn = icalproperty_get_first_parameter(a, ICAL_CN_PARAMETER);
-            t.attendees.push_back({cn ? textOf(icalparameter_get_cn(cn)) : std::nullopt});
+            attendees.push_back({cn ? textOf(icalparameter_get_cn(cn)) : std::nullopt});
         }
+        t.copiedSize = t.title ? t.title->size() : 0;
+        for (const auto& a : attendees) t.copiedSize += a.displayName ? a.displayName->size() : 0;
+        t.attendees = SharedList<CalendarEventStore::Attendee>(std::move(attendees));
         return texts_.emplace(event, std::move(t)).first->second;
     }
 
@@ -656,32 +663,80 @@ private:
                 cut = true;
             }
             stepsLeft_ -= static_cast<std::int64_t>(std::min(steps, static_cast<double>(stepsLeft_)));
+        } else {
+            // libical looks at every day between two occurrences of a rule
+            // with BY parts (a rule that never occurs is walked to its
+            // UNTIL): each rule, and the read, walk a bounded number of days.
+            const auto allowed = std::min(ICalendarReader::maximumRuleDays, daysLeft_);
+            if ((until - walkFrom) / 86'400.0 > static_cast<double>(allowed)) {
+                until = walkFrom + static_cast<double>(allowed) * 86'400.0;
+                cut = true;
+            }
         }
         if (until < walkFrom) return;
         rule.until = wallOf(until);
+        const auto walkFromWall = walkFrom > first ? std::optional(wallOf(walkFrom)) : std::nullopt;
+        // A day early, so that no change of clocks can move one in.
+        const auto keepFromWall = wallOf(keepFrom - 86'400.0);
 
-        icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
-        if (!it) {
+        // The walk itself touches none of libical's shared state (its times
+        // carry no zone), so it runs without the lock: however long one
+        // file's rules take, other reads go on.
+        std::vector<icaltimetype> walked;
+        bool unreadable = false, ended = false, reachedUntil = false, tooMany = false;
+        icaltimetype last = walkFromWall.value_or(start);
+        {
+            libical_.unlock();
+            struct Relock {
+                std::unique_lock<std::mutex>& lock;
+                ~Relock() { lock.lock(); }
+            } relock{libical_};
+            icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+            unreadable = it == nullptr;
+            if (it && walkFromWall) icalrecur_iterator_set_start(it, *walkFromWall);
+            for (std::int64_t steps = 0; it; ++steps) {
+                if (keepGoing_ && steps % 1'024 == 0 && !keepGoing_()) {
+                    stopped_ = true;
+                    break;
+                }
+                if (count > 0 && seen >= count) {
+                    ended = true;
+                    break;
+                }
+                if (!subDaily && --occurrenceStepsLeft_ < 0) {
+                    cut = true;
+                    break;
+                }
+                icaltimetype next = icalrecur_iterator_next(it);
+                if (icaltime_is_null_time(next)) {
+                    reachedUntil = true;
+                    break;
+                }
+                ++seen;
+                last = next;
+                if (earlier(next, keepFromWall)) continue;  // long before the window: no need to convert it
+                walked.push_back(next);
+                if (walked.size() > static_cast<std::size_t>(ICalendarReader::maximumOccurrences) + 1'000) {
+                    tooMany = true;
+                    break;
+                }
+            }
+            if (it) icalrecur_iterator_free(it);
+        }
+        if (!subDaily) {
+            // The days actually walked: a counted rule may end long before
+            // its UNTIL.
+            const double from = wallSeconds(walkFromWall.value_or(start));
+            const double to = reachedUntil ? wallSeconds(rule.until) : wallSeconds(last);
+            const auto days = static_cast<std::int64_t>(std::max(0.0, (to - from) / 86'400.0));
+            daysLeft_ = std::max<std::int64_t>(0, daysLeft_ - days);
+        }
+        if (unreadable) {
             note("A repeating event has a rule that cannot be read.");
             return;
         }
-        if (walkFrom > first) icalrecur_iterator_set_start(it, wallOf(walkFrom));
-        // A day early, so that no change of clocks can move one in.
-        const auto keepFromWall = wallOf(keepFrom - 86'400.0);
-        bool ended = false;
-        for (;;) {
-            if (count > 0 && seen >= count) {
-                ended = true;
-                break;
-            }
-            if (!subDaily && --occurrenceStepsLeft_ < 0) {
-                cut = true;
-                break;
-            }
-            icaltimetype next = icalrecur_iterator_next(it);
-            if (icaltime_is_null_time(next)) break;
-            ++seen;
-            if (earlier(next, keepFromWall)) continue;  // long before the window: no need to convert it
+
+        for (icaltimetype next : walked) {
             next.zone = times.start.zone;
             next.is_date = times.start.is_date;
             auto at = doc_.instant(next);
@@ -696,22 +751,32 @@ private:
                 break;
             }
         }
-        icalrecur_iterator_free(it);
+        if (tooMany) full();
+        if (stopped_) {
+            note("Reading it was stopped before its repeating events were followed through; their later "
+                 "occurrences were left out.");
+            return;
+        }
         if (cut && !ended) {
             const char* text = icalproperty_get_value_as_string(property);
             note("A repeating event (" + std::string(text ? text : "") +
-                 ") repeats too often to follow through the whole window; its later occurrences were left out.");
+                 ") takes too many steps to follow through the whole window; its later occurrences were "
+                 "left out.");
         }
     }
 
     const Document& doc_;
     Instant from_, to_;
-    // Bytes of texts the kept occurrences may still copy.
-    std::size_t textBudget_, notesBudget_;
+    // Bytes of titles and names the kept occurrences may still bring.
+    std::size_t copyBudget_;
     // Steps of rules a read may still walk, all rules together.
     std::int64_t stepsLeft_ = ICalendarReader::maximumRuleSteps;
     std::int64_t occurrenceStepsLeft_ = 10 * ICalendarReader::maximumRuleSteps;
-    bool full_ = false;
+    // Days rules with a frequency of a day or more may still walk.
+    std::int64_t daysLeft_ = ICalendarReader::maximumReadDays;
+    std::unique_lock<std::mutex>& libical_;
+    const std::function<bool()>& keepGoing_;
+    bool full_ = false, stopped_ = false;
     std::map<icalcomponent*, RawTexts> raw_;
     std::map<icalcomponent*, Texts> texts_;
     ICalendarReader::Result& result_;
@@ -769,13 +834,13 @@ std::optional<std::string> firstError(icalcomponent* c) {
 }  // namespace
 
 ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant from, Instant to,
-                                              const Calendar& local) {
+                                              const Calendar& local, const std::function<bool()>& keepGoing) {
     Result result;
     if (auto problem = shapeProblem(document)) {
         result.problem = *problem;
         return result;
     }
-    std::lock_guard lock(libicalLock());
+    std::unique_lock lock(libicalLock());
     static const bool prepared = [] {
         icalerror_set_errors_are_fatal(0);
         return true;
@@ -794,7 +859,7 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
     if (auto error = firstError(root.component)) result.problem = "Part of it could not be read: " + *error;
 
     Document doc(root.component, local);
-    Expansion expansion(doc, from, to, document.size(), result);
+    Expansion expansion(doc, from, to, document.size(), lock, keepGoing, result);
     {
         // libical keeps the events in the order they are written.
         auto raw = rawTexts(document);

@@ -71,8 +71,8 @@ Json Codec<CalendarEvent>::encode(const CalendarEvent& v) {
     j["title"] = v.title;
     j["interval"] = orvel::encode(v.interval);
     j["isAllDay"] = v.isAllDay;
-    putOptional(j, "location", v.location);
-    putOptional(j, "notes", v.notes);
+    if (v.location) j["location"] = *v.location;
+    if (v.notes) j["notes"] = *v.notes;
     j["participants"] = orvel::encode(v.participants);
     j["calendarName"] = v.calendarName;
     j["office"] = orvel::encode(v.office);

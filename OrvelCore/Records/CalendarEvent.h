@@ -8,6 +8,7 @@
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/DateInterval.h"
 #include "OrvelCore/Support/JsonFwd.h"
+#include "OrvelCore/Support/SharedText.h"
 #include "OrvelCore/Vocabulary/Office.h"
 #include "OrvelCore/Vocabulary/Provenance.h"
 #include "OrvelCore/Vocabulary/Sensitivity.h"
@@ -21,8 +22,9 @@ struct CalendarEvent {
     std::string title{};
     DateInterval interval{};
     bool isAllDay = false;
-    std::optional<std::string> location{};  // as entered: may hold a meeting link or several lines
-    std::optional<std::string> notes{};
+    // Shared by the occurrences of a repeating event (copies share them).
+    SharedText location{};  // as entered: may hold a meeting link or several lines
+    SharedText notes{};
     std::vector<std::string> participants{};  // as the calendar names them, in its order
     std::string calendarName{};
     Office office{};

@@ -17,7 +17,7 @@ namespace orvel::views {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString paneText(const std::string& s) { return QString::fromStdString(s); }
 
 QVBoxLayout* notificationCardColumn(QFrame* frame, int spacing) {
     auto* column = new QVBoxLayout(frame);
@@ -47,7 +47,7 @@ QLabel* emphasisLabel(const std::string& markup, double pointSize, PaletteToken 
 }  // namespace
 
 QString emphasisToHtml(const std::string& markup) {
-    const QString escaped = qs(markup).toHtmlEscaped();
+    const QString escaped = paneText(markup).toHtmlEscaped();
     QString out;
     bool bold = false;
     bool italic = false;
@@ -98,8 +98,8 @@ NotificationSettingsPane::NotificationSettingsPane(NotificationsModel& model, Ru
     auto* inner = notificationCardColumn(changeCard, 8);
     entry_ = new QLineEdit;
     entry_->setObjectName(QStringLiteral("notificationEntry"));
-    entry_->setPlaceholderText(qs(t::fieldPrompt));
-    entry_->setAccessibleName(qs(t::fieldTitle));
+    entry_->setPlaceholderText(paneText(t::fieldPrompt));
+    entry_->setAccessibleName(paneText(t::fieldTitle));
     entry_->setFont(views::font(text::callout));
     connect(entry_, &QLineEdit::textEdited, this,
             [this](const QString& text) { rules_.setNotifyingEntry(text.toStdString()); });
@@ -107,8 +107,8 @@ NotificationSettingsPane::NotificationSettingsPane(NotificationsModel& model, Ru
     auto* row = new QHBoxLayout;
     row->setSpacing(13);
     for (auto level : {InterruptionLevel::critical, InterruptionLevel::important, InterruptionLevel::routine}) {
-        auto* toggle = new QCheckBox(qs(displayName(level)));
-        toggle->setObjectName(QStringLiteral("notificationSwitch:") + qs(std::string(rawValue(level))));
+        auto* toggle = new QCheckBox(paneText(displayName(level)));
+        toggle->setObjectName(QStringLiteral("notificationSwitch:") + paneText(std::string(rawValue(level))));
         toggle->setFont(views::font(text::callout));
         connect(toggle, &QCheckBox::toggled, this, [this, level](bool on) {
             rules_.setNotifyingLevelsEntry(flippedLevels(rules_.state().notifyingLevelsEntry, level, on));
@@ -116,7 +116,7 @@ NotificationSettingsPane::NotificationSettingsPane(NotificationsModel& model, Ru
         switches_.emplace_back(level, toggle);
         row->addWidget(toggle);
     }
-    save_ = new QPushButton(qs(t::save));
+    save_ = new QPushButton(paneText(t::save));
     save_->setObjectName(QStringLiteral("notificationSave"));
     save_->setFont(views::font(text::footnote, QFont::Medium));
     save_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px; "
@@ -165,7 +165,7 @@ void NotificationSettingsPane::render() {
         renderSession(pane);
     shown_ = pane;
 
-    if (entry_->text().toStdString() != pane.entry) entry_->setText(qs(pane.entry));
+    if (entry_->text().toStdString() != pane.entry) entry_->setText(paneText(pane.entry));
     for (const auto& [level, toggle] : switches_) {
         for (const auto& s : pane.switches)
             if (s.level == level && toggle->isChecked() != s.isOn) {
@@ -183,7 +183,7 @@ void NotificationSettingsPane::renderPermission(const NotificationPaneState& pan
     line->setObjectName(QStringLiteral("notificationPermission"));
     permission_->addWidget(line);
     if (pane.permission.offersAsk) {
-        auto* ask = new QPushButton(qs(notification_pane_text::ask));
+        auto* ask = new QPushButton(paneText(notification_pane_text::ask));
         ask->setObjectName(QStringLiteral("notificationAsk"));
         ask->setFont(views::font(text::footnote, QFont::Medium));
         ask->setStyleSheet(save_->styleSheet());
@@ -235,7 +235,7 @@ void NotificationSettingsPane::renderSession(const NotificationPaneState& pane) 
     }
     for (const auto& sent : pane.sent) {
         auto* holder = new QWidget;
-        holder->setObjectName(QStringLiteral("notificationSent:") + qs(sent.id));
+        holder->setObjectName(QStringLiteral("notificationSent:") + paneText(sent.id));
         auto* holderLayout = new QVBoxLayout(holder);
         holderLayout->setContentsMargins(0, 0, 0, 0);
         auto* c = card();

@@ -166,6 +166,24 @@ TEST_F(CalendarSourceTest, EventsMapFieldByFieldWithTheirCalendarsClassification
     EXPECT_EQ(classifications.all().size(), 2u);  // Home was registered
 }
 
+TEST_F(CalendarSourceTest, OccurrencesOfOneEventShareItsLocationAndNotes) {
+    store->titles = {"Work"};
+    const CalendarEventStore::Event busy{.start = now,
+                                         .calendarTitle = "Work",
+                                         .title = "Busy",
+                                         .location = "Room 4",
+                                         .notes = std::string(64 * 1024, 'n'),
+                                         .identifier = "busy"};
+    auto later = busy;
+    later.start = now + 60;
+    store->fetch.events = {busy, later};
+    const auto events = read();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].notes, std::string(64 * 1024, 'n'));
+    EXPECT_TRUE(events[1].notes.sharesWith(events[0].notes));
+    EXPECT_TRUE(events[1].location.sharesWith(events[0].location));
+}
+
 TEST_F(CalendarSourceTest, CalendarNamesAreSortedKeepDuplicatesAndRegisterOnce) {
     store->titles = {"Zulu", "alpha", "Zulu"};
     EXPECT_EQ(source.calendarNames(), (std::vector<std::string>{"Zulu", "Zulu", "alpha"}));

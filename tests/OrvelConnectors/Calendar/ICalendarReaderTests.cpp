@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "OrvelConnectors/Calendar/ICalendarReader.h"
 #include "Support/FixedClock.h"
@@ -84,6 +89,12 @@ TEST(ICalendarReaderBounds, RulesShowTodaysOccurrencesWithBoundedWork) {
              // more than a read walks.
              {"FREQ=SECONDLY;BYSECOND=0,30;COUNT=2000000000", "19700101T000000Z", "2024-03-01T00:00:00Z",
               "2024-03-01T00:01:00Z", 0, true},
+             // Counted from six centuries back a day at a time: more days
+             // than one rule walks. Counted from 2010: walked and shown.
+             {"FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;COUNT=5", "14000101T000000Z", "2027-03-01T00:00:00Z",
+              "2027-03-08T00:00:00Z", 0, true},
+             {"FREQ=WEEKLY;BYDAY=MO,WE;COUNT=5000", "20100104T090000Z", "2027-03-01T00:00:00Z",
+              "2027-03-08T00:00:00Z", 2, false},
          }) {
         SCOPED_TRACE(c.rule);
         const auto doc = calendarOf(std::string("BEGIN:VEVENT\nUID:r\nDTSTART:") + c.dtstart + "\nRRULE:" + c.rule +
@@ -108,17 +119,85 @@ TEST(ICalendarReaderBounds, OneReadKeepsABoundedNumberOfOccurrencesAndSaysSo) {
     EXPECT_NE(result.problem->find("left out"), std::string::npos);
 }
 
-TEST(ICalendarReaderBounds, LargeTextsRepeatedOverManyOccurrencesStayInProportionToTheFile) {
+TEST(ICalendarReaderBounds, OccurrencesShareTheirEventsTextsHoweverLarge) {
     const std::string description(64 * 1024, 'n');
     const auto doc = calendarOf("BEGIN:VEVENT\nUID:busy\nDTSTART:20270301T000000Z\nDURATION:PT1M\nRRULE:FREQ=MINUTELY\n"
-                              "SUMMARY:Busy\nDESCRIPTION:" + description + "\nEND:VEVENT\n");
+                              "SUMMARY:Busy\nLOCATION:Room 4\nATTENDEE;CN=Ada:mailto:ada@example.com\nDESCRIPTION:" +
+                              description + "\nEND:VEVENT\n");
     const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), Calendar("UTC"));
-    EXPECT_EQ(result.events.size(), 1'440u);  // every occurrence kept
-    std::size_t texts = 0;
-    for (const auto& e : result.events) texts += e.notes ? e.notes->size() : 0;
-    EXPECT_LE(texts, 2 * doc.size() + (8u << 20));
-    EXPECT_EQ(result.events.front().notes, description);
-    EXPECT_TRUE(result.problem);
+    EXPECT_EQ(result.problem, std::nullopt);
+    ASSERT_EQ(result.events.size(), 1'440u);  // every occurrence, each with its notes
+    const auto& first = result.events.front();
+    EXPECT_EQ(first.notes, description);
+    ASSERT_EQ(first.attendees.size(), 1u);
+    EXPECT_EQ(first.attendees[0].displayName, "Ada");
+    for (const auto& e : result.events) {
+        EXPECT_TRUE(e.notes.sharesWith(first.notes));
+        EXPECT_TRUE(e.title.sharesWith(first.title));
+        EXPECT_TRUE(e.location.sharesWith(first.location));
+        EXPECT_TRUE(e.identifier.sharesWith(first.identifier));
+        EXPECT_TRUE(e.attendees.sharesWith(first.attendees));
+    }
+}
+
+// The file of the report: a rule that never occurs, read for a week, walks a
+// bounded number of steps and is named; while it is walked, reads of other
+// files on other threads go on.
+TEST(ICalendarReaderBounds, ARuleThatNeverOccursHoldsNoOtherRead) {
+    const auto never = calendarOf("BEGIN:VEVENT\nUID:never\nDTSTART:19700101T000000Z\n"
+                                  "RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\nEND:VEVENT\n");
+    const auto small = calendarOf("BEGIN:VEVENT\nUID:s\nDTSTART;TZID=Europe/Berlin:20270302T090000\n"
+                                  "DURATION:PT1H\nSUMMARY:Stand-up\nEND:VEVENT\n");
+    const auto from = at("2027-03-01T00:00:00Z"), to = at("2027-03-08T00:00:00Z");
+
+    // The slow read pauses in its walk until the other read is done (or a
+    // generous while has passed, as it would behind a held lock).
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool walking = false, otherDone = false, waitedInVain = false;
+    const std::function<bool()> keepGoing = [&] {
+        std::unique_lock lock(mutex);
+        if (!walking) {
+            walking = true;
+            changed.notify_all();
+            waitedInVain = !changed.wait_for(lock, std::chrono::seconds(10), [&] { return otherDone; });
+        }
+        return true;
+    };
+    ICalendarReader::Result slow;
+    std::thread reader([&] { slow = ICalendarReader::read(never, from, to, Calendar("UTC"), keepGoing); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return walking; });
+    }
+    const auto quick = ICalendarReader::read(small, from, to, Calendar("UTC"));
+    {
+        std::lock_guard lock(mutex);
+        otherDone = true;
+        changed.notify_all();
+    }
+    reader.join();
+    EXPECT_FALSE(waitedInVain);
+    EXPECT_EQ(quick.events.size(), 1u);
+    EXPECT_TRUE(slow.events.empty());
+    ASSERT_TRUE(slow.problem);
+    EXPECT_NE(slow.problem->find("(FREQ=SECONDLY;BYMONTHDAY=30;BYMONTH=2)"), std::string::npos) << *slow.problem;
+}
+
+TEST(ICalendarReaderBounds, AReadToldToStopFollowsNoMoreRulesAndSaysSo) {
+    const auto doc = calendarOf("BEGIN:VEVENT\nUID:a\nDTSTART:20270301T090000Z\nRRULE:FREQ=DAILY\nEND:VEVENT\n"
+                                "BEGIN:VEVENT\nUID:b\nDTSTART:20270301T100000Z\nRRULE:FREQ=DAILY\nEND:VEVENT\n"
+                                "BEGIN:VEVENT\nUID:c\nDTSTART:20270302T120000Z\nSUMMARY:Once\nEND:VEVENT\n");
+    int asked = 0;
+    const auto result = ICalendarReader::read(doc, at("2027-03-01T00:00:00Z"), at("2027-03-08T00:00:00Z"),
+                                              Calendar("UTC"), [&] { return ++asked < 2; });
+    std::vector<std::string> kept;
+    for (const auto& e : result.events) kept.push_back(e.identifier.value_or("-"));
+    // The first rule was followed, the second stopped at once (its first
+    // instance is its start), the single event kept.
+    EXPECT_EQ(kept, (std::vector<std::string>{"a", "a", "a", "a", "a", "a", "a", "b", "c"}));
+    ASSERT_TRUE(result.problem);
+    EXPECT_NE(result.problem->find("stopped"), std::string::npos);
 }
 
 TEST(ICalendarReaderForms, OfSeveralCopiesOfAnEventTheLatestHolds) {
