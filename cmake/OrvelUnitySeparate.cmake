@@ -17,6 +17,10 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/People/Views/PeopleView.cpp
   OrvelUI/People/Views/PersonDetailView.cpp
   OrvelUI/People/Views/PersonEditors.cpp
+  OrvelUI/Notifications/Views/NotificationSettingsPane.cpp
+  OrvelUI/Setup/Views/SetupPanes.cpp
+  tests/OrvelHostApp/App/MailFixtures.cpp
+  tests/OrvelHostApp/App/SetupAppTests.cpp
   OrvelUI/Shell/Views/RootWindow.cpp
   OrvelUI/Shell/Views/VoiceBarView.cpp
   tests/OrvelCore/Attention/FollowUpNudgeTests.cpp

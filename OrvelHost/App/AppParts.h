@@ -21,6 +21,7 @@
 #include "OrvelHost/App/DesktopVoice.h"
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelUI/Setup/SetupReading.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/CompanyModel.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
@@ -41,6 +42,7 @@ class SecretStore;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
+class PeopleModel;
 class NotificationsModel;
 class FocusSessionModel;
 class RulesModel;
@@ -64,6 +66,9 @@ void wirePeople(OrvelApp::Parts& parts);
 // The Providers and Voice panes of Settings, and the voices answers are spoken with.
 void wireProviders(OrvelApp::Parts& parts);
 void wireWidget(OrvelApp::Parts& parts);
+// Calendars, mail, Slack, contacts and photos settings, the setup card, and
+// the Vault pane's sync and export.
+void wireSetup(OrvelApp::Parts& parts);
 // Companies, the constitution, the office board and the spend model.
 void wireCompanies(OrvelApp::Parts& parts);
 
@@ -183,6 +188,12 @@ struct OrvelApp::Parts {
     // What model calls cost today and this month (Companies makes it). The
     // spend screen starts its polling when shown and stops it when hidden.
     std::shared_ptr<SpendModel> spendModel;
+
+    // ---- Setup ----
+    // The People screen's model, for the setup reading (People).
+    std::shared_ptr<PeopleModel> peopleModel;
+    // The Vault pane's "sync" and "export" sections (Setup).
+    std::function<QWidget*(std::string_view section)> vaultPaneSections;
 
     std::unique_ptr<views::RootWindow> window;
     std::unique_ptr<views::MenuBarTray> tray;

@@ -14,6 +14,7 @@ void wireAreas(OrvelApp::Parts& parts) {
     wirePeople(parts);
     wireKnowledge(parts);
     wireCompanies(parts);
+    wireSetup(parts);
     wireProviders(parts);
     wireWidget(parts);
 }

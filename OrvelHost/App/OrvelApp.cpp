@@ -120,7 +120,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         p.scheduler, p.options.clock);
     // Keys live in the desktop keyring; nothing here reaches it until a key
     // is needed.
-    p.secrets = std::make_shared<SecretServiceStore>();
+    p.secrets = p.options.secrets ? p.options.secrets : std::make_shared<SecretServiceStore>();
     p.assistant = std::make_unique<DesktopAssistant>(DesktopAssistant::Wiring{
         p.options.settings, p.secrets, std::make_shared<CurlHttpTransport>(), p.options.clock});
     p.assistant->registerProviders();
@@ -157,7 +157,8 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
                 [&p](SettingsFramePane pane, const SettingsFrameState& state) -> QWidget* {
                     auto found = p.panes.find(pane);
                     return found == p.panes.end() ? nullptr : found->second(state);
-                });
+                },
+                nullptr, p.vaultPaneSections);
         if (auto found = p.screens.find(section); found != p.screens.end()) return found->second();
         return nullptr;  // a placeholder naming the section
     };

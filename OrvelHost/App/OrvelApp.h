@@ -3,6 +3,7 @@
 #include <memory>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "OrvelCore/Support/Calendar.h"
@@ -11,6 +12,8 @@
 #include "OrvelCore/Vocabulary/VaultLocation.h"
 
 namespace orvel {
+
+class SecretStore;
 
 class VaultStore;
 class VoiceConversation;
@@ -36,6 +39,12 @@ public:
         // Hands a link to the desktop (focus music); true when it was
         // accepted. The desktop's default handler when unset; for tests.
         std::function<bool(const std::string&)> openLink = nullptr;
+        // Where account secrets go in place of the desktop keyring; for tests.
+        std::shared_ptr<SecretStore> secrets = nullptr;
+        // The Slack Web API the settings talk to, and certificates (PEM) the
+        // mail settings trust in place of the system's; for tests.
+        std::string slackBaseURL = "https://slack.com/api";
+        std::optional<std::string> mailTrustAnchorsPEM = std::nullopt;
     };
 
     explicit OrvelApp(Options options);

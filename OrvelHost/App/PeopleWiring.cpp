@@ -108,6 +108,7 @@ void wirePeople(OrvelApp::Parts& p) {
         [model = model.get()](const CompanyModelState& s) { model->setOffices(s.directory); }));
     p.areaState.push_back(sources);
     p.areaState.push_back(model);
+    p.peopleModel = model;
     p.areaState.push_back(officesFollow);
 
     p.onVaultOpened.push_back([model, sources, waiting, clock](const OpenedVault& v) {

@@ -49,15 +49,20 @@ void QtFilePicking::chooseDestination(const Request& request, Answer answer) {
     answerWhenDone(dialog, std::move(answer));
 }
 
-void QtFilePicking::reveal(const std::filesystem::path& item) {
+bool QtFilePicking::askFileManager(const QDBusConnection& bus, const std::filesystem::path& item) {
+    if (!bus.isConnected()) return false;
     const auto url = QUrl::fromLocalFile(QString::fromStdString(item.string()));
     auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
                                                QStringLiteral("/org/freedesktop/FileManager1"),
                                                QStringLiteral("org.freedesktop.FileManager1"),
                                                QStringLiteral("ShowItems"));
-    call << QStringList{url.toString()} << QString();
-    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-    if (reply.type() == QDBusMessage::ReplyMessage) return;
+    call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+    const auto reply = QDBusConnection(bus).call(call, QDBus::Block, 3000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void QtFilePicking::reveal(const std::filesystem::path& item) {
+    if (askFileManager(QDBusConnection::sessionBus(), item)) return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
 }
 

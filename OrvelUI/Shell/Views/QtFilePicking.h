@@ -5,6 +5,8 @@
 
 #include "OrvelUI/Shell/FilePicking.h"
 
+class QDBusConnection;
+
 namespace orvel::views {
 
 // File dialogs of the desktop; "reveal" asks the file manager over D-Bus
@@ -16,6 +18,10 @@ public:
     void chooseFileToRead(const Request& request, Answer answer) override;
     void chooseDestination(const Request& request, Answer answer) override;
     void reveal(const std::filesystem::path& item) override;
+
+    // Asks the file manager on the bus to show the item selected, as a
+    // file URL (never through a shell); false when none answered.
+    static bool askFileManager(const QDBusConnection& bus, const std::filesystem::path& item);
 
 private:
     QPointer<QWidget> parent_;

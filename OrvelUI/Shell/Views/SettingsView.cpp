@@ -36,8 +36,8 @@ QFormLayout* rows(const std::vector<LabeledValue>& values, const QString& prefix
 
 }  // namespace
 
-VaultPaneView::VaultPaneView(OrvelServices& services, Calendar calendar, QWidget* parent)
-    : QWidget(parent), calendar_(std::move(calendar)), column_(new QVBoxLayout(this)) {
+VaultPaneView::VaultPaneView(OrvelServices& services, Calendar calendar, QWidget* parent, Sections sections)
+    : QWidget(parent), calendar_(std::move(calendar)), sections_(std::move(sections)), column_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("vaultPane"));
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(26);
@@ -89,22 +89,31 @@ void VaultPaneView::render(const ServicesState& services) {
 
     auto* sync = sectionBox(column_, 13);
     sync->addWidget(sectionHeader(pane.syncHeading.title, pane.syncHeading.subtitle));
-    auto* syncCard = card();
-    auto* syncColumn = new QVBoxLayout(syncCard);
-    syncColumn->setContentsMargins(13, 13, 13, 13);
-    for (const auto& line : pane.syncLines)
-        syncColumn->addWidget(symbolLine(line.symbol, line.text, line.tone, text::footnote, QFont::Normal, true));
-    sync->addWidget(syncCard);
+    if (auto* drawn = sections_ ? sections_("sync") : nullptr) {
+        sync->addWidget(drawn);
+    } else {
+        auto* syncCard = card();
+        auto* syncColumn = new QVBoxLayout(syncCard);
+        syncColumn->setContentsMargins(13, 13, 13, 13);
+        for (const auto& line : pane.syncLines)
+            syncColumn->addWidget(symbolLine(line.symbol, line.text, line.tone, text::footnote, QFont::Normal, true));
+        sync->addWidget(syncCard);
+    }
 
     auto* exporting = sectionBox(column_, 13);
     exporting->addWidget(sectionHeader(pane.exportHeading.title, pane.exportHeading.subtitle));
-    auto* exportCard = card();
-    auto* exportColumn = new QVBoxLayout(exportCard);
-    exportColumn->setContentsMargins(13, 13, 13, 13);
-    exportColumn->setSpacing(8);
-    exportColumn->addWidget(plainLabel(pane.exportPending, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
-    exportColumn->addWidget(markupLabel(pane.exportNote, text::caption, PaletteToken::textTertiary));
-    exporting->addWidget(exportCard);
+    if (auto* drawn = sections_ ? sections_("export") : nullptr) {
+        exporting->addWidget(drawn);
+    } else {
+        auto* exportCard = card();
+        auto* exportColumn = new QVBoxLayout(exportCard);
+        exportColumn->setContentsMargins(13, 13, 13, 13);
+        exportColumn->setSpacing(8);
+        exportColumn->addWidget(
+            plainLabel(pane.exportPending, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
+        exportColumn->addWidget(markupLabel(pane.exportNote, text::caption, PaletteToken::textTertiary));
+        exporting->addWidget(exportCard);
+    }
 
     auto* portability = sectionBox(column_, 5);
     portability->addWidget(sectionHeader(pane.portabilityHeading, ""));
@@ -175,12 +184,14 @@ QWidget* authorityPane(const std::vector<AuthorityPolicy>& policies, QWidget* pa
 }
 
 SettingsView::SettingsView(OrvelNavigator& navigator, OrvelServices& services, std::vector<AuthorityPolicy> policies,
-                           Calendar calendar, PaneFactory factory, QWidget* parent)
+                           Calendar calendar, PaneFactory factory, QWidget* parent,
+                           VaultPaneView::Sections vaultSections)
     : QWidget(parent),
       services_(services),
       policies_(std::move(policies)),
       calendar_(std::move(calendar)),
       factory_(std::move(factory)),
+      vaultSections_(std::move(vaultSections)),
       frame_(navigator) {
     setObjectName(QStringLiteral("settingsView"));
     auto* outer = new QVBoxLayout(this);
@@ -240,7 +251,7 @@ void SettingsView::showPane(const SettingsFrameState& state) {
         current_->deleteLater();
     }
     if (state.pane == SettingsFramePane::vault)
-        current_ = new VaultPaneView(services_, calendar_);
+        current_ = new VaultPaneView(services_, calendar_, nullptr, vaultSections_);
     else if (state.pane == SettingsFramePane::authority)
         current_ = authorityPane(policies_);
     else if (auto* built = factory_ ? factory_(state.pane, state) : nullptr)

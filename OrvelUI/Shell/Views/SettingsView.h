@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "OrvelCore/Authority/AuthorityPolicy.h"
@@ -18,12 +19,17 @@ namespace orvel::views {
 // whenever it changes.
 class VaultPaneView final : public QWidget {
 public:
-    VaultPaneView(OrvelServices& services, Calendar calendar, QWidget* parent = nullptr);
+    // Builds the section another area draws in this pane ("sync", "export");
+    // none: the pane's own text stands.
+    using Sections = std::function<QWidget*(std::string_view section)>;
+
+    VaultPaneView(OrvelServices& services, Calendar calendar, QWidget* parent = nullptr, Sections sections = {});
 
 private:
     void render(const ServicesState& state);
 
     Calendar calendar_;
+    Sections sections_;
     QVBoxLayout* column_;
     Subscription subscription_;
 };
@@ -38,7 +44,8 @@ public:
     using PaneFactory = std::function<QWidget*(SettingsFramePane, const SettingsFrameState&)>;
 
     SettingsView(OrvelNavigator& navigator, OrvelServices& services, std::vector<AuthorityPolicy> policies,
-                 Calendar calendar, PaneFactory factory = {}, QWidget* parent = nullptr);
+                 Calendar calendar, PaneFactory factory = {}, QWidget* parent = nullptr,
+                 VaultPaneView::Sections vaultSections = {});
 
     SettingsFramePane pane() const { return frame_.state().pane; }
 
@@ -49,6 +56,7 @@ private:
     std::vector<AuthorityPolicy> policies_;
     Calendar calendar_;
     PaneFactory factory_;
+    VaultPaneView::Sections vaultSections_;
     SettingsFrameModel frame_;
     QTabBar* switch_;
     QVBoxLayout* paneHolder_;

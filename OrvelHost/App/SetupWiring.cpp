@@ -1,0 +1,244 @@
+// The Setup area: the connector settings panes (calendars, mail, Slack,
+// contacts, photos), the setup card on Today, and the Vault pane's sync and
+// export sections.
+
+#include "OrvelConnectors/Calendar/CalendarClassificationStore.h"
+#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
+#include "OrvelConnectors/Support/ChosenFolders.h"
+#include "OrvelCore/Net/CurlHttpTransport.h"
+#include "OrvelHost/App/AppParts.h"
+#include "OrvelHost/Vault/VaultExport.h"
+#include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelUI/Notifications/NotificationsModel.h"
+#include "OrvelUI/Notifications/RulesModel.h"
+#include "OrvelUI/People/PeopleModel.h"
+#include "OrvelUI/Setup/Views/SetupPanes.h"
+
+namespace orvel {
+
+namespace {
+
+// The window's file dialogs, asked for at each call: the window is built
+// after the areas are wired.
+class WindowFilePicking final : public FilePicking {
+public:
+    explicit WindowFilePicking(OrvelApp::Parts& p) : p_(p) {}
+    void chooseFileToRead(const Request& request, Answer answer) override {
+        if (p_.filePicking) p_.filePicking->chooseFileToRead(request, std::move(answer));
+        else answer(std::nullopt);
+    }
+    void chooseDestination(const Request& request, Answer answer) override {
+        if (p_.filePicking) p_.filePicking->chooseDestination(request, std::move(answer));
+        else answer(std::nullopt);
+    }
+    void reveal(const std::filesystem::path& item) override {
+        if (p_.filePicking) p_.filePicking->reveal(item);
+    }
+
+private:
+    OrvelApp::Parts& p_;
+};
+
+struct SetupArea {
+    std::shared_ptr<CalendarSettingsModel> calendar;
+    std::shared_ptr<EmailSettingsModel> email;
+    std::shared_ptr<SlackSettingsModel> slack;
+    std::shared_ptr<ContactsSettingsModel> contacts;
+    std::shared_ptr<PhotoSettingsModel> photos;
+    std::shared_ptr<SyncSettingsModel> sync;
+    std::shared_ptr<VaultExportModel> exporting;
+    std::unique_ptr<SetupCardModel> card;
+    std::shared_ptr<FilePicking> picking;
+    std::shared_ptr<RuleRepository> rules;  // once the Vault opens
+    SetupRulesFacts rulesFacts;
+    std::shared_ptr<SqliteDatabase> database;  // once the Vault opens
+    std::vector<Subscription> follows;
+};
+
+void readRules(SetupArea& area) {
+    if (!area.rules) return;
+    area.rulesFacts.isAttached = true;
+    try {
+        area.rulesFacts.rules = area.rules->rules(false);
+        area.rulesFacts.failure.reset();
+    } catch (const OwnerFacingError& e) {
+        area.rulesFacts.failure = e.summary();
+    } catch (const std::exception& e) {
+        area.rulesFacts.failure = e.what();
+    }
+}
+
+// Asks for one folder, keeps it, then lets the model ask its source: with a
+// folder chosen the source grants at once; cancelled, it refuses.
+std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, ChosenFolders folders,
+                                  std::string title, std::function<void()> request) {
+    return [picking, folders, title, request] {
+        picking->chooseFileToRead(FilePicking::Request{.title = title,
+                                                       .message = "Orvel reads this folder and never writes to it.",
+                                                       .prompt = "Choose",
+                                                       .startingAt = std::nullopt,
+                                                       .suggestedName = std::nullopt,
+                                                       .folder = true},
+                                  [folders, request](std::optional<std::filesystem::path> chosen) {
+                                      if (chosen && chosen->is_absolute()) {
+                                          try {
+                                              folders.set({*chosen});
+                                          } catch (const std::exception&) {
+                                          }
+                                      }
+                                      request();
+                                  });
+    };
+}
+
+}  // namespace
+
+void wireSetup(OrvelApp::Parts& p) {
+    const auto& o = p.options;
+    auto area = std::make_shared<SetupArea>();
+    p.areaState.push_back(area);
+    area->picking = std::make_shared<WindowFilePicking>(p);
+    auto record = [services = p.services.get()](const OrvelEvent& e) { services->record(e); };
+    auto* raw = area.get();
+    auto changed = [&p, raw] {
+        if (p.reloadBrief) p.reloadBrief();
+        if (raw->card) raw->card->reread();
+    };
+    auto local = [calendar = o.calendar] { return calendar; };
+
+    // The sources, over the same settings and keyring as the brief's.
+    auto calendarSource = p.calendar;
+    if (!calendarSource)
+        calendarSource = std::make_shared<CalendarSource>(
+            std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
+                .folders = ChosenFolders(o.settings, ChosenFolders::calendarKey).reader(),
+                .chooseFolders = {},
+                .local = local}),
+            CalendarClassificationStore(o.settings), o.clock);
+    ChosenFolders contactFolders(o.settings, ChosenFolders::contactsKey), photoFolders(o.settings, ChosenFolders::photosKey),
+        calendarFolders(o.settings, ChosenFolders::calendarKey);
+    auto contacts = std::make_shared<ContactsSource>(
+        std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contactFolders.reader(), .chooseFolders = {}}),
+        o.clock);
+    auto photos = std::make_shared<PhotoSource>(
+        std::make_shared<PhotoFolderLibrary>(
+            PhotoFolderLibrary::Options{.folders = photoFolders.reader(), .chooseFolders = {}, .local = local}),
+        o.clock);
+    auto email = std::make_shared<EmailSource>(p.secrets, EmailWatchStore(o.settings),
+                                               IMAPOptions{.trustAnchorsPEM = o.mailTrustAnchorsPEM});
+    auto slack = std::make_shared<SlackSource>(p.secrets, SlackWatchStore(o.settings),
+                                               std::make_shared<CurlHttpTransport>(), o.slackBaseURL, o.settings, o.clock);
+
+    area->calendar = std::make_shared<CalendarSettingsModel>(calendarSource, CalendarClassificationStore(o.settings),
+                                                             o.settings, record, changed, o.clock);
+    area->email = std::make_shared<EmailSettingsModel>(email, EmailWatchStore(o.settings), p.secrets, record, changed,
+                                                       p.executor, o.clock);
+    area->slack = std::make_shared<SlackSettingsModel>(slack, p.secrets, SlackWatchStore(o.settings), record, changed,
+                                                       p.executor, o.clock);
+    area->contacts = std::make_shared<ContactsSettingsModel>(contacts, record, changed, o.clock);
+    area->photos = std::make_shared<PhotoSettingsModel>(photos, record, o.clock, o.calendar);
+    area->sync = std::make_shared<SyncSettingsModel>(o.settings, record, o.clock);
+    // This build has no sync between devices: said at every launch.
+    area->sync->noteActive(false, std::string(SyncSettingsModel::noSyncReason));
+    area->sync->noteMirroring(false, std::nullopt);
+    area->exporting = std::make_shared<VaultExportModel>(
+        [raw](const std::filesystem::path& destination) -> std::string {
+            auto database = raw->database;
+            if (!database) throw OrvelError("The Vault is not open");
+            return VaultExport(database).write(destination);
+        },
+        record, area->picking, p.executor, o.calendar);
+
+    const auto offices = p.companies->directory();
+    area->calendar->setOffices(offices);
+    area->slack->setOffices(offices);
+    p.onOfficesChanged.push_back([raw](const OfficeDirectory& d) {
+        raw->calendar->setOffices(d);
+        raw->slack->setOffices(d);
+        if (raw->card) raw->card->reread();
+    });
+    area->calendar->restoreAccessIfDropped();
+    area->calendar->load();
+    area->email->load();
+    area->slack->loadWatchList();
+
+    // The setup card reads the models as they stand.
+    area->card = std::make_unique<SetupCardModel>(SetupCardModel::Wiring{
+        .inputs = [&p, raw]() -> std::optional<SetupReading::Inputs> {
+            if (!p.peopleModel || !p.companies) return std::nullopt;
+            // The rules model's reading when the Notifications area keeps
+            // one; else the Vault's rules as this area read them.
+            SetupRulesFacts rules = raw->rulesFacts;
+            if (p.rulesModel) {
+                const auto& r = p.rulesModel->state();
+                rules = SetupRulesFacts{r.isConnected,
+                                        r.lastFailure ? std::optional(r.lastFailure->summary) : std::nullopt, r.rules};
+            }
+            SetupNotificationsFacts notifications;
+            if (p.notificationsModel)
+                notifications = SetupNotificationsFacts{p.notificationsModel->isConnected(),
+                                                        p.notificationsModel->availability(),
+                                                        p.notificationsModel->permissionSentence()};
+            return SetupReading::Inputs{raw->calendar->state(), p.companies->directory(), std::move(rules),
+                                        p.peopleModel->state(),   raw->slack->state(),     raw->email->state(),
+                                        std::move(notifications)};
+        },
+        .refreshStores =
+            [raw] {
+                raw->slack->loadWatchList();
+                raw->email->load();
+                readRules(*raw);
+            },
+        .scheduler = p.scheduler,
+        .clock = o.clock,
+        .calendar = o.calendar});
+    auto reread = [raw](const auto&) { raw->card->reread(); };
+    area->follows.push_back(area->calendar->subscribe(reread));
+    area->follows.push_back(area->email->subscribe(reread));
+    area->follows.push_back(area->slack->subscribe(reread));
+    area->follows.push_back(p.companies->subscribe(reread));
+    if (p.peopleModel) area->follows.push_back(p.peopleModel->subscribe(reread));
+    if (p.rulesModel) area->follows.push_back(p.rulesModel->subscribe(reread));
+    if (p.notificationsModel) area->follows.push_back(p.notificationsModel->subscribe(reread));
+
+    p.onVaultOpened.push_back([raw](const OpenedVault& v) {
+        raw->rules = v.store->rules();
+        raw->database = v.store->database();
+        readRules(*raw);
+        raw->card->reread();
+    });
+    p.onStop.push_back([raw] { raw->card->disappeared(); });
+
+    p.todaySlots.setupCard = [&p, raw] { return views::setupCardView(*raw->card, p.navigator.get()); };
+
+    p.panes[SettingsFramePane::calendars] = [&p, raw, calendarFolders](const SettingsFrameState&) -> QWidget* {
+        return views::calendarSettingsPane(
+            *raw->calendar, p.companies->directory(),
+            folderGrant(raw->picking, calendarFolders, "Choose a calendar folder", [raw] { raw->calendar->requestAccess(); }));
+    };
+    p.panes[SettingsFramePane::email] = [raw](const SettingsFrameState&) -> QWidget* {
+        return views::emailSettingsPane(*raw->email);
+    };
+    p.panes[SettingsFramePane::slack] = [&p, raw](const SettingsFrameState&) -> QWidget* {
+        return views::slackSettingsPane(*raw->slack, p.companies->directory());
+    };
+    p.panes[SettingsFramePane::contacts] = [raw, contactFolders](const SettingsFrameState&) -> QWidget* {
+        return views::contactsSettingsPane(
+            *raw->contacts,
+            folderGrant(raw->picking, contactFolders, "Choose an address-book folder", [raw] { raw->contacts->requestAccess(); }));
+    };
+    p.panes[SettingsFramePane::photos] = [raw, photoFolders](const SettingsFrameState&) -> QWidget* {
+        return views::photoSettingsPane(
+            *raw->photos,
+            folderGrant(raw->picking, photoFolders, "Choose a photo folder", [raw] { raw->photos->requestAccess(); }));
+    };
+    p.vaultPaneSections = [raw, clock = o.clock](std::string_view section) -> QWidget* {
+        if (section == "sync") return views::vaultSyncSection(*raw->sync);
+        if (section == "export") return views::vaultExportSection(*raw->exporting, [clock] { return clock->now(); });
+        return nullptr;
+    };
+}
+
+}  // namespace orvel

@@ -1,0 +1,97 @@
+#include "OrvelUI/Setup/CalendarSettingsModel.h"
+
+namespace orvel {
+
+std::vector<CalendarClassification> CalendarSettingsState::unclassified() const {
+    std::vector<CalendarClassification> out;
+    for (const auto& c : classifications)
+        if (c.isDefault) out.push_back(c);
+    return out;
+}
+
+CalendarSettingsModel::CalendarSettingsModel(std::shared_ptr<CalendarSource> source, CalendarClassificationStore store,
+                                             std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
+                                             SettingsOnChange onChange, std::shared_ptr<const Clock> clock)
+    : source_(std::move(source)),
+      store_(std::move(store)),
+      defaults_(std::move(defaults)),
+      recordEvent_(std::move(recordEvent)),
+      onChange_(std::move(onChange)),
+      clock_(std::move(clock)) {
+    mutate([&](CalendarSettingsState& s) { s.availability = source_->availability(); });
+}
+
+bool CalendarSettingsModel::wasGrantedBefore() const {
+    return defaults_->boolean(wasGrantedKey).value_or(false);
+}
+
+void CalendarSettingsModel::load() {
+    mutate([](CalendarSettingsState& s) { s.isLoading = true; });
+    const auto availability = source_->availability();
+    if (!availability.isAvailable()) {
+        mutate([&](CalendarSettingsState& s) {
+            s.availability = availability;
+            s.classifications.clear();
+            s.isLoading = false;
+        });
+        return;
+    }
+    mutate([&](CalendarSettingsState& s) { s.availability = availability; });
+    source_->calendarNames();  // registers calendars new since the last load
+    auto all = store_.all();
+    mutate([&](CalendarSettingsState& s) {
+        s.classifications = std::move(all);
+        s.isLoading = false;
+    });
+}
+
+void CalendarSettingsModel::requestAccess() {
+    const auto answer = source_->requestAccess();
+    mutate([&](CalendarSettingsState& s) { s.availability = answer; });
+    const bool granted = answer.isAvailable();
+    if (granted) defaults_->setBoolean(wasGrantedKey, true);
+    if (recordEvent_)
+        recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                   granted ? "Granted Orvel read access to the calendar."
+                                           : "Calendar access was not granted. The brief will show what it can and "
+                                             "say what is missing.",
+                                   clock_->now(), "calendar.access.request", "EventKit", std::nullopt,
+                                   granted ? "granted" : "denied"));
+    load();
+    if (onChange_) onChange_();
+}
+
+void CalendarSettingsModel::restoreAccessIfDropped() {
+    if (!wasGrantedBefore()) return;
+    if (source_->availability().kind() != CapabilityAvailability::Case::needsPermission) return;
+    const auto answer = source_->requestAccess();
+    mutate([&](CalendarSettingsState& s) { s.availability = answer; });
+    if (!answer.isAvailable()) return;
+    if (recordEvent_)
+        recordEvent_(settingsEvent(OrvelEventKind::system,
+                                   "Re-granted calendar access; your classifications were kept.", clock_->now(),
+                                   "calendar.access.restore", std::nullopt, std::nullopt, "granted", std::nullopt,
+                                   OrvelActor::system()));
+    load();
+    if (onChange_) onChange_();
+}
+
+void CalendarSettingsModel::classify(const std::string& calendarName, const Office& office, Sensitivity sensitivity) {
+    const auto current = store_.classification(calendarName);
+    if (current.office == office && current.sensitivity == sensitivity && !current.isDefault) return;
+    store_.set(CalendarClassification{calendarName, office, sensitivity, false});
+    auto all = store_.all();
+    mutate([&](CalendarSettingsState& s) { s.classifications = std::move(all); });
+    const std::string summary = "Classified calendar \"" + calendarName + "\" as " + offices_.name(office) + " · " +
+                                sensitivityLabel(sensitivity) +
+                                classificationEnding(current.sensitivity, sensitivity, "Its events");
+    if (recordEvent_)
+        recordEvent_(settingsEvent(OrvelEventKind::userAction, summary, clock_->now(), "calendar.classify",
+                                   std::nullopt, residencyLabel(sensitivity),
+                                   std::string(rawValue(current.sensitivity)) + " → " +
+                                       std::string(rawValue(sensitivity)),
+                                   office));
+    if (onChange_) onChange_();
+}
+
+}  // namespace orvel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OrvelConnectors/Calendar/CalendarClassificationStore.h"
+#include "OrvelConnectors/Calendar/CalendarSource.h"
+#include "OrvelCore/People/OfficeDirectory.h"
+#include "OrvelCore/Vocabulary/CapabilityAvailability.h"
+#include "OrvelUI/Setup/SettingsJournal.h"
+#include "OrvelUI/Support/Observable.h"
+
+namespace orvel {
+
+struct CalendarSettingsState {
+    CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar);
+    std::vector<CalendarClassification> classifications{};  // sorted by calendar name
+    bool isLoading = false;
+
+    bool hasAccess() const { return availability.isAvailable(); }
+    // The calendars still filed under the default classification.
+    std::vector<CalendarClassification> unclassified() const;
+
+    friend bool operator==(const CalendarSettingsState&, const CalendarSettingsState&) = default;
+};
+
+// The Calendars pane's model: whether the calendar folders may be read,
+// each calendar's office and sensitivity, and the journal entries of every
+// access request and classification. On this build access is the owner's
+// choice of folders: asking opens the folder chooser the source was given.
+// Lives on the screen thread; the folder reads are local and short.
+class CalendarSettingsModel final : public Observable<CalendarSettingsState> {
+public:
+    static constexpr const char* wasGrantedKey = "orvel.connectors.calendarWasGranted";
+
+    CalendarSettingsModel(std::shared_ptr<CalendarSource> source, CalendarClassificationStore store,
+                          std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
+                          SettingsOnChange onChange, std::shared_ptr<const Clock> clock);
+
+    bool wasGrantedBefore() const;
+    // Names offices in the journal; the host keeps it current.
+    void setOffices(OfficeDirectory offices) { offices_ = std::move(offices); }
+    const OfficeDirectory& offices() const { return offices_; }
+
+    void load();
+    void requestAccess();
+    // Asks again only when access was granted before and is undecided now.
+    // Nothing drops a folder choice on this build, so it normally does nothing.
+    void restoreAccessIfDropped();
+    void classify(const std::string& calendarName, const Office& office, Sensitivity sensitivity);
+
+private:
+    std::shared_ptr<CalendarSource> source_;
+    CalendarClassificationStore store_;
+    std::shared_ptr<SettingsStore> defaults_;
+    SettingsRecordEvent recordEvent_;
+    SettingsOnChange onChange_;
+    std::shared_ptr<const Clock> clock_;
+    OfficeDirectory offices_ = OfficeDirectory::builtInsOnly();
+};
+
+}  // namespace orvel

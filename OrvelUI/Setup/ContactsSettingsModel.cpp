@@ -1,0 +1,53 @@
+#include "OrvelUI/Setup/ContactsSettingsModel.h"
+
+namespace orvel {
+
+ContactsSettingsModel::ContactsSettingsModel(std::shared_ptr<ContactsSource> source, SettingsRecordEvent recordEvent,
+                                             SettingsOnChange onChange, std::shared_ptr<const Clock> clock)
+    : source_(std::move(source)),
+      recordEvent_(std::move(recordEvent)),
+      onChange_(std::move(onChange)),
+      clock_(std::move(clock)) {}
+
+void ContactsSettingsModel::readCards() {
+    try {
+        auto reading = source_->cards(clock_->now());
+        mutate([&](ContactsSettingsState& s) {
+            s.reading = std::move(reading);
+            s.failure.reset();
+        });
+    } catch (const std::exception& e) {
+        std::string description = e.what();
+        if (const auto* owner = dynamic_cast<const OwnerFacingError*>(&e)) description = owner->summary();
+        mutate([&](ContactsSettingsState& s) {
+            s.reading.reset();
+            s.failure = "Orvel could not read your Contacts. " + description;
+        });
+    }
+}
+
+void ContactsSettingsModel::load() {
+    const auto availability = source_->availability();
+    mutate([&](ContactsSettingsState& s) { s.availability = availability; });
+    if (availability.isAvailable()) readCards();
+}
+
+void ContactsSettingsModel::requestAccess() {
+    const auto before = state().availability;
+    const auto answer = source_->requestAccess();
+    mutate([&](ContactsSettingsState& s) { s.availability = answer; });
+    if (answer == before) return;
+    const bool granted = answer.isAvailable();
+    if (granted) readCards();
+    if (recordEvent_)
+        recordEvent_(settingsEvent(
+            OrvelEventKind::userAction,
+            granted ? "Granted Orvel access to Contacts. It reads email addresses so it can tell when two records are "
+                      "one person; it reads nothing else from a card and adds nobody to the directory."
+                    : "Declined Orvel access to Contacts.",
+            clock_->now(), std::string("contacts.access.") + (granted ? "grant" : "deny"), "Contacts", std::nullopt,
+            granted ? "granted" : "denied"));
+    if (onChange_) onChange_();
+}
+
+}  // namespace orvel

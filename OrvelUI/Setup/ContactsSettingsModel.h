@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "OrvelConnectors/Contacts/ContactsSource.h"
+#include "OrvelCore/Vocabulary/CapabilityAvailability.h"
+#include "OrvelUI/Setup/SettingsJournal.h"
+#include "OrvelUI/Support/Observable.h"
+
+namespace orvel {
+
+struct ContactsSettingsState {
+    CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts);
+    std::optional<ContactsSource::Reading> reading{};
+    std::optional<std::string> failure{};
+
+    friend bool operator==(const ContactsSettingsState&, const ContactsSettingsState&) = default;
+};
+
+// The Contacts pane's model: whether the address-book folders may be read,
+// how many cards were read and how many carry two addresses, and the
+// journal entry of a grant or refusal that changed the state.
+class ContactsSettingsModel final : public Observable<ContactsSettingsState> {
+public:
+    ContactsSettingsModel(std::shared_ptr<ContactsSource> source, SettingsRecordEvent recordEvent,
+                          SettingsOnChange onChange, std::shared_ptr<const Clock> clock);
+
+    void load();
+    void requestAccess();
+
+private:
+    void readCards();
+
+    std::shared_ptr<ContactsSource> source_;
+    SettingsRecordEvent recordEvent_;
+    SettingsOnChange onChange_;
+    std::shared_ptr<const Clock> clock_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,47 @@
+#include "OrvelUI/Setup/PhotoSettingsModel.h"
+
+namespace orvel {
+
+std::vector<PhotoStatCell> photoStatCells(const PhotoSource::DayInPictures& day) {
+    const bool noHours = day.hours.empty();
+    return {{"Today", std::to_string(day.count), day.count == 0},
+            {"First", noHours ? "—" : std::to_string(day.hours.front()) + ":00", noHours},
+            {"Last", noHours ? "—" : std::to_string(day.hours.back()) + ":59", noHours},
+            {"With a place", std::to_string(day.withPlace), day.withPlace == 0}};
+}
+
+PhotoSettingsModel::PhotoSettingsModel(std::shared_ptr<PhotoSource> source, SettingsRecordEvent recordEvent,
+                                       std::shared_ptr<const Clock> clock, Calendar calendar)
+    : source_(std::move(source)),
+      recordEvent_(std::move(recordEvent)),
+      clock_(std::move(clock)),
+      calendar_(std::move(calendar)) {}
+
+void PhotoSettingsModel::load() {
+    const auto availability = source_->availability();
+    mutate([&](PhotoSettingsState& s) { s.availability = availability; });
+    if (!availability.isAvailable()) return;
+    auto day = source_->day(clock_->now(), calendar_);
+    mutate([&](PhotoSettingsState& s) { s.today = std::move(day); });
+}
+
+void PhotoSettingsModel::requestAccess() {
+    const auto before = state().availability;
+    const auto answer = source_->requestAccess();
+    mutate([&](PhotoSettingsState& s) { s.availability = answer; });
+    if (answer == before) return;
+    const bool granted = answer.isAvailable();
+    if (granted) {
+        auto day = source_->day(clock_->now(), calendar_);
+        mutate([&](PhotoSettingsState& s) { s.today = std::move(day); });
+    }
+    if (recordEvent_)
+        recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                   granted ? "Granted Orvel access to Photos. It counts photos by day and hour; it does "
+                                             "not read the images or their locations."
+                                           : "Declined Orvel access to Photos.",
+                                   clock_->now(), std::string("photos.access.") + (granted ? "grant" : "deny"),
+                                   "PhotoKit", std::nullopt, granted ? "granted" : "denied"));
+}
+
+}  // namespace orvel

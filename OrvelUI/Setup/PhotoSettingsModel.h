@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "OrvelConnectors/Photos/PhotoSource.h"
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Vocabulary/CapabilityAvailability.h"
+#include "OrvelUI/Setup/SettingsJournal.h"
+#include "OrvelUI/Support/Observable.h"
+
+namespace orvel {
+
+struct PhotoSettingsState {
+    CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::photos);
+    std::optional<PhotoSource::DayInPictures> today{};
+
+    friend bool operator==(const PhotoSettingsState&, const PhotoSettingsState&) = default;
+};
+
+// One of the four counts the Photos pane shows.
+struct PhotoStatCell {
+    std::string label{};
+    std::string value{};
+    bool muted = false;
+
+    friend bool operator==(const PhotoStatCell&, const PhotoStatCell&) = default;
+};
+
+// "Today", "First", "Last", "With a place".
+std::vector<PhotoStatCell> photoStatCells(const PhotoSource::DayInPictures& day);
+
+// The Photos pane's model: whether the photo folders may be read, and
+// today's counts. Journals a grant or refusal that changed the state.
+class PhotoSettingsModel final : public Observable<PhotoSettingsState> {
+public:
+    PhotoSettingsModel(std::shared_ptr<PhotoSource> source, SettingsRecordEvent recordEvent,
+                       std::shared_ptr<const Clock> clock, Calendar calendar);
+
+    void load();
+    void requestAccess();
+
+private:
+    std::shared_ptr<PhotoSource> source_;
+    SettingsRecordEvent recordEvent_;
+    std::shared_ptr<const Clock> clock_;
+    Calendar calendar_;
+};
+
+}  // namespace orvel

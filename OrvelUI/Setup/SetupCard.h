@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Scheduler.h"
+#include "OrvelUI/Setup/SetupReading.h"
+#include "OrvelUI/Shell/OrvelNavigator.h"
+#include "OrvelUI/Shell/OrvelTheme.h"
+#include "OrvelUI/Support/Observable.h"
+
+namespace orvel {
+
+// One line of the setup card.
+struct SetupCardRow {
+    SetupStep step = SetupStep::calendar;
+    std::string symbol{};  // "checkmark.circle.fill", "questionmark.circle", "circle"
+    PaletteToken symbolTone = PaletteToken::goldDim;
+    std::string title{};
+    PaletteToken titleTone = PaletteToken::text;
+    bool waiting = false;       // the "Waiting" chip
+    bool couldNotTell = false;  // the "Could not tell" chip
+    std::optional<std::string> switchesOn{};  // full rows not done only
+    std::string read{};
+    std::optional<std::string> dormant{};
+    std::string placeLabel{};
+
+    friend bool operator==(const SetupCardRow&, const SetupCardRow&) = default;
+};
+
+struct SetupCardState {
+    enum class Show { nothing, unreadable, card };
+    Show show = Show::nothing;
+    std::string coverage{};
+    std::vector<SetupCardRow> required{};
+    std::vector<SetupCardRow> optional{};
+    std::string footer{};
+
+    friend bool operator==(const SetupCardState&, const SetupCardState&) = default;
+};
+
+namespace SetupCard {
+// The link text of a step's row: "Company builder", "People", or
+// "Settings › " and the pane's title.
+std::string placeLabel(SetupStep step);
+// Where the row's link goes.
+void open(SetupStep step, OrvelNavigator* navigator);
+// The card for a readiness; `unreadable` without one.
+SetupCardState present(const std::optional<SetupReadiness>& readiness, const Calendar& calendar);
+}  // namespace SetupCard
+
+// The setup card's model on the Today screen: reads the seven steps at its
+// tick, again whenever the host says a model changed, and moves the tick
+// every 60 seconds on the scheduler while the card is on screen; each tick
+// first refreshes the Slack watch list and the mail account.
+class SetupCardModel final : public Observable<SetupCardState> {
+public:
+    struct Wiring {
+        // The models' current values; none when one is missing.
+        std::function<std::optional<SetupReading::Inputs>()> inputs;
+        // Reloads the Slack watch list and the mail account from their stores.
+        std::function<void()> refreshStores;
+        std::shared_ptr<Scheduler> scheduler;
+        std::shared_ptr<const Clock> clock;
+        Calendar calendar;
+    };
+
+    explicit SetupCardModel(Wiring wiring);
+
+    Instant tick() const { return tick_; }
+    // The card came on screen / went away: starts and stops the ticking.
+    void appeared();
+    void disappeared();
+    // A model the card reads changed.
+    void reread();
+
+private:
+    void advance();
+
+    Wiring w_;
+    Instant tick_;
+    std::shared_ptr<ScheduledAction> ticking_;
+};
+
+}  // namespace orvel

@@ -1,0 +1,295 @@
+#include "OrvelUI/Setup/SlackSettingsModel.h"
+
+#include "OrvelConnectors/Slack/SlackError.h"
+
+namespace orvel {
+
+namespace {
+
+std::string refreshFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SlackError& e) {
+        return e.summary();
+    } catch (const OwnerFacingError& e) {
+        return e.summary();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Orvel could not list the Slack conversations.";
+}
+
+bool holdsToken(const std::shared_ptr<SecretStore>& secrets) {
+    return secrets && secrets->contains(SecretKey::slackUserToken());
+}
+
+}  // namespace
+
+std::vector<SlackConversationWatch> SlackSettingsState::watched() const {
+    std::vector<SlackConversationWatch> out;
+    for (const auto& c : conversations)
+        if (c.isWatched) out.push_back(c);
+    return out;
+}
+
+SlackSettingsModel::SlackSettingsModel(std::shared_ptr<SlackSource> source, std::shared_ptr<SecretStore> secrets,
+                                       SlackWatchStore store, SettingsRecordEvent recordEvent,
+                                       SettingsOnChange onChange, std::shared_ptr<Executor> executor,
+                                       std::shared_ptr<const Clock> clock)
+    : source_(std::move(source)),
+      secrets_(std::move(secrets)),
+      store_(std::move(store)),
+      recordEvent_(std::move(recordEvent)),
+      onChange_(std::move(onChange)),
+      executor_(std::move(executor)),
+      clock_(std::move(clock)) {}
+
+void SlackSettingsModel::record(const OrvelEvent& event) const {
+    if (recordEvent_) recordEvent_(event);
+}
+void SlackSettingsModel::changed() const {
+    if (onChange_) onChange_();
+}
+
+void SlackSettingsModel::setTokenEntry(std::string token) {
+    mutate([&](SlackSettingsState& s) { s.tokenEntry = std::move(token); });
+}
+
+void SlackSettingsModel::load() {
+    struct Read {
+        SlackConnection connection = SlackConnection::notConfigured();
+        bool hasToken = false;
+        std::vector<SlackConversationWatch> conversations;
+    };
+    auto read = std::make_shared<Read>();
+    executor_->run(
+        [source = source_, secrets = secrets_, read] {
+            read->connection = source->connection();
+            read->hasToken = holdsToken(secrets);
+            read->conversations = source->conversations();
+        },
+        [this, alive = alive_, read] {
+            if (!*alive) return;
+            mutate([&](SlackSettingsState& s) {
+                s.connection = read->connection;
+                s.hasToken = read->hasToken;
+            });
+            const auto& c = read->connection;
+            if (c.kind() == SlackConnection::Case::rejected && !c.isCredentialProblem() && read->hasToken) {
+                verify();
+                return;
+            }
+            mutate([&](SlackSettingsState& s) { s.conversations = read->conversations; });
+            if (c.isConnected() && read->conversations.empty()) refresh();
+        });
+}
+
+void SlackSettingsModel::loadWatchList() {
+    auto list = std::make_shared<std::vector<SlackConversationWatch>>();
+    executor_->run([source = source_, list] { *list = source->conversations(); },
+                   [this, alive = alive_, list] {
+                       if (!*alive) return;
+                       mutate([&](SlackSettingsState& s) { s.conversations = *list; });
+                   });
+}
+
+void SlackSettingsModel::connect() {
+    const auto token = trimmedWhitespace(state().tokenEntry);
+    if (token.empty()) return;
+    mutate([](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::of(SlackSettingsOutcome::Case::working); });
+    struct Result {
+        std::optional<std::string> storeFailure;
+        SlackConnection connection = SlackConnection::notConfigured();
+    };
+    auto result = std::make_shared<Result>();
+    executor_->run(
+        [source = source_, secrets = secrets_, token, result] {
+            try {
+                if (!secrets) throw std::runtime_error("no keyring");
+                secrets->store(token, SecretKey::slackUserToken());
+            } catch (const SecretStoreError& e) {
+                result->storeFailure = e.summary();
+                return;
+            } catch (...) {
+                result->storeFailure = "The keyring refused to store the token.";
+                return;
+            }
+            result->connection = source->connect();
+        },
+        [this, alive = alive_, result] {
+            if (!*alive) return;
+            if (result->storeFailure) {
+                mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(*result->storeFailure); });
+                return;
+            }
+            mutate([&](SlackSettingsState& s) {
+                s.tokenEntry.clear();
+                s.hasToken = true;
+                s.connection = result->connection;
+            });
+            afterVerify(result->connection, true);
+        });
+}
+
+void SlackSettingsModel::afterVerify(const SlackConnection& connection, bool journal) {
+    const auto now = clock_->now();
+    switch (connection.kind()) {
+        case SlackConnection::Case::connected: {
+            const auto identity = *connection.identity();
+            mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::connected(identity.teamName); });
+            if (journal)
+                record(settingsEvent(OrvelEventKind::userAction,
+                                     "Connected Slack as " + identity.userName + " in " + identity.teamName +
+                                         ". Read-only, and Orvel reads nothing until you choose which conversations "
+                                         "to watch.",
+                                     now, "slack.connect", "Slack Web API", vendorDomain, "connected"));
+            refresh();
+            changed();
+            return;
+        }
+        case SlackConnection::Case::rejected:
+            mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(connection.reason()); });
+            if (journal)
+                record(settingsEvent(OrvelEventKind::failure, "Slack refused the token. " + connection.reason(), now,
+                                     "slack.connect", std::nullopt, std::nullopt, "rejected"));
+            changed();
+            return;
+        case SlackConnection::Case::notConfigured:
+            mutate([&](SlackSettingsState& s) {
+                s.outcome = journal ? SlackSettingsOutcome::failed("The token did not reach the keyring.")
+                                    : SlackSettingsOutcome::of(SlackSettingsOutcome::Case::idle);
+            });
+            changed();
+            return;
+    }
+}
+
+void SlackSettingsModel::verify() {
+    if (!state().hasToken) return;
+    mutate([](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::of(SlackSettingsOutcome::Case::working); });
+    auto connection = std::make_shared<SlackConnection>(SlackConnection::notConfigured());
+    executor_->run([source = source_, connection] { *connection = source->connect(); },
+                   [this, alive = alive_, connection] {
+                       if (!*alive) return;
+                       mutate([&](SlackSettingsState& s) { s.connection = *connection; });
+                       afterVerify(*connection, false);
+                   });
+}
+
+void SlackSettingsModel::refresh() {
+    runForResult<std::vector<SlackConversationWatch>>(
+        *executor_, [source = source_] { return source->refreshConversations(); },
+        [this, alive = alive_](Outcome<std::vector<SlackConversationWatch>> outcome) {
+            if (!*alive) return;
+            if (outcome.succeeded()) {
+                mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
+                return;
+            }
+            const auto sentence = refreshFailure(outcome.error);
+            mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
+        });
+}
+
+void SlackSettingsModel::disconnect() {
+    mutate([](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::of(SlackSettingsOutcome::Case::working); });
+    struct Result {
+        std::optional<std::string> removalFailure;
+        bool stillHeld = false;
+    };
+    auto result = std::make_shared<Result>();
+    executor_->run(
+        [source = source_, secrets = secrets_, result] {
+            try {
+                if (secrets) secrets->remove(SecretKey::slackUserToken());
+            } catch (const SecretStoreError& e) {
+                result->removalFailure = e.summary();
+            } catch (const std::exception& e) {
+                result->removalFailure = e.what();
+            }
+            try {
+                source->forgetWorkspace();
+            } catch (...) {
+            }
+            // Presence is read again: a removal that did not happen is not reported.
+            result->stillHeld = holdsToken(secrets);
+        },
+        [this, alive = alive_, result] {
+            if (!*alive) return;
+            const bool kept = result->stillHeld;
+            mutate([&](SlackSettingsState& s) {
+                s.connection = SlackConnection::notConfigured();
+                s.conversations.clear();
+                s.hasToken = kept;
+                s.outcome = kept ? SlackSettingsOutcome::failed(
+                                       "Slack was disconnected, but the token is still in the keyring" +
+                                       (result->removalFailure ? ": " + *result->removalFailure : std::string(".")))
+                                 : SlackSettingsOutcome::of(SlackSettingsOutcome::Case::disconnected);
+            });
+            record(settingsEvent(OrvelEventKind::userAction,
+                                 kept ? "Disconnected Slack. The token could not be removed from the keyring; the "
+                                        "watch list was cleared."
+                                      : "Disconnected Slack. The token was removed from the keyring and the watch list "
+                                        "was cleared.",
+                                 clock_->now(), "slack.disconnect", std::nullopt, std::nullopt,
+                                 kept ? "token kept" : "removed"));
+            changed();
+        });
+}
+
+bool SlackSettingsModel::storeWatch(const SlackConversationWatch& next) {
+    try {
+        store_.set(next);
+    } catch (...) {
+        std::string sentence = "Orvel could not save the change to " + next.conversationName + ".";
+        try {
+            throw;
+        } catch (const OwnerFacingError& e) {
+            sentence += " " + e.summary();
+        } catch (...) {
+        }
+        mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
+        return false;
+    }
+    const auto list = source_->conversations();
+    mutate([&](SlackSettingsState& s) { s.conversations = list; });
+    return true;
+}
+
+void SlackSettingsModel::setWatched(const SlackConversationWatch& conversation, bool watched) {
+    if (watched == conversation.isWatched && !conversation.isDefault) return;
+    auto next = conversation;
+    next.isWatched = watched;
+    if (!storeWatch(next)) return;
+    const auto& name = conversation.conversationName;
+    record(settingsEvent(OrvelEventKind::userAction,
+                         watched ? "Orvel is now watching " + name +
+                                       " in Slack. It will read recent messages there to find what is waiting on you."
+                                 : "Orvel stopped watching " + name + " in Slack. It no longer reads that conversation.",
+                         clock_->now(), watched ? "slack.watch.start" : "slack.watch.stop", "Slack Web API",
+                         std::nullopt, name, conversation.office));
+    changed();
+}
+
+void SlackSettingsModel::classify(const SlackConversationWatch& conversation, const Office& office,
+                                  Sensitivity sensitivity) {
+    if (office == conversation.office && sensitivity == conversation.sensitivity) return;
+    auto next = conversation;
+    next.office = office;
+    next.sensitivity = sensitivity;
+    if (!storeWatch(next)) return;
+    record(settingsEvent(OrvelEventKind::userAction,
+                         "Classified " + conversation.conversationName + " as " + offices_.name(office) + " · " +
+                             sensitivityLabel(sensitivity) +
+                             classificationEnding(conversation.sensitivity, sensitivity, "Messages there"),
+                         clock_->now(), "slack.classify", std::nullopt, residencyLabel(sensitivity),
+                         std::string(rawValue(conversation.sensitivity)) + " → " + std::string(rawValue(sensitivity)),
+                         office));
+    changed();
+}
+
+void SlackSettingsModel::dismissOutcome() {
+    mutate([](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::of(SlackSettingsOutcome::Case::idle); });
+}
+
+}  // namespace orvel

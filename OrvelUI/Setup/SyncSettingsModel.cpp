@@ -1,0 +1,51 @@
+#include "OrvelUI/Setup/SyncSettingsModel.h"
+
+namespace orvel {
+
+SyncSettingsModel::SyncSettingsModel(std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
+                                     std::shared_ptr<const Clock> clock)
+    : defaults_(std::move(defaults)), recordEvent_(std::move(recordEvent)), clock_(std::move(clock)) {
+    mutate([&](SyncSettingsState& s) {
+        s.isEnabled = defaults_->boolean(enabledKey).value_or(false);
+        s.isActive = defaults_->boolean(activeKey).value_or(false);
+        s.lastReason = defaults_->string(lastReasonKey);
+    });
+}
+
+bool SyncSettingsModel::isRequested(const SettingsStore& defaults) {
+    return defaults.boolean(enabledKey).value_or(false);
+}
+
+void SyncSettingsModel::setEnabled(bool on) {
+    if (on == state().isEnabled) return;
+    mutate([&](SyncSettingsState& s) { s.isEnabled = on; });
+    defaults_->setBoolean(enabledKey, on);
+    if (recordEvent_)
+        recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                   on ? "Switched Vault sync on. From the next launch, records travel between this "
+                                        "account's devices as ciphertext."
+                                      : "Switched Vault sync off. From the next launch, this machine's Vault stays on "
+                                        "this machine.",
+                                   clock_->now(), "vault.sync.set", std::nullopt, std::nullopt, on ? "on" : "off"));
+}
+
+void SyncSettingsModel::noteActive(bool active, std::optional<std::string> reason) {
+    mutate([&](SyncSettingsState& s) {
+        s.isActive = active;
+        s.lastReason = reason;
+    });
+    defaults_->setBoolean(activeKey, active);
+    if (reason)
+        defaults_->setString(lastReasonKey, *reason);
+    else
+        defaults_->remove(lastReasonKey);
+}
+
+void SyncSettingsModel::noteMirroring(bool mirroring, std::optional<std::string> problem) {
+    mutate([&](SyncSettingsState& s) {
+        s.isMirroring = mirroring;
+        s.mirroringProblem = std::move(problem);
+    });
+}
+
+}  // namespace orvel

@@ -1,0 +1,422 @@
+// The calendar, mail, Slack, contacts and photo settings models: their
+// operations, outcomes and journal entries, over real folder stores, the
+// in-memory secret store and settings, and the manual executor.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
+#include "OrvelConnectors/Support/ChosenFolders.h"
+#include "OrvelCore/Net/CurlHttpTransport.h"
+#include "OrvelUI/Setup/CalendarSettingsModel.h"
+#include "OrvelUI/Setup/ContactsSettingsModel.h"
+#include "OrvelUI/Setup/EmailSettingsModel.h"
+#include "OrvelUI/Setup/PhotoSettingsModel.h"
+#include "OrvelUI/Setup/SlackSettingsModel.h"
+#include "Support/FixedClock.h"
+#include "Support/InMemorySecretStore.h"
+#include "Support/InMemorySettingsStore.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/ManualExecutor.h"
+#include "Support/TemporaryDirectory.h"
+#include "tests/OrvelUI/Setup/SetupTestSupport.h"
+
+namespace orvel::testing {
+namespace {
+
+void write(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+std::string calendarFile(const std::string& name) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:" + name + "\r\nEND:VCALENDAR\r\n";
+}
+
+// ---- calendar ----
+
+class CalendarSettingsTest : public ::testing::Test {
+protected:
+    TemporaryDirectory folder;
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    ChosenFolders chosen{settings, ChosenFolders::calendarKey};
+    bool ownerChooses = true;  // what the folder dialog answers
+    SettingsJournalSpy journal;
+    std::shared_ptr<CalendarSource> source = std::make_shared<CalendarSource>(
+        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
+            .folders = chosen.reader(),
+            .chooseFolders =
+                [this] {
+                    if (!ownerChooses) return false;
+                    chosen.set({folder.path()});
+                    return true;
+                }}),
+        CalendarClassificationStore(settings), clock);
+    CalendarSettingsModel model{source, CalendarClassificationStore(settings), settings, journal.recorder(),
+                                journal.onChange(), clock};
+};
+
+TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJournaled) {
+    write(folder / "work.ics", calendarFile("Work"));
+    write(folder / "home.ics", calendarFile("Home"));
+    EXPECT_EQ(model.state().availability.kind(), CapabilityAvailability::Case::needsPermission);
+
+    ownerChooses = false;
+    model.requestAccess();
+    EXPECT_FALSE(model.state().hasAccess());
+    EXPECT_EQ(journal.last().summary,
+              "Calendar access was not granted. The brief will show what it can and say what is missing.");
+    EXPECT_EQ(journal.last().audit->result, "denied");
+    EXPECT_FALSE(model.wasGrantedBefore());
+
+    ownerChooses = true;
+    model.requestAccess();
+    ASSERT_TRUE(model.state().hasAccess());
+    EXPECT_TRUE(model.wasGrantedBefore());
+    EXPECT_EQ(journal.last().summary, "Granted Orvel read access to the calendar.");
+    EXPECT_EQ(journal.last().audit->toolOrModel, "EventKit");
+    EXPECT_EQ(journal.last().kind, OrvelEventKind::userAction);
+    ASSERT_EQ(model.state().classifications.size(), 2u);
+    EXPECT_EQ(model.state().classifications[0].calendarName, "Home");
+    EXPECT_EQ(model.state().unclassified().size(), 2u);
+    EXPECT_EQ(journal.events.size(), 2u);
+    EXPECT_EQ(journal.changes, 2);
+
+    // Restoring does nothing while access stands: nothing drops a folder choice.
+    model.restoreAccessIfDropped();
+    EXPECT_EQ(journal.events.size(), 2u);
+}
+
+TEST_F(CalendarSettingsTest, ClassifyingWritesTheSentenceResidencyAndArrow) {
+    write(folder / "work.ics", calendarFile("Work"));
+    chosen.set({folder.path()});
+    model.load();
+    struct Case {
+        Sensitivity to;
+        std::string summary;
+        std::string destination;
+        std::string result;
+    };
+    const std::vector<Case> cases{
+        {Sensitivity::restricted, "Classified calendar \"Work\" as Chief of Staff · Restricted. Its events stay on this device.",
+         "On device", "restricted → restricted"},
+        {Sensitivity::confidential,
+         "Classified calendar \"Work\" as Chief of Staff · Confidential. Its events may now be sent to a permitted cloud "
+         "model.",
+         "Cloud-eligible", "restricted → confidential"},
+        {Sensitivity::general,
+         "Classified calendar \"Work\" as Chief of Staff · General. Its events may now be sent to a permitted cloud model.",
+         "Cloud-eligible", "confidential → general"},
+        {Sensitivity::internal, "Classified calendar \"Work\" as Chief of Staff · Internal", "Cloud-eligible",
+         "general → internal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        model.classify("Work", Office::chiefOfStaff(), c.to);
+        EXPECT_EQ(journal.last().summary, c.summary);
+        EXPECT_EQ(journal.last().audit->destination, c.destination);
+        EXPECT_EQ(journal.last().audit->result, c.result);
+        EXPECT_EQ(journal.last().office, Office::chiefOfStaff());
+    }
+    EXPECT_TRUE(model.state().unclassified().empty());
+    const auto before = journal.events.size();
+    model.classify("Work", Office::chiefOfStaff(), Sensitivity::internal);  // what it already is
+    EXPECT_EQ(journal.events.size(), before);
+    EXPECT_EQ(journal.changes, static_cast<int>(before));
+}
+
+// ---- mail ----
+
+class EmailSettingsTest : public ::testing::Test {
+protected:
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    SettingsJournalSpy journal;
+    EmailWatchStore store{settings};
+    std::shared_ptr<EmailSource> source = std::make_shared<EmailSource>(
+        secrets, store, IMAPConnection::Options{});
+    EmailSettingsModel model{source, store, secrets, journal.recorder(), journal.onChange(), executor, clock};
+
+    void connected(std::vector<std::string> senders = {}) {
+        store.setAccount(EmailAccount{"imap.example.org", 993, "ann@example.org"});
+        store.setSenders(senders);
+        secrets->store("pw", SecretKey::emailPassword());
+        model.load();
+    }
+};
+
+TEST_F(EmailSettingsTest, ConnectNeedsAllThreeAndARefusedLoginKeepsTheFormAndJournalsNoPassword) {
+    EXPECT_EQ(model.state().host, *MailProvider::known().front().host);  // the first catalogue entry
+    model.setUsername("ann");
+    model.setPasswordEntry("  \n");
+    model.connect();
+    EXPECT_EQ(model.state().outcome,
+              EmailSettingsOutcome::failed("A server, a username, and an app-specific password are all needed."));
+    EXPECT_EQ(executor->pending(), 0u);
+    EXPECT_TRUE(journal.events.empty());
+
+    // A port nothing listens on: the server refuses.
+    model.setProvider(MailProvider::matching("no.such.host"));
+    model.setHost(" 127.0.0.1 ");
+    model.setPort(1);
+    model.setPasswordEntry("s3cret-pw \n");
+    model.connect();
+    EXPECT_EQ(model.state().outcome.kind, EmailSettingsOutcome::Case::checking);
+    EXPECT_EQ(model.statusLine(), "Asking the mail server whether it accepts this login…");
+    executor->runAll();
+    EXPECT_EQ(model.state().outcome.kind, EmailSettingsOutcome::Case::failed);
+    EXPECT_EQ(model.state().passwordEntry, "s3cret-pw \n");
+    EXPECT_FALSE(model.state().isConnected);
+    EXPECT_FALSE(store.account());
+    EXPECT_FALSE(secrets->contains(SecretKey::emailPassword()));
+    ASSERT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.last().kind, OrvelEventKind::failure);
+    EXPECT_EQ(journal.last().summary, "The mail server refused the mailbox ann at 127.0.0.1. Nothing was stored.");
+    EXPECT_EQ(journal.last().audit->result, "refused");
+    EXPECT_EQ(journal.changes, 0);
+    journal.expectNowhere("s3cret-pw");
+}
+
+TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
+    connected();
+    EXPECT_EQ(model.statusLine(), "Connected, and reading nothing — no senders named yet.");
+    model.setSenderEntry("  Bob@Example.ORG\t");
+    model.addSender();
+    EXPECT_EQ(model.state().senders, std::vector<std::string>{"bob@example.org"});
+    EXPECT_EQ(journal.last().summary,
+              "Orvel may now read mail from bob@example.org. Subjects and senders only; never message bodies.");
+    EXPECT_EQ(journal.last().audit->destination, "Bob@Example.ORG");
+    EXPECT_EQ(model.statusLine(), "Reading mail from 1 sender.");
+
+    model.setSenderEntry("eve@example.org\r\nA1 LOGOUT");
+    model.addSender();
+    EXPECT_EQ(model.state().outcome.kind, EmailSettingsOutcome::Case::failed);
+    EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
+    EXPECT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.changes, 1);
+
+    model.removeSender("nobody@example.org");
+    EXPECT_EQ(journal.last().summary, "Orvel no longer reads mail from nobody@example.org.");
+    EXPECT_EQ(model.state().senders.size(), 1u);
+}
+
+TEST_F(EmailSettingsTest, DisconnectSaysSoWhenThePasswordCouldNotBeRemoved) {
+    struct Case {
+        bool keyringFails;
+        std::string summary;
+        std::string result;
+        bool stillHeld;
+    };
+    const std::vector<Case> cases{
+        {false,
+         "Disconnected the mailbox and removed its password from the keyring. The watch list was cleared.", "removed",
+         false},
+        {true,
+         "Disconnected the mailbox; its password could not be removed from the keyring. The watch list was cleared.",
+         "password kept", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        secrets->failWith(std::nullopt);
+        connected({"bob@example.org"});
+        if (c.keyringFails) secrets->failWith(SecretStoreError::unavailable(5));
+        model.disconnect();
+        EXPECT_FALSE(model.state().isConnected);
+        EXPECT_FALSE(store.account());
+        EXPECT_TRUE(store.senders().empty());
+        EXPECT_EQ(model.state().hasPassword, c.stillHeld);
+        EXPECT_EQ(journal.last().summary, c.summary);
+        EXPECT_EQ(journal.last().audit->result, c.result);
+        EXPECT_EQ(model.state().outcome.kind,
+                  c.stillHeld ? EmailSettingsOutcome::Case::failed : EmailSettingsOutcome::Case::removed);
+        if (c.stillHeld) EXPECT_NE(model.state().outcome.message.find("still in the keyring"), std::string::npos);
+        // The provider stays: the manual entry, with an empty server.
+        EXPECT_TRUE(model.state().provider.isManual());
+        EXPECT_TRUE(model.state().host.empty());
+    }
+}
+
+// ---- Slack ----
+
+ScriptedReply json(const std::string& body) {
+    return ScriptedReply::canned(200, {{"Content-Type", "application/json"}}, body);
+}
+
+class SlackSettingsTest : public ::testing::Test {
+protected:
+    LoopbackHttpServer server;
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    SettingsJournalSpy journal;
+    SlackWatchStore watches{settings};
+    std::shared_ptr<SlackSource> source = std::make_shared<SlackSource>(
+        secrets, watches, std::make_shared<CurlHttpTransport>(), server.url("/api"), settings, clock);
+    SlackSettingsModel model{source, secrets, watches, journal.recorder(), journal.onChange(), executor, clock};
+
+    void SetUp() override {
+        for (int i = 0; i < 40; ++i)
+            server.enqueue(ScriptedReply::handler([](const RecordedRequest& r) {
+                if (r.target.find("auth.test") != std::string::npos) {
+                    if (r.headers.end() != std::find_if(r.headers.begin(), r.headers.end(), [](const auto& h) {
+                            return h.second.find("xoxp-bad") != std::string::npos;
+                        }))
+                        return json(R"({"ok":false,"error":"invalid_auth"})");
+                    return json(R"({"ok":true,"user":"ann","user_id":"U1","team":"Acme","team_id":"T1"})");
+                }
+                if (r.target.find("users.list") != std::string::npos) return json(R"({"ok":true,"members":[]})");
+                if (r.target.find("users.conversations") != std::string::npos)
+                    return json(R"({"ok":true,"channels":[{"id":"C1","name":"general"},{"id":"C2","name":"design"}]})");
+                return json(R"({"ok":false,"error":"unknown_method"})");
+            }));
+    }
+};
+
+TEST_F(SlackSettingsTest, ConnectStoresTheTrimmedTokenJournalsAndListsConversations) {
+    model.setTokenEntry(" \n ");
+    model.connect();
+    EXPECT_EQ(executor->pending(), 0u);
+
+    model.setTokenEntry("  xoxp-good-token\n");
+    model.connect();
+    EXPECT_EQ(model.state().outcome.kind, SlackSettingsOutcome::Case::working);
+    executor->runAll();
+    EXPECT_EQ(secrets->read(SecretKey::slackUserToken()), "xoxp-good-token");
+    EXPECT_TRUE(model.state().tokenEntry.empty());
+    EXPECT_TRUE(model.state().hasToken);
+    EXPECT_EQ(model.state().outcome, SlackSettingsOutcome::connected("Acme")) << model.state().outcome.text;
+    ASSERT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.last().summary,
+              "Connected Slack as ann in Acme. Read-only, and Orvel reads nothing until you choose which conversations "
+              "to watch.");
+    EXPECT_EQ(journal.last().audit->destination, "slack.com");
+    EXPECT_EQ(model.state().conversations.size(), 2u);
+    EXPECT_EQ(journal.changes, 1);
+
+    model.setTokenEntry("xoxp-bad");
+    model.connect();
+    executor->runAll();
+    EXPECT_EQ(model.state().outcome.kind, SlackSettingsOutcome::Case::failed);
+    EXPECT_EQ(journal.last().kind, OrvelEventKind::failure);
+    EXPECT_EQ(journal.last().summary.rfind("Slack refused the token. ", 0), 0u);
+    journal.expectNowhere("xoxp-good-token");
+    journal.expectNowhere("xoxp-bad");
+}
+
+TEST_F(SlackSettingsTest, WatchAndClassifyJournalOnlyWhatWasStored) {
+    watches.reconcile({SlackConversationWatch::unwatched("C1", "general", false)});
+    model.loadWatchList();
+    executor->runAll();
+    const auto general = model.state().conversations.at(0);
+
+    model.setWatched(general, false);  // still a default: stored all the same
+    EXPECT_EQ(journal.action(), "slack.watch.stop");
+    const auto stored = model.state().conversations.at(0);
+    model.setWatched(stored, false);
+    EXPECT_EQ(journal.events.size(), 1u);
+
+    model.setWatched(stored, true);
+    EXPECT_EQ(journal.last().summary, "Orvel is now watching general in Slack. It will read recent messages there to "
+                                      "find what is waiting on you.");
+    auto watched = model.state().conversations.at(0);
+    model.classify(watched, Office::chiefOfStaff(), Sensitivity::confidential);
+    EXPECT_EQ(journal.last().summary, "Classified general as Chief of Staff · Confidential. Messages there may now be "
+                                      "sent to a permitted cloud model.");
+    EXPECT_EQ(journal.last().audit->result, "restricted → confidential");
+    EXPECT_EQ(journal.last().audit->destination, "Cloud-eligible");
+
+    // A store write that fails is reported and not journaled as done.
+    settings->failWrites = true;
+    const auto count = journal.events.size();
+    model.classify(model.state().conversations.at(0), Office::chiefOfStaff(), Sensitivity::restricted);
+    EXPECT_EQ(model.state().outcome.kind, SlackSettingsOutcome::Case::failed);
+    EXPECT_EQ(journal.events.size(), count);
+    EXPECT_EQ(watches.watch("C1")->sensitivity, Sensitivity::confidential);
+    model.setWatched(model.state().conversations.at(0), false);
+    EXPECT_EQ(journal.events.size(), count);
+}
+
+TEST_F(SlackSettingsTest, DisconnectSaysSoWhenTheTokenCouldNotBeRemoved) {
+    for (bool keyringFails : {false, true}) {
+        SCOPED_TRACE(keyringFails);
+        secrets->failWith(std::nullopt);
+        secrets->store("xoxp-good", SecretKey::slackUserToken());
+        if (keyringFails) secrets->failWith(SecretStoreError::unavailable(5));
+        model.disconnect();
+        executor->runAll();
+        EXPECT_EQ(model.state().connection, SlackConnection::notConfigured());
+        EXPECT_EQ(model.state().hasToken, keyringFails);
+        EXPECT_EQ(journal.last().audit->result, keyringFails ? "token kept" : "removed");
+        EXPECT_EQ(journal.last().summary,
+                  keyringFails ? "Disconnected Slack. The token could not be removed from the keyring; the watch list "
+                                 "was cleared."
+                               : "Disconnected Slack. The token was removed from the keyring and the watch list was "
+                                 "cleared.");
+        EXPECT_EQ(model.state().outcome.kind,
+                  keyringFails ? SlackSettingsOutcome::Case::failed : SlackSettingsOutcome::Case::disconnected);
+    }
+}
+
+// ---- contacts and photos ----
+
+TEST(ContactsAndPhotoSettingsTest, AGrantIsJournaledOnlyWhenTheStateChanged) {
+    TemporaryDirectory folder;
+    write(folder / "a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:ann@y.org\r\nEND:VCARD\r\n");
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders contacts(settings, ChosenFolders::contactsKey), photos(settings, ChosenFolders::photosKey);
+    bool chooses = false;
+    SettingsJournalSpy journal;
+    ContactsSettingsModel contactsModel(
+        std::make_shared<ContactsSource>(std::make_shared<VCardFolderStore>(VCardFolderStore::Options{
+                                             .folders = contacts.reader(),
+                                             .chooseFolders =
+                                                 [&] {
+                                                     if (chooses) contacts.set({folder.path()});
+                                                     return chooses;
+                                                 }}),
+                                         clock),
+        journal.recorder(), journal.onChange(), clock);
+    PhotoSettingsModel photoModel(
+        std::make_shared<PhotoSource>(std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{
+                                          .folders = photos.reader(),
+                                          .chooseFolders =
+                                              [&] {
+                                                  if (chooses) photos.set({folder.path()});
+                                                  return chooses;
+                                              }}),
+                                      clock),
+        journal.recorder(), clock, Calendar());
+
+    contactsModel.requestAccess();  // the dialog cancelled: refused
+    EXPECT_EQ(journal.action(), "contacts.access.deny");
+    contactsModel.requestAccess();  // the same answer again: nothing
+    EXPECT_EQ(journal.events.size(), 1u);
+    chooses = true;
+    contactsModel.requestAccess();
+    EXPECT_EQ(journal.action(), "contacts.access.grant");
+    ASSERT_TRUE(contactsModel.state().reading);
+    EXPECT_EQ(contactsModel.state().reading->cardsSeen, 1);
+    EXPECT_EQ(contactsModel.state().reading->usableCards(), 1);
+
+    photoModel.requestAccess();
+    EXPECT_EQ(journal.action(), "photos.access.grant");
+    EXPECT_EQ(journal.last().audit->toolOrModel, "PhotoKit");
+    ASSERT_TRUE(photoModel.state().today);
+    EXPECT_EQ(photoStatCells(*photoModel.state().today),
+              (std::vector<PhotoStatCell>{{"Today", "0", true}, {"First", "—", true}, {"Last", "—", true},
+                                          {"With a place", "0", true}}));
+    EXPECT_EQ(photoStatCells(PhotoSource::DayInPictures{.count = 3, .hours = {8}, .withPlace = 1})[1].value, "8:00");
+    EXPECT_EQ(photoStatCells(PhotoSource::DayInPictures{.count = 3, .hours = {8}, .withPlace = 1})[2].value, "8:59");
+    EXPECT_EQ(journal.changes, 2);  // contacts only: photos have no change callback
+}
+
+}  // namespace
+}  // namespace orvel::testing

@@ -1,0 +1,279 @@
+// The connector settings panes, the Vault pane's sync and export sections
+// and the setup card, offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
+#include "OrvelConnectors/Support/ChosenFolders.h"
+#include "OrvelCore/Net/CurlHttpTransport.h"
+#include "OrvelUI/Setup/Views/SetupPanes.h"
+#include "OrvelUIViews/Shell/GoldenImage.h"
+#include "Support/FixedClock.h"
+#include "Support/InMemorySecretStore.h"
+#include "Support/InMemorySettingsStore.h"
+#include "Support/LoopbackHttpServer.h"
+#include "Support/ManualExecutor.h"
+#include "Support/ManualScheduler.h"
+#include "Support/TemporaryDirectory.h"
+
+namespace orvel::testing {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+template <class T = QWidget>
+T* child(QWidget& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+bool showsText(QWidget& w, const std::string& text) {
+    for (auto* label : w.findChildren<QLabel*>())
+        if (label->isVisibleTo(&w) && label->text().toStdString().find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::unique_ptr<QWidget> shown(QWidget* pane, int width = 640) {
+    std::unique_ptr<QWidget> owner(pane);
+    pane->setFixedWidth(width);
+    pane->show();
+    settle();
+    // Wrapped text takes the height it needs at this width.
+    const int height = pane->layout()->hasHeightForWidth() ? pane->layout()->totalHeightForWidth(width)
+                                                            : pane->sizeHint().height();
+    pane->setFixedHeight(height);
+    settle();
+    return owner;
+}
+
+ScriptedReply json(const std::string& body) {
+    return ScriptedReply::canned(200, {{"Content-Type", "application/json"}}, body);
+}
+
+struct SlackFixture : ::testing::Test {
+    LoopbackHttpServer server;
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    SlackWatchStore watches{settings};
+    std::shared_ptr<SlackSource> source = std::make_shared<SlackSource>(
+        secrets, watches, std::make_shared<CurlHttpTransport>(), server.url("/api"), settings, clock);
+    SlackSettingsModel model{source, secrets, watches, {}, {}, executor, clock};
+
+    void SetUp() override {
+        for (int i = 0; i < 20; ++i)
+            server.enqueue(ScriptedReply::handler([](const RecordedRequest& r) {
+                if (r.target.find("auth.test") != std::string::npos)
+                    return json(R"({"ok":true,"user":"ann","user_id":"U1","team":"Acme <b>Works</b>","team_id":"T1"})");
+                if (r.target.find("users.list") != std::string::npos) return json(R"({"ok":true,"members":[]})");
+                return json(R"({"ok":true,"channels":[{"id":"C1","name":"general"},{"id":"C2","name":"design"},)"
+                            R"({"id":"D1","is_im":true,"user":"U9"}]})");
+            }));
+    }
+};
+
+TEST_F(SlackFixture, ConnectFormThenConnectedWithAWatchedConversation) {
+    auto pane = shown(views::slackSettingsPane(model, OfficeDirectory::builtInsOnly()));
+    executor->runAll();
+    settle();
+    auto* connect = child<QPushButton>(*pane, "connectSlack");
+    ASSERT_TRUE(connect);
+    EXPECT_FALSE(connect->isEnabled());
+    auto* token = child<QLineEdit>(*pane, "slackToken");
+    token->setText(QStringLiteral("xoxp-1"));
+    Q_EMIT token->textEdited(token->text());
+    EXPECT_TRUE(connect->isEnabled());
+    connect->click();
+    EXPECT_TRUE(child(*pane, "slackWorking"));
+    executor->runAll();
+    settle();
+    pane->setFixedHeight(pane->layout()->totalHeightForWidth(640));
+    ASSERT_TRUE(child(*pane, "slackConnectedCard"));
+    EXPECT_TRUE(showsText(*pane, "Acme <b>Works</b>"));  // the workspace's name as plain text
+    EXPECT_TRUE(showsText(*pane, "Orvel is watching none of your 3. It reads nothing until you choose."));
+    auto switches = pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"));
+    ASSERT_EQ(switches.size(), 3);
+    switches[1]->click();
+    settle();
+    EXPECT_TRUE(showsText(*pane, "Orvel is watching 1 of 3. It reads nothing anywhere else."));
+    EXPECT_EQ(pane->findChildren<QComboBox*>(QStringLiteral("sensitivityPicker")).size(), 1);
+    pane->setFixedHeight(pane->layout()->totalHeightForWidth(640));
+    settle();
+    expectMatchesGolden(*pane, "slack-connected");
+}
+
+TEST(SetupPaneViewTest, EmailPaneStates) {
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    auto executor = std::make_shared<ManualExecutor>();
+    EmailWatchStore store(settings);
+    EmailSettingsModel model(std::make_shared<EmailSource>(secrets, store), store, secrets, {}, {}, executor,
+                             std::make_shared<FixedClock>());
+    auto pane = shown(views::emailSettingsPane(model));
+    EXPECT_TRUE(child(*pane, "connectMail"));
+    EXPECT_FALSE(child<QLineEdit>(*pane, "mailHost")->isEnabled());  // a catalogue provider's server
+    EXPECT_FALSE(child(*pane, "mailPort"));
+    EXPECT_TRUE(showsText(*pane, "No mailbox connected."));
+
+    store.setAccount(EmailAccount{"mail.example.org", 993, "ann"});
+    store.setSenders({"bob@example.org", "cy@example.org"});
+    secrets->store("pw", SecretKey::emailPassword());
+    model.load();
+    settle();
+    EXPECT_FALSE(child(*pane, "connectMail"));
+    EXPECT_TRUE(child(*pane, "senderList"));
+    EXPECT_TRUE(showsText(*pane, "Reading mail from 2 senders."));
+    child<QPushButton>(*pane, "disconnectMail")->click();
+    settle();
+    EXPECT_TRUE(child(*pane, "connectMail"));
+    EXPECT_TRUE(child<QLineEdit>(*pane, "mailHost")->isEnabled());  // the stored host was not in the catalogue
+}
+
+TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendars) {
+    TemporaryDirectory folder;
+    std::ofstream(folder / "work.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders chosen(settings, ChosenFolders::calendarKey);
+    auto source = std::make_shared<CalendarSource>(
+        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
+        CalendarClassificationStore(settings), clock);
+    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock);
+    auto pane = shown(views::calendarSettingsPane(model, OfficeDirectory::builtInsOnly(), [&] {
+        chosen.set({folder.path()});  // what the folder dialog would keep
+        model.requestAccess();
+    }));
+    ASSERT_TRUE(child(*pane, "calendarGrantCard"));
+    EXPECT_FALSE(showsText(*pane, "System Settings"));
+    child<QPushButton>(*pane, "grantCalendar")->click();
+    settle();
+    EXPECT_FALSE(child(*pane, "calendarGrantCard"));
+    EXPECT_TRUE(showsText(*pane, "1 calendar is unclassified"));
+    auto* level = child<QComboBox>(*pane, "sensitivityPicker");
+    ASSERT_TRUE(level);
+    level->setCurrentIndex(1);
+    Q_EMIT level->activated(1);
+    settle();
+    EXPECT_FALSE(child(*pane, "unclassifiedBanner"));
+    EXPECT_TRUE(showsText(*pane, "May be sent to a cloud model you have enabled"));
+}
+
+TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
+    TemporaryDirectory folder;
+    std::ofstream(folder / "a.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders contactFolders(settings, ChosenFolders::contactsKey), photoFolders(settings, ChosenFolders::photosKey);
+    ContactsSettingsModel contacts(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contactFolders.reader()}), clock),
+        {}, {}, clock);
+    auto pane = shown(views::contactsSettingsPane(contacts, [&] {
+        contactFolders.set({folder.path()});
+        contacts.requestAccess();
+    }));
+    EXPECT_TRUE(showsText(*pane, "Contacts access"));
+    EXPECT_FALSE(showsText(*pane, "System Settings"));
+    child<QPushButton>(*pane, "grantContacts")->click();
+    settle();
+    ASSERT_TRUE(child(*pane, "contactsCounts"));
+    EXPECT_TRUE(showsText(*pane, "WITH TWO ADDRESSES"));
+
+    PhotoSettingsModel photos(
+        std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photoFolders.reader()}), clock),
+        {}, clock, Calendar());
+    bool chooses = false;  // what the folder dialog answers
+    auto photoPane = shown(views::photoSettingsPane(photos, [&] {
+        if (chooses) photoFolders.set({folder.path()});
+        photos.requestAccess();
+    }));
+    child<QPushButton>(*photoPane, "grantPhotos")->click();  // cancelled: still undecided, asked again later
+    settle();
+    EXPECT_TRUE(child(*photoPane, "grantPhotos"));
+    chooses = true;
+    child<QPushButton>(*photoPane, "grantPhotos")->click();
+    settle();
+    ASSERT_TRUE(child(*photoPane, "photoCounts"));
+    EXPECT_TRUE(showsText(*photoPane, "WITH A PLACE"));
+}
+
+struct NoPicking final : FilePicking {
+    void chooseFileToRead(const Request&, Answer a) override { a(std::nullopt); }
+    void chooseDestination(const Request&, Answer a) override { a(std::filesystem::path("/tmp/x/Orvel Vault.json")); }
+    void reveal(const std::filesystem::path&) override {}
+};
+
+TEST(SetupPaneViewTest, VaultSyncSaysThereIsNoneAndExportShowsProgress) {
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    SyncSettingsModel sync(settings, {}, clock);
+    sync.noteActive(false, std::string(SyncSettingsModel::noSyncReason));
+    auto syncPane = shown(views::vaultSyncSection(sync));
+    EXPECT_TRUE(showsText(*syncPane, "This build has no sync between devices."));
+    EXPECT_TRUE(syncPane->findChildren<QCheckBox*>().isEmpty());
+    EXPECT_FALSE(showsText(*syncPane, "ciphertext"));
+
+    auto executor = std::make_shared<ManualExecutor>();
+    VaultExportModel exporting([](const std::filesystem::path&) { return std::string("Wrote 3 records."); }, {},
+                               std::make_shared<NoPicking>(), executor, Calendar());
+    auto exportPane = shown(views::vaultExportSection(exporting, [clock] { return clock->now(); }));
+    child<QPushButton>(*exportPane, "exportVault")->click();
+    settle();
+    EXPECT_TRUE(child(*exportPane, "exportWriting"));
+    executor->runAll();
+    settle();
+    EXPECT_TRUE(child(*exportPane, "revealExport"));
+    EXPECT_EQ(child<QLabel>(*exportPane, "exportPath")->text(), QStringLiteral("/tmp/x/Orvel Vault.json"));
+}
+
+TEST(SetupCardViewTest, ShowsTheOpenStepsAndItsLinksNavigate) {
+    auto scheduler = std::make_shared<ManualScheduler>(Instant::fromSeconds(1'797'000'000));
+    SetupReading::Inputs in;
+    in.calendar.availability = CapabilityAvailability::available();
+    in.companies.add(Company{.office = Office("acme"), .name = "Acme"});
+    OrvelNavigator navigator(OrvelSection::chiefOfStaff);
+    SetupCardModel card({.inputs = [&] { return std::optional(in); },
+                         .refreshStores = {},
+                         .scheduler = scheduler,
+                         .clock = std::shared_ptr<const Clock>(scheduler, scheduler.get()),
+                         .calendar = Calendar("UTC", "en_US")});
+    // Built before it has a parent, as Today's column builds it.
+    auto* built = views::setupCardView(card, &navigator);
+    auto column = std::make_unique<QWidget>();
+    (new QVBoxLayout(column.get()))->addWidget(built);
+    column->setFixedWidth(720);
+    column->show();
+    settle();
+    EXPECT_TRUE(built->isVisible());
+    built->setParent(nullptr);
+    column.reset();
+    auto view = shown(built, 720);
+    EXPECT_EQ(scheduler->pendingTimers(), 1u);
+    EXPECT_EQ(child<QLabel>(*view, "setupCoverage")->text(), QStringLiteral("1 of 4 answered. 2 Orvel could not read."));
+    expectMatchesGolden(*view, "setup-card");
+    child<QPushButton>(*view, "setupLink:people")->click();
+    EXPECT_EQ(navigator.section(), OrvelSection::people);
+    view.reset();
+    EXPECT_EQ(scheduler->pendingTimers(), 0u);
+}
+
+}  // namespace
+}  // namespace orvel::testing
