@@ -49,7 +49,7 @@ struct SetupArea {
     std::shared_ptr<PhotoSettingsModel> photos;
     std::shared_ptr<SyncSettingsModel> sync;
     std::shared_ptr<VaultExportModel> exporting;
-    std::unique_ptr<SetupCardModel> card;
+    std::shared_ptr<SetupCardModel> card;
     std::shared_ptr<FilePicking> picking;
     std::shared_ptr<RuleRepository> rules;  // once the Vault opens
     SetupRulesFacts rulesFacts;
@@ -165,7 +165,7 @@ void wireSetup(OrvelApp::Parts& p) {
     area->slack->loadWatchList();
 
     // The setup card reads the models as they stand.
-    area->card = std::make_unique<SetupCardModel>(SetupCardModel::Wiring{
+    area->card = std::make_shared<SetupCardModel>(SetupCardModel::Wiring{
         .inputs = [&p, raw]() -> std::optional<SetupReading::Inputs> {
             if (!p.peopleModel || !p.companies) return std::nullopt;
             // The rules model's reading when the Notifications area keeps
@@ -211,7 +211,7 @@ void wireSetup(OrvelApp::Parts& p) {
     });
     p.onStop.push_back([raw] { raw->card->disappeared(); });
 
-    p.todaySlots.setupCard = [&p, raw] { return views::setupCardView(*raw->card, p.navigator.get()); };
+    p.todaySlots.setupCard = [&p, raw] { return views::setupCardView(raw->card, p.navigator.get()); };
 
     p.panes[SettingsFramePane::calendars] = [&p, raw, calendarFolders](const SettingsFrameState&) -> QWidget* {
         return views::calendarSettingsPane(

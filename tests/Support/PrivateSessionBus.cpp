@@ -8,6 +8,7 @@
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -63,6 +64,12 @@ PrivateSessionBus::PrivateSessionBus(bool startsServices)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    // The daemon and the services it starts write their complaints to a log
+    // of their own: a bus left behind by a test that crashed must not keep
+    // the test's output open, or the test runner waits for it for good.
+    const std::string log = directory_ + "/bus.log";
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     std::string configArg = "--config-file=" + directory_ + "/session.conf";
     char program[] = "dbus-daemon";

@@ -748,8 +748,10 @@ namespace {
 
 class SetupCardWidget final : public QWidget {
 public:
-    SetupCardWidget(SetupCardModel& model, OrvelNavigator* navigator, QWidget* parent)
-        : QWidget(parent), model_(model), navigator_(navigator), column_(new QVBoxLayout(this)) {
+    SetupCardWidget(SetupCardModel& model, std::shared_ptr<SetupCardModel> owner, OrvelNavigator* navigator,
+                    QWidget* parent)
+        : QWidget(parent), owner_(std::move(owner)), model_(model), navigator_(navigator),
+          column_(new QVBoxLayout(this)) {
         setObjectName(QStringLiteral("setupCard"));
         column_->setContentsMargins(0, 0, 0, 0);
         draw(model.state());
@@ -832,6 +834,9 @@ private:
         column_->addWidget(c);
     }
 
+    // Keeps the model alive while the card is: Today may let go of the card
+    // after the app's areas are gone, and the card still says goodbye.
+    std::shared_ptr<SetupCardModel> owner_;
     SetupCardModel& model_;
     OrvelNavigator* navigator_;
     QVBoxLayout* column_;
@@ -841,7 +846,12 @@ private:
 }  // namespace
 
 QWidget* setupCardView(SetupCardModel& model, OrvelNavigator* navigator, QWidget* parent) {
-    return new SetupCardWidget(model, navigator, parent);
+    return new SetupCardWidget(model, nullptr, navigator, parent);
+}
+
+QWidget* setupCardView(std::shared_ptr<SetupCardModel> model, OrvelNavigator* navigator, QWidget* parent) {
+    SetupCardModel& shown = *model;
+    return new SetupCardWidget(shown, std::move(model), navigator, parent);
 }
 
 }  // namespace orvel::views

@@ -4,6 +4,7 @@
 // and the setup card. Each redraws from its model whenever it changes and
 // loads the model when it is built.
 
+#include <memory>
 #include <QWidget>
 #include <functional>
 
@@ -33,5 +34,7 @@ QWidget* vaultExportSection(VaultExportModel& model, std::function<Instant()> no
 
 // The setup card on Today; ticks while shown.
 QWidget* setupCardView(SetupCardModel& model, OrvelNavigator* navigator, QWidget* parent = nullptr);
+// The same, sharing the model's ownership for as long as the card lives.
+QWidget* setupCardView(std::shared_ptr<SetupCardModel> model, OrvelNavigator* navigator, QWidget* parent = nullptr);
 
 }  // namespace orvel::views
