@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "OrvelCore/Support/Errors.h"
+
 namespace orvel {
 
 VaultExportModel::VaultExportModel(Export exporter, SettingsRecordEvent recordEvent,
