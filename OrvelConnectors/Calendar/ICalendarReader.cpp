@@ -16,6 +16,8 @@
 #include <set>
 #include <tuple>
 
+#include "OrvelConnectors/Calendar/CalendarRuleWalk.h"
+
 namespace orvel {
 
 namespace {
@@ -613,6 +615,9 @@ private:
         };
         icaltimetype start = times.start;
         start.zone = nullptr;
+        // Rules of fixed steps are followed by arithmetic, the others by
+        // libical's iterator (which works through a calendar at every step).
+        auto walk = CalendarRuleWalk::of(rule, start);
 
         // Occurrences from here on may reach into the window (a margin for
         // a change of clocks and whole days).
@@ -624,7 +629,12 @@ private:
         // A counted rule of fixed steps (no BY parts, at most weekly) need
         // not be walked from its start: the occurrences before the window
         // are counted by arithmetic on wall-clock time.
-        if (const auto step = fixedStep(rule); count > 0 && step && keepFrom > first) {
+        if (walk && count > 0 && keepFrom > first) {
+            const auto skipped = walk->skipTo(wallOf(keepFrom));
+            if (skipped >= count) return;
+            seen = static_cast<int>(skipped);
+            walkFrom = keepFrom;
+        } else if (const auto step = fixedStep(rule); count > 0 && step && keepFrom > first) {
             const double firstWall = wallSeconds(start);
             const double skipped = std::floor((wallSeconds(wallOf(keepFrom)) - firstWall) / *step);
             if (skipped >= count) return;
@@ -676,6 +686,10 @@ private:
         if (until < walkFrom) return;
         rule.until = wallOf(until);
         const auto walkFromWall = walkFrom > first ? std::optional(wallOf(walkFrom)) : std::nullopt;
+        if (walk) {
+            walk->stopAfter(rule.until);
+            if (walkFromWall && count == 0) walk->skipTo(*walkFromWall);
+        }
         // A day early, so that no change of clocks can move one in.
         const auto keepFromWall = wallOf(keepFrom - 86'400.0);
 
@@ -691,10 +705,10 @@ private:
                 std::unique_lock<std::mutex>& lock;
                 ~Relock() { lock.lock(); }
             } relock{libical_};
-            icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
-            unreadable = it == nullptr;
+            icalrecur_iterator* it = walk ? nullptr : icalrecur_iterator_new(rule, start);
+            unreadable = !walk && it == nullptr;
             if (it && walkFromWall) icalrecur_iterator_set_start(it, *walkFromWall);
-            for (std::int64_t steps = 0; it; ++steps) {
+            for (std::int64_t steps = 0; walk || it; ++steps) {
                 if (keepGoing_ && steps % 1'024 == 0 && !keepGoing_()) {
                     stopped_ = true;
                     break;
@@ -707,7 +721,7 @@ private:
                     cut = true;
                     break;
                 }
-                icaltimetype next = icalrecur_iterator_next(it);
+                icaltimetype next = walk ? walk->next() : icalrecur_iterator_next(it);
                 if (icaltime_is_null_time(next)) {
                     reachedUntil = true;
                     break;
