@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 #include <unicode/basictz.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -82,17 +84,28 @@ std::string unescapedText(std::string_view value) {
     return out;
 }
 
+// Whether `word` is `upper` in any case (ASCII, as iCalendar's names are).
+bool isNamed(std::string_view word, std::string_view upper) {
+    if (word.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
 std::vector<RawTexts> rawTexts(std::string_view text) {
     std::vector<RawTexts> out;
-    std::vector<std::string> open;  // components, outermost first
-    bool inEvent = false;           // directly in a top-level VEVENT
+    // The components open, outermost first: a calendar, an event, or other.
+    enum class Open : char { calendar, event, other };
+    std::vector<Open> open;
+    auto allCalendars = [](auto first, auto last) {
+        return std::all_of(first, last, [](Open c) { return c == Open::calendar; });
+    };
+    bool inEvent = false;  // directly in a top-level VEVENT
     std::size_t pos = 0;
     std::string line;
-    auto upper = [](std::string_view s) {
-        std::string u(s);
-        for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return u;
-    };
     while (pos < text.size()) {
         // One logical line, folds joined.
         line.clear();
@@ -117,20 +130,20 @@ std::vector<RawTexts> rawTexts(std::string_view text) {
         }
         if (colon == std::string::npos) continue;
         const auto head = std::string_view(line).substr(0, colon);
-        const auto name = upper(head.substr(0, head.find(';')));
+        const auto name = head.substr(0, head.find(';'));
         const auto value = std::string_view(line).substr(colon + 1);
-        if (name == "BEGIN") {
-            const auto kind = upper(value);
-            const bool topLevel = std::all_of(open.begin(), open.end(), [](const auto& c) { return c == "VCALENDAR"; });
-            inEvent = kind == "VEVENT" && topLevel;
+        if (isNamed(name, "BEGIN")) {
+            const auto kind = isNamed(value, "VCALENDAR") ? Open::calendar
+                              : isNamed(value, "VEVENT")  ? Open::event
+                                                          : Open::other;
+            inEvent = kind == Open::event && allCalendars(open.begin(), open.end());
             if (inEvent) out.emplace_back();
             open.push_back(kind);
-        } else if (name == "END") {
+        } else if (isNamed(name, "END")) {
             if (!open.empty()) open.pop_back();
-            inEvent = !open.empty() && open.back() == "VEVENT" &&
-                      std::all_of(open.begin(), open.end() - 1, [](const auto& c) { return c == "VCALENDAR"; });
-        } else if (inEvent && (name == "SUMMARY" || name == "LOCATION")) {
-            auto& slot = name == "SUMMARY" ? out.back().summary : out.back().location;
+            inEvent = !open.empty() && open.back() == Open::event && allCalendars(open.begin(), open.end() - 1);
+        } else if (inEvent && (isNamed(name, "SUMMARY") || isNamed(name, "LOCATION"))) {
+            auto& slot = isNamed(name, "SUMMARY") ? out.back().summary : out.back().location;
             if (!slot) slot = unescapedText(value);
         }
     }
@@ -233,22 +246,65 @@ double wallSeconds(const icaltimetype& t) {
     return static_cast<double>(days * 86'400 + t.hour * 3'600 + t.minute * 60 + t.second);
 }
 
+// An ICU zone, and the stretches of time between its changes of clocks
+// that a read has met, each with its offset: a wall-clock time that, less a
+// stretch's offset, falls in it more than two days (more than any change
+// of clocks moves a time) from either end has that offset and no other, so
+// a read asks ICU about a few stretches, not about every occurrence.
+struct ZoneReading {
+    struct Stretch {
+        double fromSeconds, toSeconds;
+        int32_t offsetSeconds;
+    };
+    static constexpr std::size_t keptStretches = 16;
+    std::unique_ptr<icu::BasicTimeZone> zone;
+    std::vector<Stretch> stretches;
+    std::size_t nextReplaced = 0;
+};
+
 // The instant of a wall-clock time in an ICU zone: a time skipped by a
 // change of clocks is read with the offset before the change, a time that
 // happens twice as its first occurrence (as iCalendar has it).
-std::optional<Instant> inZone(const icaltimetype& t, const icu::BasicTimeZone& zone) {
+std::optional<Instant> inZone(const icaltimetype& t, ZoneReading& reading) {
     const double wall = wallSeconds(t);
+    for (const auto& s : reading.stretches)
+        if (const double at = wall - s.offsetSeconds; at >= s.fromSeconds && at < s.toSeconds)
+            return Instant::fromSeconds(at);
+    const auto& zone = *reading.zone;
     int32_t raw = 0, dst = 0;
     UErrorCode status = U_ZERO_ERROR;
     zone.getOffsetFromLocal(wall * 1000.0, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
     if (U_FAILURE(status)) return std::nullopt;
-    return Instant::fromSeconds(wall - (raw + dst) / 1000.0);
+    const int32_t offset = (raw + dst) / 1000;
+    const double at = wall - offset;
+    constexpr double margin = 2 * 86'400.0;
+    // A time skipped by a change of clocks was read with the offset before
+    // it, which the instant it gives does not have: no stretch to keep.
+    int32_t rawThere = 0, dstThere = 0;
+    zone.getOffset(at * 1000.0, false, rawThere, dstThere, status);
+    if (U_FAILURE(status) || (rawThere + dstThere) / 1000 != offset) return Instant::fromSeconds(at);
+    icu::TimeZoneTransition change;
+    ZoneReading::Stretch stretch{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                                 offset};
+    if (zone.getPreviousTransition(at * 1000.0, true, change)) stretch.fromSeconds = change.getTime() / 1000.0 + margin;
+    if (zone.getNextTransition(at * 1000.0, false, change)) stretch.toSeconds = change.getTime() / 1000.0 - margin;
+    if (stretch.fromSeconds < stretch.toSeconds) {
+        if (reading.stretches.size() < ZoneReading::keptStretches) {
+            reading.stretches.push_back(stretch);
+        } else {
+            reading.stretches[reading.nextReplaced] = stretch;
+            reading.nextReplaced = (reading.nextReplaced + 1) % ZoneReading::keptStretches;
+        }
+    }
+    return Instant::fromSeconds(at);
 }
 
 class Document {
 public:
     Document(icalcomponent* root, const Calendar& local)
-        : root_(root), local_(local), localZone_(icuZone(local.timeZone().c_str())) {}
+        : root_(root), local_(local) {
+        localZone_.zone = icuZone(local.timeZone().c_str());
+    }
 
     // The zone named by a property's TZID: the system's zone database when
     // it knows the name, else the document's own VTIMEZONE. The system's
@@ -258,12 +314,23 @@ public:
         icalparameter* parameter = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
         const char* tzid = parameter ? icalparameter_get_tzid(parameter) : nullptr;
         if (!tzid || !*tzid) return nullptr;
-        if (auto* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return zone;
-        if (auto* zone = icaltimezone_get_builtin_timezone(tzid)) return zone;
+        // A file names a few zones many times: each name is looked up once.
+        auto it = namedZones_.find(std::string_view(tzid));
+        if (it == namedZones_.end()) {
+            NamedZone named;
+            named.builtin = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+            if (!named.builtin) named.builtin = icaltimezone_get_builtin_timezone(tzid);
+            it = namedZones_.emplace(tzid, named).first;
+        }
+        auto& named = it->second;
+        if (named.builtin) return named.builtin;
         if (auto* zone = icalcomponent_get_timezone(calendarOf(property), tzid)) return zone;
         // Some calendar programs write Windows zone names without a definition.
-        if (auto iana = ianaNameOfWindowsZone(tzid)) return icaltimezone_get_builtin_timezone(iana->c_str());
-        return nullptr;
+        if (!named.windowsLookedUp) {
+            named.windowsLookedUp = true;
+            if (auto iana = ianaNameOfWindowsZone(tzid)) named.windows = icaltimezone_get_builtin_timezone(iana->c_str());
+        }
+        return named.windows;
     }
 
     icaltimetype zoned(icaltimetype t, icalproperty* property) const {
@@ -289,25 +356,26 @@ public:
         if (icaltime_is_null_time(t) || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return std::nullopt;
         if (t.is_date) t.hour = t.minute = t.second = 0;
         if (t.is_date || (!icaltime_is_utc(t) && !t.zone)) {
-            if (localZone_) return inZone(t, *localZone_);
+            if (localZone_.zone) return inZone(t, localZone_);
             return local_.date(t.year, t.month, t.day, t.hour, t.minute, t.second);
         }
         if (!icaltime_is_utc(t)) {
-            if (const auto* zone = icuZoneOf(t.zone)) return inZone(t, *zone);
+            if (auto* zone = icuZoneOf(t.zone)) return inZone(t, *zone);
             t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
         }
         return Instant::fromSeconds(wallSeconds(t));
     }
 
-    const icu::BasicTimeZone* icuZoneOf(const icaltimezone* zone) const {
+    ZoneReading* icuZoneOf(const icaltimezone* zone) const {
         auto it = icuZones_.find(zone);
         if (it == icuZones_.end()) {
             auto* z = const_cast<icaltimezone*>(zone);
-            auto found = icuZone(icaltimezone_get_location(z));
-            if (!found) found = icuZone(icaltimezone_get_tzid(z));
-            it = icuZones_.emplace(zone, std::move(found)).first;
+            ZoneReading reading;
+            reading.zone = icuZone(icaltimezone_get_location(z));
+            if (!reading.zone) reading.zone = icuZone(icaltimezone_get_tzid(z));
+            it = icuZones_.emplace(zone, std::move(reading)).first;
         }
-        return it->second.get();
+        return it->second.zone ? &it->second : nullptr;
     }
 
     // The wall-clock time of `t` in the zone of `like` (the local calendar
@@ -348,8 +416,14 @@ public:
 private:
     icalcomponent* root_;
     const Calendar& local_;
-    std::unique_ptr<icu::BasicTimeZone> localZone_;
-    mutable std::map<const icaltimezone*, std::unique_ptr<icu::BasicTimeZone>> icuZones_;
+    struct NamedZone {
+        icaltimezone* builtin = nullptr;
+        bool windowsLookedUp = false;
+        icaltimezone* windows = nullptr;
+    };
+    mutable ZoneReading localZone_;
+    mutable std::map<const icaltimezone*, ZoneReading> icuZones_;
+    mutable std::map<std::string, NamedZone, std::less<>> namedZones_;
     mutable std::optional<std::string> unknownZone_;
 };
 
