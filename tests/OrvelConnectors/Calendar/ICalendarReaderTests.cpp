@@ -200,6 +200,57 @@ TEST(ICalendarReaderBounds, AReadToldToStopFollowsNoMoreRulesAndSaysSo) {
     EXPECT_NE(result.problem->find("stopped"), std::string::npos);
 }
 
+// Rules of hours and minutes read from the middle of their series: each
+// occurrence on its step counted from the start, not from the window.
+TEST(ICalendarReaderBounds, RulesOfHoursAndMinutesKeepTheirStepsWhereverTheWindowBegins) {
+    struct Case {
+        const char* start;
+        const char* rule;
+        const char* zone;  // the local one, for a floating start
+        const char* from;
+        const char* to;
+        std::vector<std::string> starts;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"20270302T090000Z", "FREQ=HOURLY;INTERVAL=5", "UTC", "2027-03-10T00:00:00Z", "2027-03-11T00:00:00Z",
+              {"2027-03-10T02:00:00", "2027-03-10T07:00:00", "2027-03-10T12:00:00", "2027-03-10T17:00:00",
+               "2027-03-10T22:00:00"}},
+             {"19700101T000000Z", "FREQ=MINUTELY;INTERVAL=7", "UTC", "2024-03-01T00:00:00Z", "2024-03-01T00:30:00Z",
+              {"2024-03-01T00:02:00", "2024-03-01T00:09:00", "2024-03-01T00:16:00", "2024-03-01T00:23:00"}},
+             {"20260628T093048", "FREQ=MINUTELY", "Europe/Berlin", "2027-03-01T00:00:00Z", "2027-03-01T00:03:00Z",
+              {"2027-03-01T00:00:48", "2027-03-01T00:01:48", "2027-03-01T00:02:48"}},
+         }) {
+        SCOPED_TRACE(std::string(c.rule) + " from " + c.start);
+        const auto doc = calendarOf(std::string("BEGIN:VEVENT\nUID:r\nDTSTART:") + c.start + "\nRRULE:" + c.rule +
+                                    "\nEND:VEVENT\n");
+        const auto result = ICalendarReader::read(doc, at(c.from), at(c.to), Calendar(c.zone));
+        EXPECT_EQ(result.problem, std::nullopt);
+        std::vector<std::string> starts;
+        for (const auto& e : result.events) starts.push_back(e.start->iso8601().substr(0, 19));
+        EXPECT_EQ(starts, c.starts);
+    }
+}
+
+// A series read through New York's changes of clocks: 2:30 on 14 March
+// does not exist (read as 3:30 EDT), 1:30 on 7 November happens twice (the
+// first is meant), and the days on either side keep their own offsets.
+TEST(ICalendarReaderForms, ASeriesThroughAChangeOfClocksKeepsEachDaysOffset) {
+    const auto doc = calendarOf("BEGIN:VEVENT\nUID:spring\nDTSTART;TZID=America/New_York:20270312T023000\n"
+                                "RRULE:FREQ=DAILY;COUNT=7\nEND:VEVENT\n"
+                                "BEGIN:VEVENT\nUID:autumn\nDTSTART;TZID=America/New_York:20271105T013000\n"
+                                "RRULE:FREQ=DAILY;COUNT=6\nEND:VEVENT\n");
+    const auto result = ICalendarReader::read(doc, at("2027-01-01T00:00:00Z"), at("2028-01-01T00:00:00Z"), Calendar("UTC"));
+    EXPECT_EQ(result.problem, std::nullopt);
+    std::vector<std::string> starts;
+    for (const auto& e : result.events) starts.push_back(e.start->iso8601().substr(0, 16));
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{
+                          "2027-03-12T07:30", "2027-03-13T07:30", "2027-03-14T07:30", "2027-03-15T06:30",
+                          "2027-03-16T06:30", "2027-03-17T06:30", "2027-03-18T06:30",
+                          "2027-11-05T05:30", "2027-11-06T05:30", "2027-11-07T05:30", "2027-11-08T06:30",
+                          "2027-11-09T06:30", "2027-11-10T06:30"}));
+}
+
 TEST(ICalendarReaderForms, OfSeveralCopiesOfAnEventTheLatestHolds) {
     const auto doc = calendarOf(R"(BEGIN:VEVENT
 UID:dup
