@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <numeric>
+#include <system_error>
 
 #include "OrvelCore/Records/SearchQuery.h"
 #include "OrvelCore/Records/SearchText.h"
@@ -241,6 +243,8 @@ struct CachedShelf {
 };
 struct CachedShelves {
     CachedShelf notes, memory, events, projects, actions;
+    // The cache is one, and is not to be used from several threads.
+    static constexpr bool searchesApart = false;
 };
 
 // Per needle of a query (the phrase, then each word), which texts of a
@@ -293,13 +297,16 @@ struct IndexedText {
 // pass; a body is read only where needed.
 struct IndexedShelf {
     const VaultSearchIndex::Shelf& shelf;
-    Holding titles;
-    IndexedShelf(const VaultSearchIndex::Shelf& s, const PreparedQuery& q) : shelf(s), titles(q, s.titles) {}
+    const PreparedQuery& q;
+    std::optional<Holding> titles;  // made where the shelf's search begins, on its thread
+    IndexedShelf(const VaultSearchIndex::Shelf& s, const PreparedQuery& query) : shelf(s), q(query) {}
     template <class IdAt>
-    void arrange(std::size_t, IdAt) {}
+    void arrange(std::size_t, IdAt) {
+        titles.emplace(q, shelf.titles);
+    }
     template <class TitleText>
     IndexedText title(std::size_t i, TitleText&&) const {
-        return {&shelf.titles, &titles, i};
+        return {&shelf.titles, &*titles, i};
     }
     template <class BodyText>
     IndexedText body(std::size_t i, BodyText&&) const {
@@ -308,11 +315,13 @@ struct IndexedShelf {
     // Kept beside the texts, so that a record passed over is not read.
     const Instant& date(std::size_t i, const Instant&) const { return shelf.dates[i]; }
     // False where a title cannot score: its bytes hold neither the phrase nor every word.
-    bool titleMayScore(std::size_t i) const { return titles.mayScore[i] != 0; }
+    bool titleMayScore(std::size_t i) const { return titles->mayScore[i] != 0; }
     bool isCurrent(std::size_t i, const MemoryRecord&) const { return shelf.isCurrent[i] != 0; }
 };
 struct IndexedShelves {
     IndexedShelf notes, memory, events, projects, actions;
+    // Each kind of record searched on a thread of its own.
+    bool searchesApart = false;
 };
 
 template <class Shelves>
@@ -329,15 +338,24 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
     // A record's title is read first: a title match settles its score. Once
     // `wanted` records are found, a record whose body could at best bring
     // it a lower score than all of them is passed over unread.
-    std::vector<Candidate> candidates;
-    Bar bar(wanted);
-    auto add = [&](const Candidate& c) {
-        candidates.push_back(c);
-        if (c.isLiteral) bar.add(c.score);
+    //
+    // What the search of some kinds of record found, with the best scores
+    // met so far and a scratch text. Kinds searched on threads of their own
+    // each keep their own: such a bar has met fewer records, so it passes
+    // over fewer, but never one that could be among the hits.
+    struct Found {
+        std::vector<Candidate> candidates;
+        Bar bar;
+        std::string body;  // the body of a record whose body is made of parts
+        explicit Found(std::size_t wanted) : bar(wanted) {}
+    };
+    auto add = [](Found& found, const Candidate& c) {
+        found.candidates.push_back(c);
+        if (c.isLiteral) found.bar.add(c.score);
     };
     // The score of a record found by its words: 0.7 x literal + recency.
-    auto literalHit = [&](Candidate::Kind kind, std::size_t index, double literal, Instant date) {
-        if (literal > 0) add(Candidate{kind, index, true, literalWeight * literal + recency(date, now), date});
+    auto literalHit = [&](Found& found, Candidate::Kind kind, std::size_t index, double literal, Instant date) {
+        if (literal > 0) add(found, Candidate{kind, index, true, literalWeight * literal + recency(date, now), date});
     };
     // Record i's literal score. Its body is read only when its title does
     // not settle the score, and only while `highest(literal)`, the score the
@@ -345,13 +363,13 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
     // nothing when it could not. The body is searched for the phrase first;
     // where it does not hold it, only every word somewhere is left, and the
     // words are looked for only while that could still reach the hits.
-    std::string body;  // the body of a record whose body is made of parts
     // `ceiling` is a bound on `highest` that reads nothing of the record.
-    auto literalOf = [&](auto& shelf, std::size_t i, auto&& titleText, double ceiling, auto&& highest,
+    auto literalOf = [&](Found& found, auto& shelf, std::size_t i, auto&& titleText, double ceiling, auto&& highest,
                          auto&& bodyText) -> std::optional<double> {
         const auto& title = shelf.title(i, titleText);
         if (shelf.titleMayScore(i))
             if (const auto literal = titleScore(q, title); literal > 0) return literal;
+        const auto& bar = found.bar;
         auto rulesOut = [&](double best) {
             return bar.isFull() && (bar.rulesOut(literalWeight * best + ceiling) || bar.rulesOut(highest(best)));
         };
@@ -395,85 +413,125 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         }
     };
 
-    shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.notes.size(); ++i) {
-        const auto& note = contents.notes[i];
-        const auto& date = shelves.notes.date(i, note.updatedAt);
-        const auto literal = literalOf(
-            shelves.notes, i, [&]() -> std::string_view { return note.title; }, recencyCeiling,
-            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
-            [&]() -> std::string_view { return note.body; });
-        if (literal) literalHit(Candidate::note, i, *literal, date);
-    }
-
-    shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.memory.size(); ++i) {
-        const auto& record = contents.memory[i];
-        const bool isCurrent = shelves.memory.isCurrent(i, record);
-        if (!isCurrent && !includeSuperseded) continue;
-        const auto& date = shelves.memory.date(i, record.updatedAt);
-        LazyRecency rec{date, now};
-        double similarity = similarityOf(record);
-        const auto literal = literalOf(
-            shelves.memory, i, [&]() -> std::string_view { return record.title; }, memoryCeiling,
-            [&](double best) { return memoryScore(rec(), isCurrent, best, std::isnan(similarity) ? 0 : similarity); },
-            [&]() -> std::string_view {
-                record.writeSearchableText(body);
-                return body;
-            });
-        // Passed over: even as a literal hit it would not rank.
-        if (!literal) continue;
-        const bool isLiteral = *literal > 0;
-        // A similarity that is not a number never qualifies and counts for
-        // nothing beside a literal match: it would make the score, and the
-        // ordering, meaningless.
-        if (std::isnan(similarity)) {
-            if (!isLiteral) continue;
-            similarity = 0;
+    auto searchKind = [&](Candidate::Kind kind, Found& found) {
+        auto& body = found.body;
+        switch (kind) {
+        case Candidate::note: {
+            shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
+            for (std::size_t i = 0; i < contents.notes.size(); ++i) {
+                const auto& note = contents.notes[i];
+                const auto& date = shelves.notes.date(i, note.updatedAt);
+                const auto literal = literalOf(
+                    found, shelves.notes, i, [&]() -> std::string_view { return note.title; }, recencyCeiling,
+                    [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+                    [&]() -> std::string_view { return note.body; });
+                if (literal) literalHit(found, Candidate::note, i, *literal, date);
+            }
+            break;
         }
-        if (!isLiteral && !(similarity >= meaningFloor)) continue;
-        add(Candidate{Candidate::memory, i, isLiteral, memoryScore(rec(), isCurrent, *literal, similarity), date});
-    }
+        case Candidate::memory: {
+            shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
+            for (std::size_t i = 0; i < contents.memory.size(); ++i) {
+                const auto& record = contents.memory[i];
+                const bool isCurrent = shelves.memory.isCurrent(i, record);
+                if (!isCurrent && !includeSuperseded) continue;
+                const auto& date = shelves.memory.date(i, record.updatedAt);
+                LazyRecency rec{date, now};
+                double similarity = similarityOf(record);
+                const auto literal = literalOf(
+                    found, shelves.memory, i, [&]() -> std::string_view { return record.title; }, memoryCeiling,
+                    [&](double best) { return memoryScore(rec(), isCurrent, best, std::isnan(similarity) ? 0 : similarity); },
+                    [&]() -> std::string_view {
+                        record.writeSearchableText(body);
+                        return body;
+                    });
+                // Passed over: even as a literal hit it would not rank.
+                if (!literal) continue;
+                const bool isLiteral = *literal > 0;
+                // A similarity that is not a number never qualifies and counts for
+                // nothing beside a literal match: it would make the score, and the
+                // ordering, meaningless.
+                if (std::isnan(similarity)) {
+                    if (!isLiteral) continue;
+                    similarity = 0;
+                }
+                if (!isLiteral && !(similarity >= meaningFloor)) continue;
+                add(found, Candidate{Candidate::memory, i, isLiteral, memoryScore(rec(), isCurrent, *literal, similarity), date});
+            }
+            break;
+        }
+        case Candidate::event: {
+            // Journal entries may hold anything that happened, so they are always
+            // treated as restricted (see the hits made below).
+            shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
+            for (std::size_t i = 0; i < contents.events.size(); ++i) {
+                const auto& event = contents.events[i];
+                const auto& date = shelves.events.date(i, event.occurredAt);
+                const auto literal = literalOf(
+                    found, shelves.events, i, [&]() -> std::string_view { return event.summary; }, recencyCeiling,
+                    [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+                    [&]() -> std::string_view {
+                        writeSearchText(event, body);
+                        return body;
+                    });
+                if (literal) literalHit(found, Candidate::event, i, *literal, date);
+            }
+            break;
+        }
+        case Candidate::project: {
+            shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
+            for (std::size_t i = 0; i < contents.projects.size(); ++i) {
+                const auto& project = contents.projects[i];
+                const auto& date = shelves.projects.date(i, project.modifiedAt);
+                const auto literal = literalOf(
+                    found, shelves.projects, i, [&]() -> std::string_view { return project.name; }, recencyCeiling,
+                    [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+                    [&]() -> std::string_view { return project.purpose; });
+                if (literal) literalHit(found, Candidate::project, i, *literal, date);
+            }
+            break;
+        }
+        case Candidate::action: {
+            shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
+            for (std::size_t i = 0; i < contents.actions.size(); ++i) {
+                const auto& action = contents.actions[i];
+                const auto& date = shelves.actions.date(i, action.modifiedAt);
+                const auto literal = literalOf(
+                    found, shelves.actions, i, [&]() -> std::string_view { return action.title; }, recencyCeiling,
+                    [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
+                    [&]() -> std::string_view {
+                        writeSearchText(action, body);
+                        return body;
+                    });
+                if (literal) literalHit(found, Candidate::action, i, *literal, date);
+            }
+            break;
+        }
+        }
+    };
 
-    // Journal entries may hold anything that happened, so they are always
-    // treated as restricted (see the hits made below).
-    shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.events.size(); ++i) {
-        const auto& event = contents.events[i];
-        const auto& date = shelves.events.date(i, event.occurredAt);
-        const auto literal = literalOf(
-            shelves.events, i, [&]() -> std::string_view { return event.summary; }, recencyCeiling,
-            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
-            [&]() -> std::string_view {
-                writeSearchText(event, body);
-                return body;
-            });
-        if (literal) literalHit(Candidate::event, i, *literal, date);
-    }
-
-    shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.projects.size(); ++i) {
-        const auto& project = contents.projects[i];
-        const auto& date = shelves.projects.date(i, project.modifiedAt);
-        const auto literal = literalOf(
-            shelves.projects, i, [&]() -> std::string_view { return project.name; }, recencyCeiling,
-            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
-            [&]() -> std::string_view { return project.purpose; });
-        if (literal) literalHit(Candidate::project, i, *literal, date);
-    }
-
-    shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
-    for (std::size_t i = 0; i < contents.actions.size(); ++i) {
-        const auto& action = contents.actions[i];
-        const auto& date = shelves.actions.date(i, action.modifiedAt);
-        const auto literal = literalOf(
-            shelves.actions, i, [&]() -> std::string_view { return action.title; }, recencyCeiling,
-            [&, rec = LazyRecency{date, now}](double best) mutable { return literalWeight * best + rec(); },
-            [&]() -> std::string_view {
-                writeSearchText(action, body);
-                return body;
-            });
-        if (literal) literalHit(Candidate::action, i, *literal, date);
+    constexpr Candidate::Kind kinds[] = {Candidate::note, Candidate::memory, Candidate::event, Candidate::project,
+                                         Candidate::action};
+    std::vector<Candidate> candidates;
+    if (shelves.searchesApart) {
+        std::vector<Found> found;
+        found.reserve(std::size(kinds));
+        for (std::size_t k = 0; k < std::size(kinds); ++k) found.emplace_back(wanted);
+        std::vector<std::future<void>> others;
+        for (std::size_t k = 1; k < std::size(kinds); ++k) {
+            try {
+                others.push_back(std::async(std::launch::async, [&, k] { searchKind(kinds[k], found[k]); }));
+            } catch (const std::system_error&) {
+                searchKind(kinds[k], found[k]);  // no thread to be had: here, then
+            }
+        }
+        searchKind(kinds[0], found[0]);
+        for (auto& other : others) other.get();
+        for (auto& f : found) candidates.insert(candidates.end(), f.candidates.begin(), f.candidates.end());
+    } else {
+        Found found(wanted);
+        for (const auto kind : kinds) searchKind(kind, found);
+        candidates = std::move(found.candidates);
     }
 
     // Best first: literal hits, then by score, date and identifier, and
@@ -504,6 +562,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
 
     std::vector<SearchHit> out;
     out.reserve(keep);
+    std::string body;
     for (std::size_t i = 0; i < keep; ++i) {
         const auto& c = candidates[order[i]];
         out.push_back(hit(c, contents));
@@ -575,7 +634,8 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultSearc
     const auto q = prepared(query);
     if (!q) return {};
     const auto& kept = index.shelves();
-    IndexedShelves shelves{{kept.notes, *q}, {kept.memory, *q}, {kept.events, *q}, {kept.projects, *q}, {kept.actions, *q}};
+    IndexedShelves shelves{{kept.notes, *q}, {kept.memory, *q},  {kept.events, *q},
+                           {kept.projects, *q}, {kept.actions, *q}, index.searchesApart()};
     return searchIn(*q, index.contents(), shelves, meaning, meaningFloor, includeSuperseded, now, limit);
 }
 

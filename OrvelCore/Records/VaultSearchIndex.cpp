@@ -21,8 +21,16 @@ std::vector<char> VaultSearchIndex::Field::holding(std::string_view folded) cons
     std::size_t from = 0;
     auto text = ends_.begin();
     for (auto at = all.find(folded); at != std::string_view::npos; at = all.find(folded, from)) {
-        // The text the bytes start in (an empty text holds none).
-        text = std::upper_bound(text, ends_.end(), at);
+        // The text the bytes start in (an empty text holds none): most
+        // often a few texts on, so the search gallops from the last one.
+        std::size_t step = 1;
+        auto bound = text;
+        while (ends_.end() - bound > static_cast<std::ptrdiff_t>(step) && bound[static_cast<std::ptrdiff_t>(step)] <= at) {
+            bound += static_cast<std::ptrdiff_t>(step);
+            step *= 2;
+        }
+        const auto limit = ends_.end() - bound > static_cast<std::ptrdiff_t>(step) ? bound + static_cast<std::ptrdiff_t>(step) + 1 : ends_.end();
+        text = std::upper_bound(bound, limit, at);
         if (at + folded.size() <= *text) out[static_cast<std::size_t>(text - ends_.begin())] = 1;
         // Found in this text, or running past its end from here on: the
         // rest of it adds nothing.
@@ -38,8 +46,10 @@ void VaultSearchIndex::Field::shrink() {
     texts_.shrink_to_fit();
 }
 
-VaultSearchIndex::VaultSearchIndex(std::shared_ptr<const VaultContents> contents) : contents_(std::move(contents)) {
+VaultSearchIndex::VaultSearchIndex(std::shared_ptr<const VaultContents> contents, std::size_t searchApartFrom)
+    : contents_(std::move(contents)) {
     if (!contents_) throw std::invalid_argument("A search index needs a snapshot.");
+    searchesApart_ = contents_->count() >= searchApartFrom;
     const auto& c = *contents_;
     auto fill = [](Shelf& shelf, const auto& records, auto&& title, auto&& body) {
         std::string scratch;

@@ -51,16 +51,23 @@ public:
         Shelf notes, memory, events, projects, actions;
     };
 
+    // From this many records on, a search reads each kind of record on a
+    // thread of its own.
+    static constexpr std::size_t defaultSearchApartFrom = 20'000;
+
     // Folds every record of the snapshot: about 10 µs a record.
-    explicit VaultSearchIndex(std::shared_ptr<const VaultContents> contents);
+    explicit VaultSearchIndex(std::shared_ptr<const VaultContents> contents,
+                              std::size_t searchApartFrom = defaultSearchApartFrom);
 
     const VaultContents& contents() const { return *contents_; }
     const std::shared_ptr<const VaultContents>& snapshot() const { return contents_; }
     const Shelves& shelves() const { return shelves_; }
+    bool searchesApart() const { return searchesApart_; }
 
 private:
     std::shared_ptr<const VaultContents> contents_;
     Shelves shelves_;
+    bool searchesApart_ = false;
 };
 
 }  // namespace orvel

@@ -49,7 +49,12 @@ OfficeModel::~OfficeModel() {
     if (ticker_) ticker_->cancel();
 }
 
-void OfficeModel::attach(std::shared_ptr<JobRepository> jobs) { jobs_ = std::move(jobs); }
+void OfficeModel::attach(std::shared_ptr<JobRepository> jobs) {
+    jobs_ = std::move(jobs);
+    // A page already showing reads the board now, not at its next pulse:
+    // until then it would say no board is attached.
+    if (ticker_) refresh();
+}
 
 void OfficeModel::refresh(Instant now) {
     const auto generation = ++generation_;

@@ -197,8 +197,15 @@ TEST(VaultSearchComparison, AgreesWithTheStraightforwardSearchOnRandomVaults) {
         RandomVault r(seed);
         auto contents = r.vault();
         for (int round = 0; round < 3; ++round) {
-            const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
-            for (int i = 0; i < 8; ++i) expectSame(randomSearch(r, contents), contents, seed, &index);
+            // Each kind of record searched in turn, and each on a thread of its own.
+            const auto snapshot = std::make_shared<const VaultContents>(contents);
+            const VaultSearchIndex index(snapshot), apart(snapshot, 0);
+            ASSERT_TRUE(apart.searchesApart());
+            for (int i = 0; i < 8; ++i) {
+                const auto s = randomSearch(r, contents);
+                expectSame(s, contents, seed, &index);
+                expectSame(s, contents, seed, &apart);
+            }
             r.change(contents);
         }
         // A copy starts without the folded texts, and an assigned snapshot
@@ -274,8 +281,9 @@ TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
         expected.push_back(
             referenceSearch(s.query, contents, s.meaning, VaultSearch::defaultMeaningFloor, s.includeSuperseded, now, s.limit));
     }
-    // Two threads over the snapshot, two over an index of it.
-    const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+    // Two threads over the snapshot, two over an index of it that reads each
+    // kind of record on a thread of its own.
+    const VaultSearchIndex index(std::make_shared<const VaultContents>(contents), 0);
     std::vector<std::vector<std::vector<SearchHit>>> found(4);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < found.size(); ++t)

@@ -44,6 +44,20 @@ struct OfficeFixture : ::testing::Test {
     std::unique_ptr<OfficeModel> model = std::make_unique<OfficeModel>(executor, scheduler, scheduler);
 };
 
+// The page can be showing before the Vault opens: the board it attaches
+// then is read at once, not two seconds later.
+TEST_F(OfficeFixture, ABoardAttachedWhileThePageShowsIsReadAtOnce) {
+    model->start();
+    executor->runAll();
+    EXPECT_EQ(model->state().reading, OfficeBoardReading::notWired);
+    store->board.assign(2, job(JobState::running));
+    model->attach(store);
+    executor->runAll();
+    EXPECT_EQ(model->state().reading, OfficeBoardReading::read);
+    EXPECT_EQ(store->reads, 1);
+    model->stop();
+}
+
 TEST_F(OfficeFixture, StatesAndProvenance) {
     model->refresh(at("2026-12-16T09:41:07Z"));
     EXPECT_EQ(model->state().reading, OfficeBoardReading::notWired);
