@@ -48,17 +48,17 @@ int walkDaysInMonth(std::int64_t y, int m) {
 // 0 for Sunday ... 6 for Saturday; 1970-01-01 was a Thursday.
 int walkWeekday(std::int64_t day) { return static_cast<int>(((day % 7) + 7 + 4) % 7); }
 
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t walkFloorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
-std::int64_t ceilDivide(std::int64_t a, std::int64_t b) { return -floorDivide(-a, b); }
+std::int64_t walkCeilDivide(std::int64_t a, std::int64_t b) { return -walkFloorDivide(-a, b); }
 
 // libical follows no rule past the end of this year; nor does the walk, so
 // that both give the same.
-constexpr int lastYear = 2582;
+constexpr int walkLastYear = 2582;
 // Before it, libical's calendar is Julian.
-constexpr int firstYear = 1583;
+constexpr int walkFirstYear = 1583;
 
-const std::int64_t endDay = walkDaysFromCivil(lastYear + 1, 1, 1);
+const std::int64_t walkEndDay = walkDaysFromCivil(walkLastYear + 1, 1, 1);
 
 }  // namespace
 
@@ -68,7 +68,7 @@ std::optional<CalendarRuleWalk> CalendarRuleWalk::of(const icalrecurrencetype& r
     for (const short* parts : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_month_day, rule.by_year_day,
                                rule.by_week_no, rule.by_month, rule.by_set_pos})
         if (parts[0] != ICAL_RECURRENCE_ARRAY_MAX) return std::nullopt;
-    if (start.year < firstYear || start.year > lastYear || start.month < 1 || start.month > 12 || start.day < 1 ||
+    if (start.year < walkFirstYear || start.year > walkLastYear || start.month < 1 || start.month > 12 || start.day < 1 ||
         start.day > walkDaysInMonth(start.year, start.month))
         return std::nullopt;
     if (!start.is_date && (start.hour < 0 || start.hour > 23 || start.minute < 0 || start.minute > 59 ||
@@ -150,17 +150,17 @@ bool CalendarRuleWalk::candidate(std::int64_t k, Wall& out) const {
     switch (kind_) {
         case Kind::fixedSeconds: {
             const std::int64_t at = start_.second + k * step_;
-            out.day = start_.day + floorDivide(at, 86'400);
-            out.second = static_cast<int>(at - floorDivide(at, 86'400) * 86'400);
+            out.day = start_.day + walkFloorDivide(at, 86'400);
+            out.second = static_cast<int>(at - walkFloorDivide(at, 86'400) * 86'400);
             return true;
         }
         case Kind::weekdays: return weekdayCandidate(k, out);
         case Kind::months: {
             const std::int64_t month = (startMonth_ - 1) + k * step_;
-            const std::int64_t year = startYear_ + floorDivide(month, 12);
-            const int m = static_cast<int>(month - floorDivide(month, 12) * 12) + 1;
-            if (year > lastYear) {
-                out.day = endDay;
+            const std::int64_t year = startYear_ + walkFloorDivide(month, 12);
+            const int m = static_cast<int>(month - walkFloorDivide(month, 12) * 12) + 1;
+            if (year > walkLastYear) {
+                out.day = walkEndDay;
                 return true;
             }
             out.day = walkDaysFromCivil(year, static_cast<unsigned>(m), static_cast<unsigned>(startDay_));
@@ -168,8 +168,8 @@ bool CalendarRuleWalk::candidate(std::int64_t k, Wall& out) const {
         }
         case Kind::years: {
             const std::int64_t year = startYear_ + k * step_;
-            if (year > lastYear) {
-                out.day = endDay;
+            if (year > walkLastYear) {
+                out.day = walkEndDay;
                 return true;
             }
             out.day = walkDaysFromCivil(year, static_cast<unsigned>(startMonth_), static_cast<unsigned>(startDay_));
@@ -194,18 +194,18 @@ std::int64_t CalendarRuleWalk::skipTo(const icaltimetype& from) {
     switch (kind_) {
         case Kind::fixedSeconds: {
             const std::int64_t seconds = (target.day - start_.day) * 86'400 + (target.second - start_.second);
-            k = ceilDivide(seconds, step_);
+            k = walkCeilDivide(seconds, step_);
             break;
         }
-        case Kind::weekdays: k = floorDivide(target.day - firstWeek_, 7 * step_) * 7; break;
+        case Kind::weekdays: k = walkFloorDivide(target.day - firstWeek_, 7 * step_) * 7; break;
         case Kind::months: {
             const WalkCivil c = walkCivilFromDays(target.day);
             const std::int64_t months =
                 (static_cast<std::int64_t>(c.year) * 12 + c.month - 1) - (static_cast<std::int64_t>(startYear_) * 12 + startMonth_ - 1);
-            k = ceilDivide(months, step_);
+            k = walkCeilDivide(months, step_);
             break;
         }
-        case Kind::years: k = ceilDivide(walkCivilFromDays(target.day).year - startYear_, step_); break;
+        case Kind::years: k = walkCeilDivide(walkCivilFromDays(target.day).year - startYear_, step_); break;
     }
     if (k > index_) {
         if (kind_ == Kind::fixedSeconds || ((kind_ == Kind::months || kind_ == Kind::years) && startDay_ <= 28)) {
@@ -234,7 +234,7 @@ std::int64_t CalendarRuleWalk::skipTo(const icaltimetype& from) {
     // The last few, one by one.
     for (Wall w;; ++index_) {
         const bool exists = candidate(index_, w);
-        if (w.day >= endDay) break;
+        if (w.day >= walkEndDay) break;
         if (exists && !before(w, target)) break;
         passed += exists;
     }
@@ -245,7 +245,7 @@ icaltimetype CalendarRuleWalk::next() {
     while (!ended_) {
         Wall w;
         const bool exists = candidate(index_++, w);
-        if (w.day >= endDay || (until_ && std::tie(w.day, w.second) > std::tie(until_->day, until_->second))) {
+        if (w.day >= walkEndDay || (until_ && std::tie(w.day, w.second) > std::tie(until_->day, until_->second))) {
             ended_ = true;
             break;
         }
