@@ -10,16 +10,8 @@ namespace orvel {
 
 namespace {
 
-// Proleptic Gregorian dates as days since 1970-01-01, and back.
-std::int64_t walkDaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
+// A proleptic Gregorian date from days since 1970-01-01 (the way back
+// from CalendarRuleWalk::daysFromCivil).
 struct WalkCivil {
     int year;
     int month, day;
@@ -58,9 +50,18 @@ constexpr int walkLastYear = 2582;
 // Before it, libical's calendar is Julian.
 constexpr int walkFirstYear = 1583;
 
-const std::int64_t walkEndDay = walkDaysFromCivil(walkLastYear + 1, 1, 1);
+const std::int64_t walkEndDay = CalendarRuleWalk::daysFromCivil(walkLastYear + 1, 1, 1);
 
 }  // namespace
+
+std::int64_t CalendarRuleWalk::daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
 
 std::optional<CalendarRuleWalk> CalendarRuleWalk::of(const icalrecurrencetype& rule, const icaltimetype& start) {
     if (rule.rscale && *rule.rscale) return std::nullopt;
@@ -77,7 +78,7 @@ std::optional<CalendarRuleWalk> CalendarRuleWalk::of(const icalrecurrencetype& r
 
     CalendarRuleWalk walk;
     walk.isDate_ = start.is_date != 0;
-    walk.start_.day = walkDaysFromCivil(start.year, static_cast<unsigned>(start.month), static_cast<unsigned>(start.day));
+    walk.start_.day = CalendarRuleWalk::daysFromCivil(start.year, static_cast<unsigned>(start.month), static_cast<unsigned>(start.day));
     walk.start_.second = walk.isDate_ ? 0 : start.hour * 3'600 + start.minute * 60 + start.second;
     walk.startYear_ = start.year;
     walk.startMonth_ = start.month;
@@ -133,7 +134,7 @@ std::optional<CalendarRuleWalk> CalendarRuleWalk::of(const icalrecurrencetype& r
 
 void CalendarRuleWalk::stopAfter(const icaltimetype& until) {
     Wall w;
-    w.day = walkDaysFromCivil(until.year, static_cast<unsigned>(std::clamp(until.month, 1, 12)),
+    w.day = CalendarRuleWalk::daysFromCivil(until.year, static_cast<unsigned>(std::clamp(until.month, 1, 12)),
                               static_cast<unsigned>(std::clamp(until.day, 1, 31)));
     w.second = until.is_date ? 0 : until.hour * 3'600 + until.minute * 60 + until.second;
     until_ = w;
@@ -163,7 +164,7 @@ bool CalendarRuleWalk::candidate(std::int64_t k, Wall& out) const {
                 out.day = walkEndDay;
                 return true;
             }
-            out.day = walkDaysFromCivil(year, static_cast<unsigned>(m), static_cast<unsigned>(startDay_));
+            out.day = CalendarRuleWalk::daysFromCivil(year, static_cast<unsigned>(m), static_cast<unsigned>(startDay_));
             return startDay_ <= walkDaysInMonth(year, m);
         }
         case Kind::years: {
@@ -172,7 +173,7 @@ bool CalendarRuleWalk::candidate(std::int64_t k, Wall& out) const {
                 out.day = walkEndDay;
                 return true;
             }
-            out.day = walkDaysFromCivil(year, static_cast<unsigned>(startMonth_), static_cast<unsigned>(startDay_));
+            out.day = CalendarRuleWalk::daysFromCivil(year, static_cast<unsigned>(startMonth_), static_cast<unsigned>(startDay_));
             return startDay_ <= walkDaysInMonth(year, startMonth_);
         }
     }
@@ -182,7 +183,7 @@ bool CalendarRuleWalk::candidate(std::int64_t k, Wall& out) const {
 std::int64_t CalendarRuleWalk::skipTo(const icaltimetype& from) {
     if (ended_) return 0;
     Wall target;
-    target.day = walkDaysFromCivil(from.year, static_cast<unsigned>(std::clamp(from.month, 1, 12)),
+    target.day = CalendarRuleWalk::daysFromCivil(from.year, static_cast<unsigned>(std::clamp(from.month, 1, 12)),
                                    static_cast<unsigned>(std::clamp(from.day, 1, 31)));
     target.second = from.is_date ? 0 : from.hour * 3'600 + from.minute * 60 + from.second;
     auto before = [](const Wall& a, const Wall& b) { return std::tie(a.day, a.second) < std::tie(b.day, b.second); };

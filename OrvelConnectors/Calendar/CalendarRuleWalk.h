@@ -36,6 +36,9 @@ public:
     // The next occurrence; a null time once there are no more.
     icaltimetype next();
 
+    // Days from 1970-01-01 to a proleptic Gregorian date.
+    static std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day);
+
 private:
     enum class Kind { fixedSeconds, weekdays, months, years };
     struct Wall {

@@ -204,16 +204,6 @@ std::optional<std::string> shapeProblem(std::string_view text) {
     return std::nullopt;
 }
 
-// Days from 1970-01-01 to a proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 // The ICU zone of an IANA zone name; none when ICU does not know it.
 std::unique_ptr<icu::BasicTimeZone> icuZone(const char* name) {
     if (!name || !*name) return nullptr;
@@ -242,7 +232,7 @@ std::optional<std::string> ianaNameOfWindowsZone(const char* name) {
 
 // Seconds since 1970 of a wall-clock time read as if it were UTC.
 double wallSeconds(const icaltimetype& t) {
-    const auto days = daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+    const auto days = CalendarRuleWalk::daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
     return static_cast<double>(days * 86'400 + t.hour * 3'600 + t.minute * 60 + t.second);
 }
 
