@@ -34,41 +34,7 @@ QVBoxLayout* block(QVBoxLayout* parent, int spacing) {
     return layout;
 }
 
-QLabel* emphasisLabel(const std::string& markup, double pointSize, PaletteToken color) {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::RichText);
-    label->setText(emphasisToHtml(markup));
-    label->setFont(views::font(pointSize));
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
-    return label;
-}
-
 }  // namespace
-
-QString emphasisToHtml(const std::string& markup) {
-    const QString escaped = paneText(markup).toHtmlEscaped();
-    QString out;
-    bool bold = false;
-    bool italic = false;
-    for (int i = 0; i < escaped.size(); ++i) {
-        if (escaped[i] == '*' && i + 1 < escaped.size() && escaped[i + 1] == '*') {
-            out += bold ? QStringLiteral("</b>") : QStringLiteral("<b>");
-            bold = !bold;
-            ++i;
-        } else if (escaped[i] == '*') {
-            out += italic ? QStringLiteral("</i>") : QStringLiteral("<i>");
-            italic = !italic;
-        } else if (escaped[i] == '\n') {
-            out += QStringLiteral("<br>");
-        } else {
-            out += escaped[i];
-        }
-    }
-    if (italic) out += QStringLiteral("</i>");
-    if (bold) out += QStringLiteral("</b>");
-    return out;
-}
 
 NotificationSettingsPane::NotificationSettingsPane(NotificationsModel& model, RulesModel& rules,
                                                    std::shared_ptr<const Clock> clock, QWidget* parent)
@@ -127,7 +93,7 @@ NotificationSettingsPane::NotificationSettingsPane(NotificationsModel& model, Ru
     row->addWidget(save_);
     row->addStretch(1);
     inner->addLayout(row);
-    inner->addWidget(emphasisLabel(t::changeCaption, text::caption, PaletteToken::textTertiary));
+    inner->addWidget(markupLabel(t::changeCaption, text::caption, PaletteToken::textTertiary, nullptr, Markup::emphasis));
     change->addWidget(changeCard);
 
     auto* session = block(column, 13);
@@ -136,7 +102,7 @@ NotificationSettingsPane::NotificationSettingsPane(NotificationsModel& model, Ru
 
     auto* contains = block(column, 8);
     contains->addWidget(eyebrow(t::containsEyebrow));
-    contains->addWidget(emphasisLabel(t::contains, text::footnote, PaletteToken::textSecondary));
+    contains->addWidget(markupLabel(t::contains, text::footnote, PaletteToken::textSecondary, nullptr, Markup::emphasis));
     column->addStretch(1);
 
     auto redraw = [this] {

@@ -51,8 +51,4 @@ private:
     Subscription rulesSubscription_;
 };
 
-// A fixed text with **bold** and *italic* runs and paragraphs split by
-// blank lines: escaped first, then the runs marked.
-QString emphasisToHtml(const std::string& markup);
-
 }  // namespace orvel::views

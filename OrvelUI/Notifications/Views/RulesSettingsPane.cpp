@@ -141,13 +141,8 @@ RulesSettingsPane::RulesSettingsPane(RulesModel& model, std::shared_ptr<const Cl
     write_->setObjectName(QStringLiteral("rulesWrite"));
     connect(write_, &QPushButton::clicked, this, [this] { model_.saveStanding(clock_->now()); });
     standingInner->addWidget(write_, 0, Qt::AlignLeft);
-    auto* explanation = new QLabel;
-    explanation->setTextFormat(Qt::RichText);
-    explanation->setText(emphasisToHtml(t::standingCaption));
-    explanation->setFont(views::font(text::caption));
-    explanation->setWordWrap(true);
-    explanation->setStyleSheet(QStringLiteral("color: %1;").arg(css(PaletteToken::textTertiary)));
-    standingInner->addWidget(explanation);
+    standingInner->addWidget(
+        markupLabel(t::standingCaption, text::caption, PaletteToken::textTertiary, nullptr, Markup::emphasis));
     standing->addWidget(standingEditor);
 
     column->addWidget(plainLabel(t::footer, text::caption, PaletteToken::textTertiary, QFont::Normal, true));

@@ -30,19 +30,27 @@ QLabel* plainLabel(const std::string& text, double pointSize, PaletteToken color
     return label;
 }
 
-QString markupToHtml(const std::string& markup) {
+QString markupToHtml(const std::string& markup, Markup marks) {
+    const bool emphasis = marks == Markup::emphasis;
     const QString escaped = q(markup).toHtmlEscaped();
     QString out;
     bool bold = false;
+    bool italic = false;
     for (int i = 0; i < escaped.size(); ++i) {
         if (escaped[i] == '*' && i + 1 < escaped.size() && escaped[i + 1] == '*') {
             out += bold ? QStringLiteral("</b>") : QStringLiteral("<b>");
             bold = !bold;
             ++i;
+        } else if (emphasis && escaped[i] == '*') {
+            out += italic ? QStringLiteral("</i>") : QStringLiteral("<i>");
+            italic = !italic;
+        } else if (emphasis && escaped[i] == '\n') {
+            out += QStringLiteral("<br>");
         } else {
             out += escaped[i];
         }
     }
+    if (italic) out += QStringLiteral("</i>");
     if (bold) out += QStringLiteral("</b>");
     return out;
 }
@@ -51,10 +59,11 @@ QString plainToolTip(const std::string& text) {
     return Qt::convertFromPlainText(q(text), Qt::WhiteSpaceNormal);
 }
 
-QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent) {
+QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent,
+                    Markup marks) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(markupToHtml(markup));
+    label->setText(markupToHtml(markup, marks));
     label->setFont(font(pointSize));
     label->setWordWrap(true);
     setColor(label, color);

@@ -17,9 +17,13 @@ namespace orvel::views {
 // Text from a record, a model or a failure: always plain, never rich text.
 QLabel* plainLabel(const std::string& text, double pointSize, PaletteToken color,
                    QFont::Weight weight = QFont::Normal, bool wrap = false, QWidget* parent = nullptr);
-// A fixed text with **bold** runs: escaped first, then the runs made bold.
-QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent = nullptr);
-QString markupToHtml(const std::string& markup);
+// What a fixed text's markup marks: **bold** runs only, or also *italic*
+// runs and line breaks.
+enum class Markup { bold, emphasis };
+// A fixed text with marked runs: escaped first, then the runs marked.
+QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent = nullptr,
+                    Markup marks = Markup::bold);
+QString markupToHtml(const std::string& markup, Markup marks = Markup::bold);
 // A tooltip that shows its text as written: Qt reads a tooltip that looks
 // like markup as rich text, so the text is escaped into a paragraph.
 QString plainToolTip(const std::string& text);

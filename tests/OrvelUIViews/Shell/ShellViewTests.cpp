@@ -255,6 +255,8 @@ TEST_F(SettingsFixture, VaultPaneOpeningOpenAndFailed) {
 TEST_F(SettingsFixture, OutsideTextIsNeverReadAsMarkup) {
     EXPECT_EQ(views::markupToHtml("a <b>tag</b> & **bold** *one*"),
               "a &lt;b&gt;tag&lt;/b&gt; &amp; <b>bold</b> *one*");
+    EXPECT_EQ(views::markupToHtml("<i>x</i> & **bold** *one*\nnext", views::Markup::emphasis),
+              "&lt;i&gt;x&lt;/i&gt; &amp; <b>bold</b> <i>one</i><br>next");
 
     views::VaultPaneView pane(services, utc);
     const std::string hostile = "<b>Vault</b> <a href='x'>link</a>";
