@@ -108,6 +108,20 @@ std::vector<EmailSource::Waiting> EmailSource::messages(Instant since, Instant n
         if (isRefusedLogin(failure)) recovery += " Replace it in Settings › Email.";
         recordFailure(readFailure(failure.summary(), std::move(recovery), now));
         throw;
+    } catch (...) {
+        // Any other error is this source's failure too, named, so the brief
+        // says mail could not be read rather than showing an empty inbox.
+        connection.logout();
+        std::string reason = "No reason was given.";
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            reason = error.what();
+        } catch (...) {
+        }
+        recordFailure(readFailure("Orvel could not read the mail on " + account->host + ". (" + reason + ")",
+                                  checkServerAdvice, now));
+        throw;
     }
 
     {

@@ -529,6 +529,28 @@ std::optional<std::string> charsetToUtf8(const std::string& charset, std::string
     return out;
 }
 
+// Whether the bytes stop partway through a character of the charset (a
+// client split it across two words).
+bool endsInsideCharacter(const std::string& charset, std::string_view bytes) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(charset.c_str(), &status);
+    if (U_FAILURE(status) || !converter) return false;
+    std::array<UChar, 256> buffer{};
+    const char* source = bytes.data();
+    const char* const sourceEnd = bytes.data() + bytes.size();
+    bool pending = false;
+    for (;;) {
+        UChar* target = buffer.data();
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, buffer.data() + buffer.size(), &source, sourceEnd, nullptr, false, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+        pending = U_SUCCESS(status) && ucnv_toUCountPending(converter, &status) > 0;
+        break;
+    }
+    ucnv_close(converter);
+    return pending;
+}
+
 struct EncodedWord {
     std::string charset;
     std::string bytes;
@@ -563,33 +585,34 @@ std::string decodeEncodedWords(std::string_view value) {
             out.push_back(value[i++]);
             continue;
         }
-        // Adjacent words, with only white space between, are one text; words
-        // of one charset are joined before decoding, since clients split a
-        // character across them.
+        // Adjacent words, with only white space between, are one text. Each
+        // word is decoded on its own (a word in a stateful charset such as
+        // ISO-2022-JP shifts back at its end) and the texts joined; only a
+        // word that ends inside a character is joined, as bytes, with the
+        // next word of its charset.
         std::size_t runStart = i;
-        std::string charset = word->charset;
-        std::string bytes = std::move(word->bytes);
-        std::string decoded;
-        bool known = true;
-        i = word->end;
-        auto flush = [&] {
-            if (auto text = charsetToUtf8(charset, bytes)) decoded += *text;
-            else known = false;
-        };
+        std::vector<EncodedWord> run{std::move(*word)};
+        i = run.front().end;
         for (;;) {
             auto next = i;
             while (next < value.size() && (value[next] == ' ' || value[next] == '\t')) ++next;
             auto following = encodedWordAt(value, next);
             if (!following) break;
-            if (following->charset != charset) {
-                flush();
-                charset = following->charset;
-                bytes.clear();
-            }
-            bytes += following->bytes;
             i = following->end;
+            run.push_back(std::move(*following));
         }
-        flush();
+        std::string decoded;
+        std::string bytes;
+        bool known = true;
+        for (std::size_t k = 0; k < run.size(); ++k) {
+            bytes += run[k].bytes;
+            if (k + 1 < run.size() && equalsIgnoringCase(run[k + 1].charset, run[k].charset) &&
+                endsInsideCharacter(run[k].charset, bytes))
+                continue;
+            if (auto text = charsetToUtf8(run[k].charset, bytes)) decoded += *text;
+            else known = false;
+            bytes.clear();
+        }
         if (known) out += decoded;
         else out.append(value.substr(runStart, i - runStart));  // an unknown charset stays as written
     }
@@ -602,7 +625,8 @@ std::optional<Instant> parseHeaderDate(std::string_view value) {
                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::size_t p = 0;
     // White space and comments, which the obsolete syntax allows between
-    // any two tokens (a folded date leaves spaces or tabs).
+    // any two tokens (a folded date leaves spaces or tabs). A comment left
+    // open runs to the end; an escape at the very end escapes nothing.
     auto skipSpaces = [&] {
         auto start = p;
         for (;;) {
@@ -610,8 +634,9 @@ std::optional<Instant> parseHeaderDate(std::string_view value) {
             if (p >= value.size() || value[p] != '(') break;
             int depth = 0;
             for (; p < value.size(); ++p) {
-                if (value[p] == '\\') ++p;
-                else if (value[p] == '(') ++depth;
+                if (value[p] == '\\') {
+                    if (p + 1 < value.size()) ++p;
+                } else if (value[p] == '(') ++depth;
                 else if (value[p] == ')' && --depth == 0) {
                     ++p;
                     break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ struct SourceHealth {
     // No active failure, and data that is live or as of some time (of any
     // age). The last successful sync plays no part.
     bool isHealthy() const;
+    // This report of a source whose read just threw `error`: unchanged when
+    // it names a failure of its own, else with one naming the error, so a
+    // read that failed is never shown as a healthy source.
+    SourceHealth afterFailedRead(const std::exception_ptr& error, Instant now) const;
 
     friend bool operator==(const SourceHealth&, const SourceHealth&) = default;
 };

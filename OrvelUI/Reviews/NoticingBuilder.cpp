@@ -35,13 +35,15 @@ ConflictScan NoticingBuilder::conflicts(Instant now) const {
     std::vector<CalendarEvent> events;
     std::vector<SourceHealth> health;
     if (calendar) {
+        std::exception_ptr failed;
         try {
             if (calendar->availability().kind() == CapabilityAvailability::Case::available)
                 events = calendar->events(now, end, now);
         } catch (...) {
             events.clear();
+            failed = std::current_exception();
         }
-        health.push_back(calendar->health());
+        health.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
     } else {
         health.push_back(SourceHealth{.sourceName = "Calendar",
                                       .freshness = Freshness::unavailable("The calendar is not connected.")});
@@ -99,11 +101,13 @@ NoticingBuilder::Gathering NoticingBuilder::gather(Instant now) const {
     std::vector<CalendarEvent> events;
     std::vector<DateInterval> windows;
     if (calendar) {
+        std::exception_ptr failed;
         if (calendar->availability().kind() == CapabilityAvailability::Case::available) {
             std::vector<CalendarEvent> read;
             try {
                 read = calendar->events(now, end, now);
             } catch (...) {
+                failed = std::current_exception();
                 read.clear();
             }
             for (const auto& e : read)
@@ -112,7 +116,7 @@ NoticingBuilder::Gathering NoticingBuilder::gather(Instant now) const {
             windows = SignalBrief::openWindows(read, hours, now, horizonDays, 45, cal);
             noticingCut(windows, 6);
         }
-        health.push_back(calendar->health());
+        health.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
     }
 
     std::vector<SlackMessage> watched;

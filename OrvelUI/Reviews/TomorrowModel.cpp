@@ -15,17 +15,20 @@ TomorrowBrief TomorrowBuilder::build(Instant now) const {
         dayAfter = tomorrow;
         dayAfter = cal.addingDays(1, tomorrow);
     } catch (...) {
+        // A day the calendar cannot count past: the span stays as far as it got.
     }
     TomorrowBrief brief{.date = tomorrow, .generatedAt = now, .commitments = {}, .dueTomorrow = {}, .sourceHealth = {}};
     if (calendar) {
+        std::exception_ptr failed;
         try {
             for (const auto& e : calendar->events(tomorrow, dayAfter, now))
                 brief.commitments.push_back({e.id.rawValue, e.title, e.interval.start, e.interval.end(), e.isAllDay,
                                              e.office, e.sensitivity});
         } catch (...) {
             brief.commitments.clear();
+            failed = std::current_exception();
         }
-        brief.sourceHealth.push_back(calendar->health());
+        brief.sourceHealth.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
     }
     if (tasks) {
         try {

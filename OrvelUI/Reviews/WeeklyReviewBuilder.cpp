@@ -22,6 +22,7 @@ WeeklyReview WeeklyReviewBuilder::build(Instant now) const {
     try {
         weekStart = cal.addingDays(-6, cal.startOfDay(now));
     } catch (...) {
+        // A day the calendar cannot count back from: the week starts now.
     }
     std::optional<std::vector<Project>> projects;
     std::vector<NextAction> actions;
@@ -41,13 +42,15 @@ WeeklyReview WeeklyReviewBuilder::build(Instant now) const {
         }
     }
     if (calendar) {
+        std::exception_ptr failed;
         try {
             if (calendar->availability().kind() == CapabilityAvailability::Case::available)
                 events = calendar->events(weekStart, now, now);
         } catch (...) {
             events.reset();
+            failed = std::current_exception();
         }
-        health.push_back(calendar->health());
+        health.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
     }
     if (journal) {
         try {

@@ -53,7 +53,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
     try {
         end = cal_.addingDays(1, start);
     } catch (...) {
-        end = now;
+        end = now;  // a day the calendar cannot count past ends now; nothing is lost
     }
 
     // 2. Rules.
@@ -91,6 +91,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
 
     // 5. Calendar.
     if (calendar_) {
+        std::exception_ptr failed;
         try {
             events = calendar_->events(start, end, now);
             append(briefitems::timedEvents(events, gatherer, now, cal_));
@@ -99,11 +100,12 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
             for (const auto& window : windows) focusMinutes += static_cast<int>(window.minutes());
             append(briefitems::focusWindows(windows, hours, rulesFailure, now, cal_));
         } catch (...) {
+            failed = std::current_exception();
             events.clear();
             windows.clear();
             focusMinutes = 0;
         }
-        health.push_back(calendar_->health());
+        health.push_back(failed ? calendar_->health().afterFailedRead(failed, now) : calendar_->health());
     }
 
     // 6. Slack.
@@ -112,15 +114,17 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
         try {
             since = cal_.addingDays(-3, now);
         } catch (...) {
-            since = start;
+            since = start;  // the day's start stands in for three days back
         }
+        std::exception_ptr failed;
         try {
             auto slackItems = briefitems::slack(slack_->waitingOnYou(since, now), gatherer, now, cal_);
             peopleWaiting = static_cast<int>(slackItems.size());
             append(std::move(slackItems));
         } catch (...) {
+            failed = std::current_exception();
         }
-        health.push_back(slack_->health());
+        health.push_back(failed ? slack_->health().afterFailedRead(failed, now) : slack_->health());
     }
 
     // 7. Tasks.
@@ -142,9 +146,13 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
     // 8. E-mail.
     if (email_) {
         bool configured = false;
+        std::exception_ptr failed;
         try {
             configured = email_->isConfigured();
         } catch (...) {
+            // A mailbox that cannot say whether it is set up is not read,
+            // and its health says why.
+            failed = std::current_exception();
         }
         if (configured) {
             try {
@@ -153,9 +161,11 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
                 for (const auto& message : messages) items.push_back(briefitems::email(message, source, now));
                 peopleWaiting += static_cast<int>(messages.size());
             } catch (...) {
+                failed = std::current_exception();
             }
-            health.push_back(email_->health());
         }
+        if (configured || failed)
+            health.push_back(failed ? email_->health().afterFailedRead(failed, now) : email_->health());
     }
 
     // 9. Photos; 10. contacts.

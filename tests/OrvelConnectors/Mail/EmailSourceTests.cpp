@@ -216,6 +216,36 @@ TEST_F(EmailSourceTest, AWatchedSenderIsKeptInEveryFormOfTheFromField) {
     EXPECT_EQ(waiting[1].from, "Doe, Ann");
 }
 
+// Header fields as broken or exotic senders write them: a Date that does
+// not read leaves its message undated and every other message read; an
+// ISO-2022-JP subject in two encoded words reads whole.
+TEST_F(EmailSourceTest, ADateThatDoesNotReadLeavesOnlyThatMessageUndated) {
+    const std::vector<std::string> badDates{"4 (", "4 (\\", "Fri, 7 Mar 2025 (\\", "(\\", "Fri, 30 Feb 2025 09:00:00 +0000"};
+    server.deliver("alice", message("ana@example.com", "Good", "Mon, 3 Mar 2025 09:00:00 +0000"),
+                   seconds("2025-03-03T09:00:00Z"));
+    for (std::size_t i = 0; i < badDates.size(); ++i)
+        server.deliver("alice", message("Ana <ana@example.com>", std::to_string(i) + " bad date", badDates[i]),
+                       seconds("2025-03-04T09:00:00Z"));
+    server.deliver("alice",
+                   message("ana@example.com", "=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?= =?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=",
+                           "Tue, 4 Mar 2025 10:00:00 +0000"),
+                   seconds("2025-03-04T10:00:00Z"));
+    Mailbox mailbox(trusted());
+    mailbox.configure(account, "correct horse", {"ana@example.com"});
+    const auto now = at("2025-03-06T00:00:00Z");
+    const auto waiting = mailbox.source.messages(at("2025-03-01T00:00:00Z"), now);
+    ASSERT_EQ(waiting.size(), badDates.size() + 2);
+    EXPECT_EQ(waiting[0].subject, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
+    EXPECT_EQ(waiting[1].subject, "Good");
+    EXPECT_EQ(waiting[1].received, at("2025-03-03T09:00:00Z"));
+    for (std::size_t i = 0; i < badDates.size(); ++i) {
+        EXPECT_EQ(waiting[2 + i].subject, std::to_string(i) + " bad date");
+        EXPECT_EQ(waiting[2 + i].received, std::nullopt) << badDates[i];
+    }
+    EXPECT_EQ(mailbox.source.health().activeFailure, std::nullopt);
+    EXPECT_EQ(mailbox.source.lastFetch(), now);
+}
+
 TEST_F(EmailSourceTest, AnInjectedSenderSendsNothing) {
     server.deliver("alice", message("ana@example.com", "Unread", "Mon, 3 Mar 2025 09:00:00 +0000"),
                    seconds("2025-03-03T09:00:00Z"));

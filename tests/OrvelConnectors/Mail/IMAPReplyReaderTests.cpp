@@ -85,6 +85,14 @@ TEST(IMAPReplyReader, EncodedWordsAreDecoded) {
              {"=?UTF-8?Q?a?= =?UTF-8?Q?b?=\t=?UTF-8?Q?c?=", "abc"},                 // white space between words goes
              {"=?UTF-8?Q?caf=C3?= =?UTF-8?Q?=A9?=", "caf\xC3\xA9"},             // a character split across words
              {"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+             // Words in a stateful charset are decoded one by one, each
+             // returning to ASCII at its end, and then joined.
+             {"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?= =?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=",
+              "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+             {"=?iso-2022-jp?B?GyRCJUYbKEI=?==?ISO-2022-JP?B?GyRCJTklSBsoQg==?=",
+              "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
+             {"=?UTF-8?Q?=E3=83?= =?UTF-8?Q?=86?= =?ISO-2022-JP?B?GyRCJTklSBsoQg==?=",
+              "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"},
              {"=?EUC-KR?B?x9GxuQ==?=", "\xED\x95\x9C\xEA\xB5\xAD"},
              {"=?UTF-8*en?Q?hi?=", "hi"},
              {"=?X-NO-SUCH-CHARSET?Q?abc?= x", "=?X-NO-SUCH-CHARSET?Q?abc?= x"},  // kept as written
@@ -125,6 +133,12 @@ TEST(IMAPReplyReader, HeaderDates) {
              {"Fri, 7 Mar 20255 09:15:00 +0100", std::nullopt},
              {"Fri, 7 Mar 2025 24:15:00 +0100", std::nullopt},
              {"", std::nullopt},
+             // Comments that never close, or close on an escape at the end.
+             {"4 (", std::nullopt},
+             {"4 (\\", std::nullopt},
+             {"Fri, 7 Mar 2025 (\\", std::nullopt},
+             {"Fri, 7 Mar 2025 09:15:00 +0100 (CET\\", "2025-03-07T08:15:00Z"},
+             {"(\\", std::nullopt},
          }) {
         auto parsed = imap::parseHeaderDate(c.value);
         EXPECT_EQ(parsed, c.instant ? Instant::parseISO8601(*c.instant) : std::nullopt) << c.value;

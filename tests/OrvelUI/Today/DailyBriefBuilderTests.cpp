@@ -139,18 +139,22 @@ TEST(DailyBriefBuilderTest, AFailingSourceDegradesOnlyItsOwnPart) {
         std::function<void(Sources&)> breakIt;
         std::vector<std::string> health;
         std::vector<std::string> missingPrefixes;
+        // The health entry that names the failure, and the error it names
+        // (a source whose own report names none is given one).
+        std::size_t failedEntry = 0;
+        std::string named;
     };
     const std::vector<Case> cases{
         {"calendar", [](Sources& s) { s.calendar->failure = "no access"; },
-         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"ev", "focus.", "calendar."}},
+         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"ev", "focus.", "calendar."}, 0, "no access"},
         {"slack", [](Sources& s) { s.slack->failure = "rate limited"; },
-         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"slack."}},
+         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"slack."}, 1, "rate limited"},
         {"tasks", [](Sources& s) { s.tasks->failWith("database is locked"); },
-         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"task."}},
+         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"task."}, 2, "database is locked"},
         {"mail unconfigured", [](Sources& s) { s.email->configured = false; },
          {"Calendar", "Slack", "Tasks", "Photos", "Contacts"}, {"email."}},
         {"mail throws", [](Sources& s) { s.email->failure = "login refused"; },
-         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"email."}},
+         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"email."}, 3, "login refused"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +169,22 @@ TEST(DailyBriefBuilderTest, AFailingSourceDegradesOnlyItsOwnPart) {
         for (const auto& item : brief.items)
             for (const auto& prefix : c.missingPrefixes) EXPECT_NE(item.id.rawValue.rfind(prefix, 0), 0u) << item.id.rawValue;
         EXPECT_FALSE(brief.items.empty());
+        for (std::size_t i = 0; i < brief.sourceHealth.size(); ++i) {
+            const auto& failure = brief.sourceHealth[i].activeFailure;
+            if (c.named.empty() || i != c.failedEntry) {
+                EXPECT_FALSE(failure) << brief.sourceHealth[i].sourceName;
+                continue;
+            }
+            ASSERT_TRUE(failure) << brief.sourceHealth[i].sourceName;
+            EXPECT_EQ(failure->detail, c.named);
+            EXPECT_FALSE(brief.sourceHealth[i].isHealthy());
+        }
     }
+    // A source that names its own failure keeps it.
+    Sources named;
+    named.email->failure = "login refused";
+    named.email->report.activeFailure = OrvelFailure{.summary = "The mail server refused LOGIN."};
+    EXPECT_EQ(named.all().build(nine).sourceHealth[3], named.email->report);
     Sources s;
     s.tasks->failWith("database is locked");
     const auto brief = s.all().build(nine);
