@@ -1,6 +1,8 @@
 #include "OrvelCore/Widget/OrvelSnapshot.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "OrvelCore/Interruptions/DailyBrief.h"
@@ -93,9 +95,14 @@ std::optional<OrvelSnapshot> OrvelSnapshot::decoded(std::string_view text) {
     const auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
 
+    // A signed 64-bit integer; a number past that range is of the wrong
+    // type, never a count wrapped round.
     auto integer = [&](const char* key) -> std::optional<std::int64_t> {
         auto it = json.find(key);
         if (it == json.end() || !it->is_number_integer()) return std::nullopt;
+        if (it->is_number_unsigned() &&
+            it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
         return it->get<std::int64_t>();
     };
     auto date = [&](const char* key) -> std::optional<Instant> {

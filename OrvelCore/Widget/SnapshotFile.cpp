@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace orvel {
@@ -113,12 +112,32 @@ void SnapshotFile::write(const OrvelSnapshot& snapshot) const {
 }
 
 std::optional<OrvelSnapshot> SnapshotFile::read() const {
-    std::ifstream in(url_, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return OrvelSnapshot::decoded(text.str());
+    // Opened without waiting (a pipe in the file's place would hold the
+    // reader forever) and judged on the open file itself, so what is read is
+    // what was judged: a regular file no larger than a snapshot can be.
+    const int fd = ::open(url_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<std::uintmax_t>(info.st_size) > maximumBytes)
+        return std::nullopt;
+    std::string text(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t got = 0;
+    // One byte more than the size allows tells a file that grew meanwhile.
+    while (got < text.size()) {
+        const auto n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > maximumBytes) return std::nullopt;
+    text.resize(got);
+    return OrvelSnapshot::decoded(text);
 }
 
 }  // namespace orvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,7 +44,12 @@ public:
 
     // Replaces the file at once; throws the file system's error.
     void write(const OrvelSnapshot& snapshot) const;
-    // Nothing when the file is missing, unreadable or not a snapshot.
+    // A snapshot is a few hundred bytes; a file larger than this is not one.
+    static constexpr std::uintmax_t maximumBytes = 1 << 20;
+
+    // Nothing when the file is missing, unreadable, not a regular file (a
+    // pipe or a device in its place is never waited on), larger than
+    // `maximumBytes` or not a snapshot.
     std::optional<OrvelSnapshot> read() const;
 
 private:

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "OrvelCore/Interruptions/DailyBrief.h"
 #include "OrvelCore/Interruptions/FocusSession.h"
@@ -124,6 +131,37 @@ TEST(OrvelSnapshot, JsonForm) {
     for (const auto& text : refused) EXPECT_FALSE(OrvelSnapshot::decoded(text)) << text;
 }
 
+// Every count is a signed 64-bit integer: a number past that range, a
+// fraction or a text is the wrong type and gives nothing, never a wrapped
+// count.
+TEST(OrvelSnapshot, CountsAreSigned64BitIntegers) {
+    struct Case {
+        const char* number;
+        std::optional<std::int64_t> read;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"9223372036854775807", INT64_MAX},
+             {"-9223372036854775808", INT64_MIN},
+             {"0", 0},
+             {"9223372036854775808", std::nullopt},
+             {"18446744073709551615", std::nullopt},
+             {"18446744073709551616", std::nullopt},
+             {"-9223372036854775809", std::nullopt},
+             {"2.5", std::nullopt},
+             {"1e3", std::nullopt},
+             {"\"4\"", std::nullopt},
+             {"true", std::nullopt},
+         }) {
+        for (const char* key : {"meetingsLeft", "overdue"}) {
+            nlohmann::json json = nlohmann::json::parse(sample().encoded());
+            json[key] = nlohmann::json::parse(c.number);
+            const auto read = OrvelSnapshot::decoded(json.dump());
+            EXPECT_EQ(read.has_value(), c.read.has_value()) << key << " " << c.number;
+            if (read && c.read) EXPECT_EQ(std::string(key) == "overdue" ? read->overdue : read->meetingsLeft, *c.read);
+        }
+    }
+}
+
 class SnapshotFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -189,6 +227,58 @@ TEST_F(SnapshotFileTest, AFailedWriteLeavesTheOldFileReadable) {
     std::ofstream(file.url()) << "{\"capturedAt\":";  // torn by something else
     EXPECT_FALSE(file.read());
     EXPECT_FALSE(SnapshotFile(folder / "missing.json").read());
+}
+
+// Only a regular file of a snapshot's size is read: what stands in its
+// place (a pipe, a device, a folder, a huge file) gives nothing at once.
+TEST_F(SnapshotFileTest, OnlyARegularFileOfASnapshotsSizeIsRead) {
+    auto file = SnapshotFile::makingAppGroup(SnapshotFile::identifier, env);
+    const auto path = file.url();
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        bool reads;
+    };
+    const std::string json = sample().encoded();
+    for (const auto& c : std::vector<Case>{
+             {"a snapshot", [&] { file.write(sample()); }, true},
+             {"a link to a snapshot",
+              [&] {
+                  std::ofstream(root / "elsewhere.json") << json;
+                  std::filesystem::create_symlink(root / "elsewhere.json", path);
+              },
+              true},
+             {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, false},
+             {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", path); }, false},
+             {"a folder", [&] { std::filesystem::create_directory(path); }, false},
+             {"a file of 2 MB", [&] { std::ofstream(path) << json.substr(0, json.size() - 1) << std::string(2 << 20, ' ') << "}"; },
+              false},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.place();
+        // Read on a thread of its own, so a reader that blocks fails the
+        // case rather than the run.
+        auto done = std::make_shared<std::promise<std::optional<OrvelSnapshot>>>();
+        auto answer = done->get_future();
+        std::thread([done, file] {
+            try {
+                done->set_value(file.read());
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        }).detach();
+        if (answer.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read did not return";
+            // Let a reader blocked on the pipe go.
+            if (const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+            answer.wait();
+            continue;
+        }
+        std::optional<OrvelSnapshot> read;
+        EXPECT_NO_THROW(read = answer.get());
+        EXPECT_EQ(read.has_value(), c.reads);
+    }
 }
 
 }  // namespace
