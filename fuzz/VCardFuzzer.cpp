@@ -34,7 +34,7 @@ void fuzzVCard(const std::uint8_t* data, std::size_t size) {
     const auto result = VCardParser::parse(fuzzing::bytes(data, size));
     if (result.damagedLines < 0) fuzzing::fault("A negative count of damaged lines:", std::to_string(result.damagedLines));
     for (const auto& card : result.cards)
-        for (const auto& p : card.properties) {
+        for (const auto& p : card.properties()) {
             if (p.name.empty()) fuzzing::fault("A property without a name, valued:", p.value);
             for (char c : p.name)
                 if (c >= 'a' && c <= 'z') fuzzing::fault("A property name not in upper case:", p.name);

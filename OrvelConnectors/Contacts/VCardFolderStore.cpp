@@ -6,7 +6,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string_view>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "OrvelConnectors/Contacts/VCardParser.h"
 #include "OrvelConnectors/Support/LocalFiles.h"
@@ -155,14 +159,31 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
             problems.push_back({file.string(), std::move(reason)});
         }
     };
+    // Each real folder is listed and each real file read once, however many
+    // links lead to it (a link back to a chosen folder would read its cards
+    // twice).
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto firstVisit = [&](const std::filesystem::path& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) return true;  // listing or reading it will say what is wrong
+        return seen.emplace(info.st_dev, info.st_ino).second;
+    };
+    auto readListed = [&](const localfiles::Listing& listing) {
+        for (const auto& [link, why] : listing.unfollowable)
+            problems.push_back({link.string(), "It is a link that cannot be followed: " + why});
+        for (const auto& file : listing.files)
+            if (firstVisit(file)) readFile(file);
+    };
     for (const auto& folder : access_.folders()) {
+        if (!firstVisit(folder)) continue;
         auto top = localfiles::list(folder, kCardExtensions);
         if (top.problem) throw OrvelError(folder.string() + ": " + *top.problem);
-        for (const auto& file : top.files) readFile(file);
+        readListed(top);
         for (const auto& sub : top.folders) {
+            if (!firstVisit(sub)) continue;
             auto inner = localfiles::list(sub, kCardExtensions);
             if (inner.problem) problems.push_back({sub.string(), *inner.problem});
-            for (const auto& file : inner.files) readFile(file);
+            readListed(inner);
         }
     }
     return problems;

@@ -15,7 +15,8 @@ namespace orvel {
 // or in its sub-folders (a vdir address book per sub-folder). Access is the
 // choice of folders. A chosen folder that cannot be listed fails the walk; a
 // file that cannot be read, or is larger than the cap, is passed over and
-// reported; so are the damaged lines of a file, by line and card.
+// reported; so are the damaged lines of a file, by line and card, and links
+// that lead nowhere. Each real file is read once, whatever links lead to it.
 class VCardFolderStore final : public ContactStore {
 public:
     struct Options {

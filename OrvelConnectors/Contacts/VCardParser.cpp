@@ -54,18 +54,17 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-// Physical lines without their ends (CRLF, LF or CR).
-std::vector<std::string_view> physicalLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+// The physical line at `at`, without its end (CRLF, LF or CR); `at` moves
+// past the end.
+std::string_view nextLine(std::string_view text, std::size_t& at) {
+    const auto start = at;
+    const auto end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+        at = text.size();
+        return text.substr(start);
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
+    at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    return text.substr(start, end - start);
 }
 
 // Splits at `separator` outside double quotes.
@@ -109,7 +108,54 @@ bool isQuotedPrintableHead(std::string_view head) {
     return h.find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
-std::optional<VCardProperty> property(const ContentLine& line) {
+// A length before each piece of a packed property, seven bits a byte.
+void putLength(std::string& out, std::size_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<char>(n));
+}
+
+std::size_t takeLength(std::string_view packed, std::size_t& at) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(packed[at++]);
+        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return n;
+    }
+}
+
+std::string_view takePiece(std::string_view packed, std::size_t& at) {
+    const auto n = takeLength(packed, at);
+    const auto piece = packed.substr(at, n);
+    at += n;
+    return piece;
+}
+
+// Text escapes resolved where the text lies; the text only shrinks.
+void unescapeInPlace(std::string& text) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            text[out++] = text[i];
+            continue;
+        }
+        const char next = text[++i];
+        if (next == 'n' || next == 'N') text[out++] = '\n';
+        else if (next == ',' || next == ';' || next == '\\' || next == ':') text[out++] = next;
+        else {
+            text[out++] = '\\';
+            text[out++] = next;
+        }
+    }
+    text.resize(out);
+}
+
+// `bytes` as UTF-8, reusing its buffer when it is UTF-8 already.
+std::string toUtf8Owned(std::string bytes, std::string_view charset);
+
+std::optional<VCardProperty> property(ContentLine line) {
     auto parts = splitOutsideQuotes(line.head, ';');
     std::string_view name = parts.front();
     VCardProperty out;
@@ -134,7 +180,7 @@ std::optional<VCardProperty> property(const ContentLine& line) {
         out.parameters.emplace_back(std::move(key), std::move(value));
     }
 
-    std::string bytes = line.value;
+    std::string bytes = std::move(line.value);
     bool escaped = true;
     if (encoding == "QUOTED-PRINTABLE" || encoding == "QP") {
         bytes = VCardParser::decodeQuotedPrintable(bytes);
@@ -144,17 +190,69 @@ std::optional<VCardProperty> property(const ContentLine& line) {
         bytes = std::move(*decoded);
         escaped = false;
     }
-    bytes = VCardParser::toUtf8(bytes, charset);
-    out.value = escaped ? VCardParser::unescapeText(bytes) : bytes;
+    out.value = toUtf8Owned(std::move(bytes), charset);
+    if (escaped) unescapeInPlace(out.value);
     return out;
 }
 
 }  // namespace
 
+// Packed, a property is its group (length 0 when it has none), its name,
+// the number of its parameters, each parameter's name and value, and its
+// value, each piece after its length.
+void VCard::append(const VCardProperty& property) {
+    putLength(packed_, property.group ? property.group->size() + 1 : 0);
+    if (property.group) packed_ += *property.group;
+    putLength(packed_, property.name.size());
+    packed_ += property.name;
+    putLength(packed_, property.parameters.size());
+    for (const auto& [key, value] : property.parameters) {
+        putLength(packed_, key.size());
+        packed_ += key;
+        putLength(packed_, value.size());
+        packed_ += value;
+    }
+    putLength(packed_, property.value.size());
+    packed_ += property.value;
+    ++count_;
+}
+
+std::vector<VCardProperty> VCard::properties() const {
+    std::vector<VCardProperty> out;
+    out.reserve(count_);
+    std::string_view packed(packed_);
+    std::size_t at = 0;
+    while (at < packed.size()) {
+        VCardProperty p;
+        if (const auto group = takeLength(packed, at); group > 0) {
+            p.group = std::string(packed.substr(at, group - 1));
+            at += group - 1;
+        }
+        p.name = takePiece(packed, at);
+        for (auto n = takeLength(packed, at); n > 0; --n) {
+            std::string key(takePiece(packed, at));
+            p.parameters.emplace_back(std::move(key), std::string(takePiece(packed, at)));
+        }
+        p.value = takePiece(packed, at);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 std::vector<std::string> VCard::values(std::string_view name) const {
     std::vector<std::string> out;
-    for (const auto& p : properties)
-        if (p.name == name) out.push_back(p.value);
+    std::string_view packed(packed_);
+    std::size_t at = 0;
+    while (at < packed.size()) {
+        if (const auto group = takeLength(packed, at); group > 0) at += group - 1;
+        const bool wanted = takePiece(packed, at) == name;
+        for (auto n = takeLength(packed, at); n > 0; --n) {
+            takePiece(packed, at);
+            takePiece(packed, at);
+        }
+        const auto value = takePiece(packed, at);
+        if (wanted) out.emplace_back(value);
+    }
     return out;
 }
 
@@ -182,6 +280,7 @@ std::string VCardParser::decodeQuotedPrintable(std::string_view text) {
 
 std::optional<std::string> VCardParser::decodeBase64(std::string_view text) {
     std::string out;
+    out.reserve(text.size() / 4 * 3 + 3);
     unsigned buffer = 0;
     int bits = 0;
     for (char c : text) {
@@ -203,52 +302,44 @@ std::optional<std::string> VCardParser::decodeBase64(std::string_view text) {
     return out;
 }
 
-std::string VCardParser::toUtf8(std::string_view bytes, std::string_view charset) {
+namespace {
+
+std::string toUtf8Owned(std::string bytes, std::string_view charset) {
     if (bytes.empty()) return {};
     // Most cards are UTF-8 already: only a damaged value needs the converter.
-    if ((charset.empty() || equalsIgnoringCase(charset, "UTF-8")) && isValidUtf8(bytes)) return std::string(bytes);
+    if ((charset.empty() || equalsIgnoringCase(charset, "UTF-8")) && isValidUtf8(bytes)) return bytes;
+    // An unknown charset is read as UTF-8.
+    std::string from = charset.empty() ? std::string("UTF-8") : std::string(charset);
     UErrorCode status = U_ZERO_ERROR;
-    const std::string name = charset.empty() ? std::string("UTF-8") : std::string(charset);
-    UConverter* converter = ucnv_open(name.c_str(), &status);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        converter = ucnv_open("UTF-8", &status);
-        if (U_FAILURE(status)) return std::string(bytes);
+    if (UConverter* probe = ucnv_open(from.c_str(), &status); U_FAILURE(status)) {
+        from = "UTF-8";
+    } else {
+        ucnv_close(probe);
     }
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> owned(converter, &ucnv_close);
-    std::u16string units(bytes.size() * 2 + 2, u'\0');
-    const auto length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(units.data()),
-                                      static_cast<int32_t>(units.size()), bytes.data(),
-                                      static_cast<int32_t>(bytes.size()), &status);
-    if (U_FAILURE(status)) return {};
-    units.resize(static_cast<std::size_t>(length));
-    std::string out(units.size() * 3 + 1, '\0');
-    int32_t written = 0;
+    // Straight to UTF-8, measured first so the text is held once at its
+    // size; what cannot be read becomes U+FFFD.
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return {};
+    const auto size = static_cast<int32_t>(bytes.size());
     status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written,
-                       reinterpret_cast<const UChar*>(units.data()), static_cast<int32_t>(units.size()), 0xFFFD,
-                       nullptr, &status);
+    const auto length = ucnv_convert("UTF-8", from.c_str(), nullptr, 0, bytes.data(), size, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+    std::string out(static_cast<std::size_t>(length), '\0');
+    status = U_ZERO_ERROR;
+    const auto written = ucnv_convert("UTF-8", from.c_str(), out.data(), length, bytes.data(), size, &status);
     if (U_FAILURE(status)) return {};
     out.resize(static_cast<std::size_t>(written));
     return out;
 }
 
+}  // namespace
+
+std::string VCardParser::toUtf8(std::string_view bytes, std::string_view charset) {
+    return toUtf8Owned(std::string(bytes), charset);
+}
+
 std::string VCardParser::unescapeText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char next = text[++i];
-        if (next == 'n' || next == 'N') out += '\n';
-        else if (next == ',' || next == ';' || next == '\\' || next == ':') out += next;
-        else {
-            out += '\\';
-            out += next;
-        }
-    }
+    std::string out(text);
+    unescapeInPlace(out);
     return out;
 }
 
@@ -256,41 +347,64 @@ VCardParser::Result VCardParser::parse(std::string_view text, const std::vector<
     Result result;
     // A byte-order mark is not part of the first line.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const auto lines = physicalLines(text);
 
+    // The text is read a line at a time, never split into a list of its
+    // lines: a large card would hold more in that list than in its text.
     std::optional<VCard> card;
     int nested = 0;
-    bool afterAgent = false;  // a 2.1 AGENT property may hold a whole card
-    std::vector<int> damaged;  // lines of the open card passed over
+    bool afterAgent = false;   // a 2.1 AGENT property may hold a whole card
+    std::vector<int> damaged;  // lines of the open card passed over, as many as will be listed
     auto damage = [&](std::size_t index) {
         ++result.damagedLines;
-        damaged.push_back(static_cast<int>(index) + 1);
+        if (result.damage.size() + damaged.size() < damageListed) damaged.push_back(static_cast<int>(index) + 1);
     };
     auto close = [&] {
         std::string name;
-        for (const char* property : {"FN", "EMAIL"})
-            if (auto values = card->values(property); name.empty() && !values.empty()) name = values.front();
+        if (!damaged.empty())
+            for (const char* property : {"FN", "EMAIL"})
+                if (auto values = card->values(property); name.empty() && !values.empty()) name = values.front();
         for (int line : damaged) result.damage.push_back({line, name});
         damaged.clear();
         result.cards.push_back(std::move(*card));
         card.reset();
     };
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::string_view first = lines[i];
+    std::size_t at = 0;
+    std::size_t index = 0;  // of the line being read, counted from 0
+    while (at < text.size()) {
+        const std::size_t lineIndex = index++;
+        std::string_view first = nextLine(text, at);
         if (first.empty()) continue;
         const auto colon = valueColon(first);
         if (!colon) {
-            if (card && !nested) damage(i);
+            if (card && !nested) damage(lineIndex);
             continue;
         }
-        const std::size_t lineIndex = i;
-        ContentLine line{first.substr(0, *colon), std::string(first.substr(*colon + 1))};
+        const auto head = first.substr(0, *colon);
         // Folded lines begin with a space or a tab; a quoted-printable value
-        // may also end in "=" and go on at the next line.
-        const bool qp = isQuotedPrintableHead(line.head);
-        while (i + 1 < lines.size()) {
-            const auto next = lines[i + 1];
-            if (!next.empty() && (next.front() == ' ' || next.front() == '\t')) {
+        // may also end in "=" and go on at the next line. The value's size
+        // is reckoned first (the "=" of a soft break counted), so a long
+        // value is held once rather than grown.
+        const bool qp = isQuotedPrintableHead(head);
+        auto isContinuation = [](std::string_view next) {
+            return !next.empty() && (next.front() == ' ' || next.front() == '\t');
+        };
+        std::size_t reckoned = first.size() - *colon - 1;
+        bool last = first.back() == '=';
+        for (auto peek = at;;) {
+            if (peek >= text.size()) break;
+            const auto next = nextLine(text, peek);
+            if (isContinuation(next)) reckoned += next.size() - 1;
+            else if (qp && last) reckoned += next.size();
+            else break;
+            last = next.size() > 1 && next.back() == '=';
+        }
+        ContentLine line{head, {}};
+        line.value.reserve(reckoned);
+        line.value.append(first.substr(*colon + 1));
+        while (at < text.size()) {
+            auto peek = at;
+            const auto next = nextLine(text, peek);
+            if (isContinuation(next)) {
                 line.value.append(next.substr(1));
             } else if (qp && !line.value.empty() && line.value.back() == '=') {
                 line.value.pop_back();
@@ -298,11 +412,12 @@ VCardParser::Result VCardParser::parse(std::string_view text, const std::vector<
             } else {
                 break;
             }
-            ++i;
+            at = peek;
+            ++index;
         }
 
-        const auto head = upper(line.head);
-        if (head == "BEGIN" && equalsIgnoringCase(line.value, "VCARD")) {
+        const auto upperHead = upper(line.head);
+        if (upperHead == "BEGIN" && equalsIgnoringCase(line.value, "VCARD")) {
             if (card && (nested || afterAgent)) {
                 ++nested;
             } else {
@@ -316,7 +431,7 @@ VCardParser::Result VCardParser::parse(std::string_view text, const std::vector<
             afterAgent = false;
             continue;
         }
-        if (head == "END" && equalsIgnoringCase(line.value, "VCARD")) {
+        if (upperHead == "END" && equalsIgnoringCase(line.value, "VCARD")) {
             if (nested) --nested;
             else if (card) close();
             continue;
@@ -324,20 +439,20 @@ VCardParser::Result VCardParser::parse(std::string_view text, const std::vector<
         if (!card || nested) continue;
         afterAgent = false;
         if (!only.empty()) {
-            auto name = head.substr(0, head.find(';'));
+            auto name = upperHead.substr(0, upperHead.find(';'));
             if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
             if (name == "AGENT") afterAgent = true;
             if (std::find(only.begin(), only.end(), name) == only.end()) continue;
         }
-        if (auto p = property(line)) {
+        if (auto p = property(std::move(line))) {
             afterAgent = p->name == "AGENT";
-            card->properties.push_back(std::move(*p));
+            card->append(*p);
         } else {
             damage(lineIndex);
         }
     }
     if (card) {
-        damage(lines.size());  // left open at the end: keep what it had
+        damage(index);  // left open at the end: keep what it had
         close();
     }
     return result;

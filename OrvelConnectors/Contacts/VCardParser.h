@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,26 @@ struct VCardProperty {
     friend bool operator==(const VCardProperty&, const VCardProperty&) = default;
 };
 
-struct VCard {
-    std::vector<VCardProperty> properties;
-
+// One card. Its properties are kept packed, one after another in a single
+// buffer, since a card may hold a great many small ones: a property in a
+// vector of its own would take a hundred bytes or more however short it is.
+class VCard {
+public:
+    // How many properties the card holds.
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Every property, in the order read.
+    std::vector<VCardProperty> properties() const;
     // The values of every property of that name (upper-case), in order.
     std::vector<std::string> values(std::string_view name) const;
 
+    void append(const VCardProperty& property);
+
     friend bool operator==(const VCard&, const VCard&) = default;
+
+private:
+    std::string packed_;
+    std::size_t count_ = 0;
 };
 
 // Reads vCard 2.1, 3.0 and 4.0 text holding any number of cards. Lenient:
@@ -37,12 +51,15 @@ struct VCardParser {
     VCardParser() = delete;
 
     // A line passed over: where, and the card it was in (its FN, else its
-    // first EMAIL; empty when it has neither).
+    // first EMAIL; empty when it has neither). Only the first
+    // `damageListed` are listed; `damagedLines` counts them all.
     struct Damage {
         int line = 0;  // counted from 1
         std::string card;
         friend bool operator==(const Damage&, const Damage&) = default;
     };
+
+    static constexpr std::size_t damageListed = 100;
 
     struct Result {
         std::vector<VCard> cards;

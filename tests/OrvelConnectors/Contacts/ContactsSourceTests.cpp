@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "OrvelConnectors/Contacts/ContactsSource.h"
@@ -187,6 +188,36 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
 
     chosen.clear();
     EXPECT_EQ(source.availability(), CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts));
+}
+
+// Links in the chosen folders: each real file is read once however many
+// links lead to it, and a link that leads nowhere is named.
+TEST(VCardFolderStoreTest, EachRealFileIsReadOnceAndLinksThatLeadNowhereAreNamed) {
+    testing::TemporaryDirectory temp;
+    const auto root = temp / "contacts";
+    write(root / "export.vcf", "BEGIN:VCARD\nEMAIL:ada@x.org\nEND:VCARD\n");
+    write(root / "family" / "1.vcf", "BEGIN:VCARD\nEMAIL:kid@x.org\nEND:VCARD\n");
+    fs::create_directory_symlink(root, root / "again");              // back to the chosen folder
+    fs::create_directory_symlink(root / "family", root / "kin");     // a second way to one book
+    fs::create_symlink(root / "export.vcf", root / "family" / "copy.vcf");
+    fs::create_symlink(root / "loop-b.vcf", root / "loop-a.vcf");
+    fs::create_symlink(root / "loop-a.vcf", root / "loop-b.vcf");
+    fs::create_symlink(root / "gone.vcf", root / "family" / "dangling.vcf");
+    VCardFolderStore store(VCardFolderStore::Options{.folders = [&] { return std::vector<fs::path>{root}; },
+                                                     .chooseFolders = {}});
+    std::vector<std::string> addresses;
+    const auto problems = store.enumerateContacts([&](const ContactStore::Contact& c) {
+        addresses.insert(addresses.end(), c.emailAddresses.begin(), c.emailAddresses.end());
+    });
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(addresses, (std::vector<std::string>{"ada@x.org", "kid@x.org"}));
+    std::vector<std::string> named;
+    for (const auto& problem : problems) named.push_back(fs::path(problem.item).filename().string() + ": " + problem.reason);
+    std::sort(named.begin(), named.end());
+    ASSERT_EQ(named.size(), 3u) << ::testing::PrintToString(named);
+    EXPECT_TRUE(named[0].starts_with("dangling.vcf: It is a link that cannot be followed")) << named[0];
+    EXPECT_TRUE(named[1].starts_with("loop-a.vcf: It is a link that cannot be followed")) << named[1];
+    EXPECT_TRUE(named[2].starts_with("loop-b.vcf: It is a link that cannot be followed")) << named[2];
 }
 
 // An export with photos is read a card at a time: a value too large to

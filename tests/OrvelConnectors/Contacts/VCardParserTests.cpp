@@ -1,9 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "OrvelConnectors/Contacts/VCardParser.h"
+
+// The heap this test program holds, counted through operator new, so a
+// test can see the most a call held at once.
+namespace {
+std::atomic<std::size_t> heapNow{0}, heapPeak{0};
+constexpr std::size_t heapHeader = alignof(std::max_align_t);
+}  // namespace
+
+void* operator new(std::size_t size) {
+    auto* block = static_cast<char*>(std::malloc(size + heapHeader));
+    if (!block) throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    const auto now = heapNow += size;
+    for (auto peak = heapPeak.load(); now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
+    }
+    return block + heapHeader;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    auto* block = static_cast<char*>(p) - heapHeader;
+    heapNow -= *reinterpret_cast<std::size_t*>(block);
+    std::free(block);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace orvel {
 namespace {
+
+// The most heap `run` held at once beyond what was held before it.
+template <typename Run>
+std::size_t peakHeap(Run&& run) {
+    const auto before = heapNow.load();
+    heapPeak = before;
+    run();
+    return heapPeak.load() - before;
+}
 
 TEST(VCardParserTest, PropertiesAreUnfoldedDecodedAndUnescaped) {
     struct Case {
@@ -42,7 +79,7 @@ TEST(VCardParserTest, PropertiesAreUnfoldedDecodedAndUnescaped) {
 TEST(VCardParserTest, GroupsAndParametersAreKept) {
     const auto result = VCardParser::parse("BEGIN:VCARD\nitem1.EMAIL;TYPE=\"work,pref\";WORK:a@x.org\nEND:VCARD\n");
     ASSERT_EQ(result.cards.size(), 1u);
-    const auto& p = result.cards[0].properties.at(0);
+    const auto p = result.cards[0].properties().at(0);
     EXPECT_EQ(p.group, "item1");
     EXPECT_EQ(p.name, "EMAIL");
     EXPECT_EQ(p.parameters, (std::vector<std::pair<std::string, std::string>>{{"TYPE", "work,pref"}, {"TYPE", "WORK"}}));
@@ -92,6 +129,43 @@ TEST(VCardParserTest, ExportsAsClientsWriteThemKeepEveryCard) {
         EXPECT_EQ(emails, c.emails);
         EXPECT_EQ(result.cards.size(), c.emails.size());
         EXPECT_EQ(result.damagedLines, c.damagedLines);
+    }
+}
+
+// A large card holds a small multiple of its text at any moment, whatever
+// its lines are like: many short properties, addresses, damaged lines, one
+// long value to convert, a photo.
+TEST(VCardParserTest, ALargeCardTakesASmallMultipleOfItsText) {
+    const std::size_t size = 1 << 20;
+    auto repeated = [&](const std::string& line) {
+        std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n";
+        while (text.size() < size) text += line;
+        return text + "END:VCARD\r\n";
+    };
+    auto folded = [&](const std::string& head, char fill) {
+        std::string text = "BEGIN:VCARD\r\nFN:Ann\r\n" + head + std::string(60, fill) + "\r\n";
+        while (text.size() < size) text += " " + std::string(74, fill) + "\r\n";
+        return text + "END:VCARD\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* property;  // of which the card holds one value
+    };
+    for (const auto& c : std::vector<Case>{
+             {"short properties", repeated("X:1\r\n"), "FN"},
+             {"addresses", repeated("EMAIL;TYPE=work:someone@example.org\r\n"), "FN"},
+             {"damaged lines", repeated("no colon\r\n"), "FN"},
+             {"a Latin-1 note", folded("NOTE;CHARSET=ISO-8859-1:", '\xE9'), "NOTE"},
+             {"an undeclared Latin-1 note", folded("NOTE:", '\xE9'), "NOTE"},
+             {"a photo", folded("PHOTO;ENCODING=b;TYPE=JPEG:", 'Q'), "PHOTO"},
+         }) {
+        SCOPED_TRACE(c.name);
+        VCardParser::Result result;
+        const auto peak = peakHeap([&] { result = VCardParser::parse(c.text); });
+        ASSERT_EQ(result.cards.size(), 1u);
+        EXPECT_EQ(result.cards[0].values(c.property).size(), 1u);
+        EXPECT_LT(peak, 6 * c.text.size()) << static_cast<double>(peak) / static_cast<double>(c.text.size()) << " bytes a byte";
     }
 }
 
