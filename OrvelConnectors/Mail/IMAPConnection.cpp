@@ -77,6 +77,7 @@ void IMAPConnection::logout() noexcept {
         try {
             send("LOGOUT");
         } catch (...) {
+            // Saying goodbye is a courtesy: the link is closed below either way.
         }
         closingFailedLink_ = false;
     }

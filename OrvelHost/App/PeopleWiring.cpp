@@ -57,6 +57,8 @@ public:
                     pairs.push_back({m.authorName, WaitingMessage{"slack." + m.id.rawValue, WaitingMessage::Medium::slack,
                                                                   m.conversationName, m.text, m.sentAt, m.sensitivity}});
             } catch (...) {
+                // Slack records its own failure, which its health shows; the
+                // standings go without its messages.
             }
         }
         if (sources_->email->isConfigured()) {
@@ -66,6 +68,8 @@ public:
                                                             m.subject.empty() ? std::string("No subject") : m.subject,
                                                             std::nullopt, m.received, Sensitivity::restricted}});
             } catch (...) {
+                // The mailbox records its own failure, which its health
+                // shows; the standings go without its messages.
             }
         }
         std::lock_guard lock(mutex_);

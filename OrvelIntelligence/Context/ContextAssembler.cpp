@@ -94,12 +94,14 @@ std::vector<ContextItem> recentEvents(const ContextRequest& request, JournalRepo
     try {
         since = Calendar::current().addingDays(-journalDays, request.now);
     } catch (...) {
-        since.reset();
+        since.reset();  // the days cannot be counted: the newest events, however old
     }
     std::vector<OrvelEvent> events;
     try {
         events = journal->events(std::nullopt, std::nullopt, since, journalLimit);
     } catch (...) {
+        // Context is a help to the answer: a part that cannot be read is
+        // left out and the answer is made from the rest.
         return {};
     }
     std::vector<ContextItem> items;
@@ -167,7 +169,7 @@ MemoryStage typedMemory(const ContextRequest& request, MemoryRepository& memory,
     try {
         records = memory.records(std::nullopt, std::nullopt, false);
     } catch (...) {
-        return {};
+        return {};  // as with the journal: the answer is made from the rest
     }
     SemanticIndex::Similarities similarities;
     if (semantics) similarities = semantics->similarities(request.task, records);

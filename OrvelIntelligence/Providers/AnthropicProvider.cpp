@@ -209,6 +209,7 @@ ModelError AnthropicProvider::errorFor(int status, const HttpHeaders& headers, c
     try {
         if (auto key = secrets_->read(SecretKey::anthropicAPIKey())) keys.push_back(std::move(*key));
     } catch (...) {
+        // A keyring that cannot be read now gave no key to this request either.
     }
     return ModelError::failed(provider, "HTTP " + std::to_string(status) + ": " + withoutSecrets(detail, keys));
 }

@@ -177,6 +177,7 @@ ModelError OpenAICompatibleProvider::errorWithDetail(int status, const std::stri
     try {
         if (auto key = secrets_->read(endpoint_.secretKey())) keys.push_back(std::move(*key));
     } catch (...) {
+        // A keyring that cannot be read now gave no key to this request either.
     }
     const std::string detail = withoutSecrets(serverDetail, keys);
     switch (status) {

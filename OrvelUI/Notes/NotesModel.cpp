@@ -431,6 +431,7 @@ void NotesModel::flushBeforeQuit() {
     try {
         journalWrite(note, isNew);
     } catch (...) {
+        // The note is saved; a journal that cannot take the entry does not undo it.
     }
 }
 

@@ -233,6 +233,8 @@ void NotificationsModel::consider(const DailyBrief& brief, Instant now, const Ca
             try {
                 read->availability = delivery->authorization();
             } catch (...) {
+                // Unknown permission: the pane says nothing of it rather than
+                // guess, and the rules below are read all the same.
             }
             if (!rules) return;
             try {

@@ -52,6 +52,7 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
         try {
             available = calendar->availability().isAvailable();
         } catch (...) {
+            pass.unreadable.emplace_back(calendarName);
         }
         if (available)
             readSource(calendarName, [&] {
@@ -71,6 +72,7 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
         try {
             configured = email->isConfigured();
         } catch (...) {
+            pass.unreadable.emplace_back(emailName);
         }
         if (configured) readSource(emailName, [&] { append(sightingsFromEmail(email->messages(since, now))); });
     }
@@ -121,12 +123,15 @@ std::set<std::string> PeopleIndexer::ownKeys() const {
                 if (!key.empty()) keys.insert(std::move(key));
             }
     } catch (...) {
+        // Without the owner's own identity a sighting of the owner is kept
+        // as anyone's; nothing is lost.
     }
     try {
         if (sources_.email)
             if (auto account = sources_.email->account(); account && account->username.find('@') != std::string::npos)
                 keys.insert(PersonSighting::normalizedKey(account->username));
     } catch (...) {
+        // As above: the owner's address is simply not known this pass.
     }
     return keys;
 }

@@ -177,6 +177,8 @@ void PeopleModel::loadThen(Instant now, std::function<void()> then) {
                 try {
                     pairs = waiting(now);
                 } catch (...) {
+                    // The sources of waiting messages record their own
+                    // failures; the standings go without them.
                 }
                 result->built = build(std::move(records), own, actions, pairs);
             } catch (...) {

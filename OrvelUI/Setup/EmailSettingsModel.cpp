@@ -138,6 +138,7 @@ void EmailSettingsModel::connect() {
                 try {
                     secrets_->remove(SecretKey::emailPassword());
                 } catch (...) {
+                    // Whether it went is read back below, never assumed.
                 }
                 mutate([&](EmailSettingsState& s) {
                     s.hasPassword = readHasPassword();

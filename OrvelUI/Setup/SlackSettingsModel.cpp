@@ -210,6 +210,7 @@ void SlackSettingsModel::disconnect() {
             try {
                 source->forgetWorkspace();
             } catch (...) {
+                // The token decides whether Slack is connected; it is read again below.
             }
             // Presence is read again: a removal that did not happen is not reported.
             result->stillHeld = holdsToken(secrets);

@@ -40,6 +40,8 @@ OfficeDirectory CompanyStore::load() const {
         try {
             companies = decodeJson<std::vector<Company>>(*bytes);
         } catch (...) {
+            // Saved companies that no longer read leave the built-in offices;
+            // the stored bytes stay as they are.
             companies.clear();
         }
     }

@@ -275,7 +275,7 @@ std::vector<BriefItem> tasks(const TodaysWork& work, const MatteringGatherer& ga
             try {
                 d = std::max(0, cal.difference(CalendarUnit::day, cal.startOfDay(*oldest.dueBy), cal.startOfDay(now)));
             } catch (...) {
-                d = 0;
+                d = 0;  // days the calendar cannot count read as none; the item still shows
             }
         }
         BriefItem item;

@@ -33,6 +33,8 @@ MatteringGatherer MatteringGatherer::gather(OfficeDirectory offices, PersonRepos
                 for (const auto& merged : entry.merged) add(merged);
             }
         } catch (...) {
+            // This is evidence that only raises scores: a store that cannot
+            // be read leaves its part out and the items are scored without it.
             out.directory.clear();
             out.directoryNames.clear();
         }
@@ -68,6 +70,7 @@ MatteringGatherer MatteringGatherer::gather(OfficeDirectory offices, PersonRepos
             try {
                 from = cal.addingDays(-7, now);
             } catch (...) {
+                // The week back cannot be counted: the span starts now.
             }
             std::map<Office, std::vector<DateInterval>> byOffice;
             std::vector<DateInterval> all;
