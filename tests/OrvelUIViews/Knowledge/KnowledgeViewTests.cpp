@@ -290,7 +290,10 @@ TEST(JournalViewTest, ACardWhoseSummaryWrapsIsAsTallAsItIsPainted) {
     settle();
     auto* list = view.findChild<views::CardListView*>(QStringLiteral("journalList"));
     ASSERT_EQ(list->cards().size(), 1u);
+    // The card fits the viewport less the spacing either side, the width the
+    // list paints it at, and is as tall as its lines take at that width.
     const QRect painted = list->visualRect(list->model()->index(0, 0));
+    EXPECT_LE(painted.width(), list->viewport()->width() - 2 * list->spacing());
     EXPECT_GE(painted.height(), views::CardListView::heightOf(list->cards()[0], painted.width()));
     EXPECT_TRUE(views::CardListView::textsOf(list->cards()[0]).contains(QStringLiteral("Connector \u00B7 your calendar folders")));
     expectMatchesGolden(view, "audit-card-wrapping");
