@@ -14,7 +14,8 @@ PACKAGES=(
   dovecot-core dovecot-imapd
   portaudio19-dev libsoxr-dev libpocketsphinx-dev libsphinxbase-dev
   pocketsphinx-en-us espeak-ng libespeak-ng-dev libmpg123-dev
-  qt6-base-dev xvfb xauth fonts-dejavu-core xdotool x11-apps
+  qt6-base-dev xvfb xauth fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
+  xdotool x11-apps
 )
 
 missing=()

@@ -17,9 +17,10 @@ std::optional<std::string> ConflictScan::silence() const {
     if (weighing.ranEveryCheck()) return std::nullopt;
     if (weighing.companies() == 0)
         return "Orvel checked for double bookings only. Whether a day matches what matters needs companies to "
-               "compare, and there are none yet \u2014 Work \u203A Companies.";
+               "compare, and there are none yet \u2014 Companies \u203A Company builder.";
     return "Orvel checked for double bookings only. It did not weigh a day against what matters, because no company "
-           "has been given a weight on this computer yet \u2014 Work \u203A Companies, and weights are per-computer.";
+           "has been given a weight on this computer yet \u2014 Companies \u203A Company builder, and weights are "
+           "per-computer.";
 }
 
 }  // namespace orvel

@@ -1,5 +1,7 @@
 #include "OrvelCore/Records/HitOrigin.h"
 
+#include "OrvelCore/Vocabulary/ConnectorName.h"
+
 namespace orvel {
 
 Freshness HitOrigin::freshness() const {
@@ -18,7 +20,7 @@ std::string HitOrigin::describedSource() const {
     const auto& source = p->source;
     switch (source.kind()) {
         case Provenance::Source::Case::human: return source.humanActor()->displayName();
-        case Provenance::Source::Case::connector: return "Connector \u00B7 " + source.connectorID()->rawValue;
+        case Provenance::Source::Case::connector: return "Connector \u00B7 " + connectorSourceName(*source.connectorID());
         case Provenance::Source::Case::model: return "Model \u00B7 " + source.modelID()->rawValue;
         case Provenance::Source::Case::derived: return "Derived by Orvel";
         case Provenance::Source::Case::sample: return "Sample data";

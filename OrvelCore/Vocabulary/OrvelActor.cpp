@@ -1,6 +1,7 @@
 #include "OrvelCore/Vocabulary/OrvelActor.h"
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelCore/Vocabulary/ConnectorName.h"
 
 namespace orvel {
 
@@ -24,7 +25,7 @@ std::string OrvelActor::displayName() const {
         case Case::user: return "You";
         case Case::system: return "Orvel";
         case Case::model: return "Model \u00B7 " + modelID()->rawValue;
-        case Case::connector: return "Connector \u00B7 " + connectorID()->rawValue;
+        case Case::connector: return "Connector \u00B7 " + connectorSourceName(*connectorID());
         case Case::delegate: return "Delegate \u00B7 " + *delegateName();
     }
     return {};

@@ -22,7 +22,7 @@ VoicePaneState presentVoicePane(const VoiceSettingsState& s, ConversationMode cu
     pane.voiceID = s.cloudVoiceID;
     pane.hasKey = s.hasCloudKey;
     pane.saveEnabled = !text::trimmedSpacesAndTabs(s.cloudKeyEntry).empty();
-    pane.keyNote = "Goes straight to the desktop keyring. Never written to the Vault, never journaled, never shown "
+    pane.keyNote = "Goes straight to the system keyring. Never written to the Vault, never journaled, never shown "
                    "back to you.";
     if (s.cloudOutcome.kind == CloudVoiceOutcome::Kind::failed) pane.cloudFailure = s.cloudOutcome.message;
 

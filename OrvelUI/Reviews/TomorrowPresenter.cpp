@@ -6,7 +6,7 @@ namespace orvel {
 
 TomorrowScreenState presentTomorrow(const TomorrowBrief& b, const OfficeDirectory& offices, const Calendar& calendar) {
     TomorrowScreenState out;
-    out.eyebrow = formatPattern(b.date, "EEEE, MMMM d", calendar);
+    out.eyebrow = formatSkeleton(b.date, "EEEEMMMMd", calendar);
     out.summary = b.summary();
     for (const auto& h : b.unhealthySources())
         out.incomplete.push_back(h.activeFailure ? h.activeFailure->summary : h.sourceName + " is not current.");

@@ -75,7 +75,7 @@ OrvelFailure CompanyModeModel::exitNotice(std::string summary, std::string detai
                         .severity = FailureSeverity::notice,
                         .summary = std::move(summary),
                         .detail = std::move(detail),
-                        .recoveryAction = "Nothing to undo. Work › Companies is where you go back in.",
+                        .recoveryAction = "Nothing to undo. Companies › Company builder is where you go back in.",
                         .preservedInput = std::nullopt,
                         .occurredAt = clock_->now(),
                         .actor = OrvelActor::system(),

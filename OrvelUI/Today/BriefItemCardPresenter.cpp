@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "OrvelCore/Vocabulary/ConnectorName.h"
+
 namespace orvel {
 
 namespace {
@@ -45,7 +47,7 @@ std::string provenanceSourceSentence(const Provenance& provenance) {
     const auto& source = provenance.source;
     switch (source.kind()) {
         case Provenance::Source::Case::human: return "Entered by " + source.humanActor()->displayName() + ".";
-        case Provenance::Source::Case::connector: return "Ingested from " + source.connectorID()->rawValue + ".";
+        case Provenance::Source::Case::connector: return "Ingested from " + connectorSourceName(*source.connectorID()) + ".";
         case Provenance::Source::Case::model: return "Produced by " + source.modelID()->rawValue + ".";
         case Provenance::Source::Case::derived: {
             const auto n = source.derivedFrom()->size();

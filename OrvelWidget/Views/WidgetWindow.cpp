@@ -3,6 +3,7 @@
 #include <QFileSystemWatcher>
 #include <QVBoxLayout>
 
+#include "OrvelWidget/OrvelTodayWidget.h"
 #include "OrvelWidget/Views/OrvelWidgetView.h"
 
 namespace orvel::views {
@@ -13,7 +14,8 @@ WidgetWindow::WidgetWindow(WidgetModel& model, WidgetFamily family, std::optiona
       model_(model),
       folder_(std::move(sharedFolder)) {
     setObjectName(QStringLiteral("widgetWindow"));
-    setWindowTitle(QStringLiteral("Orvel · Today"));
+    setWindowTitle(QString::fromUtf8(OrvelTodayWidget::displayName.data(),
+                                     static_cast<qsizetype>(OrvelTodayWidget::displayName.size())));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     view_ = new OrvelWidgetView(family, this);

@@ -74,7 +74,7 @@ QWidget* companiesDot(PaletteToken color, int size) {
 }
 
 QPushButton* companiesButton(const std::string& text) {
-    auto* b = new QPushButton(cq(text));
+    auto* b = new QPushButton(buttonText(text));
     b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 5px; padding: 4px 12px; "
                                     "font-weight: 600; } QPushButton:disabled { background: %3; color: %4; }")
                          .arg(css(PaletteToken::gold), css(PaletteToken::background), css(PaletteToken::gold, 0.3),

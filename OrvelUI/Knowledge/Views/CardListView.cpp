@@ -168,7 +168,7 @@ public:
     Delegate(CardListView* view) : QStyledItemDelegate(view), view_(view) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        const int width = std::max(200, view_->viewport()->width());
+        const int width = view_->cardWidth();
         return {width, cardHeight(card(index), width)};
     }
 
@@ -278,9 +278,13 @@ void CardListView::resizeEvent(QResizeEvent* event) {
     }
 }
 
+int CardListView::heightOf(const PaintedCard& card, int width) { return cardHeight(card, width); }
+
+int CardListView::cardWidth() const { return std::max(200, viewport()->width() - 2 * spacing()); }
+
 void CardListView::fit() {
     if (!fit_) return;
-    const int width = std::max(200, viewport()->width());
+    const int width = cardWidth();
     int h = 0;
     for (const auto& c : model_->cards) h += cardHeight(c, width) + 2 * spacing();
     setFixedHeight(std::max(h, 1));

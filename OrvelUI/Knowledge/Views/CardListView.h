@@ -49,6 +49,10 @@ public:
     const std::vector<PaintedCard>& cards() const;
     // The plain texts of a card's lines, for tests and accessibility.
     static QStringList textsOf(const PaintedCard& card);
+    // The height a card takes at a given width, its lines wrapped as painted.
+    static int heightOf(const PaintedCard& card, int width);
+    // The width each card is given: the viewport less the spacing either side.
+    int cardWidth() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

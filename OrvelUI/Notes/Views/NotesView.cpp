@@ -79,10 +79,11 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
         if (!model_.state().editing) model_.startNew();
     };
     QObject::connect(newNote_, &QPushButton::clicked, this, startNew);
-    // Ctrl+N on this page only; with a note open it does nothing here.
+    // Ctrl+N while this page shows, wherever the focus is in its window (the
+    // sidebar that opened it, say); with a note open it does nothing here.
     auto* newShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
     newShortcut->setObjectName(QStringLiteral("notesNewShortcut"));
-    newShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    newShortcut->setContext(Qt::WindowShortcut);
     QObject::connect(newShortcut, &QShortcut::activated, this, startNew);
 
     searchRow_ = new QWidget;

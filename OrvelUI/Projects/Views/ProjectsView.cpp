@@ -41,7 +41,7 @@ QPushButton* statusChipButton(const StatusChipState& chip) {
 }
 
 QPushButton* officeChipButton(const OfficeChipState& chip) {
-    auto* b = new QPushButton(q(chip.title));
+    auto* b = new QPushButton(buttonText(chip.title));
     b->setObjectName(QStringLiteral("officeChip:") + q(chip.title));
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(views::font(text::caption));
@@ -330,7 +330,7 @@ void ProjectsView::showTaskMenu(int row, const QPoint& at) {
             case K::fileUnder: {
                 auto* sub = menu->addMenu(q(menuState.fileUnderTitle));
                 for (const auto& target : menuState.fileUnder)
-                    sub->addAction(q(target.title), this,
+                    sub->addAction(buttonText(target.title), this,
                                    [this, action, project = target.project] { model_.move(action, project); });
                 break;
             }

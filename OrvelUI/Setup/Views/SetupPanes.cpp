@@ -1,5 +1,7 @@
 #include "OrvelUI/Setup/Views/SetupPanes.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -62,7 +64,7 @@ QVBoxLayout* cardColumn(QVBoxLayout* parent, std::optional<PaletteToken> tint, i
 }
 
 QPushButton* button(const std::string& text, const char* name, std::function<void()> action, bool prominent = false) {
-    auto* b = new QPushButton(q(text));
+    auto* b = new QPushButton(buttonText(text));
     b->setObjectName(QString::fromLatin1(name));
     if (prominent) b->setDefault(true);
     QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
@@ -219,17 +221,27 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
              "Company operations, financial detail, working material. May go to a cloud model you have enabled."},
             {"Internal", "Ordinary working calendars with nothing sensitive on them."},
             {"General", "Nothing private at all."}};
-        for (const auto& [level, description] : levels) {
+        // One column for the chips, 110 wide or as wide as the widest of them,
+        // so every level reads whole and the descriptions line up.
+        std::vector<QLabel*> chips;
+        int width = 110;
+        for (const auto& level : levels) {
+            chips.push_back(
+                chip({level.first, level.first == "Restricted" ? PaletteToken::vital : PaletteToken::gold, false}));
+            chips.back()->ensurePolished();
+            width = std::max(width, chips.back()->sizeHint().width());
+        }
+        for (std::size_t i = 0; i < levels.size(); ++i) {
             auto* line = new QHBoxLayout;
             line->setSpacing(8);
             auto* holder = new QWidget;
-            holder->setFixedWidth(110);
+            holder->setFixedWidth(width);
             auto* h = new QHBoxLayout(holder);
             h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(chip({level, level == "Restricted" ? PaletteToken::vital : PaletteToken::gold, false}), 0,
-                         Qt::AlignLeft);
+            h->addWidget(chips[i], 0, Qt::AlignLeft);
             line->addWidget(holder, 0, Qt::AlignTop);
-            line->addWidget(plainLabel(description, text::footnote, PaletteToken::textSecondary, QFont::Normal, true), 1);
+            line->addWidget(
+                plainLabel(levels[i].second, text::footnote, PaletteToken::textSecondary, QFont::Normal, true), 1);
             explain->addLayout(line);
         }
         explain->addSpacing(5);
@@ -435,7 +447,7 @@ QWidget* slackSettingsPane(SlackSettingsModel& model, OfficeDirectory offices, Q
             token->setMaximumWidth(420);
             token->setPlaceholderText(q(std::string(SlackError::userTokenPrefix) + "…"));
             entryCard->addWidget(token);
-            entryCard->addWidget(plainLabel("Goes straight to the desktop keyring. It is never written to the Vault, "
+            entryCard->addWidget(plainLabel("Goes straight to the system keyring. It is never written to the Vault, "
                                             "never journaled, never sent to a model, and never shown back to you.",
                                             text::caption, PaletteToken::textTertiary, QFont::Normal, true));
             auto* row = new QHBoxLayout;
@@ -639,11 +651,21 @@ QWidget* photoSettingsPane(PhotoSettingsModel& model, std::function<void()> gran
         auto* part = box(column, 13);
         switch (s.availability.kind()) {
             case CapabilityAvailability::Case::needsPermission:
-                part->addWidget(sectionHeader("Photos access", "Read-only. Counted by hour, never opened."));
-                part->addWidget(button("Grant photos access", "grantPhotos", grant, true), 0, Qt::AlignLeft);
+                part->addWidget(sectionHeader("Photo access", "Read-only, and Orvel never opens an image."));
+                part->addWidget(plainLabel("Photos are the best record most people have of where a day actually went, "
+                                           "as opposed to where it was scheduled to go. Orvel reads when a photo was "
+                                           "taken — nothing else.",
+                                           text::callout, PaletteToken::textSecondary, QFont::Normal, true));
+                part->addWidget(button("Grant photo access", "grantPhotos", grant, true), 0, Qt::AlignLeft);
+                part->addWidget(plainLabel("Choosing some of your photo folders instead of all of them works fine. "
+                                           "Orvel counts what it is given and says so.",
+                                           text::footnote, PaletteToken::textTertiary, QFont::Normal, true));
                 break;
             case CapabilityAvailability::Case::denied:
-                part->addWidget(sectionHeader("Photos access refused", "No photo folder is chosen."));
+                part->addWidget(sectionHeader("Photo access refused", "No photo folder is chosen."));
+                part->addWidget(plainLabel("The brief will simply not mention photos. It will not pretend the day had "
+                                           "none.",
+                                           text::callout, PaletteToken::textSecondary, QFont::Normal, true));
                 part->addWidget(button("Choose photo folders…", "grantPhotos", grant), 0, Qt::AlignLeft);
                 break;
             case CapabilityAvailability::Case::unsupported:

@@ -70,6 +70,8 @@ QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken co
     return label;
 }
 
+QString buttonText(const std::string& text) { return q(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 QLabel* chip(const ChipState& state, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -238,7 +240,7 @@ void clearLayout(QLayout* layout) {
 }
 
 QPushButton* linkButton(const std::string& text, double pointSize, QWidget* parent) {
-    auto* button = new QPushButton(q(text), parent);
+    auto* button = new QPushButton(buttonText(text), parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(font(pointSize));

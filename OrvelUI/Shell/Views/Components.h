@@ -28,6 +28,10 @@ QString markupToHtml(const std::string& markup, Markup marks = Markup::bold);
 // like markup as rich text, so the text is escaped into a paragraph.
 QString plainToolTip(const std::string& text);
 
+// A text for a button, menu entry or tab, shown as written: Qt takes an "&"
+// for the mark of a shortcut letter, so each one is doubled.
+QString buttonText(const std::string& text);
+
 // A small capsule of capital letters.
 QLabel* chip(const ChipState& state, QWidget* parent = nullptr);
 // A small gold label in capitals over a group.

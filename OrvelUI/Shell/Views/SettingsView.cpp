@@ -219,7 +219,7 @@ SettingsView::SettingsView(OrvelNavigator& navigator, OrvelServices& services, s
     switch_->setDrawBase(false);
     switch_->setMaximumWidth(720);
     switch_->setFont(views::font(text::footnote));
-    for (auto pane : allSettingsFramePanes()) switch_->addTab(QString::fromStdString(title(pane)));
+    for (auto pane : allSettingsFramePanes()) switch_->addTab(buttonText(title(pane)));
     column->addWidget(switch_);
     paneHolder_ = new QVBoxLayout;
     column->addLayout(paneHolder_);

@@ -65,7 +65,7 @@ TEST(ConflictDetector, CountsWhatItComparedAndSaysWhatItCouldNotCheck) {
     EXPECT_EQ(empty.weighing, Weighing::nothingStated(0));
     EXPECT_FALSE(empty.weighing.ranEveryCheck());
     EXPECT_EQ(empty.silence(), "Orvel checked for double bookings only. Whether a day matches what matters needs "
-                               "companies to compare, and there are none yet \u2014 Work \u203A Companies.");
+                               "companies to compare, and there are none yet \u2014 Companies \u203A Company builder.");
     EXPECT_EQ(empty.health.size(), 1u);
     EXPECT_EQ(empty.horizonDays, 7);
 
@@ -91,7 +91,7 @@ TEST(ConflictDetector, CountsWhatItComparedAndSaysWhatItCouldNotCheck) {
     EXPECT_EQ(unweighed.weighing, Weighing::nothingStated(1));
     EXPECT_EQ(unweighed.silence(),
               "Orvel checked for double bookings only. It did not weigh a day against what matters, because no "
-              "company has been given a weight on this computer yet \u2014 Work \u203A Companies, and weights are "
+              "company has been given a weight on this computer yet \u2014 Companies \u203A Company builder, and weights are "
               "per-computer.");
 }
 

@@ -30,7 +30,9 @@ TEST(HitOrigin, DescribedSourceFreshnessAndSamples) {
     const std::vector<Case> cases{
         {HitOrigin::record(Provenance(Provenance::Source::derived({}), t, Freshness::live())), "Derived by Orvel"},
         {HitOrigin::record(Provenance(Provenance::Source::connector(ConnectorID("slack")), t, Freshness::live())),
-         "Connector \u00B7 slack"},
+         "Connector \u00B7 Slack"},
+        {HitOrigin::record(Provenance(Provenance::Source::connector(ConnectorID("apple.calendar")), t, Freshness::live())),
+         "Connector \u00B7 your calendar folders"},
         {HitOrigin::record(Provenance(Provenance::Source::model(ModelProviderID("anthropic.claude")), t, Freshness::live())),
          "Model \u00B7 anthropic.claude"},
         {HitOrigin::record(Provenance(Provenance::Source::human(OrvelActor::delegate("Sam")), t, Freshness::live())),

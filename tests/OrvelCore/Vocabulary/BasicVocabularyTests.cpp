@@ -64,6 +64,14 @@ TEST(OrvelActor, DisplayNamesAndTaggedForm) {
     EXPECT_EQ(OrvelActor::user().displayName(), "You");
     EXPECT_EQ(OrvelActor::system().displayName(), "Orvel");
     EXPECT_EQ(OrvelActor::connector(ConnectorID(" Mail ")).displayName(), "Connector \u00B7  Mail ");
+    // A reader this build has is named as the owner knows it; its stored identifier stays.
+    for (const auto& [id, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"apple.calendar", "your calendar folders"}, {"apple.contacts", "your contacts folders"},
+             {"apple.photos", "your photo folders"}, {"imap.email", "your mailbox"}, {"slack", "Slack"},
+             {"omnifocus", "the OmniFocus database"}}) {
+        EXPECT_EQ(OrvelActor::connector(ConnectorID(id)).displayName(), "Connector \u00B7 " + shown) << id;
+        EXPECT_EQ(encode(OrvelActor::connector(ConnectorID(id)))["connector"]["_0"], id);
+    }
     EXPECT_EQ(OrvelActor::delegate("").displayName(), "Delegate \u00B7 ");
     EXPECT_NE(OrvelActor::model(ModelProviderID("a")), OrvelActor::connector(ConnectorID("a")));
 

@@ -148,6 +148,9 @@ TEST(SetupAppTest, SlackConnectsACalendarIsClassifiedAndTheVaultIsExported) {
     QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     ASSERT_TRUE(waitUntil([&] { return find("revealExport") != nullptr; }));
     screenshot(app, "setup-exported.png");
+    panes->setCurrentIndex(static_cast<int>(SettingsFramePane::audit));
+    ASSERT_TRUE(waitUntil([&] { return find("journalList") != nullptr; }));
+    screenshot(app, "setup-audit.png");
     const auto json = parseJson([&] {
         std::ifstream in(destination);
         return std::string(std::istreambuf_iterator<char>(in), {});

@@ -154,5 +154,14 @@ TEST(TomorrowPresenterTest, FiguresToneAndMuteByTheirThresholds) {
     EXPECT_EQ(shown.eyebrow, "Thursday, December 17");
 }
 
+TEST(TomorrowPresenterTest, TheEyebrowWritesTheDateInTheLocalesOwnOrder) {
+    const TomorrowBrief brief{.date = at("2026-12-17T00:00:00Z")};
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"en_US", "Thursday, December 17"}, {"en_GB", "Thursday, 17 December"}, {"de_DE", "Donnerstag, 17. Dezember"}};
+    for (const auto& [locale, eyebrow] : cases)
+        EXPECT_EQ(presentTomorrow(brief, OfficeDirectory::builtInsOnly(), Calendar("UTC", locale)).eyebrow, eyebrow)
+            << locale;
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -320,7 +320,7 @@ TEST_F(ModeFixture, ReconcileFollowsRenamesAndEndsForArchivedOrMissingCompanies)
     EXPECT_EQ(mode.lastFailure()->summary, "You have left Acme Ltd — it was archived.");
     EXPECT_EQ(mode.lastFailure()->severity, FailureSeverity::notice);
     EXPECT_EQ(mode.lastFailure()->actor, OrvelActor::system());
-    EXPECT_EQ(mode.lastFailure()->recoveryAction, "Nothing to undo. Work › Companies is where you go back in.");
+    EXPECT_EQ(mode.lastFailure()->recoveryAction, "Nothing to undo. Companies › Company builder is where you go back in.");
 
     mode.enter(company("acme", "Acme"), at);
     mode.reconcile(OfficeDirectory::builtInsOnly());

@@ -296,6 +296,8 @@ TEST(BriefItemCardPresenterTest, TheReasoningPanelReadsTheRationaleAndProvenance
     EXPECT_FALSE(open.factors);
     EXPECT_EQ(open.openQuestions, std::vector<std::string>{"\u2022 Who else is coming?"});
     EXPECT_EQ(open.sourceSentence, "Derived from 3 records.");
+    plain.provenance = Provenance(Provenance::Source::connector(ConnectorID("imap.email")), nine, Freshness::live());
+    EXPECT_EQ(presentBriefItemCard(plain, true, false, offices, utc).sourceSentence, "Ingested from your mailbox.");
     EXPECT_EQ(open.freshnessSentence, "Source unavailable: No access");
     EXPECT_EQ(open.contextLine, "Context bundle: none recorded.");
 

@@ -270,5 +270,34 @@ TEST(JournalViewTest, FilterChipsNarrowTheList) {
               "3 entries in the Vault. Showing the most recent 3.");
 }
 
+TEST(JournalViewTest, ACardWhoseSummaryWrapsIsAsTallAsItIsPainted) {
+    auto executor = std::make_shared<ManualExecutor>();
+    auto journal = std::make_shared<InMemoryJournal>();
+    journal->append(OrvelEvent{
+        .id = OrvelEventID(),
+        .kind = OrvelEventKind::userAction,
+        .summary = "Granted Orvel access to the calendar folders you chose. It reads when events start and end, "
+                   "who is invited and which calendar they sit in; it never creates, changes or deletes an event.",
+        .occurredAt = fixedNow,
+        .actor = OrvelActor::connector(ConnectorID("apple.calendar")),
+        .audit = AuditDetails{.action = "calendar.access.grant", .toolOrModel = "Calendar folders",
+                              .result = "granted"}});
+    OrvelServices services(VaultState::open({}), journal, executor, std::make_shared<FixedClock>(fixedNow));
+    views::JournalView view(services, OfficeDirectory::builtInsOnly(), calendar, std::nullopt);
+    view.resize(560, 520);
+    view.show();
+    executor->runAll();
+    settle();
+    auto* list = view.findChild<views::CardListView*>(QStringLiteral("journalList"));
+    ASSERT_EQ(list->cards().size(), 1u);
+    // The card fits the viewport less the spacing either side, the width the
+    // list paints it at, and is as tall as its lines take at that width.
+    const QRect painted = list->visualRect(list->model()->index(0, 0));
+    EXPECT_LE(painted.width(), list->viewport()->width() - 2 * list->spacing());
+    EXPECT_GE(painted.height(), views::CardListView::heightOf(list->cards()[0], painted.width()));
+    EXPECT_TRUE(views::CardListView::textsOf(list->cards()[0]).contains(QStringLiteral("Connector \u00B7 your calendar folders")));
+    expectMatchesGolden(view, "audit-card-wrapping");
+}
+
 }  // namespace
 }  // namespace orvel::testing

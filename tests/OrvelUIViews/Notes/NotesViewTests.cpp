@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -214,6 +215,31 @@ TEST_F(NotesViewFixture, TheScreenSwitchesBetweenListAndEditor) {
     settle();
     ASSERT_TRUE(view.editor());
     EXPECT_FALSE(navigator.focus());
+}
+
+TEST_F(NotesViewFixture, CtrlNStartsANoteAsSoonAsThePageShowsWithTheFocusOnTheSidebar) {
+    model.attach(store);
+    executor->runAll();
+    OrvelNavigator navigator(OrvelSection::notes);
+    // The window as the owner has it: the sidebar that opened the page, and the page.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* sidebar = new QPushButton(QStringLiteral("Notes"));
+    row->addWidget(sidebar);
+    auto* view = new views::NotesView(model, navigator, clock, calendar);
+    row->addWidget(view, 1);
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    executor->runAll();
+    settle();
+    sidebar->setFocus();
+    ASSERT_TRUE(sidebar->hasFocus());
+    QTest::keyClick(sidebar, Qt::Key_N, Qt::ControlModifier);
+    executor->runAll();
+    settle();
+    EXPECT_TRUE(view->editor());
 }
 
 TEST_F(NotesViewFixture, TheCaptureSheetShowsARefusedSaveAndKeepsTheWords) {

@@ -131,6 +131,7 @@ TEST_F(ProjectsViewFixture, ThePageListsFiltersAndRevealsATask) {
 }
 
 TEST_F(ProjectsViewFixture, ARowsMarkCompletesItAndItsMenuFilesFlagsAndDeletes) {
+    store->save(project("rd", "R&D"));
     auto view = makeView();
     const int row = view->rows()->indexOf("inbox");
     ASSERT_GE(row, 0);
@@ -159,7 +160,14 @@ TEST_F(ProjectsViewFixture, ARowsMarkCompletesItAndItsMenuFilesFlagsAndDeletes) 
     for (auto* a : menu->actions())
         if (a->menu()) fileUnder = a->menu();
     ASSERT_NE(fileUnder, nullptr);
-    EXPECT_EQ(fileUnder->actions().size(), 44);  // the inbox and every project
+    EXPECT_EQ(fileUnder->actions().size(), 45);  // the inbox and every project
+    // "R&D" reads as written and is no shortcut letter.
+    QStringList names;
+    for (auto* a : fileUnder->actions()) {
+        EXPECT_TRUE(QKeySequence::mnemonic(a->text()).isEmpty()) << a->text().toStdString();
+        names << a->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("R&D")));
     fileUnder->actions()[0]->trigger();
     executor->runAll();
     EXPECT_FALSE(store->action(TaskID("late"))->project);

@@ -175,6 +175,30 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     EXPECT_TRUE(showsText(*pane, "May be sent to a cloud model you have enabled"));
 }
 
+TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
+    TemporaryDirectory folder;
+    std::ofstream(folder / "board.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Board\r\nEND:VCALENDAR\r\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders chosen(settings, ChosenFolders::calendarKey);
+    chosen.set({folder.path()});
+    auto source = std::make_shared<CalendarSource>(
+        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
+        CalendarClassificationStore(settings), clock);
+    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock);
+    model.requestAccess();
+    model.classify("Board", Office::chiefOfStaff(), Sensitivity::confidential);
+    auto pane = shown(views::calendarSettingsPane(model, OfficeDirectory::builtInsOnly(), [] {}));
+    int confidential = 0;
+    for (auto* chip : pane->findChildren<QLabel*>(QStringLiteral("chip"))) {
+        if (!chip->isVisibleTo(pane.get())) continue;
+        confidential += chip->text() == QStringLiteral("CONFIDENTIAL");
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+    }
+    EXPECT_EQ(confidential, 1);
+    expectMatchesGolden(*pane, "calendars-confidential");
+}
+
 TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
     TemporaryDirectory folder;
     std::ofstream(folder / "a.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
@@ -205,6 +229,9 @@ TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
         if (chooses) photoFolders.set({folder.path()});
         photos.requestAccess();
     }));
+    EXPECT_TRUE(showsText(*photoPane, "Read-only, and Orvel never opens an image."));
+    EXPECT_TRUE(showsText(*photoPane, "Photos are the best record most people have"));
+    EXPECT_EQ(child<QPushButton>(*photoPane, "grantPhotos")->text(), QStringLiteral("Grant photo access"));
     child<QPushButton>(*photoPane, "grantPhotos")->click();  // cancelled: still undecided, asked again later
     settle();
     EXPECT_TRUE(child(*photoPane, "grantPhotos"));

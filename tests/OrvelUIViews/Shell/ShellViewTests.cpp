@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include "GoldenImage.h"
 #include "OrvelCore/Authority/AuthorityPolicy.h"
@@ -373,6 +374,37 @@ TEST(VoiceBarView, EverySymbolTheBarCanShowHasAGlyphTheAppFontDraws) {
     shown.erase("");
     EXPECT_TRUE(shown.contains("hand.raised"));  // waiting for permission
     for (const auto& name : shown) EXPECT_TRUE(draws(name)) << name;
+}
+
+TEST(Theme, EveryScriptTheSourcesBringIsDrawnWithNoEmptyBox) {
+    // A line in each script that names and subjects arrive in. Qt falls back
+    // from the app font to another installed one glyph by glyph; a glyph no
+    // font has comes out as index 0, the empty box.
+    const std::vector<std::pair<const char*, QString>> lines{
+        {"Latin", QStringLiteral("Zo\u00EB M\u00FCller \u2014 caf\u00E9 re\u00E7u")},
+        {"Cyrillic", QStringLiteral("\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440")},
+        {"Greek", QStringLiteral("\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1")},
+        {"CJK", QStringLiteral("\u4F1A\u8B70\u306E\u8CC7\u6599\u3092\u9001\u308A\u307E\u3059")},
+        {"Hangul", QStringLiteral("\uB2E4\uC74C \uC8FC \uD68C\uC758 \uC77C\uC815")},
+        {"Arabic", QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645")},
+        {"emoji", QString::fromUcs4(U"\U0001F4CA \U0001F64F \U0001F389 \U0001F468\u200D\U0001F469\u200D\U0001F467")},
+    };
+    for (const auto& font : {views::font(views::text::body), views::font(views::text::callout, QFont::DemiBold)}) {
+        for (const auto& [script, line] : lines) {
+            QTextLayout layout(line, font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            int glyphs = 0;
+            for (const auto& run : layout.glyphRuns()) {
+                for (auto index : run.glyphIndexes()) {
+                    ++glyphs;
+                    EXPECT_NE(index, 0u) << script << " in " << run.rawFont().familyName().toStdString();
+                }
+            }
+            EXPECT_GT(glyphs, 0) << script;
+        }
+    }
 }
 
 // ---- the menu-bar panel ---------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "OrvelUI/Today/Views/FocusViews.h"
@@ -112,6 +113,23 @@ TEST_F(FocusViewsFixture, TheMusicRowHandsOffAndShowsARefusedOpen) {
     focusViewsSettle();
     EXPECT_EQ(journal.size(), 1u);
     ASSERT_TRUE(row.findChild<QWidget*>(QStringLiteral("focusMusicCaution")));
+}
+
+TEST_F(FocusViewsFixture, AnAmpersandInThePlaylistNameIsShownAndIsNoShortcut) {
+    saveLink("spotify:playlist:abc", "R&D");
+    views::FocusMusicRowView row(today);
+    row.show();
+    row.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&row));
+    auto* play = row.findChild<QPushButton*>(QStringLiteral("focusMusicPlay"));
+    ASSERT_NE(play, nullptr);
+    // Qt shows "&&" as "&", and only a single "&" marks a shortcut letter.
+    EXPECT_TRUE(QKeySequence::mnemonic(play->text()).isEmpty());
+    EXPECT_TRUE(play->text().replace(QStringLiteral("&&"), QStringLiteral("&")).endsWith(QStringLiteral("R&D")));
+    journal.clear();
+    QTest::keyClick(&row, Qt::Key_D, Qt::AltModifier);
+    focusViewsSettle();
+    EXPECT_TRUE(journal.empty());
 }
 
 TEST_F(FocusViewsFixture, TheSettingsPaneSavesRefusesAndRemoves) {

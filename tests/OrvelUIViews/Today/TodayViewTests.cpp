@@ -79,7 +79,8 @@ struct TodayFixture : ::testing::Test {
     OrvelServices services{VaultState::open(VaultSummary{"Vault", "/tmp/v", 1, "v0.3", nine}), journal, executor,
                            clock};
     CompanyModeModel mode{clock};
-    BriefModel briefs{DailyBrief{}, [](const OfficeDirectory&) { return busyDay(); }, executor};
+    std::function<DailyBrief()> day = busyDay;
+    BriefModel briefs{DailyBrief{}, [this](const OfficeDirectory&) { return day(); }, executor};
     std::unique_ptr<views::TodayView> view;
 
     void open(views::TodaySlots fill = {}) {
@@ -191,6 +192,23 @@ TEST_F(TodayFixture, GoldenBusyDay) {
     executor->runAll();
     settle();
     expectMatchesGolden(*view, "today-busy");
+}
+
+TEST_F(TodayFixture, GoldenWithAKoreanSenderAndAnEmojiSubject) {
+    day = [] {
+        auto b = busyDay();
+        auto mail = item("email.42", "\uAE40\uBBFC\uC900 is waiting on a reply", InterruptionLevel::routine,
+                         BriefSection::responses,
+                         "\uB2E4\uC74C \uC8FC \uC774\uC0AC\uD68C \uC790\uB8CC \uD655\uC778 "
+                         "\uBD80\uD0C1\uB4DC\uB9BD\uB2C8\uB2E4 \U0001F4CA\U0001F64F");
+        mail.provenance = Provenance(Provenance::Source::connector(ConnectorID("imap.email")), nine, Freshness::asOf(nine));
+        b.items.insert(b.items.begin() + 2, mail);
+        return b;
+    };
+    open();
+    executor->runAll();
+    settle();
+    expectMatchesGolden(*view, "today-korean-emoji");
 }
 
 TEST(BriefItemCardViewTest, GoldenWithItsReasoningOpen) {

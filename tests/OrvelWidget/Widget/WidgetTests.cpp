@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include "OrvelWidget/OrvelProvider.h"
+#include "OrvelWidget/OrvelTodayWidget.h"
 #include "OrvelWidget/WidgetModel.h"
 #include "OrvelWidget/WidgetPresenter.h"
 #include "Support/FixedClock.h"
 #include "Support/ManualScheduler.h"
+#include "Support/TemporaryDirectory.h"
 
 namespace orvel::testing {
 namespace {
@@ -153,6 +159,60 @@ TEST(WidgetModel, PlaceholderThenReadsAndReloadsOnTime) {
     model.stop();
     EXPECT_EQ(scheduler->pendingTimers(), 0u);
     std::filesystem::remove_all(root);
+}
+
+TEST(OrvelTodayWidget, TheDesktopEntryNamesTheWidgetAndQuotesItsProgram) {
+    const auto entry = OrvelTodayWidget::desktopEntry("/home/ann/.local/bin/orvel-widget");
+    EXPECT_EQ(entry,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Today\n"
+              "Comment=The shape of your day: what is next, who is waiting, what is due.\n"
+              "Exec=\"/home/ann/.local/bin/orvel-widget\"\n"
+              "TryExec=/home/ann/.local/bin/orvel-widget\n"
+              "Terminal=false\n"
+              "Categories=Office;Calendar;\n"
+              "StartupWMClass=orvel-widget\n");
+    // A path with what the Exec line treats specially stays one argument
+    // that names that path and runs nothing else.
+    const auto odd = OrvelTodayWidget::desktopEntry("/opt/my \"apps\"/$HOME/`id`/100%/a\\b/orvel-widget");
+    EXPECT_NE(odd.find("Exec=\"/opt/my \\\\\"apps\\\\\"/\\\\$HOME/\\\\`id\\\\`/100%%/a\\\\\\\\b/orvel-widget\"\n"),
+              std::string::npos)
+        << odd;
+    EXPECT_THROW(OrvelTodayWidget::desktopEntry("/tmp/a\nExec=rm/orvel-widget"), std::invalid_argument);
+}
+
+TEST(OrvelTodayWidget, TheEntryGoesWhereTheOwnersDesktopLooks) {
+    TemporaryDirectory temp;
+    const auto home = (temp / "home").string();
+    const auto data = (temp / "data").string();
+    auto environment = [&](std::map<std::string, std::string> values) -> SnapshotFile::Environment {
+        return [values](std::string_view name) -> std::optional<std::string> {
+            auto it = values.find(std::string(name));
+            return it == values.end() ? std::nullopt : std::optional(it->second);
+        };
+    };
+    EXPECT_EQ(OrvelTodayWidget::desktopEntryPath(environment({{"HOME", home}})),
+              temp / "home" / ".local" / "share" / "applications" / "OrvelToday.desktop");
+    EXPECT_EQ(OrvelTodayWidget::desktopEntryPath(environment({{"HOME", home}, {"XDG_DATA_HOME", "relative"}})),
+              temp / "home" / ".local" / "share" / "applications" / "OrvelToday.desktop");
+    EXPECT_FALSE(OrvelTodayWidget::desktopEntryPath(environment({})));
+
+    const auto written = OrvelTodayWidget::installDesktopEntry("/usr/bin/orvel-widget",
+                                                               environment({{"HOME", home}, {"XDG_DATA_HOME", data}}));
+    EXPECT_EQ(written, temp / "data" / "applications" / "OrvelToday.desktop");
+    std::ifstream in(written);
+    std::stringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), OrvelTodayWidget::desktopEntry("/usr/bin/orvel-widget"));
+    struct stat info {};
+    ASSERT_EQ(::stat(written.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    // Written again over the old one, and nothing else is left in the folder.
+    OrvelTodayWidget::installDesktopEntry("/usr/bin/orvel-widget", environment({{"XDG_DATA_HOME", data}}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(written.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 }  // namespace
