@@ -11,23 +11,37 @@ AttributedText::AttributedText(std::string_view text, TextAttributes attributes)
 
 AttributedText AttributedText::withRuns(std::string_view text, const std::vector<Run>& runs) {
     AttributedText out(text);
-    const auto n = out.length();
-    if (n == 0) return out;
-    std::vector<Run> built;
-    built.reserve(runs.size() * 2 + 1);
+    out.setRuns(runs);
+    return out;
+}
+
+AttributedText AttributedText::withRuns(std::string text, std::vector<std::uint32_t> starts, const std::vector<Run>& runs) {
+    if (starts.empty() || starts.front() != 0 || starts.back() != text.size())
+        throw std::invalid_argument("AttributedText::withRuns: the starts do not fit the text");
+    AttributedText out;
+    out.text_ = std::move(text);
+    out.starts_ = std::move(starts);
+    out.setRuns(runs);
+    return out;
+}
+
+void AttributedText::setRuns(const std::vector<Run>& runs) {
+    const auto n = length();
+    runs_.clear();
+    if (n == 0) return;
+    runs_.reserve(runs.size() * 2 + 1);
     std::size_t at = 0;
     for (const auto& r : runs) {
-        const auto b = std::max(std::min(r.start, n), at);
-        const auto e = r.length > n - std::min(r.start, n) ? n : std::min(r.start, n) + r.length;
+        const auto start = std::min(r.start, n);
+        const auto b = std::max(start, at);
+        const auto e = r.length > n - start ? n : start + r.length;
         if (e <= b) continue;
-        if (b > at) built.push_back({at, b - at, {}});
-        built.push_back({b, e - b, r.attributes});
+        if (b > at) runs_.push_back({at, b - at, {}});
+        runs_.push_back({b, e - b, r.attributes});
         at = e;
     }
-    if (at < n) built.push_back({at, n - at, {}});
-    out.runs_ = std::move(built);
-    out.mergeRuns();
-    return out;
+    if (at < n) runs_.push_back({at, n - at, {}});
+    mergeRuns();
 }
 
 std::string_view AttributedText::character(std::size_t index) const {
@@ -45,6 +59,22 @@ std::size_t AttributedText::byteOffset(std::size_t index) const { return starts_
 std::size_t AttributedText::characterAtByte(std::size_t byte) const {
     if (byte >= text_.size()) return length();
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::uint32_t>(byte));
+    return static_cast<std::size_t>(it - starts_.begin()) - 1;
+}
+
+std::size_t AttributedText::characterAtByte(std::size_t byte, std::size_t from) const {
+    if (byte >= text_.size()) return length();
+    from = std::min(from, length() - 1);
+    if (starts_[from] > byte) return characterAtByte(byte);
+    // Gallop forward, then search the last step.
+    std::size_t step = 1, lo = from, hi = from + 1;
+    while (hi < starts_.size() && starts_[hi] <= byte) {
+        lo = hi;
+        hi = std::min(starts_.size(), hi + step);
+        step *= 2;
+    }
+    const auto it = std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(lo),
+                                     starts_.begin() + static_cast<std::ptrdiff_t>(hi), static_cast<std::uint32_t>(byte));
     return static_cast<std::size_t>(it - starts_.begin()) - 1;
 }
 

@@ -55,6 +55,9 @@ public:
     // The text with the attributes of the given runs (in order, over
     // characters); characters no run covers have none.
     static AttributedText withRuns(std::string_view text, const std::vector<Run>& runs);
+    // The same when the caller already knows where each character begins
+    // (as `text::graphemeStarts` gives it, the end included).
+    static AttributedText withRuns(std::string text, std::vector<std::uint32_t> starts, const std::vector<Run>& runs);
 
     std::size_t length() const { return starts_.size() - 1; }
     bool isEmpty() const { return text_.empty(); }
@@ -67,6 +70,9 @@ public:
     // offset at or past the end), and the character a byte belongs to.
     std::size_t byteOffset(std::size_t index) const;
     std::size_t characterAtByte(std::size_t byte) const;
+    // The same, searching forward from a character at or before it: cheap
+    // when walking a text from start to end.
+    std::size_t characterAtByte(std::size_t byte, std::size_t from) const;
     // Maximal stretches of characters with equal attributes, in order.
     const std::vector<Run>& runs() const { return runs_; }
 
@@ -99,6 +105,7 @@ private:
     void mergeRuns();
     void insertRun(std::size_t at, std::size_t count, const TextAttributes& attributes);
     void eraseRuns(std::size_t begin, std::size_t end);
+    void setRuns(const std::vector<Run>& runs);
     template <class Change>
     void changeAttributes(std::size_t start, std::size_t length, Change change);
 

@@ -79,7 +79,7 @@ std::vector<Line> lines(const AttributedText& text) {
             const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
             from = p + 1;
             if (p > 0 && bytes[p - 1] == '\r') continue;
-            end = text.characterAtByte(p);
+            end = text.characterAtByte(p, start);
             break;
         }
         if (end == text.length()) from = bytes.size();
@@ -132,6 +132,8 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
 
     std::string out;
     out.reserve(body.size() + 16);
+    std::vector<std::uint32_t> outStarts;
+    outStarts.reserve(starts.size() + 16);
     std::vector<AttributedText::Run> runs;
     std::size_t outCharacters = 0;
     auto addRun = [&](std::size_t length, const TextAttributes& attributes) {
@@ -155,11 +157,22 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
             const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
             from = p + 1;
             if (p > 0 && body[p - 1] == '\r') continue;
-            lineEnd = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin()) - 1;
+            // Forward from the line's start: lines are found in order.
+            std::size_t lo = lineStart, hi = lineStart + 1, step = 1;
+            while (hi < starts.size() && starts[hi] <= p) {
+                lo = hi;
+                hi = std::min(starts.size(), hi + step);
+                step *= 2;
+            }
+            lineEnd = static_cast<std::size_t>(std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                                starts.begin() + static_cast<std::ptrdiff_t>(hi), p) -
+                                               starts.begin()) -
+                      1;
             break;
         }
         if (lineEnd == count) from = body.size();
         if (lineIndex > 0) {
+            outStarts.push_back(static_cast<std::uint32_t>(out.size()));
             out += '\n';
             addRun(1, {});
         }
@@ -174,8 +187,15 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
             counter = 0;
             if (kind == Kind::bullet) marker = std::string(bulletMarker);
         }
+        // A marker's characters are one scalar each ("•", digits, ".", tab).
+        const auto markerStart = out.size();
         out += marker;
+        for (auto at = markerStart; at < out.size(); ++at)
+            if ((static_cast<unsigned char>(out[at]) & 0xC0) != 0x80) outStarts.push_back(static_cast<std::uint32_t>(at));
         addRun(text::graphemeCount(marker), TextAttributes{0, kind});
+        const auto shift = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(starts[lineStart]);
+        for (auto at = lineStart; at < lineEnd; ++at)
+            outStarts.push_back(static_cast<std::uint32_t>(static_cast<std::int64_t>(starts[at]) + shift));
         out.append(body.substr(starts[lineStart], starts[lineEnd] - starts[lineStart]));
         for (auto at = lineStart; at < lineEnd;) {
             const auto b = bitsAt(at);
@@ -188,7 +208,8 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
         lineStart = lineEnd + 1;
         ++lineIndex;
     }
-    return AttributedText::withRuns(out, runs);
+    outStarts.push_back(static_cast<std::uint32_t>(out.size()));
+    return AttributedText::withRuns(std::move(out), std::move(outStarts), runs);
 }
 
 NoteRichText::Parsed NoteRichText::parse(const AttributedText& text) {
