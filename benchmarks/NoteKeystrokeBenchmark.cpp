@@ -87,7 +87,10 @@ const LongNote& tenMegabyteNote() {
     return note;
 }
 
-std::size_t heapInUse() { return mallinfo2().uordblks; }
+std::size_t heapInUse() {
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small blocks and mapped ones
+}
 
 void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),

@@ -130,10 +130,12 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
     };
     auto nextBitsChange = [&] { return nextChange < changes.size() ? changes[nextChange].first : count; };
 
+    // Room for the body and every marker, so nothing grows past its need.
+    const std::size_t markerRoom = (clamped ? clamped->blocks.size() : 0) * 24;
     std::string out;
-    out.reserve(body.size() + 16);
+    out.reserve(body.size() + markerRoom);
     std::vector<std::uint32_t> outStarts;
-    outStarts.reserve(starts.size() + 16);
+    outStarts.reserve(starts.size() + markerRoom);
     std::vector<AttributedText::Run> runs;
     std::size_t outCharacters = 0;
     auto addRun = [&](std::size_t length, const TextAttributes& attributes) {
