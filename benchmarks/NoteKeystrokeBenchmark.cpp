@@ -3,7 +3,13 @@
 // character is typed into the editor's text, which is parsed back into body
 // and formatting and handed to the model (which restarts its quiet timer).
 // Must stay well under 8 ms. Baseline: the parse alone.
+//
+// The same for a 10 MB note (1.6 million words, 20,000 marks): opening it
+// (the body and formatting made into the editor's text) must stay under 1 s
+// and hold under 10 times the text in memory; a keystroke under 16 ms.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <random>
 
@@ -46,14 +52,14 @@ struct LongNote {
     std::string body;
     NoteFormatting formatting;
 
-    LongNote() {
+    LongNote(int wordCount = 20000, std::size_t markCount = 2000) {
         static constexpr const char* words[] = {"the",  "board", "pack",   "quarterly", "review", "send",   "deck",
                                                 "café", "plan",  "hiring", "budget",    "call",   "with",   "Ada",
                                                 "👩‍👩‍👧", "notes", "agenda", "follow",    "up",     "vendor", "draft"};
         std::mt19937 random(2026);
         std::uniform_int_distribution<std::size_t> pick(0, std::size(words) - 1);
         std::int64_t characters = 0, line = 0;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < wordCount; ++i) {
             const std::string word = words[pick(random)];
             const std::string gap = i == 0 ? "" : (i % 25 == 0 ? "\n" : " ");
             if (gap == "\n") {
@@ -63,7 +69,7 @@ struct LongNote {
             }
             body += gap + word;
             characters += static_cast<std::int64_t>(gap.size()) + 1;  // a rough count; clamping fixes the ends
-            if (i % 10 == 0 && formatting.marks.size() < 2000)
+            if (i % 10 == 0 && formatting.marks.size() < markCount)
                 formatting.marks.push_back({characters, 3, i % 20 == 0 ? NoteFormatting::Style::bold
                                                                       : NoteFormatting::Style::italic});
         }
@@ -76,8 +82,17 @@ const LongNote& longNote() {
     return note;
 }
 
-void keystroke(benchmark::State& state) {
-    const auto& long_ = longNote();
+const LongNote& tenMegabyteNote() {
+    static const LongNote note(1'600'000, 20'000);
+    return note;
+}
+
+std::size_t heapInUse() {
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small blocks and mapped ones
+}
+
+void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
                      std::make_shared<FixedNow>());
     auto note = NotesModel::makeNew(now, std::nullopt);
@@ -100,6 +115,30 @@ void keystroke(benchmark::State& state) {
     state.counters["characters"] = static_cast<double>(text.length());
 }
 
+void keystroke(benchmark::State& state) { keystrokeIn(state, longNote()); }
+void keystrokeTenMegabytes(benchmark::State& state) { keystrokeIn(state, tenMegabyteNote()); }
+
+// Opening: the stored body and formatting made into the editor's text. The
+// memory counter is the heap the opened text holds, per byte of body.
+void openTenMegabytes(benchmark::State& state) {
+    const auto& long_ = tenMegabyteNote();
+    double held = 0;
+    for (auto _ : state) {
+        const auto before = heapInUse();
+        auto text = NoteRichText::attributed(long_.body, long_.formatting);
+        held = static_cast<double>(heapInUse() - before);
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = static_cast<double>(long_.body.size());
+    state.counters["memory per byte"] = held / static_cast<double>(long_.body.size());
+}
+
+void parseAloneTenMegabytes(benchmark::State& state) {
+    const auto& long_ = tenMegabyteNote();
+    const auto text = NoteRichText::attributed(long_.body, long_.formatting);
+    for (auto _ : state) benchmark::DoNotOptimize(NoteRichText::parse(text));
+}
+
 void parseAlone(benchmark::State& state) {
     const auto& long_ = longNote();
     const auto text = NoteRichText::attributed(long_.body, long_.formatting);
@@ -113,5 +152,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(name.c_str(), keystroke)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(orvel::bench::baselineName(name, "the parse alone").c_str(), parseAlone)
         ->Unit(benchmark::kMillisecond);
+    const std::string big = "Note keystroke 10 MB 20k marks";
+    benchmark::RegisterBenchmark(big.c_str(), keystrokeTenMegabytes)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(orvel::bench::baselineName(big, "the parse alone").c_str(), parseAloneTenMegabytes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Note open 10 MB 20k marks", openTenMegabytes)->Unit(benchmark::kMillisecond);
     return orvel::bench::runWithBaselines(argc, argv);
 }

@@ -37,6 +37,10 @@ struct TextAttributes {
 // note editor adapts its rich-text widget to it. Offsets and lengths count
 // characters (grapheme clusters). Ranges reaching past the end are cut to
 // the text; an offset past the end means the end.
+//
+// The text is one UTF-8 buffer with the byte offset where each character
+// begins, and the attributes are runs over characters, so a long note costs
+// a few bytes per character rather than a string each.
 class AttributedText {
 public:
     struct Run {
@@ -48,14 +52,29 @@ public:
 
     AttributedText() = default;
     explicit AttributedText(std::string_view text, TextAttributes attributes = {});
+    // The text with the attributes of the given runs (in order, over
+    // characters); characters no run covers have none.
+    static AttributedText withRuns(std::string_view text, const std::vector<Run>& runs);
+    // The same when the caller already knows where each character begins
+    // (as `text::graphemeStarts` gives it, the end included).
+    static AttributedText withRuns(std::string text, std::vector<std::uint32_t> starts, const std::vector<Run>& runs);
 
-    std::size_t length() const { return characters_.size(); }
-    bool isEmpty() const { return characters_.empty(); }
-    std::string string() const;
-    const std::string& character(std::size_t index) const { return characters_.at(index).text; }
-    const TextAttributes& attributes(std::size_t index) const { return characters_.at(index).attributes; }
+    std::size_t length() const { return starts_.size() - 1; }
+    bool isEmpty() const { return text_.empty(); }
+    std::string string() const { return text_; }
+    const std::string& utf8() const { return text_; }
+    // Throws std::out_of_range past the end.
+    std::string_view character(std::size_t index) const;
+    const TextAttributes& attributes(std::size_t index) const;
+    // The byte offset where a character begins (the text's length for an
+    // offset at or past the end), and the character a byte belongs to.
+    std::size_t byteOffset(std::size_t index) const;
+    std::size_t characterAtByte(std::size_t byte) const;
+    // The same, searching forward from a character at or before it: cheap
+    // when walking a text from start to end.
+    std::size_t characterAtByte(std::size_t byte, std::size_t from) const;
     // Maximal stretches of characters with equal attributes, in order.
-    std::vector<Run> runs() const;
+    const std::vector<Run>& runs() const { return runs_; }
 
     void append(std::string_view text, TextAttributes attributes = {});
     void append(const AttributedText& other);
@@ -73,18 +92,26 @@ public:
     friend bool operator==(const AttributedText&, const AttributedText&) = default;
 
 private:
-    struct Character {
-        std::string text;
-        TextAttributes attributes;
-        friend bool operator==(const Character&, const Character&) = default;
-    };
     // Splits the text around an edit that touched characters [first, last)
     // into characters afresh (a seam can join characters into one, or undo
     // such a join), keeping each character's attributes.
     void resegment(std::size_t first, std::size_t last);
     std::pair<std::size_t, std::size_t> bounds(std::size_t start, std::size_t length) const;
 
-    std::vector<Character> characters_;
+    // Runs: the one holding a character; a run boundary at a character;
+    // joining neighbours with equal attributes and dropping empty runs.
+    std::size_t runIndexAt(std::size_t index) const;
+    void splitRunAt(std::size_t index);
+    void mergeRuns();
+    void insertRun(std::size_t at, std::size_t count, const TextAttributes& attributes);
+    void eraseRuns(std::size_t begin, std::size_t end);
+    void setRuns(const std::vector<Run>& runs);
+    template <class Change>
+    void changeAttributes(std::size_t start, std::size_t length, Change change);
+
+    std::string text_;
+    std::vector<std::uint32_t> starts_{0};  // where each character begins, then the end
+    std::vector<Run> runs_;                 // cover the text in order, maximal
 };
 
 }  // namespace orvel

@@ -1,6 +1,7 @@
 #include "OrvelCore/Records/NoteFormatting.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "OrvelCore/Support/Json.h"
 #include "OrvelCore/Support/Text.h"
@@ -16,9 +17,19 @@ std::optional<NoteFormatting::Kind> NoteFormatting::kind(std::int64_t ofLine) co
 bool isListItem(NoteFormatting::Kind kind) { return kind != NoteFormatting::Kind::heading; }
 
 std::optional<NoteFormatting> NoteFormatting::clamped(std::string_view body) const {
-    const auto characters = text::graphemes(body);
-    const auto count = static_cast<std::int64_t>(characters.size());
-    const auto lineCount = 1 + static_cast<std::int64_t>(std::count(characters.begin(), characters.end(), "\n"));
+    // A line feed is a character of its own unless it ends a CR LF.
+    std::int64_t lineFeeds = 0;
+    for (std::size_t at = 0; at < body.size();) {
+        const void* found = std::memchr(body.data() + at, '\n', body.size() - at);
+        if (!found) break;
+        const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
+        if (p == 0 || body[p - 1] != '\r') ++lineFeeds;
+        at = p + 1;
+    }
+    return clamped(static_cast<std::int64_t>(text::graphemeCount(body)), 1 + lineFeeds);
+}
+
+std::optional<NoteFormatting> NoteFormatting::clamped(std::int64_t count, std::int64_t lineCount) const {
 
     // Marks that start inside the body, cut to its end. Comparing the length
     // with what is left (never start + length) keeps hostile numbers from

@@ -43,6 +43,8 @@ struct NoteFormatting {
     // overlapping marks of one style and orders the marks. Nothing when no
     // mark and no block survive.
     std::optional<NoteFormatting> clamped(std::string_view body) const;
+    // The same for a body of `characterCount` characters in `lineCount` lines.
+    std::optional<NoteFormatting> clamped(std::int64_t characterCount, std::int64_t lineCount) const;
 
     friend bool operator==(const NoteFormatting&, const NoteFormatting&) = default;
 };

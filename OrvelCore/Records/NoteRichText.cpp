@@ -1,6 +1,7 @@
 #include "OrvelCore/Records/NoteRichText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "OrvelCore/Support/Text.h"
@@ -16,7 +17,7 @@ struct Marker {
     std::size_t length;
 };
 
-bool representsNumber(const std::string& character) {
+bool representsNumber(std::string_view character) {
     auto scalars = text::toUtf32(character);
     return !scalars.empty() && text::isNumber(scalars.front());
 }
@@ -46,25 +47,55 @@ struct Line {
     std::size_t markerLength = 0;
 };
 
+// The kind the line's characters carry: the first one that carries any.
+std::optional<Kind> attributeKind(const AttributedText& text, std::size_t start, std::size_t end) {
+    if (start >= end) return std::nullopt;
+    const auto& runs = text.runs();
+    auto r = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), start,
+                                                       [](std::size_t i, const AttributedText::Run& run) {
+                                                           return i < run.start;
+                                                       }) -
+                                      runs.begin()) -
+             1;
+    for (; r < runs.size() && runs[r].start < end; ++r)
+        if (runs[r].attributes.noteBlock) return runs[r].attributes.noteBlock;
+    return std::nullopt;
+}
+
+// Lines end at line feed characters (never the LF of a CR LF, which is one
+// character). A line's leading marker text counts as list markup only when
+// the line carries a list kind: typed or stored text that merely looks like
+// a marker ("2024.\t", "\u2022\t") stays the owner's words.
 std::vector<Line> lines(const AttributedText& text) {
     std::vector<Line> out;
+    const auto& bytes = text.utf8();
     std::size_t start = 0;
-    const auto n = text.length();
-    for (std::size_t i = 0; i <= n; ++i) {
-        if (i < n && text.character(i) != "\n") continue;
-        Line line{start, i - start, std::nullopt, 0};
-        std::optional<Kind> attributeKind;
-        for (std::size_t j = line.start; j < i && !attributeKind; ++j) attributeKind = text.attributes(j).noteBlock;
-        if (auto marker = markerOf(line.length, [&](std::size_t k) -> const std::string& {
-                return text.character(line.start + k);
-            })) {
-            line.kind = marker->kind;
-            line.markerLength = marker->length;
-        } else if (attributeKind == Kind::heading) {
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t end = text.length();
+        while (from < bytes.size()) {
+            const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+            if (!found) break;
+            const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+            from = p + 1;
+            if (p > 0 && bytes[p - 1] == '\r') continue;
+            end = text.characterAtByte(p, start);
+            break;
+        }
+        if (end == text.length()) from = bytes.size();
+        Line line{start, end - start, std::nullopt, 0};
+        const auto kind = attributeKind(text, line.start, end);
+        if (kind == Kind::bullet || kind == Kind::numbered) {
+            if (auto marker = markerOf(line.length, [&](std::size_t k) { return text.character(line.start + k); })) {
+                line.kind = marker->kind;
+                line.markerLength = marker->length;
+            }
+        } else if (kind == Kind::heading) {
             line.kind = Kind::heading;
         }
         out.push_back(line);
-        start = i + 1;
+        if (end == text.length()) break;
+        start = end + 1;
     }
     return out;
 }
@@ -75,27 +106,82 @@ std::string numberedMarker(std::size_t number) { return std::to_string(number) +
 
 AttributedText NoteRichText::attributed(std::string_view body, const std::optional<NoteFormatting>& formatting) {
     const auto clamped = formatting ? formatting->clamped(body) : std::nullopt;
-    const auto characters = text::graphemes(body);
+    const auto starts = text::graphemeStarts(body);
+    const auto count = starts.size() - 1;
 
-    std::vector<std::uint32_t> bits(characters.size(), 0);
+    // The body's characters as bold and italic stretches: the clamped marks
+    // of one style never overlap, so the bits change only at mark ends.
+    std::vector<std::pair<std::size_t, std::uint32_t>> changes;  // (character, bit toggled)
     if (clamped) {
         for (const auto& m : clamped->marks) {
-            // Clamped marks lie inside the body.
-            const auto end = static_cast<std::size_t>(m.start + m.length);
             const auto bit = m.style == NoteFormatting::Style::bold ? InlinePresentationIntent::stronglyEmphasized
                                                                     : InlinePresentationIntent::emphasized;
-            for (auto i = static_cast<std::size_t>(m.start); i < end && i < bits.size(); ++i) bits[i] |= bit;
+            changes.push_back({static_cast<std::size_t>(m.start), bit});
+            changes.push_back({static_cast<std::size_t>(m.start + m.length), bit});
         }
+        std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
+    std::size_t nextChange = 0;
+    std::uint32_t bits = 0;
+    // Bits in force at body character `at`, walking forward only.
+    auto bitsAt = [&](std::size_t at) {
+        while (nextChange < changes.size() && changes[nextChange].first <= at) bits ^= changes[nextChange++].second;
+        return bits;
+    };
+    auto nextBitsChange = [&] { return nextChange < changes.size() ? changes[nextChange].first : count; };
 
-    AttributedText out;
+    // Room for the body and every marker, so nothing grows past its need.
+    const std::size_t markerRoom = (clamped ? clamped->blocks.size() : 0) * 24;
+    std::string out;
+    out.reserve(body.size() + markerRoom);
+    std::vector<std::uint32_t> outStarts;
+    outStarts.reserve(starts.size() + markerRoom);
+    std::vector<AttributedText::Run> runs;
+    std::size_t outCharacters = 0;
+    auto addRun = [&](std::size_t length, const TextAttributes& attributes) {
+        if (length == 0) return;
+        runs.push_back({outCharacters, length, attributes});
+        outCharacters += length;
+    };
+
     std::size_t counter = 0;
     std::int64_t lineIndex = 0;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i <= characters.size(); ++i) {
-        if (i < characters.size() && characters[i] != "\n") continue;
-        if (lineIndex > 0) out.append("\n");
-        const auto kind = clamped ? clamped->kind(lineIndex) : std::nullopt;
+    std::size_t blockAt = 0;
+    const auto& blocks = clamped ? clamped->blocks : std::vector<NoteFormatting::Block>{};
+    std::size_t lineStart = 0;  // body character
+    std::size_t from = 0;       // body byte
+    for (;;) {
+        // The next line feed character, or the end.
+        std::size_t lineEnd = count;
+        while (from < body.size()) {
+            const void* found = std::memchr(body.data() + from, '\n', body.size() - from);
+            if (!found) break;
+            const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
+            from = p + 1;
+            if (p > 0 && body[p - 1] == '\r') continue;
+            // Forward from the line's start: lines are found in order.
+            std::size_t lo = lineStart, hi = lineStart + 1, step = 1;
+            while (hi < starts.size() && starts[hi] <= p) {
+                lo = hi;
+                hi = std::min(starts.size(), hi + step);
+                step *= 2;
+            }
+            lineEnd = static_cast<std::size_t>(std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                                starts.begin() + static_cast<std::ptrdiff_t>(hi), p) -
+                                               starts.begin()) -
+                      1;
+            break;
+        }
+        if (lineEnd == count) from = body.size();
+        if (lineIndex > 0) {
+            outStarts.push_back(static_cast<std::uint32_t>(out.size()));
+            out += '\n';
+            addRun(1, {});
+        }
+        while (blockAt < blocks.size() && blocks[blockAt].line < lineIndex) ++blockAt;
+        const std::optional<Kind> kind =
+            blockAt < blocks.size() && blocks[blockAt].line == lineIndex ? std::optional<Kind>(blocks[blockAt].kind)
+                                                                         : std::nullopt;
         std::string marker;
         if (kind == Kind::numbered) {
             marker = numberedMarker(++counter);
@@ -103,26 +189,44 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
             counter = 0;
             if (kind == Kind::bullet) marker = std::string(bulletMarker);
         }
-
-        AttributedText line(marker);
-        for (auto j = lineStart; j < i; ++j) line.append(characters[j]);
-        const auto markerLength = text::graphemeCount(marker);
-        for (auto j = lineStart; j < i; ++j)
-            if (bits[j] != 0) line.setInlinePresentationIntent(markerLength + (j - lineStart), 1, bits[j]);
-        if (kind) line.setNoteBlock(0, line.length(), kind);
-        out.append(line);
-
-        lineStart = i + 1;
+        // A marker's characters are one scalar each ("•", digits, ".", tab).
+        const auto markerStart = out.size();
+        out += marker;
+        for (auto at = markerStart; at < out.size(); ++at)
+            if ((static_cast<unsigned char>(out[at]) & 0xC0) != 0x80) outStarts.push_back(static_cast<std::uint32_t>(at));
+        addRun(text::graphemeCount(marker), TextAttributes{0, kind});
+        const auto shift = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(starts[lineStart]);
+        for (auto at = lineStart; at < lineEnd; ++at)
+            outStarts.push_back(static_cast<std::uint32_t>(static_cast<std::int64_t>(starts[at]) + shift));
+        out.append(body.substr(starts[lineStart], starts[lineEnd] - starts[lineStart]));
+        for (auto at = lineStart; at < lineEnd;) {
+            const auto b = bitsAt(at);
+            const auto until = std::min(lineEnd, std::max(nextBitsChange(), at + 1));
+            addRun(until - at, TextAttributes{b, kind});
+            at = until;
+        }
+        if (lineEnd == count) break;
+        bitsAt(lineEnd);
+        lineStart = lineEnd + 1;
         ++lineIndex;
     }
-    return out;
+    outStarts.push_back(static_cast<std::uint32_t>(out.size()));
+    return AttributedText::withRuns(std::move(out), std::move(outStarts), runs);
 }
 
 NoteRichText::Parsed NoteRichText::parse(const AttributedText& text) {
     Parsed out;
+    out.body.reserve(text.utf8().size());
     NoteFormatting found;
     std::int64_t bodyLength = 0;
     std::int64_t index = 0;
+    const auto& runs = text.runs();
+    auto mark = [&](std::int64_t start, std::int64_t length, std::uint32_t bits) {
+        if (bits & InlinePresentationIntent::stronglyEmphasized)
+            found.marks.push_back({start, length, NoteFormatting::Style::bold});
+        if (bits & InlinePresentationIntent::emphasized)
+            found.marks.push_back({start, length, NoteFormatting::Style::italic});
+    };
     for (const auto& line : lines(text)) {
         if (index > 0) {
             out.body += "\n";
@@ -132,24 +236,32 @@ NoteRichText::Parsed NoteRichText::parse(const AttributedText& text) {
 
         const auto contentStart = line.start + line.markerLength;
         const auto contentEnd = line.start + line.length;
-        auto x = contentStart;
-        while (x < contentEnd) {
-            const auto bitsAt = text.attributes(x).inlinePresentationIntent;
-            auto y = x + 1;
-            while (y < contentEnd && text.attributes(y).inlinePresentationIntent == bitsAt) ++y;
-            const auto s = bodyLength + static_cast<std::int64_t>(x - contentStart);
-            const auto len = static_cast<std::int64_t>(y - x);
-            if (bitsAt & InlinePresentationIntent::stronglyEmphasized)
-                found.marks.push_back({s, len, NoteFormatting::Style::bold});
-            if (bitsAt & InlinePresentationIntent::emphasized)
-                found.marks.push_back({s, len, NoteFormatting::Style::italic});
-            x = y;
+        if (contentStart < contentEnd) {
+            // Stretches of equal bits within the line's words.
+            auto r = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), contentStart,
+                                                               [](std::size_t i, const AttributedText::Run& run) {
+                                                                   return i < run.start;
+                                                               }) -
+                                              runs.begin()) -
+                     1;
+            std::size_t x = contentStart;
+            std::uint32_t bits = runs[r].attributes.inlinePresentationIntent;
+            for (; r < runs.size() && runs[r].start < contentEnd; ++r) {
+                const auto b = runs[r].attributes.inlinePresentationIntent;
+                const auto runStart = std::max(runs[r].start, contentStart);
+                if (b == bits) continue;
+                mark(bodyLength + static_cast<std::int64_t>(x - contentStart), static_cast<std::int64_t>(runStart - x), bits);
+                x = runStart;
+                bits = b;
+            }
+            mark(bodyLength + static_cast<std::int64_t>(x - contentStart), static_cast<std::int64_t>(contentEnd - x), bits);
+            const auto b0 = text.byteOffset(contentStart), b1 = text.byteOffset(contentEnd);
+            out.body.append(text.utf8(), b0, b1 - b0);
         }
-        for (auto i = contentStart; i < contentEnd; ++i) out.body += text.character(i);
         bodyLength += static_cast<std::int64_t>(contentEnd - contentStart);
         ++index;
     }
-    out.formatting = found.clamped(out.body);
+    out.formatting = found.clamped(bodyLength, index);
     return out;
 }
 

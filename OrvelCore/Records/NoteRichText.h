@@ -25,8 +25,10 @@ struct NoteRichText {
     };
 
     static AttributedText attributed(std::string_view body, const std::optional<NoteFormatting>& formatting);
-    // The marker of a line, not its attribute, decides whether it is a list
-    // item; the attribute alone decides only headings.
+    // A line is a list item when it carries a list kind and still starts
+    // with a marker (deleting the marker ends the item); only then is the
+    // marker dropped from the body. Text that merely looks like a marker on
+    // any other line is kept as typed. A heading is the attribute alone.
     static Parsed parse(const AttributedText& text);
     // Sets the kind of every line the half-open character range [lower,
     // upper) touches (markers counted, both ends inclusive), or clears it

@@ -9,6 +9,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,26 +40,44 @@ std::string u8(const icu::UnicodeString& s) {
     return out;
 }
 
-// Appends the character boundaries of `s`, after its start, shifted by
-// `offset`, as the text services find them.
-void icuBoundaries(std::string_view s, std::size_t offset, std::vector<std::size_t>& out) {
+// Hands `each` the character boundaries of `s`, after its start, shifted
+// by `offset`, as the text services find them.
+template <class Each>
+void icuBoundaries(std::string_view s, std::size_t offset, Each&& each) {
     UErrorCode status = U_ZERO_ERROR;
     thread_local std::unique_ptr<icu::BreakIterator> proto(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (!proto) throw std::runtime_error("The text services could not be started.");
     UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
     proto->setText(ut, status);
-    for (int32_t p = proto->next(); p != icu::BreakIterator::DONE; p = proto->next())
-        out.push_back(offset + static_cast<std::size_t>(p));
+    std::size_t last = 0;
+    for (int32_t p = proto->next(); p != icu::BreakIterator::DONE; p = proto->next()) {
+        last = static_cast<std::size_t>(p);
+        each(offset + last);
+    }
     // Detach before the UText goes away.
     proto->setText(icu::UnicodeString());
     utext_close(ut);
-    if (out.back() != offset + s.size()) out.push_back(offset + s.size());
+    if (last != s.size()) each(offset + s.size());
 }
 
 bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// Character boundaries (byte offsets) of a UTF-8 string.
+// The end of the stretch of ASCII bytes that starts at `i`, eight at a time
+// where it can.
+std::size_t asciiRunEnd(std::string_view s, std::size_t i) {
+    const auto n = s.size();
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    while (i < n && isAscii(s[i])) ++i;
+    return i;
+}
+
+// Walks the character boundaries (byte offsets) of a UTF-8 string.
 //
 // Between two ASCII characters there is always a boundary, except inside
 // CR LF: every rule that joins characters into one needs a character
@@ -64,28 +85,89 @@ bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 // sequences, flag pairs) only look back through characters outside ASCII.
 // So only the stretches around characters outside ASCII go to the text
 // services, each on its own, and most text never does.
-std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
-    std::vector<std::size_t> out{0};
+//
+// `ascii(i, k)` is handed stretches [i, k) of ASCII characters each of
+// which is followed by ASCII (or the end), CR LF never split between two
+// stretches; `boundary(b)` every other boundary after the start.
+template <class Ascii, class Boundary>
+void walkBoundaries(std::string_view s, Ascii&& ascii, Boundary&& boundary) {
     const auto n = s.size();
-    if (n == 0) return out;
-    out.reserve(n + 1);
     const auto certainBreakBefore = [&](std::size_t j) {
         return isAscii(s[j - 1]) && isAscii(s[j]) && !(s[j - 1] == '\r' && s[j] == '\n');
     };
     std::size_t i = 0;
     while (i < n) {
-        if (isAscii(s[i]) && (i + 1 == n || isAscii(s[i + 1]))) {
-            i += (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ? 2 : 1;
-            out.push_back(i);
+        const auto j = asciiRunEnd(s, i);
+        // The last ASCII byte before one outside ASCII may join it.
+        auto k = j < n ? j - (j > i ? 1 : 0) : j;
+        if (k > i && k < n && s[k - 1] == '\r' && s[k] == '\n') ++k;
+        if (k > i) {
+            ascii(i, k);
+            i = k;
             continue;
         }
-        std::size_t j = i + 1;
-        while (j < n && !certainBreakBefore(j)) ++j;
-        icuBoundaries(s.substr(i, j - i), i, out);
-        i = j;
+        std::size_t e = i + 1;
+        while (e < n && !certainBreakBefore(e)) ++e;
+        icuBoundaries(s.substr(i, e - i), i, boundary);
+        i = e;
     }
+}
+
+// Character boundaries (byte offsets) of a UTF-8 string, the start included.
+std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
+    std::vector<std::size_t> out{0};
+    if (s.empty()) return out;
+    out.reserve(s.size() + 1);
+    walkBoundaries(
+        s,
+        [&](std::size_t i, std::size_t k) {
+            for (auto p = i + 1; p < k; ++p)
+                if (!(s[p - 1] == '\r' && s[p] == '\n')) out.push_back(p);
+            out.push_back(k);
+        },
+        [&](std::size_t b) { out.push_back(b); });
     return out;
 }
+
+}  // namespace
+
+std::vector<std::uint32_t> graphemeStarts(std::string_view s) {
+    if (s.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
+    std::vector<std::uint32_t> out{0};
+    if (s.empty()) return out;
+    out.reserve(s.size() + 1);
+    walkBoundaries(
+        s,
+        [&](std::size_t i, std::size_t k) {
+            for (auto p = i + 1; p < k; ++p)
+                if (!(s[p - 1] == '\r' && s[p] == '\n')) out.push_back(static_cast<std::uint32_t>(p));
+            out.push_back(static_cast<std::uint32_t>(k));
+        },
+        [&](std::size_t b) { out.push_back(static_cast<std::uint32_t>(b)); });
+    out.shrink_to_fit();
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view s) {
+    std::size_t count = 0;
+    walkBoundaries(
+        s,
+        [&](std::size_t i, std::size_t k) {
+            count += k - i;
+            // CR LF is one character.
+            for (auto p = i; p + 1 < k;) {
+                const void* cr = std::memchr(s.data() + p, '\r', k - 1 - p);
+                if (!cr) break;
+                p = static_cast<std::size_t>(static_cast<const char*>(cr) - s.data());
+                if (s[p + 1] == '\n') --count;
+                ++p;
+            }
+        },
+        [&](std::size_t) { ++count; });
+    return count;
+}
+
+namespace {
 
 const icu::Normalizer2& nfcNormalizer() {
     UErrorCode status = U_ZERO_ERROR;
@@ -142,7 +224,6 @@ std::vector<std::string> graphemes(std::string_view s) {
     return out;
 }
 
-std::size_t graphemeCount(std::string_view s) { return graphemeBoundaries(s).size() - 1; }
 
 std::string prefix(std::string_view s, std::size_t count) { return substring(s, 0, count); }
 

@@ -5,6 +5,7 @@
 // strings are UTF-8.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ void setCurrentLocale(const std::string& id);
 // ---- characters -------------------------------------------------------------
 std::vector<std::string> graphemes(std::string_view s);
 std::size_t graphemeCount(std::string_view s);
+// The byte offset where each character begins, then the text's length: one
+// more entry than the text has characters. Texts over 4 GiB are refused.
+std::vector<std::uint32_t> graphemeStarts(std::string_view s);
 // The first `count` characters (all of them when fewer).
 std::string prefix(std::string_view s, std::size_t count);
 // Characters [start, start + length), clamped to the text.

@@ -240,14 +240,14 @@ void NotesModel::edited(std::string body, std::optional<NoteFormatting> formatti
     auto clamped = formatting ? formatting->clamped(body) : std::nullopt;
     if (open->body == body && sameFormatting(open->formatting, clamped)) return;
 
-    Note changed = *open;
-    changed.body = std::move(body);
-    changed.formatting = std::move(clamped);
-    unwritten_ = changed;
+    // The body moves straight into the new state: a long note is copied
+    // once for the state and once for what is still to be written.
     mutate([&](NotesState& s) {
-        s.editing = std::move(changed);
+        s.editing->body = std::move(body);
+        s.editing->formatting = std::move(clamped);
         s.autosave = NotesAutosave::pending();
     });
+    unwritten_ = *state().editing;
     cancelTimer();
     autosaveTask_ = scheduler_->after(state().autosaveDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired()) flush();

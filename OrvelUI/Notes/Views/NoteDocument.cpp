@@ -12,17 +12,30 @@ namespace notedoc {
 namespace {
 
 // What a character takes in the document: a line ending is one block
-// separator; anything else its UTF-16 length.
-int documentLength(const std::string& character) {
+// separator; anything else its UTF-16 length, worked out from its bytes.
+int documentLength(std::string_view character) {
     if (!character.empty() && (character.back() == '\n' || character == "\r" || character == "\u2028" ||
                                character == "\u2029"))
         return 1;
-    return static_cast<int>(QString::fromUtf8(character.data(), static_cast<qsizetype>(character.size())).size());
+    int units = 0;
+    for (const char c : character) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;  // a lead byte begins a scalar
+        if (byte >= 0xF0) ++units;            // beyond the BMP: a surrogate pair
+    }
+    return units;
 }
 
-bool isLineEnd(const std::string& character) {
-    return character == "\n" || character == "\r\n" || character == "\r" || character == "\u2028" ||
-           character == "\u2029";
+// The length in bytes of the line ending at `p`, or 0 when none begins
+// there. A line ending is a character of its own (CR LF is one).
+std::size_t lineEndAt(const std::string& bytes, std::size_t p, std::size_t end) {
+    const auto c = static_cast<unsigned char>(bytes[p]);
+    if (c == '\n') return 1;
+    if (c == '\r') return p + 1 < end && bytes[p + 1] == '\n' ? 2 : 1;
+    if (c == 0xE2 && p + 2 < end && static_cast<unsigned char>(bytes[p + 1]) == 0x80 &&
+        (static_cast<unsigned char>(bytes[p + 2]) == 0xA8 || static_cast<unsigned char>(bytes[p + 2]) == 0xA9))
+        return 3;
+    return 0;
 }
 
 }  // namespace
@@ -72,33 +85,49 @@ void load(QTextDocument& document, const AttributedText& text) {
         cursor.insertText(pending, charFormat(pendingAttributes));
         pending.clear();
     };
+    // Run by run, each cut at its line endings, so a long note is read in
+    // stretches rather than character by character.
+    const auto& bytes = text.utf8();
     const auto n = text.length();
     bool lineStart = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& character = text.character(i);
-        const auto& attributes = text.attributes(i);
-        if (lineStart) {
-            // An empty line still types in its kind.
-            cursor.setBlockCharFormat(charFormat(attributes));
-            lineStart = false;
-        }
-        if (isLineEnd(character)) {
+    for (const auto& run : text.runs()) {
+        const auto& attributes = run.attributes;
+        auto b = text.byteOffset(run.start);
+        const auto e = text.byteOffset(run.start + run.length);
+        while (b < e) {
+            auto p = b;
+            std::size_t ending = 0;
+            while (p < e && (ending = lineEndAt(bytes, p, e)) == 0) ++p;
+            if (lineStart) {
+                // An empty line still types in its kind.
+                cursor.setBlockCharFormat(charFormat(attributes));
+                lineStart = false;
+            }
+            if (p > b) {
+                if (!(attributes == pendingAttributes)) {
+                    put();
+                    pendingAttributes = attributes;
+                }
+                pending += QString::fromUtf8(bytes.data() + b, static_cast<qsizetype>(p - b));
+            }
+            if (ending == 0) {
+                b = p;
+                continue;
+            }
             put();
+            const auto character = std::string_view(bytes).substr(p, ending);
             QTextBlockFormat block;
-            if (character != "\n") block.setProperty(lineEndProperty, QString::fromStdString(character));
+            if (character != "\n")
+                block.setProperty(lineEndProperty, QString::fromUtf8(character.data(), static_cast<qsizetype>(ending)));
             if (attributes.inlinePresentationIntent != 0)
                 block.setProperty(lineEndIntentProperty, static_cast<int>(attributes.inlinePresentationIntent));
             if (attributes.noteBlock) block.setProperty(lineEndKindProperty, static_cast<int>(*attributes.noteBlock) + 1);
             cursor.setBlockFormat(block);
-            cursor.insertBlock(QTextBlockFormat(), charFormat(i + 1 < n ? text.attributes(i + 1) : TextAttributes{}));
+            const auto next = text.characterAtByte(p + ending);
+            cursor.insertBlock(QTextBlockFormat(), charFormat(next < n ? text.attributes(next) : TextAttributes{}));
             lineStart = true;
-            continue;
+            b = p + ending;
         }
-        if (!(attributes == pendingAttributes)) {
-            put();
-            pendingAttributes = attributes;
-        }
-        pending += QString::fromUtf8(character.data(), static_cast<qsizetype>(character.size()));
     }
     put();
     cursor.endEditBlock();

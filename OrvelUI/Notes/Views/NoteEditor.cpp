@@ -112,7 +112,8 @@ QMimeData* NoteTextEdit::createMimeDataFromSelection() const {
     QJsonArray runs;
     for (auto i = from; i < to; ++i) {
         const auto& a = whole.attributes(i);
-        runs.append(QJsonArray{QString::fromStdString(whole.character(i)), static_cast<int>(a.inlinePresentationIntent),
+        const auto character = whole.character(i);
+        runs.append(QJsonArray{QString::fromUtf8(character.data(), static_cast<qsizetype>(character.size())), static_cast<int>(a.inlinePresentationIntent),
                                a.noteBlock ? static_cast<int>(*a.noteBlock) + 1 : 0});
     }
     data->setData(QString::fromLatin1(runsMimeType), QJsonDocument(runs).toJson(QJsonDocument::Compact));

@@ -86,7 +86,9 @@ TEST(NoteRichText, RoundTrips) {
               (NoteRichText::Parsed{"\nx", std::nullopt}));
 }
 
-TEST(NoteRichText, ParseReadsMarkersNotAttributes) {
+// A line is a list item only when it carries a list kind and still shows
+// its marker; text that merely looks like a marker is the owner's own.
+TEST(NoteRichText, ParseDropsMarkersOnlyOnListLines) {
     struct Case {
         const char* name;
         AttributedText text;
@@ -94,21 +96,37 @@ TEST(NoteRichText, ParseReadsMarkersNotAttributes) {
     };
     const std::vector<Case> cases{
         {"bullet that lost its tab", editor({{"\u2022milk", 0, Kind::bullet}}), {"\u2022milk", std::nullopt}},
-        {"typed bullet", editor({{"\u2022\tmilk"}}), parsed("milk", {}, {{0, Kind::bullet}})},
-        {"typed number with a parenthesis", editor({{"3)\teggs"}}), parsed("eggs", {}, {{0, Kind::numbered}})},
-        {"other-script digits", editor({{"\u0661\u0662.\teggs"}}), parsed("eggs", {}, {{0, Kind::numbered}})},
-        {"number without tab", editor({{"3. eggs"}}), {"3. eggs", std::nullopt}},
-        {"heading typed to a number", editor({{"1.\tTitle", 0, Kind::heading}}),
-         parsed("Title", {}, {{0, Kind::numbered}})},
+        {"bullet line", editor({{"\u2022\tmilk", 0, Kind::bullet}}), parsed("milk", {}, {{0, Kind::bullet}})},
+        {"numbered line with a parenthesis", editor({{"3)\teggs", 0, Kind::numbered}}),
+         parsed("eggs", {}, {{0, Kind::numbered}})},
+        {"numbered line in other-script digits", editor({{"\u0661\u0662.\teggs", 0, Kind::numbered}}),
+         parsed("eggs", {}, {{0, Kind::numbered}})},
+        {"years typed at line starts", editor({{"2024.\tBudget approved\n2025.\tBudget cut"}}),
+         {"2024.\tBudget approved\n2025.\tBudget cut", std::nullopt}},
+        {"plain number", editor({{"1.\tone"}}), {"1.\tone", std::nullopt}},
+        {"plain bullet", editor({{"\u2022\tmilk"}}), {"\u2022\tmilk", std::nullopt}},
+        {"plain parenthesis", editor({{"12)\teggs"}}), {"12)\teggs", std::nullopt}},
+        {"plain other-script number", editor({{"\u0663.\teggs"}}), {"\u0663.\teggs", std::nullopt}},
+        {"number without tab", editor({{"3. eggs", 0, Kind::numbered}}), {"3. eggs", std::nullopt}},
+        {"heading that starts like a bullet", editor({{"\u2022\tTitle", 0, Kind::heading}}),
+         parsed("\u2022\tTitle", {}, {{0, Kind::heading}})},
+        {"heading that starts like a number", editor({{"1.\tTitle", 0, Kind::heading}}),
+         parsed("1.\tTitle", {}, {{0, Kind::heading}})},
         {"bullet attribute without marker", editor({{"milk", 0, Kind::bullet}}), {"milk", std::nullopt}},
         {"heading from a later character", editor({{"ab"}, {"c", 0, Kind::heading}}),
          parsed("abc", {}, {{0, Kind::heading}})},
         {"other bits ignored", editor({{"ab", 4}, {"cd", 4 | bold}}), parsed("abcd", {{2, 2, Style::bold}}, {})},
-        {"marker bits dropped", editor({{"\u2022\t", bold}, {"x", bold}}),
+        {"marker bits dropped", editor({{"\u2022\t", bold, Kind::bullet}, {"x", bold, Kind::bullet}}),
          parsed("x", {{0, 1, Style::bold}}, {{0, Kind::bullet}})},
         {"empty", AttributedText(), {"", std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(NoteRichText::parse(c.text), c.expected) << c.name;
+
+    // A stored body that looks like a list survives opening and one keystroke.
+    const std::string body = "2024.\tBudget approved\n2025.\tBudget cut\n\u2022\tTitle";
+    auto text = NoteRichText::attributed(body, NoteFormatting{{}, {{2, Kind::heading}}});
+    text.insert(text.length(), "!");
+    EXPECT_EQ(NoteRichText::parse(text), parsed(body + "!", {}, {{2, Kind::heading}}));
 }
 
 TEST(NoteRichText, SetBlockTogglesAndRenumbers) {
@@ -167,7 +185,7 @@ TEST(AttributedText, EditsKeepCharactersWhole) {
 TEST(AttributedText, CharactersFollowTheWholeTextAcrossSeams) {
     const auto characters = [](const AttributedText& t) {
         std::vector<std::string> out;
-        for (std::size_t i = 0; i < t.length(); ++i) out.push_back(t.character(i));
+        for (std::size_t i = 0; i < t.length(); ++i) out.emplace_back(t.character(i));
         return out;
     };
     const TextAttributes plain{}, strong{bold, std::nullopt};
