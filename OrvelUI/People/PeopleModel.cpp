@@ -363,11 +363,13 @@ void PeopleModel::separate(const Person& record, Instant now) {
     correct(
         [id = record.id, head](const std::vector<Person>& stored) {
             std::vector<Person> out{storedRecord(stored, id).separated(head)};
-            for (const auto& p : stored)
-                if (p.id == head && std::find(p.distinctFrom.begin(), p.distinctFrom.end(), id) == p.distinctFrom.end()) {
+            for (const auto& p : stored) {
+                if (p.id != head) continue;
+                if (std::find(p.distinctFrom.begin(), p.distinctFrom.end(), id) == p.distinctFrom.end()) {
                     out.push_back(p);
                     out.back().distinctFrom.push_back(id);
                 }
+            }
             return out;
         },
         "separate those records", std::move(e), now);

@@ -105,8 +105,10 @@ TYPED_TEST_P(PersonRepositoryContract, AnUpdateWritesWhatItMakesOfTheStoredRecor
     const auto other = contractPerson("Other Person");
     store.upsert({mira, other});
 
-    EXPECT_THROW(store.update([](const std::vector<Person>&) -> std::vector<Person> { throw std::runtime_error("refused"); }),
-                 std::runtime_error);
+    const PersonRepository::Change refused = [](const std::vector<Person>&) -> std::vector<Person> {
+        throw std::runtime_error("refused");
+    };
+    EXPECT_THROW(store.update(refused), std::runtime_error);
     store.update([](const std::vector<Person>&) { return std::vector<Person>{}; });
     auto all = store.allPeople();
     ASSERT_EQ(all.size(), 2u);

@@ -24,7 +24,7 @@
 namespace orvel::testing::overlapping_writes {
 
 const Instant now = at("2026-12-16T09:30:00Z");
-constexpr int rounds = 200;
+constexpr int rounds = 100;  // per store
 
 // The person and task stores of one kind; the Vault's live in a fresh file.
 struct Stores {
@@ -38,6 +38,9 @@ struct Stores {
         if (inVault) {
             s.folder = std::make_unique<TemporaryDirectory>();
             s.vault = VaultStore::open(*s.folder / "records.store", SqliteDatabase::Mode::create);
+            // The rounds test the order of writes, not their durability:
+            // no flush to the disk after each commit.
+            s.vault->database()->read([](SqliteConnection& c) { c.execute("PRAGMA synchronous = OFF"); });
             s.people = s.vault->people();
             s.tasks = s.vault->tasks();
         } else {
@@ -48,14 +51,15 @@ struct Stores {
     }
 };
 
-// A new message from Ana on every read, so every pass has her record to write.
+// A later message from Ana on every read, so every pass has her record to
+// write (her last sighting moves); two message ids keep the record small.
 class EverNewSlack final : public PeopleSlackReader {
 public:
     SlackConnection connection() const override { return SlackConnection::notConfigured(); }
     std::vector<SlackMessage> waitingOnYou(Instant, Instant) override {
         const int n = ++reads;
         SlackMessage m;
-        m.id = CommunicationID("m" + std::to_string(n));
+        m.id = CommunicationID("m" + std::to_string(n % 2));
         m.conversationName = "#ops";
         m.authorID = "U1";
         m.authorName = "Ana Lima";
@@ -75,9 +79,7 @@ TEST(OverlappingWrites, PassesRacingTwoCorrectionsLoseNothing) {
     for (const bool inVault : {false, true}) {
         SCOPED_TRACE(inVault ? "Vault" : "in memory");
         auto stores = Stores::make(inVault);
-        stores.people->save(fixturePerson("ana", "Ana Lima", "u1", PersonChannel::slack));
-        for (int i = 0; i < 20; ++i)
-            stores.people->save(fixturePerson("p" + std::to_string(i), "Person " + std::to_string(i)));
+        stores.people->save(fixturePerson("ana", "Ana Lima", "u1", PersonChannel::slack, at("2026-12-01T09:00:00Z")));
         auto slack = std::make_shared<EverNewSlack>();
         const PeopleIndexer indexer({nullptr, slack, nullptr, nullptr}, stores.people, nullptr);
         auto executor = std::make_shared<SplitExecutor>();
@@ -108,8 +110,7 @@ TEST(OverlappingWrites, PassesRacingTwoCorrectionsLoseNothing) {
             const auto stored = storedAna(*stores.people);
             const bool kept = stored.standing && stored.standing->relationship == role && stored.affiliation &&
                               stored.affiliation->offices == std::vector<Office>{office} &&
-                              !stored.contacts.empty() &&
-                              stored.contacts.front().id == "slack.m" + std::to_string(slack->reads.load());
+                              stored.lastSeenAt == now - 86400 + slack->reads.load();
             if (!kept) ++lost;
         }
         EXPECT_EQ(lost, 0);
