@@ -299,8 +299,8 @@ std::function<void(TaskRepository&)> ProjectsModel::edit(const NextAction& actio
     // only its own fields and never brings back a deleted task.
     return [id = action.id, at = clock_->now(), change = std::move(change)](TaskRepository& store) {
         const auto saved = store.updateAction(id, [&](NextAction& stored) {
-            change(stored);
             stored.modifiedAt = at;
+            change(stored);
         });
         if (!saved) throw OrvelError("That task is no longer in the Vault.");
     };
@@ -311,11 +311,11 @@ void ProjectsModel::toggleComplete(const NextAction& action, Done done) {
     write({(reopening ? "Reopened " : "Completed ") + quoted(action.title) + ".",
            reopening ? "task.reopen" : "task.complete", "save that change", std::nullopt,
            edit(action,
-                [reopening, at = clock_->now()](NextAction& a) {
+                [reopening](NextAction& a) {
                     if (reopening)
                         a.completedAt.reset();
                     else if (!a.completedAt)
-                        a.completedAt = at;
+                        a.completedAt = a.modifiedAt;  // the time of this edit
                 })},
           std::move(done));
 }

@@ -101,7 +101,7 @@ private:
     void write(Write w, Done done, std::function<void()> afterSuccess = {});
     OrvelFailure failure(FailureSeverity severity, std::string summary, std::string detail,
                          std::string recovery, std::optional<std::string> preserved) const;
-    // The write of an edit: `change` and the edit's time applied to the
+    // The write of an edit: the edit's time, then `change`, applied to the
     // action as stored; fails when the action is gone.
     std::function<void(TaskRepository&)> edit(const NextAction& action, std::function<void(NextAction&)> change) const;
 
