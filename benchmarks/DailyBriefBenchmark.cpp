@@ -139,6 +139,9 @@ public:
     void save(const Project&) override {}
     void save(const NextAction&) override {}
     void save(const std::vector<Project>&, const std::vector<NextAction>&) override {}
+    std::optional<NextAction> updateAction(const TaskID&, const std::function<void(NextAction&)>&) override {
+        return std::nullopt;
+    }
     void deleteAction(const TaskID&) override {}
 };
 
@@ -146,6 +149,7 @@ class MemoryPeople final : public PersonRepository {
 public:
     std::vector<Person> allPeople() const override { return heavyDay().people; }
     void save(const Person&) override {}
+    void update(const Change& change) override { (void)change(heavyDay().people); }
 };
 
 class MemoryJournal final : public JournalRepository {

@@ -100,6 +100,15 @@ public:
     }
     void save(const Person& person) override {
         std::lock_guard lock(mutex_);
+        put(person);
+    }
+    void update(const Change& change) override {
+        std::lock_guard lock(mutex_);
+        for (const auto& person : change(people_)) put(person);
+    }
+
+private:
+    void put(const Person& person) {
         auto found = place_.find(person.id);
         if (found != place_.end()) {
             people_[found->second] = person;
@@ -109,7 +118,6 @@ public:
         }
     }
 
-private:
     mutable std::mutex mutex_;
     std::vector<Person> people_;
     std::unordered_map<PersonID, std::size_t> place_;

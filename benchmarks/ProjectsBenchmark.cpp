@@ -50,6 +50,14 @@ public:
         for (const auto& p : ps) save(p);
         for (const auto& a : as) save(a);
     }
+    std::optional<NextAction> updateAction(const TaskID& id, const std::function<void(NextAction&)>& change) override {
+        std::lock_guard lock(mutex_);
+        auto found = actions_.find(id.rawValue);
+        if (found == actions_.end()) return std::nullopt;
+        auto action = found->second;
+        change(action);
+        return found->second = action;
+    }
     void deleteAction(const TaskID& id) override {
         std::lock_guard lock(mutex_);
         actions_.erase(id.rawValue);

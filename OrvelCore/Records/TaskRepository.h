@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,16 @@ public:
     // Saves every record of both lists, all or none: a failed batch leaves
     // the store as it was, so retrying it never duplicates anything.
     virtual void save(const std::vector<Project>& projects, const std::vector<NextAction>& actions) = 0;
+
+    // Hands the stored action with that id to `change` and stores what it
+    // made of it, as one step: no other write to the store lands between the
+    // read and the write, so an edit changes only the fields it sets and two
+    // edits of one action both stay. Gives the action as saved, or nothing
+    // (and writes nothing) when no action has that id. When `change` throws,
+    // nothing is written and the error reaches the caller. `change` runs
+    // while the store is held: it must not call the store, nor change the id.
+    virtual std::optional<NextAction> updateAction(const TaskID& id,
+                                                   const std::function<void(NextAction&)>& change) = 0;
 
     // Removes the action with that id; an id that is not stored is no error.
     virtual void deleteAction(const TaskID& actionID) = 0;

@@ -7,6 +7,7 @@ namespace orvel {
 
 namespace {
 
+constexpr std::string_view allSQL = "SELECT id, body FROM people ORDER BY seq";
 constexpr std::string_view upsertSQL =
     "INSERT INTO people (id, body) VALUES (?, ?) ON CONFLICT (id) DO UPDATE SET body = excluded.body";
 
@@ -14,7 +15,7 @@ constexpr std::string_view upsertSQL =
 
 std::vector<Person> SqlitePeople::allPeople() const {
     return database_->read([](SqliteConnection& c) {
-        return decodeRows<Person>(c.query("SELECT id, body FROM people ORDER BY seq"), "people");
+        return decodeRows<Person>(c.query(allSQL), "people");
     });
 }
 
@@ -29,6 +30,14 @@ void SqlitePeople::upsert(const std::vector<Person>& people) {
     for (const auto& person : people) bodies.push_back(encodeJson(person));
     database_->transaction([&](SqliteConnection& c) {
         for (std::size_t i = 0; i < people.size(); ++i) c.execute(upsertSQL, {people[i].id.rawValue, bodies[i]});
+    });
+}
+
+void SqlitePeople::update(const Change& change) {
+    database_->transaction([&](SqliteConnection& c) {
+        const auto stored = decodeRows<Person>(c.query(allSQL), "people");
+        const auto changed = change(stored);
+        for (const auto& person : changed) c.execute(upsertSQL, {person.id.rawValue, encodeJson(person)});
     });
 }
 

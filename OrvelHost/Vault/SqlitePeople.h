@@ -8,7 +8,8 @@
 namespace orvel {
 
 // Person records in the Vault's record store, listed in the order each was
-// first saved. A batch upsert is one transaction, all or nothing.
+// first saved. A batch upsert is one transaction, all or nothing, and so is
+// an update, its read included.
 class SqlitePeople : public PersonRepository {
 public:
     explicit SqlitePeople(std::shared_ptr<SqliteDatabase> database) : database_(std::move(database)) {}
@@ -16,6 +17,7 @@ public:
     std::vector<Person> allPeople() const override;
     void save(const Person& person) override;
     void upsert(const std::vector<Person>& people) override;
+    void update(const Change& change) override;
 
 private:
     std::shared_ptr<SqliteDatabase> database_;

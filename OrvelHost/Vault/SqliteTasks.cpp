@@ -86,6 +86,18 @@ void SqliteTasks::save(const std::vector<Project>& projects, const std::vector<N
     });
 }
 
+std::optional<NextAction> SqliteTasks::updateAction(const TaskID& id,
+                                                    const std::function<void(NextAction&)>& change) {
+    return database_->transaction([&](SqliteConnection& c) -> std::optional<NextAction> {
+        const auto body = c.textValue("SELECT body FROM actions WHERE id = ?", {id.rawValue});
+        if (!body) return std::nullopt;
+        auto action = decodeStored<NextAction>("actions", id.rawValue, *body);
+        change(action);
+        storeAction(c, row(action));
+        return action;
+    });
+}
+
 void SqliteTasks::deleteAction(const TaskID& actionID) {
     database_->transaction([&](SqliteConnection& c) { c.execute("DELETE FROM actions WHERE id = ?", {actionID.rawValue}); });
 }

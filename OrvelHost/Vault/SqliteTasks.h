@@ -8,7 +8,8 @@
 namespace orvel {
 
 // Projects and next actions in the Vault's record store, listed in the order
-// each was first saved. A batch save is one transaction.
+// each was first saved. A batch save is one transaction, and so is an
+// action's update, its read included.
 class SqliteTasks : public TaskRepository {
 public:
     explicit SqliteTasks(std::shared_ptr<SqliteDatabase> database) : database_(std::move(database)) {}
@@ -22,6 +23,7 @@ public:
     void save(const NextAction& action) override;
     void save(const std::vector<Project>& projects, const std::vector<NextAction>& actions) override;
 
+    std::optional<NextAction> updateAction(const TaskID& id, const std::function<void(NextAction&)>& change) override;
     void deleteAction(const TaskID& actionID) override;
 
 private:

@@ -17,6 +17,15 @@ std::string describeCaptureError(const std::exception_ptr& error) {
     }
 }
 
+// What is left of the field once `kept` is filed: the words typed after it
+// while it was written, or, when the owner changed the kept words too, the
+// whole field, as nothing in it is sure to be kept.
+std::string unkept(const std::string& field, const std::string& kept) {
+    if (!field.starts_with(kept)) return field;
+    const auto rest = field.find_first_not_of(" \t\r\n", kept.size());
+    return rest == std::string::npos ? std::string() : field.substr(rest);
+}
+
 }  // namespace
 
 bool QuickCaptureState::canSave() const { return !isSaving && !text::isBlank(text); }
@@ -107,7 +116,7 @@ void QuickCaptureModel::save(Instant now, std::function<void(bool)> done) {
             }
             mutate([&](QuickCaptureState& s) {
                 s.isSaving = false;
-                s.text.clear();
+                s.text = unkept(s.text, note.body);
                 s.savedTitle = note.title;
             });
             if (recordEvent_)

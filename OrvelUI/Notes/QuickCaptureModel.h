@@ -30,7 +30,8 @@ struct QuickCaptureState {
 // Files a thought as a note in one keystroke. A captured note is an ordinary
 // note under the chief-of-staff office, restricted. One capture at a time: a
 // second Keep while one is written is refused, so one keystroke files one
-// note. Lives on the screen thread; the store runs through the executor.
+// note; words typed while it is written stay in the field when it lands.
+// Lives on the screen thread; the store runs through the executor.
 class QuickCaptureModel final : public Observable<QuickCaptureState> {
 public:
     using RecordEvent = std::function<void(const OrvelEvent&)>;

@@ -11,6 +11,29 @@
 
 namespace orvel {
 
+namespace {
+
+// Writes what `work` makes of the stored records without undoing a write
+// that lands while it runs. `work` runs first over a copy read beforehand,
+// without holding the store, as it may take a while; when the store still
+// holds that copy at the write, its records are written, and otherwise
+// `work` runs again over the records as stored, inside the store's update.
+// So what the owner set meanwhile (a standing, an affiliation, a merge, a
+// separation) is what the pass builds on. Gives the records written.
+template <class Work>
+std::vector<Person> writeBack(PersonRepository& people, Work&& work) {
+    const auto before = people.allPeople();
+    auto planned = work(before);
+    std::vector<Person> written;
+    people.update([&](const std::vector<Person>& stored) {
+        written = stored == before ? std::move(planned) : work(stored);
+        return written;
+    });
+    return written;
+}
+
+}  // namespace
+
 PeopleIndexer::PeopleIndexer(Sources sources, std::shared_ptr<PersonRepository> people,
                              std::shared_ptr<TaskRepository> tasks)
     : sources_(std::move(sources)), people_(std::move(people)), tasks_(std::move(tasks)) {}
@@ -89,10 +112,9 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
     pass.skippedAsYou = static_cast<int>(gathered.size() - kept.size());
     pass.knowsWhoYouAre = !own.empty();
 
-    const auto stored = people->allPeople();  // a failure here throws: nothing written
-    const auto toWrite = fold(std::move(kept), stored, now);
-    people->upsert(toWrite);
-    pass.written = static_cast<int>(toWrite.size());
+    // A failure here throws: nothing written.
+    pass.written = static_cast<int>(
+        writeBack(*people, [&](const std::vector<Person>& stored) { return fold(kept, stored, now); }).size());
 
     if (const auto& contacts = sources_.contacts) {
         // Nothing in the join may fail the pass: the fold's records are
@@ -100,9 +122,11 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
         try {
             if (!contacts->availability().isAvailable()) throw OrvelError("Contacts are not available.");
             const auto reading = contacts->cards(now);
-            const auto records = people->allPeople();
-            const auto joins = ContactJoiner::joins(reading.cards, records, now);
-            people->upsert(joins.changed);
+            ContactJoiner::Result joins;
+            writeBack(*people, [&](const std::vector<Person>& stored) {
+                joins = ContactJoiner::joins(reading.cards, stored, now);
+                return joins.changed;
+            });
             pass.read.emplace_back(contactsName);
             pass.joinedFromContacts = joins.joined();
             pass.heldBySeparation = joins.heldBySeparation;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "OrvelCore/Attention/FollowUpNudge.h"
+#include "OrvelCore/Support/Errors.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
 
@@ -38,6 +39,21 @@ std::string describe(const std::exception_ptr& error) {
 
 std::vector<Office> officesOf(const std::optional<StatedAffiliation>& affiliation) {
     return affiliation ? affiliation->offices : std::vector<Office>{};
+}
+
+// The stored record with that id; throws when there is none.
+const Person& storedRecord(const std::vector<Person>& stored, const PersonID& id) {
+    for (const auto& p : stored)
+        if (p.id == id) return p;
+    throw OrvelError("That person is no longer in the Vault.");
+}
+
+// A correction of one record: `change` applied to it as stored now, so two
+// corrections in flight each keep what the other set.
+PersonRepository::Change changing(PersonID id, std::function<Person(Person)> change) {
+    return [id = std::move(id), change = std::move(change)](const std::vector<Person>& stored) {
+        return std::vector<Person>{change(storedRecord(stored, id))};
+    };
 }
 
 }  // namespace
@@ -306,7 +322,7 @@ void PeopleModel::setStanding(const PersonStanding& standing, std::optional<std:
     const auto offices = entry.offices();
     if (!offices.empty()) e.office = offices.front();
     e.subject = OrvelReference{OrvelReference::Kind::person, standing.id().rawValue, name};
-    correct([updated = head->stating(after)](PersonRepository& store) { store.save(updated); },
+    correct(changing(head->id, [after](const Person& p) { return p.stating(after); }),
             "record what you said about " + name, std::move(e), now);
 }
 
@@ -335,63 +351,60 @@ void PeopleModel::setAffiliation(const PersonStanding& standing, std::vector<Off
     else if (!entryOffices.empty())
         e.office = entryOffices.front();
     e.subject = OrvelReference{OrvelReference::Kind::person, standing.id().rawValue, name};
-    correct([updated = head->affiliating(after)](PersonRepository& store) { store.save(updated); },
+    correct(changing(head->id, [after](const Person& p) { return p.affiliating(after); }),
             "record where " + name + " works", std::move(e), now);
 }
 
 void PeopleModel::separate(const Person& record, Instant now) {
     if (!people_ || !record.mergedInto) return;
-    const auto separated = record.separated(*record.mergedInto);
-    std::optional<Person> formerHead;
-    if (const auto* found = directory().record(*record.mergedInto)) {
-        const auto& list = found->distinctFrom;
-        if (std::find(list.begin(), list.end(), record.id) == list.end()) {
-            formerHead = *found;
-            formerHead->distinctFrom.push_back(record.id);
-        }
-    }
+    const auto head = *record.mergedInto;
     auto e = event(OrvelEventKind::correction,
                    "Separated " + record.name + " (" + displayName(record.channel) +
                        ") into its own record. Orvel will not join them again.",
                    now, OrvelActor::user(), "person.separate", "kept apart");
     correct(
-        [separated, formerHead](PersonRepository& store) {
-            store.save(separated);
-            if (formerHead) store.save(*formerHead);
+        [id = record.id, head](const std::vector<Person>& stored) {
+            std::vector<Person> out{storedRecord(stored, id).separated(head)};
+            for (const auto& p : stored) {
+                if (p.id != head) continue;
+                if (std::find(p.distinctFrom.begin(), p.distinctFrom.end(), id) == p.distinctFrom.end()) {
+                    out.push_back(p);
+                    out.back().distinctFrom.push_back(id);
+                }
+            }
+            return out;
         },
         "separate those records", std::move(e), now);
 }
 
 void PeopleModel::merge(const PersonStanding& absorbed, const PersonStanding& kept, Instant now) {
     if (!people_ || absorbed.id() == kept.id()) return;
-    const auto* absorbedHead = directory().record(absorbed.id());
-    if (!absorbedHead) return;
-    Person moved = *absorbedHead;
-    std::erase(moved.distinctFrom, kept.id());
-    moved = moved.merged(kept.id(), PersonMatch::confirmedByYou, now);
-    std::optional<Person> keptHead;
-    if (const auto* found = directory().record(kept.id())) {
-        keptHead = *found;
-        std::erase(keptHead->distinctFrom, absorbed.id());
-    }
+    if (!directory().record(absorbed.id())) return;
     auto e = event(OrvelEventKind::correction,
                    "Filed " + absorbed.person.displayName() + " and " + kept.person.displayName() +
                        " as one person.",
                    now, OrvelActor::user(), "person.merge", "confirmed by you");
     correct(
-        [moved, keptHead](PersonRepository& store) {
-            store.save(moved);
-            if (keptHead) store.save(*keptHead);
+        [from = absorbed.id(), into = kept.id(), now](const std::vector<Person>& stored) {
+            Person moved = storedRecord(stored, from);
+            std::erase(moved.distinctFrom, into);
+            std::vector<Person> out{moved.merged(into, PersonMatch::confirmedByYou, now)};
+            for (const auto& p : stored)
+                if (p.id == into) {
+                    out.push_back(p);
+                    std::erase(out.back().distinctFrom, from);
+                }
+            return out;
         },
         "join those two records", std::move(e), now);
 }
 
-void PeopleModel::correct(std::function<void(PersonRepository&)> save, std::string verb, OrvelEvent e, Instant now) {
+void PeopleModel::correct(PersonRepository::Change change, std::string verb, OrvelEvent e, Instant now) {
     auto error = std::make_shared<std::exception_ptr>();
     executor_->run(
-        [save = std::move(save), store = people_, error] {
+        [change = std::move(change), store = people_, error] {
             try {
-                save(*store);
+                store->update(change);
             } catch (...) {
                 *error = std::current_exception();
             }

@@ -146,8 +146,9 @@ public:
 
 private:
     void loadThen(Instant now, std::function<void()> then);
-    // Saves off the screen thread; on success journals `event` and reloads.
-    void correct(std::function<void(PersonRepository&)> save, std::string verb, OrvelEvent event, Instant now);
+    // Applies `change` to the records as stored, off the screen thread; on
+    // success journals `event` and reloads.
+    void correct(PersonRepository::Change change, std::string verb, OrvelEvent event, Instant now);
     void fail(const std::exception_ptr& error, const std::string& verb);
     OrvelEvent event(OrvelEventKind kind, std::string summary, Instant now, OrvelActor actor, std::string action,
                      std::string result) const;

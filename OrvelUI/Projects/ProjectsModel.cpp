@@ -1,5 +1,6 @@
 #include "OrvelUI/Projects/ProjectsModel.h"
 
+#include "OrvelCore/Support/Errors.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
 
@@ -292,48 +293,50 @@ void ProjectsModel::addAction(const std::optional<ProjectID>& projectID, Done do
           });
 }
 
-NextAction ProjectsModel::edited(const NextAction& action) const {
-    NextAction copy = action;
-    copy.modifiedAt = clock_->now();
-    return copy;
+std::function<void(TaskRepository&)> ProjectsModel::edit(const NextAction& action,
+                                                         std::function<void(NextAction&)> change) const {
+    // Applied to the action as stored when the write runs, so an edit sets
+    // only its own fields and never brings back a deleted task.
+    return [id = action.id, at = clock_->now(), change = std::move(change)](TaskRepository& store) {
+        const auto saved = store.updateAction(id, [&](NextAction& stored) {
+            stored.modifiedAt = at;
+            change(stored);
+        });
+        if (!saved) throw OrvelError("That task is no longer in the Vault.");
+    };
 }
 
 void ProjectsModel::toggleComplete(const NextAction& action, Done done) {
-    NextAction copy = edited(action);
     const bool reopening = action.isComplete();
-    if (reopening)
-        copy.completedAt.reset();
-    else
-        copy.completedAt = copy.modifiedAt;
     write({(reopening ? "Reopened " : "Completed ") + quoted(action.title) + ".",
            reopening ? "task.reopen" : "task.complete", "save that change", std::nullopt,
-           [copy](TaskRepository& store) { store.save(copy); }},
+           edit(action,
+                [reopening](NextAction& a) {
+                    if (reopening)
+                        a.completedAt.reset();
+                    else if (!a.completedAt)
+                        a.completedAt = a.modifiedAt;  // the time of this edit
+                })},
           std::move(done));
 }
 
 void ProjectsModel::setFlagged(const NextAction& action, bool flagged, Done done) {
-    NextAction copy = edited(action);
-    copy.isFlagged = flagged;
     write({(flagged ? "Flagged " : "Unflagged ") + quoted(action.title) + ".", "task.flag", "save that change",
-           std::nullopt, [copy](TaskRepository& store) { store.save(copy); }},
+           std::nullopt, edit(action, [flagged](NextAction& a) { a.isFlagged = flagged; })},
           std::move(done));
 }
 
 void ProjectsModel::setDue(const NextAction& action, std::optional<Instant> due, Done done) {
-    NextAction copy = edited(action);
-    copy.dueBy = due;
     const std::string sentence =
         due ? "Set " + quoted(action.title) + " due " + formatDate(*due, DateStyle::medium, DateStyle::none, calendar_) +
                   "."
             : "Cleared the due date on " + quoted(action.title) + ".";
     write({sentence, "task.due", "save that change", std::nullopt,
-           [copy](TaskRepository& store) { store.save(copy); }},
+           edit(action, [due](NextAction& a) { a.dueBy = due; })},
           std::move(done));
 }
 
 void ProjectsModel::move(const NextAction& action, const std::optional<ProjectID>& projectID, Done done) {
-    NextAction copy = edited(action);
-    copy.project = projectID;
     std::string sentence = "Took " + quoted(action.title) + " out of its project.";
     if (projectID)
         for (const auto& entry : portfolio().entries)
@@ -342,7 +345,7 @@ void ProjectsModel::move(const NextAction& action, const std::optional<ProjectID
                 break;
             }
     write({sentence, "task.file", "save that change", std::nullopt,
-           [copy](TaskRepository& store) { store.save(copy); }},
+           edit(action, [projectID](NextAction& a) { a.project = projectID; })},
           std::move(done));
 }
 

@@ -101,7 +101,9 @@ private:
     void write(Write w, Done done, std::function<void()> afterSuccess = {});
     OrvelFailure failure(FailureSeverity severity, std::string summary, std::string detail,
                          std::string recovery, std::optional<std::string> preserved) const;
-    NextAction edited(const NextAction& action) const;
+    // The write of an edit: the edit's time, then `change`, applied to the
+    // action as stored; fails when the action is gone.
+    std::function<void(TaskRepository&)> edit(const NextAction& action, std::function<void(NextAction&)> change) const;
 
     std::shared_ptr<TaskRepository> tasks_;
     RecordEvent recordEvent_;

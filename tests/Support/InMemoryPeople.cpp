@@ -21,16 +21,32 @@ std::vector<Person> InMemoryPeople::allPeople() const {
     return people_;
 }
 
-void InMemoryPeople::save(const Person& person) {
-    std::lock_guard lock(mutex_);
+void InMemoryPeople::countSave() {
     ++saveCalls_;
     checkFailure();
     if (savesUntilFailure_ > 0 && --savesUntilFailure_ == 0) throw OrvelError(saveFailure_);
+}
+
+void InMemoryPeople::store(const Person& person) {
     auto it = std::find_if(people_.begin(), people_.end(), [&](const Person& p) { return p.id == person.id; });
     if (it == people_.end())
         people_.push_back(person);
     else
         *it = person;
+}
+
+void InMemoryPeople::save(const Person& person) {
+    std::lock_guard lock(mutex_);
+    countSave();
+    store(person);
+}
+
+void InMemoryPeople::update(const Change& change) {
+    std::lock_guard lock(mutex_);
+    checkFailure();
+    const auto changed = change(people_);
+    for (std::size_t i = 0; i < changed.size(); ++i) countSave();  // before any write: all or nothing
+    for (const auto& person : changed) store(person);
 }
 
 void InMemoryPeople::failWith(std::optional<std::string> message) {

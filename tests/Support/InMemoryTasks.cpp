@@ -84,6 +84,18 @@ void InMemoryTasks::save(const std::vector<Project>& projects, const std::vector
     actions_ = std::move(nextActions);
 }
 
+std::optional<NextAction> InMemoryTasks::updateAction(const TaskID& id,
+                                                      const std::function<void(NextAction&)>& change) {
+    std::lock_guard lock(mutex_);
+    checkFailure();
+    auto it = std::find_if(actions_.begin(), actions_.end(), [&](const NextAction& a) { return a.id == id; });
+    if (it == actions_.end()) return std::nullopt;
+    auto action = *it;
+    change(action);  // changes a copy: a throw leaves the stored one
+    *it = action;
+    return action;
+}
+
 void InMemoryTasks::deleteAction(const TaskID& actionID) {
     std::lock_guard lock(mutex_);
     checkFailure();

@@ -25,6 +25,7 @@ public:
     void save(const Project& project) override;
     void save(const NextAction& action) override;
     void save(const std::vector<Project>& projects, const std::vector<NextAction>& actions) override;
+    std::optional<NextAction> updateAction(const TaskID& id, const std::function<void(NextAction&)>& change) override;
     void deleteAction(const TaskID& actionID) override;
 
     // A message to fail every operation with (an OrvelError); nullopt heals.

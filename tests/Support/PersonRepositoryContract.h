@@ -98,7 +98,57 @@ TYPED_TEST_P(PersonRepositoryContract, AcceptsConcurrentCalls) {
             EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [&](const Person& s) { return s.id == p.id; }), 1);
 }
 
+TYPED_TEST_P(PersonRepositoryContract, AnUpdateWritesWhatItMakesOfTheStoredRecordsAsOneStep) {
+    auto& store = *this->store;
+    auto mira = contractPerson("Mira Castell");
+    mira.distinctFrom.clear();
+    const auto other = contractPerson("Other Person");
+    store.upsert({mira, other});
+
+    const PersonRepository::Change refused = [](const std::vector<Person>&) -> std::vector<Person> {
+        throw std::runtime_error("refused");
+    };
+    EXPECT_THROW(store.update(refused), std::runtime_error);
+    store.update([](const std::vector<Person>&) { return std::vector<Person>{}; });
+    auto all = store.allPeople();
+    ASSERT_EQ(all.size(), 2u);
+
+    const auto added = contractPerson("New Person");
+    store.update([&](const std::vector<Person>& stored) {
+        EXPECT_EQ(stored.size(), 2u);
+        std::vector<Person> out{added};
+        for (const auto& p : stored)
+            if (p.id == mira.id) out.push_back(p.stating(std::nullopt));
+        return out;
+    });
+    all = store.allPeople();
+    EXPECT_EQ(all.size(), 3u);
+    for (const auto& p : {mira.stating(std::nullopt), other, added})
+        EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << p.name;
+
+    // Updates on many threads at once: each sees the one before it.
+    constexpr int threads = 4, perThread = 25;
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&store, &mira, t] {
+                for (int i = 0; i < perThread; ++i)
+                    store.update([&](const std::vector<Person>& stored) {
+                        auto p = *std::find_if(stored.begin(), stored.end(),
+                                               [&](const Person& s) { return s.id == mira.id; });
+                        p.distinctFrom.push_back(PersonID(std::to_string(t) + "." + std::to_string(i)));
+                        return std::vector<Person>{p};
+                    });
+            });
+    }
+    all = store.allPeople();
+    const auto stored = std::find_if(all.begin(), all.end(), [&](const Person& s) { return s.id == mira.id; });
+    ASSERT_NE(stored, all.end());
+    EXPECT_EQ(stored->distinctFrom.size(), static_cast<std::size_t>(threads * perThread));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(PersonRepositoryContract, SavedRecordsReadBackEqual, SavingUnderAStoredIDReplaces,
-                            UpsertStoresEachRecordOnce, AcceptsConcurrentCalls);
+                            UpsertStoresEachRecordOnce, AcceptsConcurrentCalls,
+                            AnUpdateWritesWhatItMakesOfTheStoredRecordsAsOneStep);
 
 }  // namespace orvel::testing

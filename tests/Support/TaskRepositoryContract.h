@@ -208,9 +208,47 @@ TYPED_TEST_P(TaskRepositoryContract, AcceptsConcurrentCalls) {
         for (const auto& a : batch) EXPECT_EQ(countWithID(stored, a.id), 1u);
 }
 
+TYPED_TEST_P(TaskRepositoryContract, AnUpdateChangesTheStoredActionAsOneStep) {
+    auto& store = *this->store;
+    auto action = contractAction("Call Ana");
+    action.tags.clear();
+    store.save(action);
+
+    EXPECT_EQ(store.updateAction(TaskID("never-stored"), [](NextAction& a) { a.title = "x"; }), std::nullopt);
+    EXPECT_EQ(store.actions(true), std::vector<NextAction>{action});
+    EXPECT_THROW(store.updateAction(action.id,
+                                    [](NextAction& a) {
+                                        a.title = "half done";
+                                        throw std::runtime_error("refused");
+                                    }),
+                 std::runtime_error);
+    EXPECT_EQ(store.action(action.id), action);
+
+    const auto done = store.updateAction(action.id, [](NextAction& a) { a.completedAt = at("2026-12-16T10:00:00Z"); });
+    action.completedAt = at("2026-12-16T10:00:00Z");
+    EXPECT_EQ(done, action);
+    EXPECT_EQ(store.action(action.id), action);
+    EXPECT_TRUE(store.actions(false).empty());  // listed as complete from now on
+
+    // Updates on many threads at once: each sees the one before it.
+    constexpr int threads = 4, perThread = 25;
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&store, &action, t] {
+                for (int i = 0; i < perThread; ++i)
+                    store.updateAction(action.id, [&](NextAction& a) {
+                        a.tags.push_back(std::to_string(t) + "." + std::to_string(i));
+                    });
+            });
+    }
+    EXPECT_EQ(store.action(action.id)->tags.size(), static_cast<std::size_t>(threads * perThread));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(TaskRepositoryContract, FinishedProjectsAreListedOnlyWhenAsked,
                             CompletedActionsAreListedOnlyWhenAsked, SavingUnderAStoredIDReplaces,
                             DeletedActionsAreGoneFromEveryListing,
-                            BatchSaveStoresEverythingAndRetriesWithoutDuplicates, AcceptsConcurrentCalls);
+                            BatchSaveStoresEverythingAndRetriesWithoutDuplicates, AcceptsConcurrentCalls,
+                            AnUpdateChangesTheStoredActionAsOneStep);
 
 }  // namespace orvel::testing

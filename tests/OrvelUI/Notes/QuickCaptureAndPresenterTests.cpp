@@ -4,6 +4,7 @@
 #include "OrvelUI/Notes/NotesPresenter.h"
 #include "OrvelUI/Notes/QuickCaptureModel.h"
 #include "Support/FixedClock.h"
+#include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -86,6 +87,38 @@ TEST_F(CaptureFixture, ASecondKeepWhileOneIsWrittenIsRefused) {
     EXPECT_EQ(keptCount, 1);
     EXPECT_EQ(store->inner.notes(false).size(), 1u);
     EXPECT_EQ(journal.size(), 1u);
+}
+
+TEST(QuickCaptureTyping, WordsTypedWhileTheCaptureIsWrittenStay) {
+    struct Case {
+        const char* name;
+        std::string typedAfterKeep;  // the whole field when the write lands
+        std::string left;
+    };
+    const std::vector<Case> cases{
+        {"nothing more", "Call Ana", ""},
+        {"went on typing", "Call Ana about the lease", "about the lease"},
+        {"a new line", "Call Ana\n\nBuy stamps", "Buy stamps"},
+        {"rewrote it", "Call Bo", "Call Bo"},
+        {"emptied it", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto executor = std::make_shared<SplitExecutor>();
+        auto clock = std::make_shared<ManualScheduler>();
+        auto store = std::make_shared<FlakyNotes>();
+        QuickCaptureModel model{{}, executor, clock};
+        model.attach(store);
+        model.setText("Call Ana");
+        model.save(clock->now());
+        executor->runJob();  // written; its continuation not yet back
+        model.setText(c.typedAfterKeep);
+        executor->runAll();
+        ASSERT_EQ(store->inner.notes(false).size(), 1u);
+        EXPECT_EQ(store->inner.notes(false)[0].body, "Call Ana");
+        EXPECT_EQ(model.state().text, c.left);
+        EXPECT_EQ(model.state().savedTitle, std::optional<std::string>("Call Ana"));
+    }
 }
 
 TEST(NotesPresenter, TheEmptyCardFollowsTheSearchAsTyped) {

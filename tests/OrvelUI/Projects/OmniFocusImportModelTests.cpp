@@ -69,6 +69,9 @@ public:
         ++batchSaves;
         inner_->save(ps, as);
     }
+    std::optional<NextAction> updateAction(const TaskID& id, const std::function<void(NextAction&)>& c) override {
+        return inner_->updateAction(id, c);
+    }
     void deleteAction(const TaskID& id) override { inner_->deleteAction(id); }
     int singleSaves = 0;
     int batchSaves = 0;

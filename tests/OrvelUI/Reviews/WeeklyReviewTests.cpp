@@ -23,6 +23,9 @@ public:
     void save(const Project&) override {}
     void save(const NextAction&) override {}
     void save(const std::vector<Project>&, const std::vector<NextAction>&) override {}
+    std::optional<NextAction> updateAction(const TaskID&, const std::function<void(NextAction&)>&) override {
+        return std::nullopt;
+    }
     void deleteAction(const TaskID&) override {}
 };
 
