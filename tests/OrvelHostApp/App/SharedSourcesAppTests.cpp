@@ -149,6 +149,7 @@ TEST(SharedSourcesApp, EveryScreenReadsTheSameSourcesAndFollowsTheDay) {
         return week() && week()->shown().waiting.size() == 1 && week()->shown().waiting[0].name == "Ben Ode";
     })) << (week() ? week()->shown().waitingEmpty.value_or("") : "no week");
     sharedScreenshot(app.window(), "shared-week.png");
+    const auto weekBefore = week() ? week()->shown().range : std::string();
 
     // Tomorrow, then the day after midnight and a Refresh.
     app.show("tomorrow");
@@ -164,6 +165,10 @@ TEST(SharedSourcesApp, EveryScreenReadsTheSameSourcesAndFollowsTheDay) {
     app.window().findChild<QAction*>(QStringLiteral("refreshAction"))->trigger();
     EXPECT_TRUE(sharedWaitFor([&] { return tomorrow() && tomorrow()->shown().eyebrow == dayName(utc.addingDays(2, start)); }))
         << (tomorrow() ? tomorrow()->shown().eyebrow : "no tomorrow");
+    // The week built yesterday is built again for the new day.
+    app.show("weeklyReview");
+    EXPECT_TRUE(sharedWaitFor([&] { return week() && !week()->shown().range.empty() && week()->shown().range != weekBefore; }))
+        << weekBefore;
     app.stop();
 }
 
