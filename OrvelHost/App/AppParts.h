@@ -39,6 +39,7 @@
 namespace orvel {
 
 class SecretStore;
+class AppSources;
 class PolicyEngine;
 class CommitmentReader;
 class CalendarSource;
@@ -51,6 +52,8 @@ class SpendModel;
 // One function per area, each in its own wiring file, called in this order
 // by the constructor before the window is built.
 void wireAreas(OrvelApp::Parts& parts);
+// The outside sources every area reads, one of each kind; first of all.
+void wireSources(OrvelApp::Parts& parts);
 // Inbox & approvals, noticing, tomorrow and the weekly review.
 void wireReviews(OrvelApp::Parts& parts);
 void wireToday(OrvelApp::Parts& parts);
@@ -144,9 +147,11 @@ struct OrvelApp::Parts {
     // time the Today screen is built.
     views::TodaySlots todaySlots;
 
+    // The outside sources (calendar, contacts, photos, mail, Slack), one
+    // instance of each shared by every screen. Set by `wireSources`.
+    std::shared_ptr<AppSources> sources;
     // Hooks between areas built side by side; each is called only when set.
-    // The desktop calendar (the owner's chosen folders); the first area
-    // that needs it makes it.
+    // The desktop calendar (the owner's chosen folders): the shared one.
     std::shared_ptr<CalendarSource> calendar;
     // The policy engine over the open Vault's journal; set when it opens.
     std::shared_ptr<PolicyEngine> policyEngine;

@@ -48,27 +48,48 @@ void DesktopAssistant::registerProviders() {
         router_.registerProvider(std::make_shared<OpenAICompatibleProvider>(endpoint, w_.secrets, w_.http));
 }
 
+namespace {
+
+// The constitution in force: the owner's as stored, else the shipped one
+// (also when the stored one cannot be read).
+Constitution constitutionIn(ConstitutionRepository& store) {
+    try {
+        if (auto stored = store.load()) return *stored;
+    } catch (...) {
+    }
+    return Constitution::asShipped();
+}
+
+}  // namespace
+
 void DesktopAssistant::attach(const VaultStore& vault, const OfficeDirectory& offices) {
     router_.attach(vault.journal(), vault.contexts());
     router_.attach(vault.jobs());
-    Constitution constitution = Constitution::asShipped();
-    try {
-        if (auto stored = vault.constitution()->load()) constitution = *stored;
-    } catch (...) {
-        // An unreadable constitution leaves the shipped one in force.
-    }
-    auto assembler = std::make_shared<ContextAssembler>(constitution, vault.memory(), vault.journal());
+    auto constitution = vault.constitution();
+    auto assembler = std::make_shared<ContextAssembler>(constitutionIn(*constitution), vault.memory(), vault.journal());
     auto index = std::make_shared<SemanticIndex>("en");
     assembler->attach(index);
     assembler->attach(offices);
     std::lock_guard lock(mutex_);
+    constitution_ = std::move(constitution);
+    assembler_ = assembler;
     answers_ = std::make_shared<AnswerService>(assembler, router_);
     index_ = std::move(index);
 }
 
 std::shared_ptr<AnswerService> DesktopAssistant::answers() const {
-    std::lock_guard lock(mutex_);
-    return answers_;
+    std::shared_ptr<ConstitutionRepository> constitution;
+    std::shared_ptr<ContextAssembler> assembler;
+    std::shared_ptr<AnswerService> answers;
+    {
+        std::lock_guard lock(mutex_);
+        constitution = constitution_;
+        assembler = assembler_;
+        answers = answers_;
+    }
+    // Read outside the lock: the store has its own.
+    if (constitution && assembler) assembler->adopt(constitutionIn(*constitution));
+    return answers;
 }
 
 std::shared_ptr<SemanticIndex> DesktopAssistant::index() const {
@@ -77,11 +98,7 @@ std::shared_ptr<SemanticIndex> DesktopAssistant::index() const {
 }
 
 SpokenAnswer DesktopAssistant::answerAloud(const std::string& question) {
-    std::shared_ptr<AnswerService> answers;
-    {
-        std::lock_guard lock(mutex_);
-        answers = answers_;
-    }
+    auto answers = this->answers();
     if (!answers) throw OrvelError("Orvel cannot work out answers until the Vault is open.");
     const auto answer = answers->answer(question, AnswerStyle::spoken, Office::chiefOfStaff(), false, std::nullopt, {},
                                         w_.clock->now());

@@ -17,6 +17,8 @@ namespace orvel {
 class VaultStore;
 class OfficeDirectory;
 class SemanticIndex;
+class ContextAssembler;
+class ConstitutionRepository;
 
 // The assistant's engines as the desktop app holds them: the model router
 // with the providers the owner's settings allow, the context assembler and
@@ -43,7 +45,9 @@ public:
     void attach(const VaultStore& vault, const OfficeDirectory& offices);
 
     ModelRouter& router() { return router_; }
-    // The answer service once the Vault is open; none before.
+    // The answer service once the Vault is open; none before. Each call
+    // reads the owner's constitution as stored now, so a statement saved a
+    // moment ago steers the next answer.
     std::shared_ptr<AnswerService> answers() const;
     // The wording index the answers rank memory with, shared with the
     // search; none before the Vault is open.
@@ -61,6 +65,8 @@ private:
     Wiring w_;
     ModelRouter router_;
     mutable std::mutex mutex_;
+    std::shared_ptr<ConstitutionRepository> constitution_;
+    std::shared_ptr<ContextAssembler> assembler_;
     std::shared_ptr<AnswerService> answers_;
     std::shared_ptr<SemanticIndex> index_;
 };

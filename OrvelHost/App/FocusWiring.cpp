@@ -6,16 +6,8 @@
 
 #include <mutex>
 
-#include "OrvelConnectors/Calendar/CalendarClassificationStore.h"
-#include "OrvelConnectors/Calendar/CalendarSource.h"
-#include "OrvelConnectors/Mail/EmailSource.h"
-#include "OrvelConnectors/Slack/SlackSource.h"
-#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
-#include "OrvelConnectors/Mail/EmailWatchStore.h"
-#include "OrvelConnectors/Slack/SlackWatchStore.h"
-#include "OrvelConnectors/Support/ChosenFolders.h"
-#include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelHost/App/AppParts.h"
+#include "OrvelHost/App/AppSources.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelUI/Today/FocusToday.h"
 #include "OrvelUI/Today/MeetingPrepBuilder.h"
@@ -62,22 +54,11 @@ struct FocusArea {
 // What the meeting preparation reads: the owner's chosen calendar folders,
 // Slack and the mailbox, each answering for itself whether it is set up.
 MeetingPrepSources meetingSources(OrvelApp::Parts& p) {
-    const auto& o = p.options;
-    if (!p.calendar) {
-        auto local = [calendar = o.calendar] { return calendar; };
-        p.calendar = std::make_shared<CalendarSource>(
-            std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
-                .folders = ChosenFolders(o.settings, ChosenFolders::calendarKey).reader(),
-                .chooseFolders = {},
-                .local = local}),
-            CalendarClassificationStore(o.settings), o.clock);
-    }
-    auto email = std::make_shared<EmailSource>(p.secrets, EmailWatchStore(o.settings));
-    auto slack = std::make_shared<SlackSource>(p.secrets, SlackWatchStore(o.settings),
-                                               std::make_shared<CurlHttpTransport>(), "https://slack.com/api",
-                                               o.settings, o.clock);
+    auto calendar = p.sources->calendar;
+    auto email = p.sources->email;
+    auto slack = p.sources->slack;
     MeetingPrepSources s;
-    s.events = [calendar = p.calendar](Instant from, Instant to, Instant now) { return calendar->events(from, to, now); };
+    s.events = [calendar](Instant from, Instant to, Instant now) { return calendar->events(from, to, now); };
     s.slackWaiting = [slack](Instant since, Instant now) {
         if (!slack->connection().isConnected()) return std::vector<SlackMessage>{};
         return slack->waitingOnYou(since, now);

@@ -4,8 +4,6 @@
 #include <QToolBar>
 
 #include "OrvelConnectors/Calendar/CalendarSource.h"
-#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
-#include "OrvelConnectors/Support/ChosenFolders.h"
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelUI/Notes/NotesModel.h"
@@ -39,14 +37,6 @@ void wireNotes(OrvelApp::Parts& p) {
     p.areaState.push_back(notes);
     p.areaState.push_back(capture);
 
-    if (!p.calendar) {
-        auto store = std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
-            .folders = ChosenFolders(p.options.settings, ChosenFolders::calendarKey).reader(),
-            .chooseFolders = nullptr,
-            .local = [calendar = p.options.calendar] { return calendar; }});
-        p.calendar =
-            std::make_shared<CalendarSource>(store, CalendarClassificationStore(p.options.settings), p.options.clock);
-    }
     // Today's timed meetings, read off the screen thread; none without a calendar.
     notes->attachMeetings([source = p.calendar, calendar = p.options.calendar](Instant now) {
         if (!source->availability().isAvailable()) return std::vector<MeetingLink>{};

@@ -6,6 +6,8 @@
 #include "OrvelConnectors/Notifications/ConsentedNotificationCenter.h"
 #include "OrvelConnectors/Notifications/FreedesktopNotificationCenter.h"
 #include "OrvelConnectors/Notifications/UserNotificationDelivery.h"
+#include "OrvelCore/Interruptions/MissLedger.h"
+#include "OrvelCore/Vocabulary/JournalRepository.h"
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelUI/Notifications/FocusSessionBlocks.h"
@@ -72,6 +74,17 @@ void wireNotifications(OrvelApp::Parts& p) {
         else
             notifications->attach(std::make_shared<HookedFocusBlocks>(p));
         notifications->attach(NotificationsModel::SystemFocusReader([] { return FocusStatusReading::current(); }));
+        // The miss ledger's entries of today, so a restart journals none again.
+        notifications->attach(NotificationsModel::LedgeredReader(
+            [journal = v.store->journal(), calendar = p.options.calendar](Instant now) {
+                std::vector<std::string> ids;
+                for (const auto& e : journal->events(std::set<OrvelEventKind>{OrvelEventKind::system}, std::nullopt,
+                                                     calendar.startOfDay(now), JournalRepository::unlimited))
+                    if (e.audit && e.audit->action == MissLedger::auditAction && e.subject &&
+                        e.subject->kind == OrvelReference::Kind::briefItem)
+                        ids.push_back(e.subject->id);
+                return ids;
+            }));
         rules->attach(v.store->rules());
     });
 

@@ -7,9 +7,7 @@
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelIntelligence/Answers/CommitmentExtractor.h"
-#include "OrvelConnectors/Calendar/CalendarSource.h"
-#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
-#include "OrvelConnectors/Support/ChosenFolders.h"
+#include "OrvelHost/App/AppSources.h"
 #include "OrvelUI/Reviews/ApprovalsModel.h"
 #include "OrvelIntelligence/Answers/SuggestionEngine.h"
 #include "OrvelUI/Reviews/NoticingModel.h"
@@ -24,16 +22,7 @@ namespace orvel {
 
 namespace {
 
-std::shared_ptr<CalendarReading> reviewsCalendar(OrvelApp::Parts& p) {
-    if (!p.calendar) {
-        auto store = std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
-            .folders = ChosenFolders(p.options.settings, ChosenFolders::calendarKey).reader(),
-            .chooseFolders = nullptr,
-            .local = [calendar = p.options.calendar] { return calendar; }});
-        p.calendar = std::make_shared<CalendarSource>(store, CalendarClassificationStore(p.options.settings), p.options.clock);
-    }
-    return CalendarReading::of(p.calendar);
-}
+std::shared_ptr<CalendarReading> reviewsCalendar(OrvelApp::Parts& p) { return CalendarReading::of(p.sources->calendar); }
 
 std::function<void(const OrvelEvent&)> reviewsJournal(OrvelApp::Parts& p) {
     return [services = p.services.get()](const OrvelEvent& e) { services->record(e); };
@@ -111,10 +100,19 @@ void wireWeeklyReview(OrvelApp::Parts& p) {
         .executor = p.executor,
         .clock = p.options.clock});
     p.areaState.push_back(model);
-    p.onVaultOpened.push_back([m = model.get()](const OpenedVault& v) {
-        // No source of messages waiting on a reply is wired on this build.
+    // Who is waiting on a reply: the same reading the People screen shows.
+    p.onVaultOpened.push_back([m = model.get(), sources = p.sources](const OpenedVault& v) {
         m->attach(v.store->tasks(), v.store->people(), v.store->journal(), v.store->proposals(),
-                  [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
+                  [sources](Instant now) { return sources->waitingOnYou(now); });
+    });
+    // A week built on another day is built again after the next rebuild of
+    // the day. Each build is journaled, so a rebuild on the same day does
+    // not repeat it.
+    p.afterRebuild.push_back([m = model.get(), clock = p.options.clock, cal = p.options.calendar] {
+        const auto& review = m->state().review;
+        if (review.sourceHealth.empty()) return;  // never built: it builds when shown
+        const auto now = clock->now();
+        if (!cal.isSameDay(review.generatedAt, now)) m->reload(now);
     });
     p.screens[OrvelSection::weeklyReview] = [&p, m = model.get()]() -> QWidget* {
         return new views::WeeklyReviewView(
@@ -133,6 +131,11 @@ void wireTomorrow(OrvelApp::Parts& p) {
         // A brief read before the Vault opened lacks what is due.
         if (!m->state().brief.sourceHealth.empty()) m->reload(clock->now());
     });
+    // Once read, tomorrow is read again with every rebuild of the day, so
+    // after midnight it is the new tomorrow.
+    p.afterRebuild.push_back([m = model.get(), clock = p.options.clock] {
+        if (!m->state().brief.sourceHealth.empty()) m->reload(clock->now());
+    });
     p.screens[OrvelSection::tomorrow] = [&p, m = model.get()]() -> QWidget* {
         return new views::TomorrowView(
             *m, [companies = p.companies.get()] { return companies->directory(); }, p.options.calendar);
@@ -140,11 +143,15 @@ void wireTomorrow(OrvelApp::Parts& p) {
 }
 
 // Noticing: the conflict scan at once; the reading once the Vault (and so
-// the answer service) is open. No watched conversations are wired on this
-// build, so the reading has no messages.
+// the answer service) is open. The watched Slack conversations are read
+// through the app's Slack source; its health says when it is not set up.
 void wireNoticing(OrvelApp::Parts& p) {
+    auto messages = [sources = p.sources](Instant from, Instant now) {
+        auto watched = sources->watchedMessages(from, now);
+        return NoticingBuilder::Messages{std::move(watched.messages), std::move(watched.health)};
+    };
     auto model = std::make_shared<NoticingModel>(NoticingModel::Wiring{
-        .builder = NoticingBuilder{.calendar = reviewsCalendar(p), .messages = nullptr, .tasks = nullptr,
+        .builder = NoticingBuilder{.calendar = reviewsCalendar(p), .messages = messages, .tasks = nullptr,
                                    .rules = nullptr, .cal = p.options.calendar},
         .engine = nullptr,
         .recordEvent = reviewsJournal(p),

@@ -3,12 +3,8 @@
 // export sections.
 
 #include "OrvelConnectors/Calendar/CalendarClassificationStore.h"
-#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
-#include "OrvelConnectors/Contacts/VCardFolderStore.h"
-#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
-#include "OrvelConnectors/Support/ChosenFolders.h"
-#include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelHost/App/AppParts.h"
+#include "OrvelHost/App/AppSources.h"
 #include "OrvelHost/Vault/VaultExport.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelUI/Notifications/NotificationsModel.h"
@@ -106,30 +102,16 @@ void wireSetup(OrvelApp::Parts& p) {
         if (p.reloadBrief) p.reloadBrief();
         if (raw->card) raw->card->reread();
     };
-    auto local = [calendar = o.calendar] { return calendar; };
 
-    // The sources, over the same settings and keyring as the brief's.
-    auto calendarSource = p.calendar;
-    if (!calendarSource)
-        calendarSource = std::make_shared<CalendarSource>(
-            std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
-                .folders = ChosenFolders(o.settings, ChosenFolders::calendarKey).reader(),
-                .chooseFolders = {},
-                .local = local}),
-            CalendarClassificationStore(o.settings), o.clock);
-    ChosenFolders contactFolders(o.settings, ChosenFolders::contactsKey), photoFolders(o.settings, ChosenFolders::photosKey),
-        calendarFolders(o.settings, ChosenFolders::calendarKey);
-    auto contacts = std::make_shared<ContactsSource>(
-        std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contactFolders.reader(), .chooseFolders = {}}),
-        o.clock);
-    auto photos = std::make_shared<PhotoSource>(
-        std::make_shared<PhotoFolderLibrary>(
-            PhotoFolderLibrary::Options{.folders = photoFolders.reader(), .chooseFolders = {}, .local = local}),
-        o.clock);
-    auto email = std::make_shared<EmailSource>(p.secrets, EmailWatchStore(o.settings),
-                                               IMAPOptions{.trustAnchorsPEM = o.mailTrustAnchorsPEM});
-    auto slack = std::make_shared<SlackSource>(p.secrets, SlackWatchStore(o.settings),
-                                               std::make_shared<CurlHttpTransport>(), o.slackBaseURL, o.settings, o.clock);
+    // The app's sources, the same instances every screen reads.
+    const auto& sources = *p.sources;
+    auto calendarSource = sources.calendar;
+    auto contacts = sources.contacts;
+    auto photos = sources.photos;
+    auto email = sources.email;
+    auto slack = sources.slack;
+    const auto &calendarFolders = sources.calendarFolders, &contactFolders = sources.contactFolders,
+               &photoFolders = sources.photoFolders;
 
     area->calendar = std::make_shared<CalendarSettingsModel>(calendarSource, CalendarClassificationStore(o.settings),
                                                              o.settings, record, changed, o.clock);

@@ -3,16 +3,9 @@
 
 #include <mutex>
 
-#include "OrvelConnectors/Calendar/CalendarClassificationStore.h"
-#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
-#include "OrvelConnectors/Contacts/VCardFolderStore.h"
-#include "OrvelConnectors/Mail/EmailWatchStore.h"
-#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
-#include "OrvelConnectors/Slack/SlackWatchStore.h"
 #include "OrvelConnectors/Support/ChangeObservation.h"
-#include "OrvelConnectors/Support/ChosenFolders.h"
-#include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelHost/App/AppParts.h"
+#include "OrvelHost/App/AppSources.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelUI/Today/ConnectorBriefSources.h"
 #include "OrvelUI/Today/DailyBriefBuilder.h"
@@ -20,19 +13,6 @@
 namespace orvel {
 
 namespace {
-
-// The connectors the brief can read. Calendar, mail and Slack are always
-// there (mail and Slack answer for themselves whether they are set up);
-// contacts and photos count only once the owner has chosen folders for them.
-struct TodaySources {
-    std::shared_ptr<CalendarSource> calendar;
-    std::shared_ptr<ContactsSource> contacts;
-    std::shared_ptr<PhotoSource> photos;
-    std::shared_ptr<EmailSource> email;
-    std::shared_ptr<SlackSource> slack;
-    ChosenFolders contactFolders;
-    ChosenFolders photoFolders;
-};
 
 // What the builder reads of the owner's own records: attached whole when the
 // Vault opens, read by builds on any thread.
@@ -61,14 +41,17 @@ private:
 };
 
 struct TodayArea {
-    std::shared_ptr<TodaySources> sources;
+    std::shared_ptr<AppSources> sources;
     std::shared_ptr<BuilderSnapshot> snapshot;
     std::mutex watchMutex;
     std::unique_ptr<ChangeObservation> calendarWatch;
 };
 
-// A builder over the sources the owner has set up by now.
-DailyBriefBuilder builderFor(const TodaySources& s, const Calendar& calendar) {
+// A builder over the sources the owner has set up by now. Calendar, mail
+// and Slack are always there (mail and Slack answer for themselves whether
+// they are set up); contacts and photos count only once the owner has
+// chosen folders for them.
+DailyBriefBuilder builderFor(const AppSources& s, const Calendar& calendar) {
     std::shared_ptr<BriefSlackSource> slack;
     if (s.slack && s.slack->connection().isConnected()) slack = briefSource(s.slack);
     return DailyBriefBuilder(briefSource(s.calendar), slack,
@@ -82,26 +65,7 @@ DailyBriefBuilder builderFor(const TodaySources& s, const Calendar& calendar) {
 
 void wireToday(OrvelApp::Parts& p) {
     const auto& o = p.options;
-    auto local = [calendar = o.calendar] { return calendar; };
-    auto sources = std::make_shared<TodaySources>(TodaySources{
-        nullptr, nullptr, nullptr, nullptr, nullptr, ChosenFolders(o.settings, ChosenFolders::contactsKey),
-        ChosenFolders(o.settings, ChosenFolders::photosKey)});
-    sources->calendar = std::make_shared<CalendarSource>(
-        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
-            .folders = ChosenFolders(o.settings, ChosenFolders::calendarKey).reader(), .chooseFolders = {}, .local = local}),
-        CalendarClassificationStore(o.settings), o.clock);
-    sources->contacts = std::make_shared<ContactsSource>(
-        std::make_shared<VCardFolderStore>(
-            VCardFolderStore::Options{.folders = sources->contactFolders.reader(), .chooseFolders = {}}),
-        o.clock);
-    sources->photos = std::make_shared<PhotoSource>(
-        std::make_shared<PhotoFolderLibrary>(
-            PhotoFolderLibrary::Options{.folders = sources->photoFolders.reader(), .chooseFolders = {}, .local = local}),
-        o.clock);
-    sources->email = std::make_shared<EmailSource>(p.secrets, EmailWatchStore(o.settings));
-    sources->slack = std::make_shared<SlackSource>(p.secrets, SlackWatchStore(o.settings),
-                                                   std::make_shared<CurlHttpTransport>(), "https://slack.com/api",
-                                                   o.settings, o.clock);
+    auto sources = p.sources;
 
     auto state = std::make_shared<TodayArea>();
     state->sources = sources;

@@ -40,13 +40,15 @@ void ConstitutionModel::load() {
         auto stored = store_->load();
         setState({std::move(stored), std::nullopt});
     } catch (const std::exception& e) {
+        unreadableDetail_ = e.what();
         setState({std::nullopt,
                   constitutionFailure(FailureSeverity::degraded, readFailureSummary, e.what(),
                                       "It has not been lost — the file is still in your Vault. Orvel is running on "
                                       "its own laws and behaviours in the meantime, and is not using anything you "
                                       "wrote. Reopen Orvel, and if it persists, check that the Vault folder can be "
                                       "read.",
-                                      clock_->now())});
+                                      clock_->now()),
+                  true});
     }
 }
 
@@ -54,6 +56,14 @@ std::optional<OrvelFailure> ConstitutionModel::save(const Constitution& constitu
     if (!store_)
         return constitutionFailure(FailureSeverity::blocked, saveFailureSummary,
                                    "The Vault is not open yet, so there is nowhere to keep it.", saveRecovery, now);
+    // What could not be read would be overwritten by what was typed over
+    // the shipped parts: the owner's own words would be lost.
+    if (state().isUnreadable)
+        return constitutionFailure(
+            FailureSeverity::blocked, unreadableSaveSummary, unreadableDetail_,
+            "Nothing was changed: your constitution is still in your Vault as it was. Reopen Orvel so it can read it "
+            "again, and if it persists, check that the Vault folder can be read. Then make your change.",
+            now);
     try {
         store_->save(constitution);
     } catch (const std::exception& e) {

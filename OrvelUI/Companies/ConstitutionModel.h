@@ -20,6 +20,9 @@ namespace orvel {
 struct ConstitutionModelState {
     std::optional<Constitution> stated{};
     std::optional<OrvelFailure> failure{};
+    // The last read failed: what the store holds is not known, so nothing
+    // is saved over it.
+    bool isUnreadable = false;
 
     // The owner's constitution, or the shipped one while none is stated.
     const Constitution& inForce() const { return stated ? *stated : Constitution::asShipped(); }
@@ -43,9 +46,10 @@ public:
     // Reads the stored constitution again; nothing without a store.
     void load();
     // Writes the constitution and journals the statement. Returns none when
-    // it landed, else why not: the store's refusal (also kept in the state)
-    // or, before the Vault is open, that there is nowhere to keep it (the
-    // state is then left alone).
+    // it landed, else why not: the store's refusal (also kept in the state);
+    // before the Vault is open, that there is nowhere to keep it; over a
+    // constitution the store could not read, that it would be lost (the
+    // state is left alone in these two cases).
     std::optional<OrvelFailure> save(const Constitution& constitution, Instant now);
 
     const Constitution& inForce() const { return state().inForce(); }
@@ -54,11 +58,13 @@ public:
 
     static constexpr const char* readFailureSummary = "Orvel cannot read your constitution.";
     static constexpr const char* saveFailureSummary = "Orvel could not save your constitution.";
+    static constexpr const char* unreadableSaveSummary = "Orvel will not save over a constitution it cannot read.";
 
 private:
     RecordEvent recordEvent_;
     std::shared_ptr<const Clock> clock_;
     std::shared_ptr<ConstitutionRepository> store_;
+    std::string unreadableDetail_;  // why the last read failed
 };
 
 }  // namespace orvel

@@ -1,5 +1,7 @@
 #include "OrvelUI/Companies/OfficeBoardPresenter.h"
 
+#include <algorithm>
+
 #include "OrvelIntelligence/ModelRouter/SpendLedger.h"
 
 namespace orvel {
@@ -7,6 +9,23 @@ namespace orvel {
 std::string officeJobCost(const AgentJob& job) {
     if (job.estimatedCostMinorUnits) return SpendLedger::money(*job.estimatedCostMinorUnits);
     return job.state == JobState::running ? "Cost known when it returns" : "Cost not known";
+}
+
+std::vector<bool> officeBoardDrawn(const std::vector<AgentJob>& list) {
+    // A board that kept every job it ever ran would draw thousands of cards
+    // every two seconds: every job still under way is drawn, and of the
+    // finished ones the newest (the list ends with the newest).
+    std::vector<bool> drawn(list.size(), false);
+    std::size_t finished = 0;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (!isTerminal(list[i].state))
+            drawn[i] = true;
+        else if (finished < officeBoardCardLimit) {
+            drawn[i] = true;
+            ++finished;
+        }
+    }
+    return drawn;
 }
 
 OfficeBoardState presentOfficeBoard(const OfficeModelState& board, const std::optional<std::vector<AgentJob>>& injected,
@@ -24,15 +43,19 @@ OfficeBoardState presentOfficeBoard(const OfficeModelState& board, const std::op
         page.block = OfficeBoardBlock::empty;
     } else {
         page.block = OfficeBoardBlock::jobs;
-        // A board that kept every job it ever ran would draw thousands of
-        // cards every two seconds; the newest are drawn, and the rest counted.
-        const auto first = list.size() > officeBoardCardLimit ? list.size() - officeBoardCardLimit : 0;
-        if (first > 0) {
-            page.jobsNotDrawn = static_cast<std::int64_t>(first);
-            page.notDrawnLine = "The " + std::to_string(officeBoardCardLimit) + " newest of " +
-                                std::to_string(list.size()) + " jobs on the board are shown.";
+        const auto drawn = officeBoardDrawn(list);
+        const auto notDrawn = static_cast<std::int64_t>(std::count(drawn.begin(), drawn.end(), false));
+        const bool anyUnfinished = std::any_of(list.begin(), list.end(), [](const AgentJob& j) { return !isTerminal(j.state); });
+        if (notDrawn > 0) {
+            page.jobsNotDrawn = notDrawn;
+            page.notDrawnLine = anyUnfinished ? "Every unfinished job and the " + std::to_string(officeBoardCardLimit) +
+                                                    " newest finished ones of " + std::to_string(list.size()) +
+                                                    " jobs on the board are shown."
+                                              : "The " + std::to_string(officeBoardCardLimit) + " newest of " +
+                                                    std::to_string(list.size()) + " jobs on the board are shown.";
         }
-        for (std::size_t i = first; i < list.size(); ++i) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!drawn[i]) continue;
             const auto& job = list[i];
             const auto color = theme::colorFor(job.state);
             OfficeJobCardState card;
@@ -56,12 +79,12 @@ OfficeBoardState presentOfficeBoard(const OfficeModelState& board, const std::op
     page.provenanceLine += ".";
 
     if (!list.empty()) {
-        const auto first = list.size() > officeBoardCardLimit ? list.size() - officeBoardCardLimit : 0;
+        const auto drawn = officeBoardDrawn(list);
         for (auto zone : allCases<OfficeZone>()) {
             OfficeZoneCellState cell{zone, displayName(zone), {}};
-            for (std::size_t i = first; i < list.size(); ++i) {
+            for (std::size_t i = 0; i < list.size(); ++i) {
                 const auto& job = list[i];
-                if (job.zone != zone) continue;
+                if (!drawn[i] || job.zone != zone) continue;
                 cell.jobs.push_back({job.id.rawValue, theme::colorFor(job.state), job.label,
                                      {displayName(job.officeActivity()), PaletteToken::textSecondary, false}});
             }

@@ -52,8 +52,8 @@ struct OfficeBoardState {
     OfficeBoardBlock block = OfficeBoardBlock::notAttached;
     std::string failureText{};  // the board's own description, for the failure card
     std::vector<OfficeJobCardState> cards{};
-    // How many jobs of the list are not drawn as cards (the oldest), and
-    // the line that says so; none when every job is drawn.
+    // How many jobs of the list are not drawn as cards (the oldest finished
+    // ones), and the line that says so; none when every job is drawn.
     std::int64_t jobsNotDrawn = 0;
     std::optional<std::string> notDrawnLine{};
     std::string provenanceLine{};
@@ -62,8 +62,12 @@ struct OfficeBoardState {
     friend bool operator==(const OfficeBoardState&, const OfficeBoardState&) = default;
 };
 
-// The most job cards the board draws at once: the newest of the list.
+// The most finished jobs the board draws as cards: the newest of the list.
+// Jobs still under way are always drawn.
 inline constexpr std::size_t officeBoardCardLimit = 200;
+
+// Which jobs of a board's list (oldest first) get a card and a zone row.
+std::vector<bool> officeBoardDrawn(const std::vector<AgentJob>& list);
 
 // The cost text of one job: its estimate, or what is known of it.
 std::string officeJobCost(const AgentJob& job);

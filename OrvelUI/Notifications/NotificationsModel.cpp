@@ -49,6 +49,8 @@ std::string plural(std::size_t n, const std::string& word) {
 struct NotificationsModel::Step {
     std::optional<std::string> withholding;
     std::optional<OrvelNotification> notification;
+    // A held-back item's miss-ledger entry, journaled in its turn.
+    std::optional<OrvelEvent> judgment{};
     // Filled off the screen thread when the notification is sent.
     std::optional<CapabilityAvailability> availability{};
     bool accepted = false;
@@ -60,6 +62,7 @@ struct NotificationsModel::Read {
     std::optional<CapabilityAvailability> availability;
     std::optional<std::vector<Rule>> rules;
     std::exception_ptr rulesError;
+    std::optional<std::vector<std::string>> ledgered;
 };
 
 NotificationsModel::NotificationsModel(Wiring wiring)
@@ -96,6 +99,11 @@ void NotificationsModel::attach(std::shared_ptr<FocusBlocks> sessions) {
 void NotificationsModel::attach(SystemFocusReader systemFocus) {
     if (systemFocus) systemFocus_ = std::move(systemFocus);
     mutate([](NotificationsModelState& s) { ++s.revision; });
+}
+
+void NotificationsModel::attach(LedgeredReader ledgered) {
+    ledgeredReader_ = std::move(ledgered);
+    ledgerRead_ = false;
 }
 
 void NotificationsModel::focusChanged() {
@@ -228,13 +236,20 @@ void NotificationsModel::consider(const DailyBrief& brief, Instant now, const Ca
     }
     auto rules = rules_;
     auto read = std::make_shared<Read>();
+    auto ledgered = ledgerRead_ ? LedgeredReader() : ledgeredReader_;
     wiring_.executor->run(
-        [delivery, rules, read] {
+        [delivery, rules, read, ledgered, now] {
             try {
                 read->availability = delivery->authorization();
             } catch (...) {
                 // Unknown permission: the pane says nothing of it rather than
                 // guess, and the rules below are read all the same.
+            }
+            if (ledgered) {
+                try {
+                    read->ledgered = ledgered(now);
+                } catch (...) {
+                }
             }
             if (!rules) return;
             try {
@@ -245,6 +260,10 @@ void NotificationsModel::consider(const DailyBrief& brief, Instant now, const Ca
         },
         [this, alive = alive_, read, rules, brief, now, calendar, done = std::move(done)]() mutable {
             if (!*alive) return;
+            if (read->ledgered) {
+                ledgered_.insert(read->ledgered->begin(), read->ledgered->end());
+                ledgerRead_ = true;
+            }
             if (read->availability)
                 mutate([&](NotificationsModelState& s) { s.availability = *read->availability; });
             if (rules) applyPolicyRead(read->rules, read->rulesError);
@@ -318,7 +337,7 @@ void NotificationsModel::considerItems(const DailyBrief& brief, Instant now, con
             admitted.push_back(&item);
             fresh.insert(item.id.rawValue);
         }
-    ledgerBelowTheBar(brief, now);
+    ledgerBelowTheBar(brief, now, steps);
     if (!seen_) {
         // The model's first pass: what stands at a notifying level now
         // counts as already known, and nothing is decided.
@@ -341,41 +360,47 @@ void NotificationsModel::considerItems(const DailyBrief& brief, Instant now, con
         using W = DeliveryDecision::Withholding::Case;
         if (withholding.kind() == W::outsideHours) {
             if (ledgered_.insert(item->id.rawValue).second)
-                journalJudgment(*item, MissLedger::Judgment::Cause::outsideHours(), now);
+                steps.push_back(judgment(*item, MissLedger::Judgment::Cause::outsideHours(), now));
         } else if (withholding.kind() == W::duringFocusSession) {
             if (ledgered_.insert(item->id.rawValue).second)
-                journalJudgment(*item, MissLedger::Judgment::Cause::duringFocusSession(), now);
+                steps.push_back(judgment(*item, MissLedger::Judgment::Cause::duringFocusSession(), now));
             if (sessions_) sessions_->noteWithheld(level, now);
         }
     }
 }
 
-void NotificationsModel::ledgerBelowTheBar(const DailyBrief& brief, Instant now) {
+void NotificationsModel::ledgerBelowTheBar(const DailyBrief& brief, Instant now, std::vector<Step>& steps) {
     const auto levels = policy().levels;
     for (const auto& item : brief.items) {
         const auto level = item.effectiveLevel();
         if (level == InterruptionLevel::archive || levels.admits(level)) continue;
         if (ledgered_.insert(item.id.rawValue).second)
-            journalJudgment(item, MissLedger::Judgment::Cause::belowTheBar(level), now);
+            steps.push_back(judgment(item, MissLedger::Judgment::Cause::belowTheBar(level), now));
     }
 }
 
-void NotificationsModel::journalJudgment(const BriefItem& item, const MissLedger::Judgment::Cause& cause,
-                                         Instant now) {
+NotificationsModel::Step NotificationsModel::judgment(const BriefItem& item, const MissLedger::Judgment::Cause& cause,
+                                                      Instant now) {
     auto audit = MissLedger::auditDetails(cause);
-    record(OrvelEvent{.id = OrvelEventID::fresh(),
-                      .kind = OrvelEventKind::system,
-                      .summary = item.headline,
-                      .occurredAt = now,
-                      .actor = OrvelActor::system(),
-                      .office = std::nullopt,
-                      .subject = OrvelReference(OrvelReference::Kind::briefItem, item.id.rawValue, item.headline),
-                      .audit = std::move(audit),
-                      .failure = std::nullopt});
+    Step step{.withholding = std::nullopt, .notification = std::nullopt};
+    step.judgment = OrvelEvent{.id = OrvelEventID::fresh(),
+                               .kind = OrvelEventKind::system,
+                               .summary = item.headline,
+                               .occurredAt = now,
+                               .actor = OrvelActor::system(),
+                               .office = std::nullopt,
+                               .subject = OrvelReference(OrvelReference::Kind::briefItem, item.id.rawValue, item.headline),
+                               .audit = std::move(audit),
+                               .failure = std::nullopt};
+    return step;
 }
 
 void NotificationsModel::finishSends(const std::vector<Step>& steps, Instant now) {
     for (const auto& step : steps) {
+        if (step.judgment) {
+            record(*step.judgment);
+            continue;
+        }
         if (step.withholding) {
             mutate([&](NotificationsModelState& s) { s.lastWithholding = *step.withholding; });
             continue;

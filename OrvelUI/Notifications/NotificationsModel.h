@@ -59,6 +59,9 @@ public:
         std::shared_ptr<const Clock> clock{};  // the time of a read's failure and of the quiet sentence
     };
     using SystemFocusReader = std::function<FocusStatusReading()>;
+    // The brief items already journaled as held back on the day of `now`;
+    // runs off the screen thread.
+    using LedgeredReader = std::function<std::vector<std::string>(Instant now)>;
 
     explicit NotificationsModel(Wiring wiring);
     ~NotificationsModel() { *alive_ = false; }
@@ -70,6 +73,10 @@ public:
     void attach(std::shared_ptr<RuleRepository> rules);
     void attach(std::shared_ptr<FocusBlocks> sessions);
     void attach(SystemFocusReader systemFocus);
+    // What an earlier run of the app already put in the miss ledger today:
+    // read before the next pass decides, so no item is journaled twice a
+    // day across restarts. A read that fails is tried again next pass.
+    void attach(LedgeredReader ledgered);
     // A focus block started or ended: the quiet sentence may read otherwise.
     void focusChanged();
 
@@ -111,8 +118,9 @@ private:
                        const std::optional<FocusSession>& block, std::vector<Step>& steps);
     void considerItems(const DailyBrief& brief, Instant now, const Calendar& calendar,
                        const std::optional<FocusSession>& block, std::vector<Step>& steps);
-    void ledgerBelowTheBar(const DailyBrief& brief, Instant now);
-    void journalJudgment(const BriefItem& item, const MissLedger::Judgment::Cause& cause, Instant now);
+    void ledgerBelowTheBar(const DailyBrief& brief, Instant now, std::vector<Step>& steps);
+    // The held-back item's journal entry, written in step order.
+    static Step judgment(const BriefItem& item, const MissLedger::Judgment::Cause& cause, Instant now);
     void finishSends(const std::vector<Step>& steps, Instant now);
     void record(OrvelEvent event);
     Instant clockNow() const;
@@ -122,6 +130,8 @@ private:
     std::shared_ptr<RuleRepository> rules_;
     std::shared_ptr<FocusBlocks> sessions_;
     SystemFocusReader systemFocus_;
+    LedgeredReader ledgeredReader_;
+    bool ledgerRead_ = false;
     std::optional<Instant> announcedOn_;
     std::optional<std::set<std::string>> seen_;
     std::set<std::string> ledgered_;

@@ -1,5 +1,6 @@
 #include "OrvelUI/Setup/SettingsJournal.h"
 
+#include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
 
 namespace orvel {
@@ -50,7 +51,7 @@ std::string trimmed(const std::string& text, const char* set) {
 }
 }  // namespace
 
-std::string trimmedWhitespace(const std::string& text) { return trimmed(text, " \t\r\n\v\f"); }
+std::string trimmedWhitespace(const std::string& text) { return text::trimmed(text); }
 std::string trimmedBlanks(const std::string& text) { return trimmed(text, " \t"); }
 
 }  // namespace orvel

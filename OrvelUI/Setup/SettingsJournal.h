@@ -32,7 +32,8 @@ std::string residencyLabel(Sensitivity sensitivity);
 // `subject` is "Its events" or "Messages there".
 std::string classificationEnding(Sensitivity before, Sensitivity after, const std::string& subject);
 
-// Blanks and line breaks off both ends.
+// White space and line breaks off both ends, Unicode's included (a pasted
+// token or password often carries a no-break space).
 std::string trimmedWhitespace(const std::string& text);
 // Spaces and tabs only off both ends.
 std::string trimmedBlanks(const std::string& text);

@@ -101,6 +101,8 @@ SetupCardState present(const std::optional<SetupReadiness>& readiness, const Cal
 SetupCardModel::SetupCardModel(Wiring wiring) : w_(std::move(wiring)), tick_(w_.clock->now()) { reread(); }
 
 void SetupCardModel::reread() {
+    // Every reading is taken, and dated, now.
+    tick_ = w_.clock->now();
     std::optional<SetupReadiness> readiness;
     if (w_.inputs)
         if (auto inputs = w_.inputs()) readiness = SetupReading::read(*inputs, tick_, w_.calendar);
@@ -120,7 +122,6 @@ void SetupCardModel::disappeared() {
 }
 
 void SetupCardModel::advance() {
-    tick_ = w_.clock->now();
     if (w_.refreshStores) w_.refreshStores();
     reread();
 }

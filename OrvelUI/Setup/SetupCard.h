@@ -53,10 +53,11 @@ void open(SetupStep step, OrvelNavigator* navigator);
 SetupCardState present(const std::optional<SetupReadiness>& readiness, const Calendar& calendar);
 }  // namespace SetupCard
 
-// The setup card's model on the Today screen: reads the seven steps at its
-// tick, again whenever the host says a model changed, and moves the tick
-// every 60 seconds on the scheduler while the card is on screen; each tick
-// first refreshes the Slack watch list and the mail account.
+// The setup card's model on the Today screen: reads the seven steps when
+// made, again whenever the host says a model changed, and every 60 seconds
+// on the scheduler while the card is on screen; each reading is dated by
+// its tick, the time it was taken. Each timed reading first refreshes the
+// Slack watch list (with the token's presence) and the mail account.
 class SetupCardModel final : public Observable<SetupCardState> {
 public:
     struct Wiring {

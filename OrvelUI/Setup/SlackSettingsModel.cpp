@@ -86,12 +86,26 @@ void SlackSettingsModel::load() {
 }
 
 void SlackSettingsModel::loadWatchList() {
-    auto list = std::make_shared<std::vector<SlackConversationWatch>>();
-    executor_->run([source = source_, list] { *list = source->conversations(); },
-                   [this, alive = alive_, list] {
-                       if (!*alive) return;
-                       mutate([&](SlackSettingsState& s) { s.conversations = *list; });
-                   });
+    struct Read {
+        std::vector<SlackConversationWatch> conversations;
+        std::optional<bool> hasToken;  // none: the keyring could not say
+    };
+    auto read = std::make_shared<Read>();
+    executor_->run(
+        [source = source_, secrets = secrets_, read] {
+            read->conversations = source->conversations();
+            try {
+                read->hasToken = holdsToken(secrets);
+            } catch (...) {
+            }
+        },
+        [this, alive = alive_, read] {
+            if (!*alive) return;
+            mutate([&](SlackSettingsState& s) {
+                s.conversations = std::move(read->conversations);
+                if (read->hasToken) s.hasToken = *read->hasToken;
+            });
+        });
 }
 
 void SlackSettingsModel::connect() {
@@ -144,8 +158,8 @@ void SlackSettingsModel::afterVerify(const SlackConnection& connection, bool jou
                                          ". Read-only, and Orvel reads nothing until you choose which conversations "
                                          "to watch.",
                                      now, "slack.connect", "Slack Web API", vendorDomain, "connected"));
-            refresh();
-            changed();
+            // The conversations are listed before the host hears of the change.
+            refresh([this] { changed(); });
             return;
         }
         case SlackConnection::Case::rejected:
@@ -177,17 +191,20 @@ void SlackSettingsModel::verify() {
                    });
 }
 
-void SlackSettingsModel::refresh() {
+void SlackSettingsModel::refresh() { refresh(nullptr); }
+
+void SlackSettingsModel::refresh(std::function<void()> then) {
     runForResult<std::vector<SlackConversationWatch>>(
         *executor_, [source = source_] { return source->refreshConversations(); },
-        [this, alive = alive_](Outcome<std::vector<SlackConversationWatch>> outcome) {
+        [this, alive = alive_, then = std::move(then)](Outcome<std::vector<SlackConversationWatch>> outcome) {
             if (!*alive) return;
             if (outcome.succeeded()) {
                 mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
-                return;
+            } else {
+                const auto sentence = refreshFailure(outcome.error);
+                mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
             }
-            const auto sentence = refreshFailure(outcome.error);
-            mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
+            if (then) then();
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ public:
     void dismissOutcome();
 
 private:
+    // Lists the conversations; `then` runs once the listing has landed or failed.
+    void refresh(std::function<void()> then);
     void afterVerify(const SlackConnection& connection, bool journal);
     void record(const OrvelEvent& event) const;
     void changed() const;

@@ -61,7 +61,11 @@ void CompanyStore::save(const OfficeDirectory& directory) {
 }
 
 bool CompanyStore::adoptLegacySeedIfNeeded(bool vaultExistedBeforeThisRun) {
-    if (!vaultExistedBeforeThisRun) return false;
+    if (!vaultExistedBeforeThisRun) {
+        if (!settings_->boolean(ownStoreKey).value_or(false)) settings_->setBoolean(ownStoreKey, true);
+        return false;
+    }
+    if (settings_->boolean(ownStoreKey).value_or(false)) return false;
     if (settings_->data(companiesKey)) return false;
     save(OfficeDirectory(OfficeDirectory::legacySeed().companies, standingsFrom(settings_->data(standingsKey)), {}));
     return true;

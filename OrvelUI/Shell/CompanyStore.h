@@ -15,6 +15,9 @@ public:
     static constexpr std::string_view companiesKey = "orvel.offices.companies";
     static constexpr std::string_view standingsKey = "orvel.offices.standings";
     static constexpr std::string_view namesKey = "orvel.offices.names";
+    // Set when this build made the Vault: its companies were stored from
+    // the start, so the legacy seed is never theirs.
+    static constexpr std::string_view ownStoreKey = "orvel.offices.storedFromTheStart";
 
     explicit CompanyStore(std::shared_ptr<SettingsStore> settings) : settings_(std::move(settings)) {}
 
@@ -26,7 +29,9 @@ public:
     void save(const OfficeDirectory& directory);
     // For an owner whose Vault existed before companies were stored and who
     // has never had a directory saved: stores the two legacy companies (and
-    // any stated weights) once. True when it wrote them.
+    // any stated weights) once. True when it wrote them. A Vault this run
+    // made is recorded as such instead, so no later launch seeds it. Throws
+    // the settings store's error when a write fails.
     bool adoptLegacySeedIfNeeded(bool vaultExistedBeforeThisRun);
 
 private:

@@ -143,7 +143,8 @@ MeetingDossier MeetingPrepBuilder::assemble(const CalendarEvent& event, Instant 
             for (const auto& record : memory_->records(std::nullopt, std::nullopt, false)) {
                 bool about = mentionsAnyone(record.searchableText());
                 for (const auto& ref : record.relatedObjects) {
-                    if (about || !ref.label) break;
+                    if (about) break;
+                    if (!ref.label) continue;  // nothing to match; the next may name someone
                     for (const auto& p : participants)
                         if (PersonName::match(p, *ref.label)) about = true;
                 }

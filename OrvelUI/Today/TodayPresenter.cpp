@@ -99,11 +99,23 @@ TodayState presentToday(const TodayInputs& in) {
         out.failure = std::move(banner);
     }
 
+    // The owner's recorded corrections come from the journal, not the brief.
+    CorrectionsState corrections;
+    for (const auto& event : in.recentEvents)
+        if (event.kind == OrvelEventKind::correction)
+            corrections.rows.push_back(
+                {event.id.rawValue, formatSkeleton(event.occurredAt, "jmmss", in.calendar), event.summary});
+    const bool hasCorrections = !corrections.rows.empty();
+    if (hasCorrections) out.corrections = std::move(corrections);
+
     // The first build is still running: say so, rather than an empty day.
+    // The meeting preparation and the corrections do not wait for it.
     if (!in.hasLoaded) {
         out.assembling = AssemblingState{};
         out.blocks.push_back(TodayBlock::assembling);
         if (out.failure) out.blocks.push_back(TodayBlock::failure);
+        out.blocks.push_back(TodayBlock::meetingPrepSlot);
+        if (hasCorrections) out.blocks.push_back(TodayBlock::corrections);
         out.blocks.push_back(TodayBlock::missLedgerSlot);
         return out;
     }
@@ -203,15 +215,7 @@ TodayState presentToday(const TodayInputs& in) {
         }
     }
 
-    CorrectionsState corrections;
-    for (const auto& event : in.recentEvents)
-        if (event.kind == OrvelEventKind::correction)
-            corrections.rows.push_back(
-                {event.id.rawValue, formatSkeleton(event.occurredAt, "jmmss", in.calendar), event.summary});
-    if (!corrections.rows.empty()) {
-        out.corrections = std::move(corrections);
-        out.blocks.push_back(TodayBlock::corrections);
-    }
+    if (hasCorrections) out.blocks.push_back(TodayBlock::corrections);
     out.blocks.push_back(TodayBlock::missLedgerSlot);
     return out;
 }

@@ -152,12 +152,30 @@ TEST(NotificationsApp, DeliversACriticalItemOnceAndLedgersARoutineOne) {
         app.stop();
     }
 
+    // Launched again the same day: the first pass finds both tasks already
+    // in the miss ledger and journals neither again.
+    {
+        OrvelApp app(OrvelApp::Options{VaultLocation(temp / "vault"), settings, clock, Calendar("UTC", "en_US")});
+        app.start();
+        bool settled = false;
+        app.whenVaultSettles([&] { settled = true; });
+        ASSERT_TRUE(notificationsWaitFor([&] { return settled; }));
+        app.show("settings");
+        auto* tabs = app.window().findChild<QTabBar*>();
+        ASSERT_NE(tabs, nullptr);
+        tabs->setCurrentIndex(2);
+        ASSERT_TRUE(notificationsWaitFor(
+            [&] { return app.window().findChild<QLabel*>(QStringLiteral("notificationWithholding")) != nullptr; }));
+        for (int k = 0; k < 20; ++k) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        app.stop();
+    }
+
     // The routine task is in the miss ledger, once, below the bar.
     auto vault = openVault(VaultLocation(temp / "vault"), *clock);
     const auto events = vault.store->journal()->events(std::nullopt, std::nullopt, std::nullopt, 500);
-    const auto ledger = MissLedger::build(events, DateInterval(now - 3600.0, 7200.0));
     std::vector<std::string> held;
-    for (const auto& j : ledger.judgments) held.push_back(j.label + " " + *MissLedger::auditDetails(j.cause).result);
+    for (const auto& e : events)
+        if (e.audit && e.audit->action == MissLedger::auditAction) held.push_back(e.summary + " " + *e.audit->result);
     std::sort(held.begin(), held.end());
     // The plants were below the bar on the first pass too, before they were promoted.
     EXPECT_EQ(held, (std::vector<std::string>{"Tidy the shed belowTheBar:routine", "Water the plants belowTheBar:routine"}));

@@ -13,8 +13,9 @@ namespace {
 class UnreadableConstitution final : public ConstitutionRepository {
 public:
     std::optional<Constitution> load() const override { throw OrvelError("constitution row does not decode"); }
-    void save(const Constitution&) override {}
+    void save(const Constitution&) override { ++saves; }
     void clear() override {}
+    int saves = 0;
 };
 
 Constitution personal(std::string statement) {
@@ -115,6 +116,26 @@ TEST_F(ConstitutionFixture, AFailedSaveKeepsTheStatedConstitutionInForce) {
     // A later save that lands clears the failure.
     model.save(personal("Something new."), clock->now());
     EXPECT_FALSE(model.failure());
+}
+
+TEST_F(ConstitutionFixture, ASaveOverAConstitutionThatCouldNotBeReadIsRefused) {
+    auto unreadable = std::make_shared<UnreadableConstitution>();
+    model.attach(unreadable);
+    const auto before = model.state();
+    ConstitutionEditorSession editor(model.state());
+    editor.draft.statement = "One typed line.";
+    EXPECT_FALSE(editor.save(model, clock->now()));  // the sheet stays open with what was typed
+    ASSERT_TRUE(editor.lastFailure());
+    EXPECT_EQ(editor.lastFailure()->summary, "Orvel will not save over a constitution it cannot read.");
+    EXPECT_EQ(editor.lastFailure()->detail, "constitution row does not decode");
+    EXPECT_NE(editor.lastFailure()->recoveryAction.value().find("still in your Vault"), std::string::npos);
+    EXPECT_EQ(unreadable->saves, 0);
+    EXPECT_EQ(model.state(), before);
+    EXPECT_TRUE(journal.empty());
+
+    // Once it reads again, saving works.
+    model.attach(store);
+    EXPECT_EQ(model.save(personal("Build things that last."), clock->now()), std::nullopt);
 }
 
 TEST_F(ConstitutionFixture, SavingBeforeTheVaultChangesNothingButSaysWhy) {

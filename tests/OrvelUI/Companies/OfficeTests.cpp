@@ -235,5 +235,36 @@ TEST(OfficeBoard, AHugeBoardDrawsOnlyItsNewestJobs) {
     EXPECT_NE(page.provenanceLine.find("250 jobs."), std::string::npos);  // the count is of every job
 }
 
+TEST(OfficeBoard, AJobStillUnderWayIsDrawnHoweverManyFinishedOnesFollowIt) {
+    OfficeModelState board{OfficeBoardReading::read, {}, "", std::nullopt, false};
+    auto running = job(JobState::running, OfficeZone::statusWall);
+    running.label = "Still running";
+    auto waiting = job(JobState::waitingOnApproval, OfficeZone::inboxApprovals);
+    waiting.label = "Waiting for you";
+    board.jobs.push_back(running);
+    board.jobs.push_back(waiting);
+    for (int i = 0; i < 250; ++i) {
+        auto j = job(JobState::succeeded);
+        j.label = "Job " + std::to_string(i);
+        board.jobs.push_back(j);
+    }
+    const auto page = presentOfficeBoard(board, std::nullopt, {}, {});
+    ASSERT_EQ(page.cards.size(), officeBoardCardLimit + 2);
+    EXPECT_EQ(page.cards[0].label, "Still running");  // in board order
+    EXPECT_EQ(page.cards[1].label, "Waiting for you");
+    EXPECT_EQ(page.cards[2].label, "Job 50");
+    EXPECT_EQ(page.jobsNotDrawn, 50);
+    EXPECT_EQ(page.notDrawnLine, "Every unfinished job and the 200 newest finished ones of 252 jobs on the board are shown.");
+    auto zoneHas = [&](OfficeZone zone, const std::string& label) {
+        for (const auto& cell : page.zones)
+            if (cell.zone == zone)
+                for (const auto& row : cell.jobs)
+                    if (row.label == label) return true;
+        return false;
+    };
+    EXPECT_TRUE(zoneHas(OfficeZone::statusWall, "Still running"));
+    EXPECT_TRUE(zoneHas(OfficeZone::inboxApprovals, "Waiting for you"));
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -117,6 +117,30 @@ TEST_F(NotificationsModelTest, PassesAnnounceOnceADayDecideNewItemsOnceAndLedger
     EXPECT_EQ(model.lastWithholding(), std::nullopt);  // cleared by the delivery
 }
 
+TEST_F(NotificationsModelTest, TheBriefsDeliveryIsJournaledBeforeTheItemsHeldBack) {
+    using L = InterruptionLevel;
+    pass(brief({item("r", L::routine), item("s", L::routine)}), "2026-12-16T09:30:00Z");
+    std::vector<std::string> actions;
+    for (const auto& e : events)
+        if (e.audit) actions.push_back(e.audit->action);
+    EXPECT_EQ(actions, (std::vector<std::string>{"notification.deliver", std::string(MissLedger::auditAction),
+                                                 std::string(MissLedger::auditAction)}));
+}
+
+TEST_F(NotificationsModelTest, ItemsAnEarlierRunLedgeredTodayAreNotLedgeredAgain) {
+    using L = InterruptionLevel;
+    std::vector<Instant> askedAt;
+    model.attach(NotificationsModel::LedgeredReader([&](Instant now) {
+        askedAt.push_back(now);
+        return std::vector<std::string>{"r"};
+    }));
+    pass(brief({item("r", L::routine), item("s", L::routine)}), "2026-12-16T09:30:00Z");
+    pass(brief({item("r", L::routine), item("s", L::routine)}), "2026-12-16T09:45:00Z");
+    EXPECT_EQ(withheldResults(), (std::vector<std::string>{"belowTheBar:routine"}));  // only "s"
+    EXPECT_EQ(events.back().subject->id, "s");
+    EXPECT_EQ(askedAt, (std::vector<Instant>{at("2026-12-16T09:30:00Z")}));  // read once
+}
+
 TEST_F(NotificationsModelTest, OverlappingPassesStillAnnounceAndDecideOnce) {
     pass(brief({}), "2026-12-16T06:00:00Z");  // first pass, outside the hours: nothing announced
     const auto b = brief({item("x", InterruptionLevel::critical)});

@@ -310,6 +310,42 @@ TEST_F(SlackSettingsTest, ConnectStoresTheTrimmedTokenJournalsAndListsConversati
     journal.expectNowhere("xoxp-bad");
 }
 
+TEST_F(SlackSettingsTest, ConnectListsTheConversationsBeforeSayingItChangedAndTrimsUnicodeSpace) {
+    std::vector<std::size_t> listedAtChange;
+    std::unique_ptr<SlackSettingsModel> connecting;
+    connecting = std::make_unique<SlackSettingsModel>(
+        source, secrets, watches, journal.recorder(),
+        [&] { listedAtChange.push_back(connecting->state().conversations.size()); }, executor, clock);
+    // Pasted with a no-break space before and an ideographic space after.
+    connecting->setTokenEntry("\u00A0xoxp-good-token\u3000\n");
+    connecting->connect();
+    executor->runAll();
+    EXPECT_EQ(secrets->read(SecretKey::slackUserToken()), "xoxp-good-token");
+    EXPECT_EQ(listedAtChange, (std::vector<std::size_t>{2}));
+    ASSERT_EQ(journal.events.size(), 1u);  // journaled, listed, then the change
+
+    // The same trim serves the mail account's server, user name and password.
+    struct Case {
+        const char* entered;
+        const char* kept;
+    } cases[] = {{" imap.example.org\t", "imap.example.org"},
+                 {"\u00A0ann\u2003", "ann"},
+                 {"\u202Fcorrect horse\u00A0\r\n", "correct horse"},
+                 {"\u00A0\u3000", ""}};
+    for (const auto& c : cases) EXPECT_EQ(trimmedWhitespace(c.entered), c.kept) << c.entered;
+}
+
+TEST_F(SlackSettingsTest, ReadingTheWatchListAlsoReadsWhetherATokenIsStored) {
+    secrets->store("xoxp-good-token", SecretKey::slackUserToken());
+    model.loadWatchList();
+    executor->runAll();
+    EXPECT_TRUE(model.state().hasToken);
+    secrets->remove(SecretKey::slackUserToken());
+    model.loadWatchList();
+    executor->runAll();
+    EXPECT_FALSE(model.state().hasToken);
+}
+
 TEST_F(SlackSettingsTest, WatchAndClassifyJournalOnlyWhatWasStored) {
     watches.reconcile({SlackConversationWatch::unwatched("C1", "general", false)});
     model.loadWatchList();

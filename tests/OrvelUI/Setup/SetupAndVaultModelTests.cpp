@@ -241,6 +241,11 @@ TEST(SetupCardTest, ShowsWhileARequiredStepIsOpenAndTicksEveryMinute) {
     card.disappeared();
     scheduler->advance(120);
     EXPECT_EQ(refreshes, 2);
+    // Off screen, a reading the host asks for is dated when it is taken.
+    const auto beforeFooter = card.state().footer;
+    card.reread();
+    EXPECT_EQ(card.tick(), scheduler->now());
+    EXPECT_NE(card.state().footer, beforeFooter);
 
     // All four required steps done: nothing shows.
     auto& in = *inputs;

@@ -49,8 +49,6 @@ TEST_F(StoreFixture, ACompanyWithoutAWeightRoundTripsWithoutTheKey) {
 }
 
 TEST_F(StoreFixture, TheLegacySeedIsAppliedOnceAndOnlyToAnOlderVault) {
-    EXPECT_FALSE(store.adoptLegacySeedIfNeeded(false));
-    EXPECT_EQ(settings->writeCount(), 0);
     EXPECT_TRUE(store.adoptLegacySeedIfNeeded(true));
     EXPECT_EQ(settings->data(CompanyStore::namesKey), "{}");
     std::vector<std::string> ids;
@@ -59,6 +57,13 @@ TEST_F(StoreFixture, TheLegacySeedIsAppliedOnceAndOnlyToAnOlderVault) {
     const int writes = settings->writeCount();
     EXPECT_FALSE(store.adoptLegacySeedIfNeeded(true));
     EXPECT_EQ(settings->writeCount(), writes);
+}
+
+TEST_F(StoreFixture, AVaultThisBuildMadeIsNeverSeededOnALaterLaunch) {
+    EXPECT_FALSE(store.adoptLegacySeedIfNeeded(false));  // the launch that made it
+    EXPECT_FALSE(store.adoptLegacySeedIfNeeded(true));   // every launch after
+    EXPECT_FALSE(settings->data(CompanyStore::companiesKey));
+    EXPECT_TRUE(store.load().companies.empty());
 }
 
 TEST_F(StoreFixture, TheSeedNeverOverwritesStoredCompaniesEvenUnreadableOnes) {

@@ -3,7 +3,9 @@
 #include "OrvelUI/Today/MeetingPrepBuilder.h"
 #include "OrvelUI/Today/MeetingPrepCardPresenter.h"
 #include "OrvelUI/Today/MeetingPrepModel.h"
+#include "Support/InMemoryMemory.h"
 #include "Support/InMemoryTasks.h"
+#include "Support/RecordSamples.h"
 #include "Support/ManualExecutor.h"
 #include "Support/ManualScheduler.h"
 
@@ -92,6 +94,33 @@ TEST(MeetingPrepBuilder, MatchesWaitingMessagesAndKeepsSixCommitmentsAndNoSubjec
     EXPECT_EQ(d.commitments[0].id.rawValue, "t6");  // the earliest due first, undated after dated
     EXPECT_EQ(d.commitments[3].id.rawValue, "t0");
     EXPECT_FALSE(d.commitments[4].dueBy);
+}
+
+TEST(MeetingPrepBuilder, MemoryAboutAParticipantIsFoundByAnyLabelledReference) {
+    auto builder = builderOver({meeting("a", 300, 30, {"Ana Ruiz"})});
+    auto memory = std::make_shared<InMemoryMemory>();
+    struct Case {
+        const char* title;
+        std::vector<OrvelReference> related;
+        bool kept;
+    } cases[] = {
+        {"labelled first", {OrvelReference::person(PersonID("P-1"), std::string("Ana Ruiz"))}, true},
+        {"after an unlabelled one",
+         {OrvelReference(OrvelReference::Kind::project, "X-1"),
+          OrvelReference::person(PersonID("P-2"), std::string("Ana Ruiz"))},
+         true},
+        {"nobody of the meeting", {OrvelReference::person(PersonID("P-3"), std::string("Ben Ode"))}, false},
+    };
+    for (const auto& c : cases) {
+        auto record = sampleFact(c.title, "unrelated");
+        record.relatedObjects = c.related;
+        memory->save(record);
+    }
+    builder.attach(nullptr, memory);
+    const auto d = *builder.next(nine);
+    std::set<std::string> kept;
+    for (const auto& m : d.memory) kept.insert(m.title);
+    EXPECT_EQ(kept, (std::set<std::string>{"labelled first", "after an unlabelled one"}));
 }
 
 struct MeetingPrepModelFixture : ::testing::Test {

@@ -88,10 +88,26 @@ TEST(TodayPresenterTest, WhileTheFirstBuildRunsTheColumnSaysSoRatherThanShowingA
     Present p{briefWith({})};
     p.hasLoaded = false;
     auto s = p();
-    EXPECT_EQ(s.blocks, (std::vector<TodayBlock>{TodayBlock::header, TodayBlock::assembling, TodayBlock::missLedgerSlot}));
+    EXPECT_EQ(s.blocks, (std::vector<TodayBlock>{TodayBlock::header, TodayBlock::assembling, TodayBlock::meetingPrepSlot,
+                                                 TodayBlock::missLedgerSlot}));
     EXPECT_FALSE(s.empty);
     EXPECT_EQ(s.assembling->title, "Assembling today's brief\u2026");
     EXPECT_TRUE(s.header.assembled.empty());
+
+    // What the brief does not hold still shows while it assembles: the
+    // next meeting's preparation and the corrections already recorded.
+    OrvelEvent correction;
+    correction.kind = OrvelEventKind::correction;
+    correction.summary = "Promoted \"Board\" from Routine to Important.";
+    correction.occurredAt = nine;
+    p.events = {correction};
+    p.failure = OrvelFailure{};
+    s = p();
+    EXPECT_EQ(s.blocks, (std::vector<TodayBlock>{TodayBlock::header, TodayBlock::assembling, TodayBlock::failure,
+                                                 TodayBlock::meetingPrepSlot, TodayBlock::corrections,
+                                                 TodayBlock::missLedgerSlot}));
+    ASSERT_TRUE(s.corrections);
+    EXPECT_EQ(s.corrections->rows.at(0).summary, correction.summary);
 }
 
 TEST(TodayPresenterTest, ABriefWithoutHighlightsShowsItsItemsButNoCounts) {
