@@ -107,7 +107,7 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
     struct Step {
         const char* pane;
         const char* shot;
-        std::function<bool()> act;  // false: the control is not there
+        std::function<bool()> act;  // false: the control is not there (yet)
     };
     const std::vector<Step> steps{
         {"Calendars", "calendars",
@@ -156,7 +156,8 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.pane);
         openRefusedPane(app, QString::fromLatin1(step.pane));
-        const bool acted = refusedWaitFor([&] { return step.act(); });
+        bool acted = false;  // once: the wait asks its condition again at the end
+        refusedWaitFor([&] { return acted || (acted = step.act()); });
         if (!acted) keepRefused(window, step.shot);
         EXPECT_TRUE(acted) << "no control to change";
         if (!acted) continue;
