@@ -39,6 +39,11 @@ bool refusedWaitFor(const std::function<bool()>& condition) {
 }
 
 void openRefusedPane(OrvelApp& app, const QString& title) {
+    if (title == QStringLiteral("Companies")) {
+        app.show("companies");
+        for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return;
+    }
     app.show("settings");
     auto* tabs = app.window().findChild<QTabBar*>(QStringLiteral("settingsPanes"));
     ASSERT_NE(tabs, nullptr);
@@ -47,11 +52,11 @@ void openRefusedPane(OrvelApp& app, const QString& title) {
     for (int i = 0; i < 10; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Whether a label of the pane on screen says the change was not kept. A
-// pane leaving the screen takes its widgets out of the window at once.
-bool saysNotKept(QWidget& window) {
+// Whether a label of the screen shown says so. A screen or pane leaving
+// the window takes its widgets out of it at once.
+bool says(QWidget& window, const QString& text) {
     for (auto* label : window.findChildren<QLabel*>())
-        if (label->text().contains(QStringLiteral("was not kept"))) return true;
+        if (label->text().contains(text)) return true;
     return false;
 }
 
@@ -61,6 +66,8 @@ W* paneChild(QWidget& window, const char* name) {
 }
 
 void keepRefused(QWidget& window, const char* name) {
+    // A pane drawn again shows its new widgets once the events are through.
+    for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
     if (const char* dir = std::getenv("ORVEL_KEEP_SCREENSHOTS"); dir && *dir)
         window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/refused-") + QString::fromUtf8(name) +
                            QStringLiteral(".png"));
@@ -108,6 +115,7 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
         const char* pane;
         const char* shot;
         std::function<bool()> act;  // false: the control is not there (yet)
+        const char* refusal = "was not kept";
     };
     const std::vector<Step> steps{
         {"Calendars", "calendars",
@@ -152,6 +160,16 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
              b->click();
              return true;
          }},
+        {"Companies", "companies",
+         [&] {
+             auto* name = paneChild<QLineEdit>(window, "officeName");
+             if (!name) return false;
+             name->setText(QStringLiteral("The Den"));
+             name->textEdited(QStringLiteral("The Den"));
+             name->returnPressed();
+             return true;
+         },
+         "Orvel could not save the change to your companies."},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.pane);
@@ -161,7 +179,7 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
         if (!acted) keepRefused(window, step.shot);
         EXPECT_TRUE(acted) << "no control to change";
         if (!acted) continue;
-        EXPECT_TRUE(refusedWaitFor([&] { return saysNotKept(window); }));
+        EXPECT_TRUE(refusedWaitFor([&] { return says(window, QString::fromUtf8(step.refusal)); }));
         keepRefused(window, step.shot);
     }
     EXPECT_EQ(settings->writeCount(), writes);
