@@ -42,6 +42,11 @@ void InMemorySecretStore::failWith(std::optional<SecretStoreError> error) {
     failure_ = std::move(error);
 }
 
+std::size_t InMemorySecretStore::count() const {
+    std::lock_guard lock(mutex_);
+    return secrets_.size();
+}
+
 void InMemorySecretStore::failChangesWith(std::optional<SecretStoreError> error) {
     std::lock_guard lock(mutex_);
     changeFailure_ = std::move(error);

@@ -19,6 +19,8 @@ public:
     void store(const std::string& value, const SecretKey& key) override;
     void remove(const SecretKey& key) override;
     bool contains(const SecretKey& key) override;
+    // How many secrets are held: a key left behind shows here.
+    std::size_t count() const;
 
     // From now on read, store and remove throw `error` (none: work again).
     void failWith(std::optional<SecretStoreError> error);

@@ -166,7 +166,7 @@ Subject providers(Rig& r, std::function<void(ProviderSettingsModel&)> act) {
         std::string out = flag("cloud", s.isCloudEnabled) + std::string(rawValue(s.selectedModel)) + " cap=" +
                           (s.dailyCapDollars ? std::to_string(*s.dailyCapDollars) : "none") + " ";
         for (const auto& e : s.endpoints) out += e.model() + flag(" key", secrets->contains(e.secretKey()));
-        return out;
+        return out + "keys=" + std::to_string(secrets->count());
     };
     return {[model, act] { act(*model); },
             [model, shown] { return shown(*model); },
