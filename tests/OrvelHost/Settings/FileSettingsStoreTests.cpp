@@ -6,10 +6,10 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
+#include "OrvelHost/Support/Files.h"
 #include "Support/FixedClock.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
@@ -157,18 +157,19 @@ TEST_F(FileSettingsStoreTest, ALinkedSettingsFileIsWrittenThroughTheLink) {
     EXPECT_EQ(FileSettingsStore(kept).boolean("orvel.before"), true);
 }
 
-// A folder that cannot be written (restored read-only from a backup): the
-// change throws and nothing changes, in memory or on disk.
-TEST_F(FileSettingsStoreTest, AChangeToAReadOnlyFolderThrowsAndChangesNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+// A folder that cannot be written (restored read-only from a backup, or a
+// full disk): the change throws and nothing changes, in memory or on disk.
+TEST_F(FileSettingsStoreTest, AChangeThatCannotBeWrittenThrowsAndChangesNothing) {
     FileSettingsStore settings(file);
     settings.setString("orvel.kept", "a");
-    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    files::setFaultHookForTesting([](std::string_view step, const fs::path& path) {
+        if (step == "write") throw files::FileError(path, "Read-only file system");
+    });
     EXPECT_THROW(settings.setString("orvel.kept", "b"), OrvelError);
     EXPECT_THROW(settings.remove("orvel.kept"), OrvelError);
     EXPECT_NO_THROW(settings.remove("orvel.absent"));  // nothing to change, nothing written
+    files::setFaultHookForTesting({});
     EXPECT_EQ(settings.string("orvel.kept"), "a");
-    fs::permissions(file.parent_path(), fs::perms::owner_all);
     EXPECT_EQ(FileSettingsStore(file).string("orvel.kept"), "a");
 }
 
