@@ -132,15 +132,25 @@ SlackConnection SlackSource::connect(std::stop_token stop) {
 }
 
 void SlackSource::forgetWorkspace() {
-    {
-        std::lock_guard lock(mutex_);
-        cachedIdentity_.reset();
-        lastFetch_.reset();
-        lastFailure_.reset();
-        userNames_.clear();
-    }
+    // Both keys or neither: the workspace stays known until it is forgotten.
+    const auto identity = defaults_->data(identityKey);
     defaults_->remove(identityKey);
-    watches_.removeAll();
+    try {
+        watches_.removeAll();
+    } catch (...) {
+        if (identity) {
+            try {
+                defaults_->setData(identityKey, *identity);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    std::lock_guard lock(mutex_);
+    cachedIdentity_.reset();
+    lastFetch_.reset();
+    lastFailure_.reset();
+    userNames_.clear();
 }
 
 std::vector<SlackConversationWatch> SlackSource::refreshConversations(std::stop_token stop) {

@@ -61,7 +61,9 @@ public:
     // survives a failed re-check.
     SlackConnection connect(std::stop_token stop = {});
     // Forgets the identity, the user names, the watched conversations and the
-    // last read; the token stays in the secret store.
+    // last read; the token stays in the secret store. Throws the settings
+    // store's error when they could not be forgotten, and then forgets
+    // nothing.
     void forgetWorkspace();
     // Lists the conversations (first 500) and merges them into the watch
     // store. Throws SlackError.

@@ -68,20 +68,27 @@ void readRules(SetupArea& area) {
 
 // Asks for one folder, keeps it, then lets the model ask its source: with a
 // folder chosen the source grants at once; cancelled, it refuses.
+// `notKept` hears of a chosen folder the settings could not keep; the
+// request is then not made. Without it, the request is made regardless.
 std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, ChosenFolders folders,
-                                  std::string title, std::function<void()> request) {
-    return [picking, folders, title, request] {
+                                  std::string title, std::function<void()> request,
+                                  std::function<void(std::exception_ptr)> notKept = {}) {
+    return [picking, folders, title, request, notKept] {
         picking->chooseFileToRead(FilePicking::Request{.title = title,
                                                        .message = "Orvel reads this folder and never writes to it.",
                                                        .prompt = "Choose",
                                                        .startingAt = std::nullopt,
                                                        .suggestedName = std::nullopt,
                                                        .folder = true},
-                                  [folders, request](std::optional<std::filesystem::path> chosen) {
+                                  [folders, request, notKept](std::optional<std::filesystem::path> chosen) {
                                       if (chosen && chosen->is_absolute()) {
                                           try {
                                               folders.set({*chosen});
-                                          } catch (const std::exception&) {
+                                          } catch (...) {
+                                              if (notKept) {
+                                                  notKept(std::current_exception());
+                                                  return;
+                                              }
                                           }
                                       }
                                       request();
@@ -198,7 +205,9 @@ void wireSetup(OrvelApp::Parts& p) {
     p.panes[SettingsFramePane::calendars] = [&p, raw, calendarFolders](const SettingsFrameState&) -> QWidget* {
         return views::calendarSettingsPane(
             *raw->calendar, p.companies->directory(),
-            folderGrant(raw->picking, calendarFolders, "Choose a calendar folder", [raw] { raw->calendar->requestAccess(); }));
+            folderGrant(
+                raw->picking, calendarFolders, "Choose a calendar folder", [raw] { raw->calendar->requestAccess(); },
+                [raw](std::exception_ptr error) { raw->calendar->folderChoiceNotKept(error); }));
     };
     p.panes[SettingsFramePane::email] = [raw](const SettingsFrameState&) -> QWidget* {
         return views::emailSettingsPane(*raw->email);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "OrvelCore/Support/Json.h"
+#include "OrvelHost/Support/FileLock.h"
 #include "OrvelHost/Support/Files.h"
 
 namespace orvel {
@@ -76,6 +77,23 @@ std::optional<std::filesystem::path> absoluteVariable(const FileSettingsStore::E
     if (!path.is_absolute()) return std::nullopt;
     return path;
 }
+
+// Where a write of `file` lands: the file itself, or the end of its chain of
+// symbolic links (relative links read from the link's own folder).
+std::filesystem::path writtenFile(const std::filesystem::path& file) {
+    auto target = file;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) return target;
+        auto next = std::filesystem::read_symlink(target, error);
+        if (error) throw files::FileError(target, error.message());
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    throw files::FileError(file, "Too many levels of symbolic links");
+}
+
+// How long a change waits for another store to finish its own.
+constexpr std::chrono::seconds lockPatience{5};
 
 }  // namespace
 
@@ -164,39 +182,79 @@ void FileSettingsStore::setData(std::string_view key, const std::string& bytes) 
 
 void FileSettingsStore::put(std::string_view key, Json value) {
     std::lock_guard lock(mutex_);
-    Json next = *values_;
-    next[std::string(key)] = std::move(value);
-    save(next);
-    *values_ = std::move(next);
+    change([&](Json& values) {
+        values[std::string(key)] = value;
+        return true;
+    });
 }
 
 void FileSettingsStore::setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::lock_guard lock(mutex_);
-    Json next = *values_;
-    for (const auto& [key, bytes] : entries) next[key] = Json{{"data", base64Encode(bytes)}};
-    save(next);
-    *values_ = std::move(next);
+    change([&](Json& values) {
+        for (const auto& [key, bytes] : entries) values[key] = Json{{"data", base64Encode(bytes)}};
+        return true;
+    });
 }
 
 void FileSettingsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (!values_->contains(key)) return;
-    Json next = *values_;
-    next.erase(std::string(key));
+    change([&](Json& values) { return values.erase(std::string(key)) > 0; });
+}
+
+Json FileSettingsStore::stored() {
+    const auto contents = files::readFile(file_);
+    if (!contents) {
+        // Gone since it was read, or never there: nothing of another's to keep.
+        unreadable_ = false;
+        return Json::object();
+    }
+    try {
+        auto parsed = parseJson(*contents);
+        if (parsed.is_object()) {
+            unreadable_ = false;
+            return parsed;
+        }
+    } catch (const DecodeError&) {
+    }
+    // Not settings: moved aside by the change, which starts from what this
+    // store holds.
+    unreadable_ = true;
+    return *values_;
+}
+
+void FileSettingsStore::change(const std::function<bool(Json&)>& apply) {
+    // A change that changes nothing in the file as it is writes nothing,
+    // and needs no lock: removing an absent key works in a read-only folder.
+    Json now = stored();
+    if (!unreadable_) {
+        Json probe = now;
+        if (!apply(probe)) {
+            *values_ = std::move(now);
+            return;
+        }
+    }
+    files::createPrivateDirectory(file_.parent_path());
+    auto held = files::FileLock::acquire(file_.string() + ".lock", lockPatience);
+    if (!held) throw files::FileError(file_, "Another Orvel kept the settings busy; try again in a moment");
+    // Read again under the lock: another store may have written meanwhile.
+    Json next = stored();
+    if (!apply(next)) {
+        *values_ = std::move(next);
+        return;
+    }
     save(next);
     *values_ = std::move(next);
 }
 
 void FileSettingsStore::save(const Json& values) {
-    const auto directory = file_.parent_path();
-    files::createPrivateDirectory(directory);
+    const auto target = writtenFile(file_);
     if (unreadable_) {
-        files::moveAside(file_, directory, "settings.unreadable", ".json", clock_->now());
+        files::moveAside(target, target.parent_path(), "settings.unreadable", ".json", clock_->now());
         unreadable_ = false;
     }
     // Indented so that the owner can read it; bytes that are not UTF-8 in a
     // text are replaced, as everywhere JSON is written.
-    files::writeFileAtomically(file_, values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    files::writeFileAtomically(target, values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace orvel

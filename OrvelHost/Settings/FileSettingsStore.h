@@ -20,6 +20,12 @@ namespace orvel {
 // crash leaves the old settings or the new ones. A file that cannot be read
 // as settings is never overwritten: the first change moves it aside, beside
 // the new one, as "settings.unreadable.<time>.json".
+//
+// Several stores may share the file (two Orvel processes, the app and its
+// widget): a change holds the lock file beside it ("settings.json.lock"),
+// reads the file as it is now, applies only its own keys and writes it
+// back, so no store undoes another's change. A settings file that is a
+// symbolic link is written where the link points, and stays a link.
 class FileSettingsStore final : public SettingsStore {
 public:
     // Looks up one environment variable; nullopt when unset.
@@ -57,7 +63,11 @@ public:
 
 private:
     void put(std::string_view key, Json value);
-    void save(const Json& values);  // caller holds the mutex
+    // Applies `apply` (false: it changed nothing) to the settings as stored
+    // now and saves them; caller holds the mutex.
+    void change(const std::function<bool(Json&)>& apply);
+    Json stored();                  // the file now; caller holds the mutex
+    void save(const Json& values);  // caller holds the mutex and the file lock
 
     std::filesystem::path file_;
     std::shared_ptr<const Clock> clock_;

@@ -168,6 +168,8 @@ public:
     // The name to hand to `rename` (none inside to clear it), or nothing to
     // do when the trimmed text is the name in force or was just committed.
     std::optional<std::optional<std::string>> commit();
+    // The last commit was not kept: the same text may be committed again.
+    void notKept() { committed_.reset(); }
 
 private:
     std::string current_;

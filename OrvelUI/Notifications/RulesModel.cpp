@@ -305,8 +305,9 @@ void RulesModel::finishWrite(const Written& written, const std::string& action, 
             .audit = AuditDetails{.action = action, .result = std::string("saved")},
             .failure = std::nullopt});
 
-    // A replaced rule that could not be retired still applies: the save is
-    // not reported as done, and the re-read below does not hide that.
+    // A replaced rule that could not be retired still applies. The save
+    // answers true (its rule was written and journaled), and the re-read
+    // below does not hide the failure; a failed re-read joins it.
     std::optional<OrvelFailure> stillApplies;
     for (const auto& retirement : written.retirements) {
         if (retirement.error) {
@@ -326,9 +327,17 @@ void RulesModel::finishWrite(const Written& written, const std::string& action, 
             }
         });
     applyRead(written.read, written.readError, !stillApplies);
-    if (stillApplies && written.read) setFailure(*stillApplies);
+    if (stillApplies) {
+        if (!written.read) {
+            // Both on screen: the pane shows a failure's summary.
+            const auto notRead = rules_failures::notRead(rulesErrorText(written.readError), now);
+            stillApplies->summary += " " + notRead.summary;
+            stillApplies->detail = stillApplies->detail.value_or("") + " " + notRead.detail.value_or("");
+        }
+        setFailure(*stillApplies);
+    }
     if (wiring_.onChange) wiring_.onChange();
-    if (done) done(!stillApplies);
+    if (done) done(true);
 }
 
 void RulesModel::journalRetirement(const Rule& rule, Instant now, bool replaced) {

@@ -64,6 +64,7 @@ ProviderPaneState presentProviderPane(const ProviderSettingsState& s) {
         "its name suggests, and http:// to one of those is refused outright rather than sending your day across a "
         "network in the clear. A key, if you give one, goes straight into the desktop keyring.";
     if (s.endpointOutcome.kind == EndpointOutcome::Kind::failed) pane.endpointFailure = s.endpointOutcome.text;
+    pane.settingsFailure = s.settingsFailure;
 
     auto& cloud = pane.cloud;
     cloud.heading = {"Anthropic · Claude", "Stronger reasoning. Requires sending context off this device."};

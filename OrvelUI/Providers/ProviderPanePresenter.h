@@ -81,6 +81,7 @@ struct ReachRowState {
 };
 
 struct ProviderPaneState {
+    std::optional<std::string> settingsFailure{};  // above everything: a change that was not kept
     OnDeviceCardState onDevice{};
     SectionHeading ownModelHeading{};
     std::vector<EndpointCardState> endpoints{};

@@ -10,6 +10,7 @@
 #include "OrvelIntelligence/Providers/EndpointAddress.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
 #include "OrvelIntelligence/Providers/OpenAICompatibleProvider.h"
+#include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
 
@@ -134,12 +135,21 @@ void ProviderSettingsModel::refreshSpend() {
 }
 
 void ProviderSettingsModel::setCloudEnabled(bool enabled) {
-    mutate([&](ProviderSettingsState& s) { s.isCloudEnabled = enabled; });
+    // The router follows what is kept: a switch the settings refused does
+    // not send anything to the cloud, nor stop sending, for this run alone.
     try {
         w_.defaults->setBoolean(cloudEnabledKey, enabled);
     } catch (...) {
-        // The choice holds for this run; the settings file said why it could not keep it.
+        const auto sentence = settingsNotKept(enabled ? "Turning the Anthropic cloud provider on"
+                                                      : "Turning the Anthropic cloud provider off",
+                                              std::current_exception());
+        mutate([&](ProviderSettingsState& s) { s.settingsFailure = sentence; });
+        return;
     }
+    mutate([&](ProviderSettingsState& s) {
+        s.isCloudEnabled = enabled;
+        s.settingsFailure.reset();
+    });
     syncCloudProvider();
     journal(OrvelEventKind::userAction,
             enabled ? "Enabled the Anthropic cloud provider. Context up to Confidential may now leave this device; "
@@ -150,11 +160,17 @@ void ProviderSettingsModel::setCloudEnabled(bool enabled) {
 }
 
 void ProviderSettingsModel::select(ClaudeModel model) {
-    mutate([&](ProviderSettingsState& s) { s.selectedModel = model; });
     try {
         w_.defaults->setString(claudeModelKey, std::string(rawValue(model)));
     } catch (...) {
+        const auto sentence = settingsNotKept("The choice of cloud model", std::current_exception());
+        mutate([&](ProviderSettingsState& s) { s.settingsFailure = sentence; });
+        return;
     }
+    mutate([&](ProviderSettingsState& s) {
+        s.selectedModel = model;
+        s.settingsFailure.reset();
+    });
     syncCloudProvider();
 }
 
@@ -255,17 +271,29 @@ void ProviderSettingsModel::addEndpoint() {
             return;
         }
     }
+    auto endpoints = state().endpoints;
+    endpoints.push_back(endpoint);
+    try {
+        ModelEndpointStore(w_.defaults).save(endpoints);
+    } catch (...) {
+        // Nothing points at the key now: take it back out of the keyring.
+        if (!key.empty()) {
+            try {
+                w_.secrets->remove(endpoint.secretKey());
+            } catch (...) {
+            }
+        }
+        const auto message = settingsNotKept("The endpoint " + endpoint.displayName(), std::current_exception());
+        mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+        return;
+    }
     mutate([&](ProviderSettingsState& s) {
-        s.endpoints.push_back(endpoint);
+        s.endpoints = endpoints;
         s.endpointModelEntry.clear();
         s.endpointURLEntry.clear();
         s.endpointKeyEntry.clear();
         s.endpointOutcome = EndpointOutcome::added(endpoint.displayName());
     });
-    try {
-        ModelEndpointStore(w_.defaults).save(state().endpoints);
-    } catch (...) {
-    }
     registerEndpoints();
     readOnDevice();
     journal(OrvelEventKind::userAction,
@@ -309,6 +337,15 @@ void ProviderSettingsModel::testEndpoint(const ModelEndpoint& endpoint, std::fun
 
 void ProviderSettingsModel::removeEndpoint(const ModelEndpoint& endpoint) {
     const auto key = endpoint.secretKey();
+    // Read first, so that the key can be put back when the list that names
+    // the endpoint cannot be saved without it.
+    std::optional<std::string> heldKey;
+    if (w_.secrets) {
+        try {
+            heldKey = w_.secrets->read(key);
+        } catch (...) {
+        }
+    }
     if (w_.secrets) {
         try {
             w_.secrets->remove(key);
@@ -322,14 +359,26 @@ void ProviderSettingsModel::removeEndpoint(const ModelEndpoint& endpoint) {
             }
         }
     }
+    auto endpoints = state().endpoints;
+    std::erase_if(endpoints, [&](const ModelEndpoint& e) { return e.id() == endpoint.id(); });
+    try {
+        ModelEndpointStore(w_.defaults).save(endpoints);
+    } catch (...) {
+        const auto message =
+            settingsNotKept("Removing the endpoint " + endpoint.displayName(), std::current_exception());
+        if (heldKey) {
+            try {
+                w_.secrets->store(*heldKey, key);
+            } catch (...) {
+            }
+        }
+        mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+        return;
+    }
     mutate([&](ProviderSettingsState& s) {
-        std::erase_if(s.endpoints, [&](const ModelEndpoint& e) { return e.id() == endpoint.id(); });
+        s.endpoints = endpoints;
         s.endpointOutcome = EndpointOutcome::removed(endpoint.displayName());
     });
-    try {
-        ModelEndpointStore(w_.defaults).save(state().endpoints);
-    } catch (...) {
-    }
     w_.router.unregister(endpoint.providerID());
     readOnDevice();
     journal(OrvelEventKind::userAction,
@@ -348,11 +397,17 @@ bool ProviderSettingsModel::setDailyCap(std::optional<double> dollars) {
         cents = centsFor(*dollars);
         if (!cents) return false;
     }
-    mutate([&](ProviderSettingsState& s) { s.dailyCapDollars = dollars; });
     try {
         w_.defaults->setInteger(dailyCapKey, cents ? *cents : -1);
     } catch (...) {
+        const auto sentence = settingsNotKept("The daily budget", std::current_exception());
+        mutate([&](ProviderSettingsState& s) { s.settingsFailure = sentence; });
+        return false;
     }
+    mutate([&](ProviderSettingsState& s) {
+        s.dailyCapDollars = dollars;
+        s.settingsFailure.reset();
+    });
     w_.router.setDailySpendLimit(cents);
     if (dollars)
         journal(OrvelEventKind::userAction, "Set the daily cloud model budget to $" + twoPlaces(*dollars) + ".",

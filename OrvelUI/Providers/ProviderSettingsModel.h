@@ -70,6 +70,8 @@ struct ProviderSettingsState {
     // The on-device providers the router holds (the owner's endpoints on
     // this computer among them), by display name, as last read.
     std::vector<std::string> onDeviceProviders{};
+    // A switch, model or budget that could not be kept in the settings.
+    std::optional<std::string> settingsFailure{};
 
     bool isCloudLive() const { return isCloudEnabled && hasKey; }
 
@@ -131,7 +133,8 @@ public:
     void dismissEndpointOutcome();
 
     // None removes the cap. An amount that is not finite, is negative or
-    // whose cents do not fit 64 bits is refused (false) and changes nothing.
+    // whose cents do not fit 64 bits is refused (false) and changes nothing;
+    // so is one the settings could not keep (false, with `settingsFailure`).
     bool setDailyCap(std::optional<double> dollars);
 
     static std::string consequence(const ModelEndpoint& endpoint);

@@ -25,6 +25,7 @@ VoicePaneState presentVoicePane(const VoiceSettingsState& s, ConversationMode cu
     pane.keyNote = "Goes straight to the system keyring. Never written to the Vault, never journaled, never shown "
                    "back to you.";
     if (s.cloudOutcome.kind == CloudVoiceOutcome::Kind::failed) pane.cloudFailure = s.cloudOutcome.message;
+    pane.settingsFailure = s.settingsFailure;
 
     pane.systemHeading = {"The Orvel voice", "On-device. Nothing spoken is sent anywhere to be turned into audio."};
     for (const auto& option : s.options)

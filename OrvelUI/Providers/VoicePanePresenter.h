@@ -21,6 +21,7 @@ struct VoiceModeCardState {
 };
 
 struct VoicePaneState {
+    std::optional<std::string> settingsFailure{};  // above everything: a change that was not kept
     std::optional<std::string> fallback{};  // the banner
     SectionHeading cloudHeading{};
     std::optional<PaletteToken> cloudTint{};

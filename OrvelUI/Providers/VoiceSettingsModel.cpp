@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Context/DataResidency.h"
 #include "OrvelCore/Support/Text.h"
+#include "OrvelUI/Support/SettingsChange.h"
 #include "OrvelVoice/AppleSpeechSynthesizer.h"
 #include "OrvelVoice/ElevenLabsSynthesizer.h"
 #include "OrvelVoice/SpeechSynthesisError.h"
@@ -87,16 +88,25 @@ void VoiceSettingsModel::load() {
 }
 
 void VoiceSettingsModel::select(std::optional<std::string> identifier, bool journal) {
-    mutate([&](VoiceSettingsState& s) { s.selectedID = identifier; });
-    if (w_.synthesizer) w_.synthesizer->setVoiceIdentifier(identifier);
     try {
         if (identifier)
             w_.defaults->setString(synthesisVoiceKey, *identifier);
         else
             w_.defaults->remove(synthesisVoiceKey);
     } catch (...) {
-        // The choice holds for this run.
+        // The owner's choice is kept or not made; the first voice picked for
+        // an owner who chose none holds for this run, and is picked again.
+        if (journal) {
+            const auto sentence = settingsNotKept("The choice of voice", std::current_exception());
+            mutate([&](VoiceSettingsState& s) { s.settingsFailure = sentence; });
+            return;
+        }
     }
+    mutate([&](VoiceSettingsState& s) {
+        s.selectedID = identifier;
+        if (journal) s.settingsFailure.reset();
+    });
+    if (w_.synthesizer) w_.synthesizer->setVoiceIdentifier(identifier);
     if (!journal) return;
     const auto option = state().selected();
     if (!option) return;
@@ -148,11 +158,18 @@ void VoiceSettingsModel::applyPreferredVoice() {
 }
 
 void VoiceSettingsModel::setCloudVoiceEnabled(bool enabled) {
-    mutate([&](VoiceSettingsState& s) { s.isCloudVoiceEnabled = enabled; });
     try {
         w_.defaults->setBoolean(cloudEnabledKey, enabled);
     } catch (...) {
+        const auto sentence = settingsNotKept(enabled ? "Turning the ElevenLabs voice on" : "Turning the ElevenLabs voice off",
+                                              std::current_exception());
+        mutate([&](VoiceSettingsState& s) { s.settingsFailure = sentence; });
+        return;
     }
+    mutate([&](VoiceSettingsState& s) {
+        s.isCloudVoiceEnabled = enabled;
+        s.settingsFailure.reset();
+    });
     applyPreferredVoice();
     const auto destination = DataResidency::cloud("ElevenLabs").displayName();
     if (enabled)
@@ -166,11 +183,17 @@ void VoiceSettingsModel::setCloudVoiceEnabled(bool enabled) {
 
 void VoiceSettingsModel::setCloudVoiceID(const std::string& text) {
     const auto id = text::trimmed(text);
-    mutate([&](VoiceSettingsState& s) { s.cloudVoiceID = id; });
     try {
         w_.defaults->setString(cloudVoiceIDKey, id);
     } catch (...) {
+        const auto sentence = settingsNotKept("The ElevenLabs voice ID", std::current_exception());
+        mutate([&](VoiceSettingsState& s) { s.settingsFailure = sentence; });
+        return;
     }
+    mutate([&](VoiceSettingsState& s) {
+        s.cloudVoiceID = id;
+        s.settingsFailure.reset();
+    });
     if (w_.cloud) w_.cloud->setVoiceID(id);
     applyPreferredVoice();
 }

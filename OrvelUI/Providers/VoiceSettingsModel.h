@@ -53,6 +53,8 @@ struct VoiceSettingsState {
     std::string cloudVoiceID{};
     std::optional<std::string> lastFallback{};
     bool isPreviewing = false;
+    // A voice choice or switch that could not be kept in the settings.
+    std::optional<std::string> settingsFailure{};
 
     std::optional<VoiceOption> selected() const;
     bool hasOnlyCompactVoices() const;

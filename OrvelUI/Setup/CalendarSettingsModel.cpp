@@ -1,5 +1,7 @@
 #include "OrvelUI/Setup/CalendarSettingsModel.h"
 
+#include "OrvelUI/Support/SettingsChange.h"
+
 namespace orvel {
 
 std::vector<CalendarClassification> CalendarSettingsState::unclassified() const {
@@ -46,10 +48,23 @@ void CalendarSettingsModel::load() {
 }
 
 void CalendarSettingsModel::requestAccess() {
-    const auto answer = source_->requestAccess();
-    mutate([&](CalendarSettingsState& s) { s.availability = answer; });
+    // The answer is shown only once what it needs is kept: the folder
+    // choice (kept by the source) and the flag that access was given.
+    std::optional<CapabilityAvailability> asked;
+    try {
+        asked = source_->requestAccess();
+        if (asked->isAvailable()) defaults_->setBoolean(wasGrantedKey, true);
+    } catch (...) {
+        const auto sentence = settingsNotKept("Calendar access", std::current_exception());
+        mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+        return;
+    }
+    const auto answer = *asked;
+    mutate([&](CalendarSettingsState& s) {
+        s.availability = answer;
+        s.failure.reset();
+    });
     const bool granted = answer.isAvailable();
-    if (granted) defaults_->setBoolean(wasGrantedKey, true);
     if (recordEvent_)
         recordEvent_(settingsEvent(OrvelEventKind::userAction,
                                    granted ? "Granted Orvel read access to the calendar."
@@ -61,10 +76,21 @@ void CalendarSettingsModel::requestAccess() {
     if (onChange_) onChange_();
 }
 
+void CalendarSettingsModel::folderChoiceNotKept(const std::exception_ptr& error) {
+    const auto sentence = settingsNotKept("The calendar folder you chose", error);
+    mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+}
+
 void CalendarSettingsModel::restoreAccessIfDropped() {
     if (!wasGrantedBefore()) return;
     if (source_->availability().kind() != CapabilityAvailability::Case::needsPermission) return;
-    const auto answer = source_->requestAccess();
+    std::optional<CapabilityAvailability> asked;
+    try {
+        asked = source_->requestAccess();
+    } catch (...) {
+        return;  // asked again at the next start
+    }
+    const auto answer = *asked;
     mutate([&](CalendarSettingsState& s) { s.availability = answer; });
     if (!answer.isAvailable()) return;
     if (recordEvent_)
@@ -79,9 +105,19 @@ void CalendarSettingsModel::restoreAccessIfDropped() {
 void CalendarSettingsModel::classify(const std::string& calendarName, const Office& office, Sensitivity sensitivity) {
     const auto current = store_.classification(calendarName);
     if (current.office == office && current.sensitivity == sensitivity && !current.isDefault) return;
-    store_.set(CalendarClassification{calendarName, office, sensitivity, false});
+    try {
+        store_.set(CalendarClassification{calendarName, office, sensitivity, false});
+    } catch (...) {
+        const auto sentence =
+            settingsNotKept("The classification of \"" + calendarName + "\"", std::current_exception());
+        mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+        return;
+    }
     auto all = store_.all();
-    mutate([&](CalendarSettingsState& s) { s.classifications = std::move(all); });
+    mutate([&](CalendarSettingsState& s) {
+        s.classifications = std::move(all);
+        s.failure.reset();
+    });
     const std::string summary = "Classified calendar \"" + calendarName + "\" as " + offices_.name(office) + " · " +
                                 sensitivityLabel(sensitivity) +
                                 classificationEnding(current.sensitivity, sensitivity, "Its events");

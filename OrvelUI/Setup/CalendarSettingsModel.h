@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct CalendarSettingsState {
     CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar);
     std::vector<CalendarClassification> classifications{};  // sorted by calendar name
     bool isLoading = false;
+    // A change that could not be kept: what happened and how to recover.
+    std::optional<std::string> failure{};
 
     bool hasAccess() const { return availability.isAvailable(); }
     // The calendars still filed under the default classification.
@@ -44,7 +48,11 @@ public:
     const OfficeDirectory& offices() const { return offices_; }
 
     void load();
+    // Never throws: a choice or flag that could not be kept leaves the state
+    // as it was and says so in `failure`, as does a refused classification.
     void requestAccess();
+    // The host could not keep the folder the owner chose before asking.
+    void folderChoiceNotKept(const std::exception_ptr& error);
     // Asks again only when access was granted before and is undecided now.
     // Nothing drops a folder choice on this build, so it normally does nothing.
     void restoreAccessIfDropped();

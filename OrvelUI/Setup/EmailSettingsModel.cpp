@@ -1,5 +1,7 @@
 #include "OrvelUI/Setup/EmailSettingsModel.h"
 
+#include "OrvelUI/Support/SettingsChange.h"
+
 namespace orvel {
 
 namespace {
@@ -163,6 +165,21 @@ void EmailSettingsModel::connect() {
 }
 
 void EmailSettingsModel::disconnect() {
+    // The settings first, both keys or neither: a mailbox the settings still
+    // name stays connected, with its password, and nothing is journaled.
+    try {
+        const auto& defaults = store_.defaults();
+        changeSettingsTogether(*defaults,
+                               {std::string(EmailWatchStore::accountKey), std::string(EmailWatchStore::sendersKey)},
+                               [&] {
+                                   store_.setAccount(std::nullopt);
+                                   store_.setSenders({});
+                               });
+    } catch (...) {
+        const auto sentence = settingsNotKept("Disconnecting the mailbox", std::current_exception());
+        mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
+        return;
+    }
     std::optional<std::string> removalFailure;
     try {
         if (secrets_) secrets_->remove(SecretKey::emailPassword());
@@ -170,12 +187,6 @@ void EmailSettingsModel::disconnect() {
         removalFailure = e.summary();
     } catch (const std::exception& e) {
         removalFailure = e.what();
-    }
-    try {
-        store_.setAccount(std::nullopt);
-        store_.setSenders({});
-    } catch (const std::exception&) {
-        // What the settings could not forget comes back at the next load.
     }
     // Presence is read again: a removal that did not happen is not reported.
     const bool stillHeld = readHasPassword();

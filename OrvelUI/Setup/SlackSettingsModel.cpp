@@ -1,6 +1,7 @@
 #include "OrvelUI/Setup/SlackSettingsModel.h"
 
 #include "OrvelConnectors/Slack/SlackError.h"
+#include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
 
@@ -211,12 +212,21 @@ void SlackSettingsModel::refresh(std::function<void()> then) {
 void SlackSettingsModel::disconnect() {
     mutate([](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::of(SlackSettingsOutcome::Case::working); });
     struct Result {
+        std::exception_ptr notForgotten;
         std::optional<std::string> removalFailure;
         bool stillHeld = false;
     };
     auto result = std::make_shared<Result>();
     executor_->run(
         [source = source_, secrets = secrets_, result] {
+            // The settings first: a workspace they still name stays
+            // connected, with its token, and nothing is journaled.
+            try {
+                source->forgetWorkspace();
+            } catch (...) {
+                result->notForgotten = std::current_exception();
+                return;
+            }
             try {
                 if (secrets) secrets->remove(SecretKey::slackUserToken());
             } catch (const SecretStoreError& e) {
@@ -224,16 +234,16 @@ void SlackSettingsModel::disconnect() {
             } catch (const std::exception& e) {
                 result->removalFailure = e.what();
             }
-            try {
-                source->forgetWorkspace();
-            } catch (...) {
-                // The token decides whether Slack is connected; it is read again below.
-            }
             // Presence is read again: a removal that did not happen is not reported.
             result->stillHeld = holdsToken(secrets);
         },
         [this, alive = alive_, result] {
             if (!*alive) return;
+            if (result->notForgotten) {
+                const auto sentence = settingsNotKept("Disconnecting Slack", result->notForgotten);
+                mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
+                return;
+            }
             const bool kept = result->stillHeld;
             mutate([&](SlackSettingsState& s) {
                 s.connection = SlackConnection::notConfigured();

@@ -1,5 +1,7 @@
 #include "OrvelUI/Setup/SyncSettingsModel.h"
 
+#include "OrvelUI/Support/SettingsChange.h"
+
 namespace orvel {
 
 SyncSettingsModel::SyncSettingsModel(std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
@@ -18,8 +20,18 @@ bool SyncSettingsModel::isRequested(const SettingsStore& defaults) {
 
 void SyncSettingsModel::setEnabled(bool on) {
     if (on == state().isEnabled) return;
-    mutate([&](SyncSettingsState& s) { s.isEnabled = on; });
-    defaults_->setBoolean(enabledKey, on);
+    try {
+        defaults_->setBoolean(enabledKey, on);
+    } catch (...) {
+        const auto sentence =
+            settingsNotKept(on ? "Switching Vault sync on" : "Switching Vault sync off", std::current_exception());
+        mutate([&](SyncSettingsState& s) { s.failure = sentence; });
+        return;
+    }
+    mutate([&](SyncSettingsState& s) {
+        s.isEnabled = on;
+        s.failure.reset();
+    });
     if (recordEvent_)
         recordEvent_(settingsEvent(OrvelEventKind::userAction,
                                    on ? "Switched Vault sync on. From the next launch, records travel between this "
@@ -34,11 +46,16 @@ void SyncSettingsModel::noteActive(bool active, std::optional<std::string> reaso
         s.isActive = active;
         s.lastReason = reason;
     });
-    defaults_->setBoolean(activeKey, active);
-    if (reason)
-        defaults_->setString(lastReasonKey, *reason);
-    else
-        defaults_->remove(lastReasonKey);
+    // What the host reports is true of this launch whether or not the
+    // settings keep it; a launch with read-only settings still starts.
+    try {
+        defaults_->setBoolean(activeKey, active);
+        if (reason)
+            defaults_->setString(lastReasonKey, *reason);
+        else
+            defaults_->remove(lastReasonKey);
+    } catch (...) {
+    }
 }
 
 void SyncSettingsModel::noteMirroring(bool mirroring, std::optional<std::string> problem) {

@@ -16,6 +16,7 @@ struct SyncSettingsState {
     std::optional<std::string> lastReason{};
     bool isMirroring = false;
     std::optional<std::string> mirroringProblem{};
+    std::optional<std::string> failure{};  // the owner's request could not be kept
 
     friend bool operator==(const SyncSettingsState&, const SyncSettingsState&) = default;
 };
@@ -37,6 +38,8 @@ public:
 
     static bool isRequested(const SettingsStore& defaults);
 
+    // Never throws: a request the settings could not keep changes nothing
+    // and says so in `failure`.
     void setEnabled(bool on);
     void noteActive(bool active, std::optional<std::string> reason);
     void noteMirroring(bool mirroring, std::optional<std::string> problem);

@@ -152,19 +152,23 @@ void CompanyModel::edit(const std::optional<std::string>& preserved,
         recordEvent_(OrvelEvent::failed(f));
         return;
     }
-    mutate([&](CompanyModelState& s) { s.directory = next; });
-    if (onShown_) onShown_(next);
+    // Shown only once kept: an unsaved company on screen would move the
+    // next id on, and a retry would save it twice.
     try {
         store_->save(next);
     } catch (const std::exception& e) {
         auto f = failure(FailureKind::localService, "Orvel could not save the change to your companies.",
-                         describe(e) + " The change shows here until Orvel quits, but it was not kept.",
+                         describe(e) + " The change was not kept; nothing was changed.",
                          "Check that Orvel's settings folder can be written, then make the change again.", preserved);
         mutate([&](CompanyModelState& s) { s.lastFailure = f; });
         recordEvent_(OrvelEvent::failed(f, done.office));
         return;
     }
-    mutate([](CompanyModelState& s) { s.lastFailure.reset(); });
+    mutate([&](CompanyModelState& s) {
+        s.directory = next;
+        s.lastFailure.reset();
+    });
+    if (onShown_) onShown_(next);
     recordEvent_(OrvelEvent{.id = OrvelEventID(newUUIDString()),
                             .kind = OrvelEventKind::userAction,
                             .summary = done.sentence,

@@ -26,10 +26,11 @@ struct CompanyModelState {
 // restores companies, and weighs and renames the two built-in offices that
 // allow it. Every successful edit is shown, saved, journaled as one
 // sentence and handed on through `onChange`; a refused edit changes nothing
-// and becomes `lastFailure`. An edit whose save fails stays on screen, is
-// reported as a failure and is neither journaled as done nor handed on;
-// `onShown` hears of every directory put on screen, saved or not, so that
-// what follows the screen (company mode) never disagrees with it.
+// and becomes `lastFailure`. An edit whose save fails is not shown either:
+// it is reported as a failure, the directory stays as it was, and it is
+// neither journaled as done nor handed on. `onShown` hears of every
+// directory put on screen, so that what follows the screen (company mode)
+// never disagrees with it.
 // Needs no Vault; lives on the screen thread.
 class CompanyModel final : public Observable<CompanyModelState> {
 public:

@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
+#include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
 
@@ -122,14 +123,23 @@ void FocusMusicModel::save() {
         });
         return;
     }
+    const auto label = text::trimmed(state().labelEntry);
+    if (settings_) {
+        try {
+            changeSettingsTogether(*settings_, {std::string(urlKey), std::string(labelKey)}, [&] {
+                settings_->setString(urlKey, link->text);
+                settings_->setString(labelKey, label);
+            });
+        } catch (...) {
+            const auto sentence = settingsNotKept("The focus playlist", std::current_exception());
+            mutate([&](FocusMusicState& s) { s.rejection = sentence; });
+            return;
+        }
+    }
     mutate([&](FocusMusicState& s) {
         s.playlist = *link;
-        s.label = text::trimmed(s.labelEntry);
+        s.label = label;
     });
-    if (settings_) {
-        settings_->setString(urlKey, link->text);
-        settings_->setString(labelKey, state().label);
-    }
     if (recordEvent_)
         recordEvent_(entry("focus.music.set", "Set the focus playlist to \u201C" + displayName() + "\u201D.", link->text,
                            std::nullopt));
@@ -137,11 +147,19 @@ void FocusMusicModel::save() {
 
 void FocusMusicModel::clear() {
     const bool wasSet = isConfigured();
-    setState(FocusMusicState{});
     if (settings_) {
-        settings_->remove(urlKey);
-        settings_->remove(labelKey);
+        try {
+            changeSettingsTogether(*settings_, {std::string(urlKey), std::string(labelKey)}, [&] {
+                settings_->remove(urlKey);
+                settings_->remove(labelKey);
+            });
+        } catch (...) {
+            const auto sentence = settingsNotKept("Removing the focus playlist", std::current_exception());
+            mutate([&](FocusMusicState& s) { s.rejection = sentence; });
+            return;
+        }
     }
+    setState(FocusMusicState{});
     if (wasSet && recordEvent_)
         recordEvent_(entry("focus.music.clear", "Removed the focus playlist. Orvel plays nothing.", "cleared",
                            std::nullopt));

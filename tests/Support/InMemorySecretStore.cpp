@@ -14,15 +14,21 @@ std::optional<std::string> InMemorySecretStore::read(const SecretKey& key) {
     return it->second;
 }
 
+void InMemorySecretStore::throwIfChangeFails() {
+    throwIfFailing();
+    if (changeFailure_) throw *changeFailure_;
+    if (untilFailure_ > 0 && --untilFailure_ == 0) throw *numberedFailure_;
+}
+
 void InMemorySecretStore::store(const std::string& value, const SecretKey& key) {
     std::lock_guard lock(mutex_);
-    throwIfFailing();
+    throwIfChangeFails();
     secrets_.insert_or_assign(key, value);
 }
 
 void InMemorySecretStore::remove(const SecretKey& key) {
     std::lock_guard lock(mutex_);
-    throwIfFailing();
+    throwIfChangeFails();
     secrets_.erase(key);
 }
 
@@ -34,6 +40,22 @@ bool InMemorySecretStore::contains(const SecretKey& key) {
 void InMemorySecretStore::failWith(std::optional<SecretStoreError> error) {
     std::lock_guard lock(mutex_);
     failure_ = std::move(error);
+}
+
+std::size_t InMemorySecretStore::count() const {
+    std::lock_guard lock(mutex_);
+    return secrets_.size();
+}
+
+void InMemorySecretStore::failChangesWith(std::optional<SecretStoreError> error) {
+    std::lock_guard lock(mutex_);
+    changeFailure_ = std::move(error);
+}
+
+void InMemorySecretStore::failChangeNumber(int n, SecretStoreError error) {
+    std::lock_guard lock(mutex_);
+    untilFailure_ = n;
+    numberedFailure_ = std::move(error);
 }
 
 }  // namespace orvel::testing

@@ -13,16 +13,26 @@ std::optional<InMemorySettingsStore::Value> InMemorySettingsStore::find(std::str
     return it->second;
 }
 
+void InMemorySettingsStore::throwIfFailing() {
+    const bool numbered = untilFailure_ > 0 && --untilFailure_ == 0;
+    if (failWrites || numbered) throw OrvelError("The settings could not be saved (disk full).");
+}
+
+void InMemorySettingsStore::failWriteNumber(int n) {
+    std::lock_guard lock(mutex_);
+    untilFailure_ = n;
+}
+
 void InMemorySettingsStore::put(std::string_view key, Value value) {
     std::lock_guard lock(mutex_);
-    if (failWrites) throw OrvelError("The settings could not be saved (disk full).");
+    throwIfFailing();
     values_.insert_or_assign(std::string(key), std::move(value));
     ++writes_;
 }
 
 void InMemorySettingsStore::setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::lock_guard lock(mutex_);
-    if (failWrites) throw OrvelError("The settings could not be saved (disk full).");
+    throwIfFailing();
     for (const auto& [key, bytes] : entries) values_.insert_or_assign(key, Data{bytes});
     ++writes_;
 }
@@ -74,7 +84,7 @@ void InMemorySettingsStore::setData(std::string_view key, const std::string& byt
 
 void InMemorySettingsStore::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (failWrites) throw OrvelError("The settings could not be saved (disk full).");
+    throwIfFailing();
     if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
     ++writes_;
 }

@@ -15,7 +15,8 @@ namespace orvel::testing {
 // The reference settings store: values kept in memory with their types,
 // thread-safe. Counts the writes so tests can tell a change that wrote
 // nothing from one that wrote. `failWrites` makes every change throw an
-// OrvelError and keep the values as they were, as a full disk would.
+// OrvelError and keep the values as they were, as a full disk would;
+// `failWriteNumber(n)` does that to the n-th change from now only.
 class InMemorySettingsStore : public SettingsStore {
 public:
     std::optional<std::string> string(std::string_view key) const override;
@@ -35,6 +36,8 @@ public:
 
     // Every set and remove so far.
     int writeCount() const;
+    // The n-th change from now (1 is the next) fails; the others land.
+    void failWriteNumber(int n);
 
     bool failWrites = false;
 
@@ -45,11 +48,13 @@ private:
     using Value = std::variant<std::string, bool, std::int64_t, double, Data>;
 
     void put(std::string_view key, Value value);
+    void throwIfFailing();  // caller holds the mutex
     std::optional<Value> find(std::string_view key) const;
 
     mutable std::mutex mutex_;
     std::map<std::string, Value, std::less<>> values_;
     int writes_ = 0;
+    int untilFailure_ = 0;  // changes left before the one that fails; 0 for none
 };
 
 }  // namespace orvel::testing

@@ -18,7 +18,8 @@ using namespace companies;
 // Commits on Return and on losing focus, once for one text.
 class OfficeNameField final : public QLineEdit {
 public:
-    OfficeNameField(const WeighableOfficeRowState& row, std::function<void(std::optional<std::string>)> onCommit)
+    // `onCommit` answers whether the name was kept.
+    OfficeNameField(const WeighableOfficeRowState& row, std::function<bool(std::optional<std::string>)> onCommit)
         : draft_(row.current), commit_(std::move(onCommit)) {
         setObjectName(QStringLiteral("officeName"));
         setText(cq(row.current));
@@ -43,11 +44,12 @@ protected:
 
 private:
     void commit() {
-        if (auto name = draft_.commit()) commit_(*name);
+        if (auto name = draft_.commit())
+            if (!commit_(*name)) draft_.notKept();
     }
 
     OfficeNameDraft draft_;
-    std::function<void(std::optional<std::string>)> commit_;
+    std::function<bool(std::optional<std::string>)> commit_;
 };
 
 // ---- the sheet ---------------------------------------------------------------
@@ -200,6 +202,7 @@ CompaniesView::CompaniesView(CompanyModel& model, CompanyModeModel& mode, std::s
         auto* top = companiesRowOf(8);
         auto* name = new OfficeNameField(w, [this, office = w.office](std::optional<std::string> n) {
             model_.rename(office, n);
+            return !model_.lastFailure();
         });
         top->addWidget(name, 1);
         top->addStretch(1);

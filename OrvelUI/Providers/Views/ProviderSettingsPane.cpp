@@ -103,6 +103,8 @@ void ProviderSettingsPane::render() {
     }
     clearLayout(column_);
     const auto& s = model_.state();
+    if (pane.settingsFailure)
+        column_->addWidget(failureLabel(*pane.settingsFailure, QStringLiteral("providerSettingsFailure")));
 
     // On this computer.
     {

@@ -69,6 +69,12 @@ void VoiceSettingsPane::render() {
     clearLayout(column_);
     const auto& s = model_.state();
 
+    if (pane.settingsFailure) {
+        auto* line = symbolLine("exclamationmark.octagon.fill", *pane.settingsFailure, PaletteToken::alarm,
+                                text::footnote, QFont::Normal, true);
+        line->setObjectName(QStringLiteral("voiceSettingsFailure"));
+        column_->addWidget(line);
+    }
     if (pane.fallback) {
         auto* c = card(nullptr, PaletteToken::vital);
         c->setObjectName(QStringLiteral("voiceFallback"));

@@ -147,6 +147,9 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
     return new ModelPane<CalendarSettingsModel>(model, "calendarSettingsPane", [m, offices, grant](QVBoxLayout* column) {
         const auto& s = m->state();
         const auto& a = s.availability;
+        if (s.failure)
+            column->addWidget(named(plainLabel(*s.failure, text::footnote, PaletteToken::alarm, QFont::Normal, true),
+                                    "calendarFailure"));
         switch (a.kind()) {
             case CapabilityAvailability::Case::needsPermission: {
                 auto* c = cardColumn(column, std::nullopt, 13, "calendarGrantCard");

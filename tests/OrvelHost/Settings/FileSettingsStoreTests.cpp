@@ -9,6 +9,7 @@
 
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
+#include "OrvelHost/Support/Files.h"
 #include "Support/FixedClock.h"
 #include "Support/FileContents.h"
 #include "Support/TemporaryDirectory.h"
@@ -109,6 +110,67 @@ TEST_F(FileSettingsStoreTest, ConcurrentChangesAreAllKept) {
     for (auto& thread : threads) thread.join();
     FileSettingsStore reread(file);
     for (int k = 0; k < 40; ++k) EXPECT_EQ(reread.integer("orvel.k" + std::to_string(k)), k % 10);
+}
+
+// Two stores over one file (two Orvel processes, or the app and its
+// widget): each change is made to the file as it is now, so neither store
+// undoes the other's, also when both change the file at once.
+TEST_F(FileSettingsStoreTest, TwoStoresOverOneFileKeepEachOthersChanges) {
+    FileSettingsStore first(file), second(file);
+    first.setString("orvel.first", "a");
+    second.setString("orvel.second", "b");
+    first.remove("orvel.gone");
+    EXPECT_EQ(FileSettingsStore(file).string("orvel.first"), "a");
+    EXPECT_EQ(FileSettingsStore(file).string("orvel.second"), "b");
+
+    // The same key: the later change wins, and the first store reads it.
+    second.setInteger("orvel.shared", 2);
+    first.setInteger("orvel.other", 1);
+    EXPECT_EQ(first.integer("orvel.shared"), 2);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            FileSettingsStore own(file);
+            for (int i = 0; i < 5; ++i) own.setInteger("orvel.p" + std::to_string(t * 5 + i), i);
+        });
+    for (auto& thread : threads) thread.join();
+    FileSettingsStore reread(file);
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(reread.integer("orvel.p" + std::to_string(k)), k % 5);
+    EXPECT_EQ(reread.string("orvel.second"), "b");
+}
+
+// A settings file kept elsewhere and linked in (as dotfile managers do) is
+// written where the link points; the link stays a link.
+TEST_F(FileSettingsStoreTest, ALinkedSettingsFileIsWrittenThroughTheLink) {
+    const auto kept = temp / "dotfiles" / "orvel.json";
+    fs::create_directories(kept.parent_path());
+    std::ofstream(kept) << R"({"orvel.before": true})";
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(fs::relative(kept, file.parent_path()), file);
+
+    FileSettingsStore settings(file);
+    EXPECT_EQ(settings.boolean("orvel.before"), true);
+    settings.setString("orvel.after", "x");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(FileSettingsStore(kept).string("orvel.after"), "x");
+    EXPECT_EQ(FileSettingsStore(kept).boolean("orvel.before"), true);
+}
+
+// A folder that cannot be written (restored read-only from a backup, or a
+// full disk): the change throws and nothing changes, in memory or on disk.
+TEST_F(FileSettingsStoreTest, AChangeThatCannotBeWrittenThrowsAndChangesNothing) {
+    FileSettingsStore settings(file);
+    settings.setString("orvel.kept", "a");
+    files::setFaultHookForTesting([](std::string_view step, const fs::path& path) {
+        if (step == "write") throw files::FileError(path, "Read-only file system");
+    });
+    EXPECT_THROW(settings.setString("orvel.kept", "b"), OrvelError);
+    EXPECT_THROW(settings.remove("orvel.kept"), OrvelError);
+    EXPECT_NO_THROW(settings.remove("orvel.absent"));  // nothing to change, nothing written
+    files::setFaultHookForTesting({});
+    EXPECT_EQ(settings.string("orvel.kept"), "a");
+    EXPECT_EQ(FileSettingsStore(file).string("orvel.kept"), "a");
 }
 
 TEST(FileSettingsStoreLocation, FollowsTheConfigurationDirectory) {

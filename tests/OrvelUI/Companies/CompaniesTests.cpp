@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "OrvelUI/Companies/CompaniesPresenter.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemorySettingsStore.h"
@@ -136,9 +138,21 @@ TEST_F(SheetFixture, ARefusedOrUnsavedChangeKeepsTheSheetOpen) {
     EXPECT_EQ(add.draft.name, "Beta");
     EXPECT_EQ(add.draft.purpose, "Mine");
     ASSERT_TRUE(add.present(model.directory()).failure);
+    // Nothing unsaved is on screen, so the id it will get has not moved on.
+    EXPECT_EQ(model.directory().companies.size(), 1u);
+    EXPECT_EQ(add.present(model.directory()).idLine, "id will be beta — and will never change.");
     settings->failWrites = false;
     EXPECT_TRUE(add.confirm(model));
     EXPECT_FALSE(add.present(model.directory()).failure);
+    // The retry saved one company, under the first id, journaled once.
+    ASSERT_EQ(model.directory().companies.size(), 2u);
+    EXPECT_EQ(model.directory().companies.back().office, Office("beta"));
+    EXPECT_EQ(CompanyStore(settings).load().companies.size(), 2u);
+    EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                            [](const OrvelEvent& e) {
+                                return e.audit && e.audit->action == "company.create" && e.office == Office("beta");
+                            }),
+              1);
 
     // The edit sheet keeps the office whatever the name becomes.
     CompanySheetSession edit(model.directory().companies[0]);
@@ -178,6 +192,13 @@ TEST(OfficeNameField, CommitsOncePerText) {
     EXPECT_TRUE(field.commit());
     field.currentChanged("Lodge", false);
     EXPECT_EQ(field.text, "Lodge");
+
+    // A rename the settings did not keep can be tried again with the same text.
+    OfficeNameDraft retried("Kin");
+    retried.text = "The Den";
+    EXPECT_TRUE(retried.commit());
+    retried.notKept();
+    EXPECT_EQ(retried.commit(), std::optional<std::optional<std::string>>(std::optional<std::string>("The Den")));
 }
 
 }  // namespace

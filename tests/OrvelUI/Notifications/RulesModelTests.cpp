@@ -170,7 +170,7 @@ TEST_F(RulesModelTest, StoreFailuresAreRecordedAndKeepTheEntry) {
     EXPECT_EQ(model.lastFailure(), std::nullopt);
 }
 
-TEST_F(RulesModelTest, AReplacingSaveWhoseRetirementFailedIsNotReportedAsDone) {
+TEST_F(RulesModelTest, AReplacingSaveWhoseRetirementFailedSaysTheOldRuleStillApplies) {
     const auto old =
         storedRule("In this office I start at ten.", hours(600, 1080), "2026-12-02T09:00:00Z", Office::chiefOfStaff());
     store->inner.save(old);
@@ -179,10 +179,11 @@ TEST_F(RulesModelTest, AReplacingSaveWhoseRetirementFailedIsNotReportedAsDone) {
     executor->runAll();
 
     model.setStatementEntry("My office hours are 8 to 6.");
-    EXPECT_FALSE(save([&](RulesModel& m, RulesModel::Done d) { m.saveOfficeHours(now, d); }));
+    // True: the new rule was written (and journaled); false would say nothing was.
+    EXPECT_TRUE(save([&](RulesModel& m, RulesModel::Done d) { m.saveOfficeHours(now, d); }));
 
-    // The new rule is written and journaled; the old one is not retired,
-    // still governs, and the re-read of the same save does not hide that.
+    // The old one is not retired, still governs, and the re-read of the
+    // same save does not hide that.
     EXPECT_EQ(actions(), (std::vector<std::string>{"rule.create"}));
     ASSERT_TRUE(model.lastFailure());
     EXPECT_EQ(model.lastFailure()->summary,
@@ -199,6 +200,25 @@ TEST_F(RulesModelTest, AReplacingSaveWhoseRetirementFailedIsNotReportedAsDone) {
     executor->runAll();
     EXPECT_EQ(model.lastFailure()->summary, "That rule was not retired. It still applies.");
     EXPECT_EQ(store->reads, reads);
+}
+
+// When the save's re-read fails too, neither failure hides the other.
+TEST_F(RulesModelTest, AStillApplyingRuleStaysShownWhenTheRereadFailsToo) {
+    const auto old = storedRule("I start at ten.", hours(600, 1080), "2026-12-02T09:00:00Z");
+    store->inner.save(old);
+    store->failRetire = {old.statement};
+    model.reload();
+    executor->runAll();
+    store->failRead = true;
+
+    model.setStatementEntry("My office hours are 8 to 6.");
+    EXPECT_TRUE(save([&](RulesModel& m, RulesModel::Done d) { m.saveOfficeHours(now, d); }));
+    ASSERT_TRUE(model.lastFailure());
+    EXPECT_EQ(model.lastFailure()->summary,
+              "Your new rule was saved, but the rule it replaces was not retired and still applies: “I start at ten.”. "
+              "Orvel could not read your rules.");
+    const auto detail = model.lastFailure()->detail.value_or("");
+    EXPECT_NE(detail.find("The rule table is locked."), std::string::npos) << detail;
 }
 
 TEST_F(RulesModelTest, RetireAndRestate) {

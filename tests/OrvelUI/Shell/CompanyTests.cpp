@@ -217,10 +217,10 @@ TEST_F(ModelFixture, ArchiveRestoreWeighAndRenameSentences) {
     EXPECT_EQ(CompanyModel::renameable(), (std::vector{Office::homeOffice(), Office::kivara()}));
 }
 
-TEST_F(ModelFixture, AnEditWhoseSaveFailsStaysOnScreenButIsNotReportedAsSaved) {
+TEST_F(ModelFixture, AnEditWhoseSaveFailsLeavesTheDirectoryAsItWas) {
     settings->failWrites = true;
     model.add("Acme", "", "", Sensitivity::general, std::nullopt);
-    EXPECT_EQ(model.directory().companies.size(), 1u);  // kept on screen
+    EXPECT_TRUE(model.directory().companies.empty());  // nothing unsaved on screen
     ASSERT_TRUE(model.lastFailure());
     EXPECT_EQ(model.lastFailure()->summary, "Orvel could not save the change to your companies.");
     EXPECT_EQ(model.lastFailure()->preservedInput, "Acme");
@@ -232,10 +232,10 @@ TEST_F(ModelFixture, AnEditWhoseSaveFailsStaysOnScreenButIsNotReportedAsSaved) {
     settings->failWrites = false;
     model.weigh(Office::kivara(), Significance::substantial);
     EXPECT_FALSE(model.lastFailure());
-    EXPECT_EQ(store->load().companies.size(), 1u);  // the next save keeps both
+    EXPECT_TRUE(store->load().companies.empty());  // the next save brings back nothing unsaved
 }
 
-TEST_F(ModelFixture, CompanyModeFollowsTheDirectoryOnScreenEvenWhenItsSaveFails) {
+TEST_F(ModelFixture, CompanyModeFollowsTheDirectoryOnScreen) {
     CompanyModeModel mode(clock);
     CompanyModel shown{store, [](const OrvelEvent&) {}, [](const OfficeDirectory&) {}, clock,
                        [&mode](const OfficeDirectory& d) { mode.reconcile(d); }};
@@ -245,8 +245,12 @@ TEST_F(ModelFixture, CompanyModeFollowsTheDirectoryOnScreenEvenWhenItsSaveFails)
     settings->failWrites = true;
     shown.archive(shown.companies().at(0).office);
     ASSERT_TRUE(shown.lastFailure());
-    EXPECT_TRUE(shown.companies().empty());  // archived on screen
-    EXPECT_FALSE(mode.isInside());           // and the mode agrees with it
+    EXPECT_EQ(shown.companies().size(), 1u);  // not archived, on screen either
+    EXPECT_TRUE(mode.isInside());             // and the mode agrees with it
+    settings->failWrites = false;
+    shown.archive(shown.companies().at(0).office);
+    EXPECT_TRUE(shown.companies().empty());
+    EXPECT_FALSE(mode.isInside());
 }
 
 TEST_F(ModelFixture, TheLegacySeedShowsWithoutAJournalEntry) {
