@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <unordered_map>
 
+#include "OrvelCore/Records/NameTokenIndex.h"
 #include "OrvelCore/Records/PersonName.h"
 
 namespace orvel {
@@ -31,63 +32,9 @@ std::string actionText(const NextAction& a) {
     return out;
 }
 
-// The folded tokens of each open action's text (and of its `blockedBy`),
-// read once, with an index from token to the actions holding it, so that
-// finding the actions that mention a person does not fold every action's
-// text again for every person.
-struct MentionIndex {
-    std::vector<std::unordered_set<std::string>> text;
-    std::vector<std::optional<std::unordered_set<std::string>>> blockedBy;
-    std::unordered_map<std::string, std::vector<std::size_t>> holding;
-
-    explicit MentionIndex(const std::vector<const NextAction*>& open) {
-        auto setOf = [](std::string_view t) {
-            auto list = PersonName::tokens(t);
-            return std::unordered_set<std::string>(list.begin(), list.end());
-        };
-        for (std::size_t i = 0; i < open.size(); ++i) {
-            text.push_back(setOf(actionText(*open[i])));
-            blockedBy.push_back(open[i]->blockedBy ? std::optional(setOf(*open[i]->blockedBy)) : std::nullopt);
-            for (const auto& token : text.back()) holding[token].push_back(i);
-        }
-    }
-
-    static bool holdsAll(const std::unordered_set<std::string>& present, const std::vector<std::string>& wanted) {
-        return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& t) { return present.contains(t); });
-    }
-
-    // The open actions whose text mentions one of the names (each name's
-    // tokens all present, as PersonName::mentions reads it), in order.
-    std::vector<std::size_t> mentioning(const std::vector<std::vector<std::string>>& names) const {
-        std::vector<std::size_t> found;
-        for (const auto& wanted : names) {
-            if (wanted.empty()) continue;
-            // Only the actions holding the name's rarest token can hold all.
-            const std::vector<std::size_t>* fewest = nullptr;
-            for (const auto& token : wanted) {
-                auto it = holding.find(token);
-                if (it == holding.end()) {
-                    fewest = nullptr;
-                    break;
-                }
-                if (!fewest || it->second.size() < fewest->size()) fewest = &it->second;
-            }
-            if (!fewest) continue;
-            for (auto i : *fewest)
-                if (holdsAll(text[i], wanted)) found.push_back(i);
-        }
-        std::sort(found.begin(), found.end());
-        found.erase(std::unique(found.begin(), found.end()), found.end());
-        return found;
-    }
-
-    bool blockedByOneOf(std::size_t i, const std::vector<std::vector<std::string>>& names) const {
-        if (!blockedBy[i]) return false;
-        return std::any_of(names.begin(), names.end(), [&](const std::vector<std::string>& wanted) {
-            return !wanted.empty() && holdsAll(*blockedBy[i], wanted);
-        });
-    }
-};
+bool holdsAll(const std::unordered_set<std::string>& present, const std::vector<std::string>& wanted) {
+    return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& t) { return present.contains(t); });
+}
 
 void sortByDue(std::vector<NextAction>& actions) {
     std::stable_sort(actions.begin(), actions.end(), [](const NextAction& a, const NextAction& b) {
@@ -104,29 +51,59 @@ std::vector<PersonStanding> PersonStanding::assemble(const std::vector<PersonDir
     for (const auto& a : actions)
         if (!a.isComplete()) open.push_back(&a);
 
-    const MentionIndex index(open);
+    // Each entry's names are folded once and filed by their tokens; each
+    // message's author and each action's text are folded once and looked up
+    // there, so that no person is compared with every message and action.
+    std::vector<std::vector<std::vector<std::string>>> nameTokens(entries.size());
+    NameTokenIndex names;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+        for (const auto& n : namesOf(entries[e])) {
+            nameTokens[e].push_back(PersonName::tokens(n));
+            names.add(e, nameTokens[e].back());
+        }
+
+    // A message belongs to an entry when one of its names and the author's
+    // match as PersonName::match reads them: either's tokens all in the other's.
+    std::vector<std::vector<std::size_t>> waitingOf(entries.size());
+    for (std::size_t w = 0; w < waiting.size(); ++w) {
+        const auto author = PersonName::tokens(waiting[w].author);
+        if (author.empty()) continue;
+        auto found = names.within(author, 1);
+        const auto wider = names.holding(author);
+        found.insert(found.end(), wider.begin(), wider.end());
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        for (auto e : found) waitingOf[e].push_back(w);
+    }
+
+    // An action mentions an entry when every token of one of its names is in
+    // the action's text (PersonName::mentions).
+    std::vector<std::vector<std::size_t>> mentionsOf(entries.size());
+    std::vector<std::optional<std::unordered_set<std::string>>> blockedBy(open.size());
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        for (auto e : names.within(PersonName::tokens(actionText(*open[i])), 1)) mentionsOf[e].push_back(i);
+        if (open[i]->blockedBy) {
+            const auto tokens = PersonName::tokens(*open[i]->blockedBy);
+            blockedBy[i].emplace(tokens.begin(), tokens.end());
+        }
+    }
 
     std::vector<PersonStanding> out;
     out.reserve(entries.size());
-    for (const auto& entry : entries) {
-        PersonStanding standing{entry, {}, {}, {}};
-        const auto names = namesOf(entry);
-
-        for (const auto& pair : waiting) {
-            bool belongs = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-                return PersonName::match(n, pair.author).has_value();
-            });
-            if (belongs) standing.waitingOnYou.push_back(pair.message);
-        }
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        PersonStanding standing{entries[e], {}, {}, {}};
+        for (auto w : waitingOf[e]) standing.waitingOnYou.push_back(waiting[w].message);
         std::stable_sort(standing.waitingOnYou.begin(), standing.waitingOnYou.end(),
                          [](const WaitingMessage& a, const WaitingMessage& b) {
                              return a.sentAt.value_or(Instant::distantPast()) < b.sentAt.value_or(Instant::distantPast());
                          });
 
-        std::vector<std::vector<std::string>> nameTokens;
-        for (const auto& n : names) nameTokens.push_back(PersonName::tokens(n));
-        for (const auto i : index.mentioning(nameTokens)) {
-            if (index.blockedByOneOf(i, nameTokens))
+        for (auto i : mentionsOf[e]) {
+            const bool blocked = blockedBy[i] && std::any_of(nameTokens[e].begin(), nameTokens[e].end(),
+                                                             [&](const std::vector<std::string>& wanted) {
+                                                                 return !wanted.empty() && holdsAll(*blockedBy[i], wanted);
+                                                             });
+            if (blocked)
                 standing.youAreWaitingOn.push_back(*open[i]);
             else
                 standing.openWithThem.push_back(*open[i]);

@@ -8,6 +8,8 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -214,15 +216,40 @@ std::string formatPattern(Instant t, const std::string& pattern, const Calendar&
     return formatWith(f, t, calendar);
 }
 
-std::string formatSkeleton(Instant t, const std::string& skeleton, const Calendar& calendar) {
+namespace {
+
+// One pattern generator per locale, made on first use (making one reads the
+// locale's data and costs about a millisecond), and the pattern it gives
+// for each skeleton. A generator is not safe to share between threads, so
+// both are used under one lock.
+std::string bestPattern(const std::string& locale, const std::string& skeleton) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    static std::map<std::pair<std::string, std::string>, std::string> patterns;
+    std::lock_guard lock(mutex);
+    auto key = std::make_pair(locale, skeleton);
+    if (auto found = patterns.find(key); found != patterns.end()) return found->second;
+    auto& gen = generators[locale];
+    if (!gen) {
+        UErrorCode status = U_ZERO_ERROR;
+        gen.reset(icu::DateTimePatternGenerator::createInstance(icu::Locale(locale.c_str()), status));
+        if (!gen || U_FAILURE(status)) {
+            gen.reset();
+            throw std::runtime_error("The date formatting services could not be started.");
+        }
+    }
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> gen(
-        icu::DateTimePatternGenerator::createInstance(icu::Locale(calendar.locale().c_str()), status));
-    if (!gen || U_FAILURE(status)) throw std::runtime_error("The date formatting services could not be started.");
     auto pattern = gen->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
     std::string p;
     pattern.toUTF8String(p);
-    return formatPattern(t, p, calendar);
+    if (U_FAILURE(status)) return p;  // not kept: asked again next time, as before
+    return patterns.emplace(std::move(key), std::move(p)).first->second;
+}
+
+}  // namespace
+
+std::string formatSkeleton(Instant t, const std::string& skeleton, const Calendar& calendar) {
+    return formatPattern(t, bestPattern(calendar.locale(), skeleton), calendar);
 }
 
 }  // namespace orvel

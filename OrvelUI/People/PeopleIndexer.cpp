@@ -4,7 +4,8 @@
 #include <unordered_map>
 
 #include "OrvelCore/People/ContactJoiner.h"
-#include "OrvelCore/People/PersonMatcher.h"
+#include "OrvelCore/People/PersonDirectory.h"
+#include "OrvelCore/Records/NameTokenIndex.h"
 #include "OrvelCore/Records/PersonName.h"
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelCore/Support/Text.h"
@@ -247,35 +248,114 @@ std::vector<PersonSighting> PeopleIndexer::sightingsFromTasks(const std::vector<
     return out;
 }
 
+namespace {
+
+// The records being folded into, with what a sighting is matched by: the
+// first record of each channel and key, and the names of each directory
+// entry filed by their tokens. Gives the same decisions as PersonMatcher
+// over the whole list, without reading the whole list per sighting.
+class FoldDirectory {
+public:
+    explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)) {
+        for (std::size_t i = 0; i < working_.size(); ++i) {
+            place_.emplace(working_[i].id, i);
+            byKey_.try_emplace(keyOf(working_[i].channel, working_[i].key), i);
+        }
+        for (const auto& entry : PersonDirectory::entries(working_)) {
+            const auto at = entryIDs_.size();
+            entryIDs_.push_back(entry.id());
+            file(at, entry.head.name);
+            for (const auto& merged : entry.merged) file(at, merged.name);
+        }
+    }
+
+    // The record to save for the sighting, or none when it changes nothing;
+    // the record is already in the list when returned. Sets `at` to its place.
+    std::optional<Person> apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
+        if (auto known = byKey_.find(keyOf(sighting.channel, sighting.key)); known != byKey_.end()) {
+            at = place_.at(working_[known->second].id);
+            auto updated =
+                working_[at].noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
+            if (updated == working_[at]) return std::nullopt;
+            working_[at] = updated;
+            return updated;
+        }
+
+        // A new key: joined to the one entry whose name is beyond doubt the
+        // sighting's (PersonMatcher::isSamePersonBeyondDoubt: both of two
+        // tokens or more, and either's all in the other's, sharing two or all).
+        const auto tokens = PersonName::tokens(sighting.name);
+        std::optional<std::size_t> entry;
+        if (tokens.size() >= 2) {
+            const bool several = std::set<std::string>(tokens.begin(), tokens.end()).size() >= 2;
+            auto found = names_.within(tokens, several ? 2 : 1);
+            if (several) {
+                const auto wider = names_.holding(tokens);
+                found.insert(found.end(), wider.begin(), wider.end());
+                std::sort(found.begin(), found.end());
+                found.erase(std::unique(found.begin(), found.end()), found.end());
+            }
+            if (found.size() == 1) entry = found.front();
+        }
+        const std::optional<PersonID> target = entry ? std::optional(entryIDs_[*entry]) : std::nullopt;
+        Provenance provenance(Provenance::Source::derived({}), now, Freshness::asOf(sighting.seenAt),
+                              std::string(rawValue(sighting.channel)) + ":" + sighting.key);
+        Person fresh(PersonID::fresh(), sighting.channel, sighting.key, sighting.name, {}, {sighting.office},
+                     sighting.sensitivity, std::nullopt, std::nullopt, target,
+                     target ? std::optional<PersonMatch>(PersonMatch::fullName) : std::nullopt,
+                     target ? std::optional<Instant>(now) : std::nullopt, {}, sighting.seenAt, sighting.seenAt,
+                     std::move(provenance));
+        auto noted = fresh.noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
+
+        at = working_.size();
+        working_.push_back(noted);
+        place_.try_emplace(noted.id, at);
+        byKey_.try_emplace(keyOf(noted.channel, noted.key), at);
+        // Joined: one more name of that entry; else an entry of its own.
+        const auto into = entry ? *entry : entryIDs_.size();
+        if (!entry) entryIDs_.push_back(noted.id);
+        file(into, noted.name);
+        return noted;
+    }
+
+    const Person& at(std::size_t place) const { return working_[place]; }
+
+private:
+    static std::string keyOf(PersonChannel channel, const std::string& key) {
+        return std::string(rawValue(channel)) + '\n' + key;
+    }
+    // Only names of two tokens or more can be beyond doubt.
+    void file(std::size_t entry, const std::string& name) {
+        const auto tokens = PersonName::tokens(name);
+        if (tokens.size() >= 2) names_.add(entry, tokens);
+    }
+
+    std::vector<Person> working_;
+    std::unordered_map<PersonID, std::size_t> place_;      // the first record of each id
+    std::unordered_map<std::string, std::size_t> byKey_;  // the first record of each channel and key
+    std::vector<PersonID> entryIDs_;
+    NameTokenIndex names_;
+};
+
+}  // namespace
+
 std::vector<Person> PeopleIndexer::fold(std::vector<PersonSighting> sightings, const std::vector<Person>& into,
                                         Instant now) {
     std::stable_sort(sightings.begin(), sightings.end(),
                      [](const PersonSighting& a, const PersonSighting& b) { return a.seenAt < b.seenAt; });
-    std::vector<Person> working = into;
-    std::unordered_map<PersonID, std::size_t> place;
-    for (std::size_t i = 0; i < working.size(); ++i) place.emplace(working[i].id, i);
-    std::unordered_map<PersonID, std::size_t> changed;  // id -> place in `working`
+    FoldDirectory directory(into);
+    std::unordered_map<PersonID, std::size_t> changed;  // id -> place in the directory's list
 
     for (const auto& sighting : sightings) {
-        auto result = PersonMatcher::apply(sighting, working, now);
+        std::size_t at = 0;
+        auto result = directory.apply(sighting, now, at);
         if (!result) continue;
-        const auto id = result->id;
-        auto found = place.find(id);
-        std::size_t at;
-        if (found != place.end()) {
-            at = found->second;
-            working[at] = std::move(*result);
-        } else {
-            at = working.size();
-            working.push_back(std::move(*result));
-            place.emplace(id, at);
-        }
-        changed[id] = at;
+        changed[result->id] = at;
     }
 
     std::vector<Person> out;
     out.reserve(changed.size());
-    for (const auto& [id, at] : changed) out.push_back(working[at]);
+    for (const auto& [id, at] : changed) out.push_back(directory.at(at));
     std::sort(out.begin(), out.end(), [](const Person& a, const Person& b) {
         if (a.firstSeenAt != b.firstSeenAt) return a.firstSeenAt < b.firstSeenAt;
         return a.id.rawValue < b.id.rawValue;

@@ -83,8 +83,17 @@ void OrvelServices::refresh(std::function<void()> then) {
         [this, alive = alive_, read, generation, then = std::move(then)] {
             if (!*alive) return;
             if (generation == refreshGeneration_) {
-                if (read->events) setWindow(std::move(*read->events));
-                if (read->count) mutate([&](ServicesState& s) { s.eventCount = *read->count; });
+                // Window and count land as one change: every screen following
+                // the services renders again on each.
+                if (read->events) {
+                    std::lock_guard lock(windowMutex_);
+                    window_ = *read->events;
+                }
+                if (read->events || read->count)
+                    mutate([&](ServicesState& s) {
+                        if (read->events) s.recentEvents = std::move(*read->events);
+                        if (read->count) s.eventCount = *read->count;
+                    });
                 if (!read->count)
                     setFailure(failure(FailureSeverity::degraded, "Orvel could not read the journal.", read->error,
                                        "History shown may be incomplete.", std::nullopt, clock_->now(), std::nullopt));

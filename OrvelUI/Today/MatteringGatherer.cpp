@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Interruptions/CommittedTime.h"
 #include "OrvelCore/People/PersonRepository.h"
+#include "OrvelCore/Records/NameTokenIndex.h"
 #include "OrvelCore/Records/PersonName.h"
 #include "OrvelCore/Records/Project.h"
 #include "OrvelCore/Records/TaskRepository.h"
@@ -22,21 +23,20 @@ MatteringGatherer MatteringGatherer::gather(OfficeDirectory offices, PersonRepos
     if (people) {
         try {
             out.directory = PersonDirectory::entries(people->allPeople());
-            out.directoryNames.reserve(out.directory.size());
-            for (const auto& entry : out.directory) {
-                auto& names = out.directoryNames.emplace_back();
-                auto add = [&names](const Person& person) {
-                    auto tokens = PersonName::tokens(person.name);
-                    names.emplace_back(tokens.begin(), tokens.end());
-                };
-                add(entry.head);
-                for (const auto& merged : entry.merged) add(merged);
+            auto names = std::make_shared<NameTokenIndex>();
+            for (std::size_t i = 0; i < out.directory.size(); ++i) {
+                const auto& entry = out.directory[i];
+                names->add(i, PersonName::tokens(entry.head.name));
+                for (const auto& merged : entry.merged) names->add(i, PersonName::tokens(merged.name));
             }
+            out.directoryNames = std::move(names);
+            out.directoryNamesCover = out.directory.size();
         } catch (...) {
             // This is evidence that only raises scores: a store that cannot
             // be read leaves its part out and the items are scored without it.
             out.directory.clear();
-            out.directoryNames.clear();
+            out.directoryNames.reset();
+            out.directoryNamesCover = 0;
         }
     }
     if (journal) {
@@ -102,34 +102,23 @@ std::optional<StatedWeight> MatteringGatherer::stakes(const Office& office,
     return std::nullopt;
 }
 
-namespace {
-
-// The names match in full, as PersonName::match reads them: every token of
-// the shorter name is in the longer, and they share two tokens or all.
-bool fullNameMatch(const std::set<std::string>& a, const std::set<std::string>& b) {
-    if (a.empty() || b.empty()) return false;
-    std::size_t shared = 0;
-    for (const auto& token : a) shared += b.contains(token);
-    if (shared == 0 || shared != std::min(a.size(), b.size())) return false;
-    return shared >= 2 || a == b;
-}
-
-}  // namespace
-
 std::optional<PersonDirectory::Entry> MatteringGatherer::entryNamed(const std::string& name) const {
-    if (directoryNames.size() != directory.size()) return PersonDirectory::entry(name, directory);
-    const auto tokens = PersonName::tokens(name);
-    const std::set<std::string> wanted(tokens.begin(), tokens.end());
-    const PersonDirectory::Entry* found = nullptr;
-    for (std::size_t i = 0; i < directory.size(); ++i) {
-        bool bears = false;
-        for (const auto& names : directoryNames[i]) bears = bears || fullNameMatch(names, wanted);
-        if (!bears) continue;
-        if (found) return std::nullopt;  // an ambiguous name finds nobody
-        found = &directory[i];
+    if (!directoryNames || directoryNamesCover != directory.size()) return PersonDirectory::entry(name, directory);
+    // Names match in full, as PersonName::match reads them, when every token
+    // of the shorter is in the longer and they share two tokens or all.
+    const auto wanted = PersonName::tokens(name);
+    const bool several = std::set<std::string>(wanted.begin(), wanted.end()).size() >= 2;
+    // One token: only that same one-token name; several: any name of two or
+    // more within them, or any name holding them all.
+    auto found = directoryNames->within(wanted, several ? 2 : 1);
+    if (several) {
+        const auto wider = directoryNames->holding(wanted);
+        found.insert(found.end(), wider.begin(), wider.end());
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
     }
-    if (!found) return std::nullopt;
-    return *found;
+    if (found.size() != 1) return std::nullopt;  // an ambiguous name finds nobody
+    return directory[found.front()];
 }
 
 std::vector<StatedPerson> MatteringGatherer::people(const std::vector<std::string>& named) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ namespace orvel {
 
 class BriefCalendarSource;
 class JournalRepository;
+class NameTokenIndex;
 class PersonRepository;
 class TaskRepository;
 
@@ -36,10 +38,12 @@ struct MatteringGatherer {
     std::map<Office, int> minutesByOffice{};
     std::optional<int> weekMinutes{};
     std::unordered_map<std::string, Project> projects{};  // by project id; the first of a repeated id
-    // The name tokens of every record of each directory entry, worked out
-    // once per build so that looking names up does not fold every name
-    // again; filled by `gather`, empty when the directory was set by hand.
-    std::vector<std::vector<std::set<std::string>>> directoryNames{};
+    // The name tokens of every record of each directory entry, filed once
+    // per build under the entry's place so that looking a name up neither
+    // folds every name again nor walks the directory; filled by `gather`,
+    // absent when the directory was set by hand.
+    std::shared_ptr<const NameTokenIndex> directoryNames{};
+    std::size_t directoryNamesCover = 0;  // the entries filed
 
     // Reads people, corrections (last 182 days, at most 2,000), projects and
     // the past week's calendar, one after another. An absent store or a read

@@ -264,8 +264,9 @@ void RootWindow::render() {
     if (sectionChanged) {
         if (screen_) {
             detail_->removeWidget(screen_);
+            // Deleted where it stands: taken out of the window first, every
+            // widget in it would have its style worked out again.
             screen_->hide();
-            screen_->setParent(nullptr);
             screen_->deleteLater();
         }
         screen_ = screens_ ? screens_(shown_.section) : nullptr;

@@ -114,8 +114,14 @@ void TodayView::showEvent(QShowEvent* event) {
 void TodayView::render() {
     const auto& briefs = w_.briefs.state();
     const auto& services = w_.services.state();
-    shown_ = presentToday(TodayInputs{briefs.brief, briefs.hasLoaded, services.lastFailure, services.recentEvents,
-                                      w_.mode.lens(), briefs.offices, screen_.state(), w_.clock->now(), w_.calendar});
+    auto next = presentToday(TodayInputs{briefs.brief, briefs.hasLoaded, services.lastFailure, services.recentEvents,
+                                         w_.mode.lens(), briefs.offices, screen_.state(), w_.clock->now(), w_.calendar});
+    // Most changes the screen follows (a journal entry, the event count)
+    // change nothing shown: the column is built again only when it would
+    // differ.
+    if (rendered_ && next == shown_) return;
+    shown_ = std::move(next);
+    rendered_ = true;
     clearLayout(column_);
     for (auto b : shown_.blocks)
         if (auto* widget = block(b)) {

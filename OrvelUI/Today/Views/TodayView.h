@@ -66,6 +66,7 @@ private:
     Wiring w_;
     TodayScreenModel screen_;
     TodayState shown_;
+    bool rendered_ = false;
     QVBoxLayout* column_;
     bool renderQueued_ = false;
     Subscription briefSubscription_;

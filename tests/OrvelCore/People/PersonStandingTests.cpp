@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "OrvelCore/People/PersonStanding.h"
+#include "OrvelCore/Records/PersonName.h"
 #include "Support/PeopleFixtures.h"
 
 namespace orvel {
@@ -102,6 +105,91 @@ TEST(PersonStanding, WaitingMessagesOutrankEverythingAndSortOldestFirst) {
     EXPECT_EQ(standings[1].headline(), "Waiting on a reply from you.");
     EXPECT_FALSE(standings[1].longestWait());
     EXPECT_FALSE(standings[1].daysWaiting(t, Calendar("UTC")));
+}
+
+// The standings read by comparing every person with every message and every
+// action, as the names' rules say, against the indexed assembly.
+std::vector<PersonStanding> standingsOneByOne(const std::vector<PersonDirectory::Entry>& entries,
+                                              const std::vector<NextAction>& actions,
+                                              const std::vector<Pair>& waiting) {
+    std::vector<PersonStanding> out;
+    for (const auto& e : entries) {
+        std::vector<std::string> names{e.head.name, e.displayName()};
+        for (const auto& m : e.merged) names.push_back(m.name);
+        auto named = [&](const std::string& text) {
+            return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                return !PersonName::tokens(n).empty() && PersonName::mentions(text, n);
+            });
+        };
+        PersonStanding s{e, {}, {}, {}};
+        for (const auto& p : waiting)
+            if (std::any_of(names.begin(), names.end(),
+                            [&](const std::string& n) { return PersonName::match(n, p.author).has_value(); }))
+                s.waitingOnYou.push_back(p.message);
+        std::stable_sort(s.waitingOnYou.begin(), s.waitingOnYou.end(), [](const auto& a, const auto& b) {
+            return a.sentAt.value_or(Instant::distantPast()) < b.sentAt.value_or(Instant::distantPast());
+        });
+        for (const auto& a : actions) {
+            if (a.isComplete()) continue;
+            std::string text = a.title;
+            if (a.notes) text += " " + *a.notes;
+            if (a.blockedBy) text += " " + *a.blockedBy;
+            if (!named(text)) continue;
+            (a.blockedBy && named(*a.blockedBy) ? s.youAreWaitingOn : s.openWithThem).push_back(a);
+        }
+        for (auto* list : {&s.youAreWaitingOn, &s.openWithThem})
+            std::stable_sort(list->begin(), list->end(), [](const NextAction& a, const NextAction& b) {
+                return a.dueBy.value_or(Instant::distantFuture()) < b.dueBy.value_or(Instant::distantFuture());
+            });
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+TEST(PersonStanding, TheIndexedAssemblyFindsWhatComparingEveryPairFinds) {
+    std::mt19937 random(52);
+    auto pick = [&](std::vector<std::string> from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    const std::vector<std::string> given{"Ana", "Lena", "José", "Jose", "Kai", "Mo", "Ida", "Ana-Lena"};
+    const std::vector<std::string> family{"Lima", "Berg", "Núñez", "Nunez", "Ng", "Okafor", "Ray", ""};
+    auto name = [&] {
+        switch (random() % 6) {
+            case 0: return pick(given);
+            case 1: return pick(given) + " " + pick(given) + " " + pick(family);
+            case 2: return pick(given) + " " + pick(family) + " <" + pick(given) + "@example.org>";
+            case 3: return pick(given) + " a b c d e f g " + pick(family);  // more tokens than a name usually has
+            default: return pick(given) + " " + pick(family);
+        }
+    };
+    std::vector<PersonDirectory::Entry> entries;
+    for (int i = 0; i < 80; ++i) {
+        entries.push_back(entry("p" + std::to_string(i), name()));
+        if (i % 4 == 0) entries.back().merged.push_back(fixturePerson("m" + std::to_string(i), name()));
+    }
+    std::vector<NextAction> actions;
+    for (int i = 0; i < 300; ++i) {
+        auto a = action("Call " + name() + " about item " + std::to_string(i),
+                        i % 3 == 0 ? std::optional(name()) : std::nullopt,
+                        i % 2 ? std::optional(at("2026-12-16T09:30:00Z") + (i % 9) * 3600.0) : std::nullopt);
+        if (i % 5 == 0) a.notes = "Ask " + name() + " and " + name() + " first";
+        if (i % 11 == 0) a.completedAt = at("2026-12-16T09:30:00Z");
+        actions.push_back(std::move(a));
+    }
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 120; ++i)
+        pairs.push_back(waiting(name(), "w" + std::to_string(i),
+                                i % 4 ? std::optional(at("2026-12-16T09:30:00Z") - (i % 13) * 60.0) : std::nullopt));
+
+    const auto indexed = PersonStanding::assemble(entries, actions, pairs);
+    const auto reference = standingsOneByOne(entries, actions, pairs);
+    ASSERT_EQ(indexed.size(), reference.size());
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < indexed.size(); ++i) {
+        EXPECT_EQ(indexed[i], reference[i]) << entries[i].displayName();
+        found += reference[i].waitingOnYou.size() + reference[i].youAreWaitingOn.size() + reference[i].openWithThem.size();
+    }
+    EXPECT_GT(found, 300u);  // the data finds plenty, so the comparison says something
 }
 
 TEST(PersonStanding, DaysWaitingCountsCalendarDays) {

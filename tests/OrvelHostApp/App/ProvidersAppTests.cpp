@@ -45,6 +45,9 @@ bool providersWaitFor(const std::function<bool()>& condition) {
 
 void openPane(OrvelApp& app, const QString& title) {
     app.show("settings");
+    // The screen left is deleted on the event loop's next turn, which a test
+    // outside the loop has to give it: until then its widgets are still found.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* tabs = app.window().findChild<QTabBar*>(QStringLiteral("settingsPanes"));
     ASSERT_NE(tabs, nullptr);
     for (int i = 0; i < tabs->count(); ++i)

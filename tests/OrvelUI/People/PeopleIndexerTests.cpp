@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
+#include "OrvelCore/People/PersonMatcher.h"
 #include "OrvelUI/People/PeopleIndexer.h"
 #include "PeopleFakes.h"
 #include "Support/FixedClock.h"
@@ -277,6 +281,88 @@ TEST_F(IndexerFixture, ContactCardsJoinWhatTheFoldWrote) {
     EXPECT_EQ(pass.read.back(), "Contacts");
     const auto stored = people->allPeople();
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const Person& p) { return p.isMerged(); }), 1);
+}
+
+// The fold decided sighting by sighting through PersonMatcher over the whole
+// list, as the matcher's own rules read, against the indexed fold.
+std::vector<Person> foldOneByOne(std::vector<PersonSighting> sightings, const std::vector<Person>& into, Instant at) {
+    std::stable_sort(sightings.begin(), sightings.end(),
+                     [](const PersonSighting& a, const PersonSighting& b) { return a.seenAt < b.seenAt; });
+    std::vector<Person> working = into;
+    std::map<std::string, std::size_t> changed;
+    for (const auto& sighting : sightings) {
+        auto result = PersonMatcher::apply(sighting, working, at);
+        if (!result) continue;
+        auto place = std::find_if(working.begin(), working.end(), [&](const Person& p) { return p.id == result->id; });
+        if (place == working.end()) place = working.insert(working.end(), *result);
+        else *place = *result;
+        changed[result->id.rawValue] = static_cast<std::size_t>(place - working.begin());
+    }
+    std::vector<Person> out;
+    for (const auto& [id, place] : changed) out.push_back(working[place]);
+    return out;
+}
+
+// Fresh records get fresh identifiers: name them by their channel and key
+// (one fresh record per key), in the records and in the links to them.
+std::vector<Person> comparable(std::vector<Person> people, const std::set<std::string>& stored) {
+    std::map<std::string, std::string> named;
+    for (const auto& p : people)
+        if (!stored.contains(p.id.rawValue)) named[p.id.rawValue] = "fresh:" + std::string(rawValue(p.channel)) + ":" + p.key;
+    for (auto& p : people) {
+        if (auto n = named.find(p.id.rawValue); n != named.end()) p.id = PersonID(n->second);
+        if (p.mergedInto)
+            if (auto n = named.find(p.mergedInto->rawValue); n != named.end()) p.mergedInto = PersonID(n->second);
+    }
+    std::sort(people.begin(), people.end(), [](const Person& a, const Person& b) { return a.id.rawValue < b.id.rawValue; });
+    return people;
+}
+
+TEST(PeopleIndexerFold, TheIndexedFoldDecidesAsTheMatcherDoesSightingBySighting) {
+    std::mt19937 random(52);
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    const std::vector<std::string> given{"Ana", "Lena", "José", "Jose", "Kai", "Mo", "Ida"};
+    const std::vector<std::string> family{"Lima", "Berg", "Núñez", "Nunez", "Ng", "Okafor"};
+    auto name = [&] {
+        switch (random() % 6) {
+            case 0: return pick(given);
+            case 1: return pick(given) + " " + pick(given) + " " + pick(family);
+            case 2: return pick(given) + " " + pick(given);  // "Ana Ana": two tokens, one word
+            case 3: return pick(given) + " a b c d e f " + pick(family);
+            default: return pick(given) + " " + pick(family);
+        }
+    };
+    const auto start = at("2026-12-01T09:00:00Z");
+    std::vector<Person> stored;
+    std::set<std::string> storedIDs;
+    for (int i = 0; i < 60; ++i) {
+        auto p = fixturePerson("p" + std::to_string(i), name(), "k" + std::to_string(i % 50), PersonChannel::email,
+                               start + i * 60.0);
+        if (i % 6 == 5) p = p.merged(PersonID("p" + std::to_string(i - 1)), PersonMatch::fullName, start);
+        if (i == 30) p.id = PersonID("p29");  // a repeated identifier
+        storedIDs.insert(p.id.rawValue);
+        stored.push_back(std::move(p));
+    }
+    std::vector<PersonSighting> sightings;
+    for (int i = 0; i < 400; ++i) {
+        const auto channel = i % 3 == 0 ? PersonChannel::email : i % 3 == 1 ? PersonChannel::calendar : PersonChannel::task;
+        PersonContact contact{.id = "c" + std::to_string(i % 150), .channel = channel,
+                              .direction = PersonContact::Direction::fromThem, .context = "Subject",
+                              .occurredAt = start + (i % 40) * 3600.0, .office = Office::kivara(),
+                              .sensitivity = Sensitivity::general};
+        sightings.emplace_back(channel, "k" + std::to_string(random() % 120), name(),
+                               i % 9 == 0 ? std::nullopt : std::optional(contact),
+                               i % 2 ? Office::kivara() : Office::homeOffice(), Sensitivity::general,
+                               start + (i % 40) * 3600.0);
+    }
+    const auto indexed = PeopleIndexer::fold(sightings, stored, now);
+    const auto reference = foldOneByOne(sightings, stored, now);
+    EXPECT_EQ(comparable(indexed, storedIDs), comparable(reference, storedIDs));
+    EXPECT_GT(std::count_if(reference.begin(), reference.end(),
+                            [&](const Person& p) { return !storedIDs.contains(p.id.rawValue) && p.mergedInto; }),
+              5);  // joins by name happen, so the comparison covers them
 }
 
 }  // namespace

@@ -97,6 +97,20 @@ TEST_F(ServicesFixture, AttachThenRefreshIfNeededReadsOnceAndRecordRereads) {
     EXPECT_EQ(journal->requestedLimits().back(), 200);
 }
 
+// Every screen that follows the services renders again on each change, so
+// a journal read lands as one change, window and count together.
+TEST_F(ServicesFixture, ARefreshChangesTheStateOnce) {
+    openVault();
+    int changes = 0;
+    auto subscription = services.subscribe([&](const ServicesState&) { ++changes; });
+    journal->append(event("another", OrvelEventKind::userAction, std::nullopt, 1'800'000'100));
+    services.refresh();
+    executor->runAll();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(services.recentEvents().size(), 1u);
+    EXPECT_EQ(services.storedEventCount(), 1);
+}
+
 TEST_F(ServicesFixture, FailedReadsKeepWhatWasShown) {
     journal->append(event("a"));
     openVault();

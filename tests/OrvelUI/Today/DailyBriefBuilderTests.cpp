@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "FakeBriefSources.h"
 #include "OrvelUI/Today/DailyBriefBuilder.h"
 #include "OrvelUI/Today/MatteringGatherer.h"
@@ -390,6 +392,46 @@ TEST(DailyBriefBuilderTest, StatedPeopleAreFoundByTheirFullNameOnly) {
     // The same answers as the directory's own lookup.
     for (const auto& name : {"Ann Lee", "Ann", "Bo Park", "Lee Ann"})
         EXPECT_EQ(g.entryNamed(name).has_value(), PersonDirectory::entry(name, g.directory).has_value()) << name;
+}
+
+// The indexed look-up against the directory's own walk, over generated
+// names: accents, repeated words, one-word names, names of many words,
+// joined records and names found twice.
+TEST(DailyBriefBuilderTest, TheIndexedNameLookUpAnswersAsTheDirectoryWalk) {
+    std::mt19937 random(52);
+    const std::vector<std::string> given{"Ann", "Bo", "José", "Jose", "Cy", "Ida", "Ann-Bo"};
+    const std::vector<std::string> family{"Lee", "Park", "Núñez", "Nunez", "Diaz", "Ng"};
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    auto name = [&] {
+        switch (random() % 6) {
+            case 0: return pick(given);
+            case 1: return pick(given) + " " + pick(given) + " " + pick(family);
+            case 2: return pick(given) + " " + pick(given);
+            case 3: return pick(given) + " a b c d e f " + pick(family);
+            default: return pick(given) + " " + pick(family);
+        }
+    };
+    std::vector<Person> records;
+    for (int i = 0; i < 150; ++i) {
+        records.push_back(person("p" + std::to_string(i), name(), std::nullopt));
+        if (i % 5 == 4) records.back().mergedInto = PersonID("p" + std::to_string(i - 1));
+    }
+    InMemoryPeople people(records);
+    const auto g = MatteringGatherer::gather(OfficeDirectory::builtInsOnly(), &people, nullptr, nullptr, {}, nullptr,
+                                             nine, utc);
+    int found = 0;
+    for (int i = 0; i < 500; ++i) {
+        const auto wanted = name();
+        const auto indexed = g.entryNamed(wanted);
+        const auto walked = PersonDirectory::entry(wanted, g.directory);
+        ASSERT_EQ(indexed.has_value(), walked.has_value()) << wanted;
+        if (indexed) EXPECT_EQ(indexed->id(), walked->id()) << wanted;
+        found += indexed.has_value();
+    }
+    EXPECT_GT(found, 10);  // some names are found, some are ambiguous or unknown
+    EXPECT_LT(found, 480);
 }
 
 TEST(DailyBriefBuilderTest, HighlightsPreferTheNextUnstartedMeetingWhileTheLineNamesTheEarliest) {

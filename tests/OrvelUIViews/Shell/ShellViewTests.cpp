@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
 #include <QShortcut>
@@ -131,6 +132,30 @@ TEST_F(RootFixture, SidebarTitlesAndHistoryButtons) {
     EXPECT_EQ(labelText(window, QStringLiteral("placeholderArriving")),
               "After the memory surface exists. This one is worth doing slowly.");
     EXPECT_TRUE(row(S::kivara)->isChecked());
+}
+
+// A screen left behind is deleted where it stands: taking it out of the
+// window first makes Qt work out its style again for every widget in it,
+// which on a long list took the better part of a minute.
+TEST_F(RootFixture, ALeftScreenIsDeletedWithoutLeavingTheWindow) {
+    struct Orphaning : QObject {
+        bool orphaned = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::ParentChange && !static_cast<QWidget*>(watched)->parentWidget())
+                orphaned = true;
+            return false;
+        }
+    } watch;
+    QPointer<QWidget> left = window.currentScreen();
+    ASSERT_NE(left, nullptr);
+    left->installEventFilter(&watch);
+
+    navigator.go(S::notes);
+    settle();
+    EXPECT_FALSE(watch.orphaned);
+    EXPECT_TRUE(left.isNull());
+    EXPECT_NE(window.currentScreen(), nullptr);
+    EXPECT_EQ(labelText(window, QStringLiteral("placeholderTitle")), "Notes");
 }
 
 TEST_F(RootFixture, CompanyBandNamesTheCompanyAndLeaves) {

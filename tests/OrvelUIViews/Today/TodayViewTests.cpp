@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include "OrvelUIViews/Shell/GoldenImage.h"
@@ -123,6 +124,28 @@ TEST_F(TodayFixture, TheFirstBuildShowsThatTheBriefIsBeingAssembledThenTheDay) {
     for (auto* l : view->findChildren<QLabel*>(QStringLiteral("cardDetail")))
         if (l->text().contains(QStringLiteral("<img src=x>"))) shown = l->textFormat() == Qt::PlainText;
     EXPECT_TRUE(shown);
+}
+
+// The column is built again only when what it shows changes: a journal
+// entry that Today does not show leaves every widget as it was.
+TEST_F(TodayFixture, AChangeTodayDoesNotShowLeavesTheColumnAsItIs) {
+    open();
+    executor->runAll();
+    settle();
+    QPointer<QWidget> header = view->findChild<QWidget*>(QStringLiteral("todayHeader"));
+    ASSERT_FALSE(header.isNull());
+    const auto countBefore = services.storedEventCount();
+    OrvelEvent e;
+    e.id = OrvelEventID("note-saved");
+    e.kind = OrvelEventKind::userAction;
+    e.summary = "Saved a note";
+    e.occurredAt = nine;
+    services.record(e);
+    executor->runAll();
+    settle();
+    EXPECT_EQ(services.storedEventCount(), countBefore + 1);
+    EXPECT_FALSE(header.isNull());
+    EXPECT_EQ(label("todayDate"), "WEDNESDAY, DECEMBER 16");
 }
 
 TEST_F(TodayFixture, PromotingMovesTheCardAndJournalsTheExactCorrection) {

@@ -1,0 +1,113 @@
+#include "OrvelCore/Records/NameTokenIndex.h"
+
+#include <algorithm>
+
+namespace orvel {
+
+namespace {
+
+// A query's set wider than this is answered from its tokens' lists rather
+// than by looking up each of its parts (2^12 of them).
+constexpr std::size_t partsLimit = 12;
+
+void sortUnique(std::vector<std::size_t>& items) {
+    std::sort(items.begin(), items.end());
+    items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+bool includes(const std::vector<std::string>& big, const std::vector<std::string>& small) {
+    return std::includes(big.begin(), big.end(), small.begin(), small.end());
+}
+
+template <typename Visit>
+void forEachPart(const std::vector<std::string>& set, Visit&& visit) {
+    const std::size_t parts = std::size_t{1} << set.size();
+    std::vector<std::string> part;
+    for (std::size_t mask = 1; mask < parts; ++mask) {
+        part.clear();
+        for (std::size_t i = 0; i < set.size(); ++i)
+            if (mask & (std::size_t{1} << i)) part.push_back(set[i]);
+        visit(part);
+    }
+}
+
+}  // namespace
+
+NameTokenIndex::Set NameTokenIndex::setOf(const std::vector<std::string>& tokens) {
+    Set set(tokens);
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    return set;
+}
+
+std::string NameTokenIndex::keyOf(const Set& set) {
+    std::string key;
+    for (const auto& token : set) {
+        key += token;
+        key += '\x1f';
+    }
+    return key;
+}
+
+void NameTokenIndex::add(std::size_t item, const std::vector<std::string>& tokens) {
+    auto set = setOf(tokens);
+    if (set.empty()) return;
+    const std::size_t place = names_.size();
+    for (const auto& token : set) byToken_[token].push_back(place);
+    if (set.size() > widest) {
+        for (const auto& token : set) wide_[token].push_back(place);
+    } else {
+        exact_[keyOf(set)].push_back(place);
+        forEachPart(set, [&](const Set& part) {
+            auto& list = parts_[keyOf(part)];
+            if (list.empty() || list.back() != item) list.push_back(item);
+        });
+    }
+    names_.emplace_back(item, std::move(set));
+}
+
+std::vector<std::size_t> NameTokenIndex::within(const std::vector<std::string>& tokens, std::size_t fewest) const {
+    // Only tokens some name holds can be part of a name found.
+    Set set;
+    for (auto& token : setOf(tokens))
+        if (byToken_.contains(token)) set.push_back(std::move(token));
+    std::vector<std::size_t> out;
+    if (set.empty() || set.size() < std::max<std::size_t>(fewest, 1)) return out;
+
+    auto take = [&](std::size_t place) {
+        const auto& [item, name] = names_[place];
+        if (name.size() >= fewest && name.size() <= set.size() && includes(set, name)) out.push_back(item);
+    };
+    if (set.size() <= partsLimit) {
+        forEachPart(set, [&](const Set& part) {
+            if (part.size() < fewest || part.size() > widest) return;
+            if (auto found = exact_.find(keyOf(part)); found != exact_.end())
+                for (auto place : found->second) out.push_back(names_[place].first);
+        });
+        for (const auto& token : set)
+            if (auto found = wide_.find(token); found != wide_.end())
+                for (auto place : found->second) take(place);
+    } else {
+        // Every name within the set holds one of its tokens.
+        for (const auto& token : set)
+            for (auto place : byToken_.at(token)) take(place);
+    }
+    sortUnique(out);
+    return out;
+}
+
+std::vector<std::size_t> NameTokenIndex::holding(const std::vector<std::string>& tokens) const {
+    const auto set = setOf(tokens);
+    std::vector<std::size_t> out;
+    if (set.empty()) return out;
+    if (set.size() <= widest)
+        if (auto found = parts_.find(keyOf(set)); found != parts_.end()) out = found->second;
+    // The wide names holding the set's first token, checked one by one.
+    if (auto found = wide_.find(set.front()); found != wide_.end())
+        for (auto place : found->second)
+            if (includes(names_[place].second, set)) out.push_back(names_[place].first);
+    sortUnique(out);
+    return out;
+}
+
+}  // namespace orvel

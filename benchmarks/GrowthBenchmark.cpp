@@ -1,0 +1,132 @@
+// How four everyday builds grow with the owner's data: the daily brief, the
+// weekly review, one people indexing pass and the people screen's load, each
+// over in-memory stores holding 1x, 10x and 100x a small owner's data
+// (GrowthData.h). Linear work takes ten times as long for ten times the
+// data; the figure to read is the factor from 10x to 100x.
+//
+//   GrowthBenchmark --benchmark_filter=brief
+//
+// The 100x builds run two iterations only.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "GrowthData.h"
+#include "OrvelCore/Support/Text.h"
+#include "OrvelUI/People/PeopleIndexer.h"
+#include "OrvelUI/People/PeopleModel.h"
+#include "OrvelUI/Reviews/WeeklyReviewBuilder.h"
+#include "OrvelUI/Today/DailyBriefBuilder.h"
+
+namespace orvel::bench::growth {
+namespace {
+
+const Calendar utc("UTC", "en_US");
+
+const World& world(int scale) {
+    static std::map<int, std::unique_ptr<World>> made;
+    auto& slot = made[scale];
+    if (!slot) slot = std::make_unique<World>(makeWorld(scale));
+    return *slot;
+}
+
+void setUp() {
+    text::setCurrentLocale("en_US");
+    Calendar::setCurrent(utc);
+}
+
+void DailyBrief(benchmark::State& state) {
+    setUp();
+    const auto& w = world(static_cast<int>(state.range(0)));
+    DailyBriefBuilder builder(std::make_shared<WorldBriefCalendar>(w), std::make_shared<WorldBriefSlack>(w),
+                              std::make_shared<WorldBriefPhotos>(), std::make_shared<WorldBriefMail>(w),
+                              std::make_shared<WorldBriefContacts>(), std::make_shared<WorldTasks>(w), utc);
+    builder.attach(std::shared_ptr<RuleRepository>(std::make_shared<WorldRules>()));
+    builder.attach(std::make_shared<WorldPeople>(w.records), std::make_shared<WorldJournal>(w));
+    OfficeDirectory offices = OfficeDirectory::legacySeed();
+    offices.weigh(Office::homeOffice(), Significance::defining);
+    builder.attach(offices);
+    std::size_t items = 0;
+    for (auto _ : state) {
+        auto brief = builder.build(now);
+        items = brief.items.size();
+        benchmark::DoNotOptimize(brief);
+    }
+    state.counters["items"] = static_cast<double>(items);
+}
+
+void WeeklyReview(benchmark::State& state) {
+    setUp();
+    const auto& w = world(static_cast<int>(state.range(0)));
+    WeeklyReviewBuilder builder{.cal = utc};
+    builder.attach(std::make_shared<WorldTasks>(w), std::make_shared<WorldPeople>(w.records),
+                   std::make_shared<WorldJournal>(w), [&w](Instant) { return w.waiting; });
+    for (auto _ : state) {
+        auto review = builder.build(now);
+        benchmark::DoNotOptimize(review);
+    }
+}
+
+// A pass over a directory that knows the first half of the people: the
+// other half arrive as fresh records, matched by name against the first.
+void IndexerPass(benchmark::State& state) {
+    setUp();
+    const auto& w = world(static_cast<int>(state.range(0)));
+    const std::vector<Person> known(w.records.begin(), w.records.begin() + w.people / 2);
+    const PeopleIndexer::Sources sources{std::make_shared<WorldPeopleCalendar>(w), nullptr,
+                                         std::make_shared<WorldPeopleMail>(w), std::make_shared<WorldPeopleContacts>(w)};
+    auto tasks = std::make_shared<WorldTasks>(w);
+    int written = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto people = std::make_shared<WorldPeople>(known);
+        state.ResumeTiming();
+        auto pass = PeopleIndexer(sources, people, tasks).refresh(now);
+        written = pass.written;
+        benchmark::DoNotOptimize(pass);
+    }
+    state.counters["written"] = written;
+}
+
+// What the people screen builds from its reads, duplicate suggestions
+// included when the second argument is 1.
+void PeopleLoad(benchmark::State& state) {
+    setUp();
+    const auto& w = world(static_cast<int>(state.range(0)));
+    const bool suggestions = state.range(1) != 0;
+    std::vector<NextAction> open;
+    for (const auto& a : w.actions)
+        if (!a.isComplete()) open.push_back(a);
+    for (auto _ : state) {
+        auto built = PeopleModel::build(w.records, {}, open, w.waiting, suggestions);
+        benchmark::DoNotOptimize(built);
+    }
+}
+
+const bool registered = [] {
+    for (int scale : {1, 10, 100}) {
+        auto few = [scale](benchmark::internal::Benchmark* b) {
+            b->Unit(benchmark::kMillisecond);
+            if (scale == 100) b->Iterations(2);
+        };
+        few(benchmark::RegisterBenchmark("daily brief build", DailyBrief)->Arg(scale));
+        few(benchmark::RegisterBenchmark("weekly review build", WeeklyReview)->Arg(scale));
+        few(benchmark::RegisterBenchmark("people indexer pass", IndexerPass)->Arg(scale));
+        few(benchmark::RegisterBenchmark("people model load", PeopleLoad)->Args({scale, 1}));
+        few(benchmark::RegisterBenchmark("people model load without suggestions", PeopleLoad)->Args({scale, 0}));
+    }
+    return true;
+}();
+
+}  // namespace
+}  // namespace orvel::bench::growth
+
+int main(int argc, char** argv) {
+    (void)orvel::bench::growth::registered;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
