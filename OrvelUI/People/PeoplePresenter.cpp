@@ -43,6 +43,14 @@ void addRows(std::vector<PeopleListItem>& items, const std::vector<std::size_t>&
     }
 }
 
+// 87970 → "87,970".
+std::string groupedCount(std::size_t n) {
+    auto digits = std::to_string(n);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items) {
@@ -211,6 +219,10 @@ PeoplePageState presentPeoplePage(const PeopleState& state, bool isInsideCompany
             "sources again to try once more.";
     for (const auto& s : directory.suggestions)
         out.suggestions.push_back({s.id(), s.leftName + "  \u00B7  " + s.rightName, s.left, s.right});
+    if (!out.suggestions.empty() && directory.suggestionsNotShown > 0)
+        out.suggestionsMore = "The likeliest " + std::to_string(out.suggestions.size()) + " are shown; " +
+                              groupedCount(directory.suggestionsNotShown) +
+                              " more pairs were found.";
     if (isInsideCompany)
         out.lensCaption =
             "Narrowed by who you said someone works for, and by where Orvel has seen them when you have not said. "
