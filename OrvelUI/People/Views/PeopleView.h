@@ -9,12 +9,14 @@
 #include "OrvelUI/People/PeopleModel.h"
 #include "OrvelUI/People/PeoplePresenter.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
+#include "OrvelUI/Shell/Views/RowListModel.h"
 
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QVBoxLayout;
+class QFrame;
 
 namespace orvel::views {
 
@@ -26,7 +28,8 @@ class PersonDetailView;
 // and the panels around them. Loads the model when built. Object names:
 // "peopleSearch", "peopleReindex", "peopleReading", "peopleList",
 // "peopleEyebrow", "peopleWaiting", "peopleFailure", "peopleVaultNotOpen",
-// "peopleEmpty", "peopleTasksNote", "suggestion:<id>", "lastRead".
+// "peopleEmpty", "peopleTasksNote", "peopleSuggestions" (an item view over the
+// possible duplicates, strongest first), "peopleSuggestionsMore", "lastRead".
 class PeopleView final : public QWidget {
 public:
     PeopleView(PeopleModel& model, CompanyModeModel& mode, std::shared_ptr<const Clock> clock, Calendar calendar,
@@ -34,6 +37,7 @@ public:
 
     PersonDetailView* detail() const { return detail_; }
     QListView* list() const { return list_; }
+    QListView* suggestionList() const { return suggestionList_; }
     bool isShowingHeld() const { return isShowingHeld_; }
 
 private:
@@ -50,7 +54,12 @@ private:
     QLineEdit* search_;
     QPushButton* reindex_;
     QLabel* reading_;
-    QVBoxLayout* panels_;      // tasks note, suggestions, held-back note
+    QVBoxLayout* panels_;      // tasks note
+    QFrame* suggestionsCard_;
+    QListView* suggestionList_;
+    RowListModel<SuggestionRowState>* suggestions_;
+    QLabel* suggestionsMore_;
+    QVBoxLayout* lensPanel_;   // held-back note and the lens caption
     QLabel* eyebrow_;
     QWidget* listAndDetail_;
     QListView* list_;
