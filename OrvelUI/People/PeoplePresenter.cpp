@@ -229,7 +229,10 @@ PeoplePageState presentPeoplePage(const PeopleState& state, bool isInsideCompany
             "Rows say which \u2014 \"Works here\" is your answer, \"Seen here\" is only where their material turned "
             "up. Orvel will not turn the second into the first, however often somebody appears. Anyone placed "
             "anywhere outside your other companies is still here.";
-    if (PeopleModel::visible(directory, state.search).empty())
+    // Before the first read lands there is nobody to count yet, not nobody.
+    if (directory.standings.empty() && !state.hasRead && (state.isLoading || state.isIndexing))
+        out.empty = PanelText{"Reading\u2026", std::nullopt};
+    else if (PeopleModel::visible(directory, state.search).empty())
         out.empty = state.search.empty()
                         ? PanelText{"Nobody yet.",
                                     "Orvel builds this from the calendar, Slack, your mailbox and the tasks that say "
