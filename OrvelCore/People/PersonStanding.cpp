@@ -1,6 +1,7 @@
 #include "OrvelCore/People/PersonStanding.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 #include <unordered_map>
 
@@ -62,19 +63,27 @@ struct MentionIndex {
         std::vector<std::size_t> found;
         for (const auto& wanted : names) {
             if (wanted.empty()) continue;
-            // Only the actions holding the name's rarest token can hold all.
-            const std::vector<std::size_t>* fewest = nullptr;
+            // The actions holding every token: the intersection of the
+            // tokens' lists (each ascending), the shortest first.
+            std::vector<const std::vector<std::size_t>*> lists;
             for (const auto& token : wanted) {
                 auto it = holding.find(token);
                 if (it == holding.end()) {
-                    fewest = nullptr;
+                    lists.clear();
                     break;
                 }
-                if (!fewest || it->second.size() < fewest->size()) fewest = &it->second;
+                lists.push_back(&it->second);
             }
-            if (!fewest) continue;
-            for (auto i : *fewest)
-                if (holdsAll(text[i], wanted)) found.push_back(i);
+            if (lists.empty()) continue;
+            std::sort(lists.begin(), lists.end(), [](auto* a, auto* b) { return a->size() < b->size(); });
+            std::vector<std::size_t> common = *lists.front();
+            for (std::size_t k = 1; k < lists.size() && !common.empty(); ++k) {
+                std::vector<std::size_t> narrowed;
+                std::set_intersection(common.begin(), common.end(), lists[k]->begin(), lists[k]->end(),
+                                      std::back_inserter(narrowed));
+                common = std::move(narrowed);
+            }
+            found.insert(found.end(), common.begin(), common.end());
         }
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -89,10 +98,16 @@ struct MentionIndex {
     }
 };
 
-void sortByDue(std::vector<NextAction>& actions) {
-    std::stable_sort(actions.begin(), actions.end(), [](const NextAction& a, const NextAction& b) {
-        return a.dueBy.value_or(Instant::distantFuture()) < b.dueBy.value_or(Instant::distantFuture());
+// The actions at `picked`, earliest due first (undated last), ties in the
+// order given; sorted as indexes, so each action is copied once.
+std::vector<NextAction> byDue(std::vector<std::size_t> picked, const std::vector<const NextAction*>& open) {
+    std::stable_sort(picked.begin(), picked.end(), [&](std::size_t a, std::size_t b) {
+        return open[a]->dueBy.value_or(Instant::distantFuture()) < open[b]->dueBy.value_or(Instant::distantFuture());
     });
+    std::vector<NextAction> out;
+    out.reserve(picked.size());
+    for (auto i : picked) out.push_back(*open[i]);
+    return out;
 }
 
 }  // namespace
@@ -125,14 +140,11 @@ std::vector<PersonStanding> PersonStanding::assemble(const std::vector<PersonDir
 
         std::vector<std::vector<std::string>> nameTokens;
         for (const auto& n : names) nameTokens.push_back(PersonName::tokens(n));
-        for (const auto i : index.mentioning(nameTokens)) {
-            if (index.blockedByOneOf(i, nameTokens))
-                standing.youAreWaitingOn.push_back(*open[i]);
-            else
-                standing.openWithThem.push_back(*open[i]);
-        }
-        sortByDue(standing.youAreWaitingOn);
-        sortByDue(standing.openWithThem);
+        std::vector<std::size_t> waitingOn, openWith;
+        for (const auto i : index.mentioning(nameTokens))
+            (index.blockedByOneOf(i, nameTokens) ? waitingOn : openWith).push_back(i);
+        standing.youAreWaitingOn = byDue(std::move(waitingOn), open);
+        standing.openWithThem = byDue(std::move(openWith), open);
         out.push_back(std::move(standing));
     }
     return out;
