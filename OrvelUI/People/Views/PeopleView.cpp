@@ -172,8 +172,16 @@ void PeopleView::render() {
     const auto lens = mode_.lens();
     const auto page = presentPeoplePage(state, lens.has_value());
     const bool connected = !page.vaultNotOpen;
-    std::optional<PeopleListState> listState;
-    if (connected) listState = presentPeopleList(state, lens, state.offices, isShowingHeld_);
+    // The list is presented again only when what it reads changed, not on
+    // every change of the page (loading, indexing, a nudge).
+    const PeopleListView::Inputs inputs{state.directory, state.search,        state.selected, state.tasksUnreadable,
+                                        lens,            state.offices,       isShowingHeld_};
+    if (connected && (!listShown_.list || !(listShown_.inputs == inputs))) {
+        listShown_.list = presentPeopleList(state, lens, state.offices, isShowingHeld_);
+        listShown_.inputs = inputs;
+        listShown_.itemsSet = false;
+    }
+    const PeopleListState* listState = connected && listShown_.list ? &*listShown_.list : nullptr;
     std::optional<HeldBackNoteState> heldNote = listState ? listState->heldNote : std::nullopt;
     if (!shown_ || !(*shown_ == page) || shownHeldNote_ != heldNote) {
         shown_ = page;
@@ -197,7 +205,10 @@ void PeopleView::render() {
     listAndDetail_->setVisible(showsList);
     if (showsList) {
         eyebrow_->setText(q(listState->eyebrow).toUpper());
-        items_->setItems(std::move(listState->items));
+        if (!listShown_.itemsSet) {
+            items_->setItems(listState->items);
+            listShown_.itemsSet = true;
+        }
         // The list shows every line up to a screenful, then scrolls.
         int height = 0;
         for (int i = 0; i < items_->rowCount() && height < 620; ++i) height += list_->sizeHintForRow(i);

@@ -23,6 +23,23 @@ namespace orvel::views {
 class PeopleListModel;
 class PersonDetailView;
 
+// What the people list was last presented from, and the result.
+struct PeopleListView {
+    struct Inputs {
+        std::shared_ptr<const PeopleDirectory> directory;
+        std::string search;
+        std::optional<PersonID> selected;
+        bool tasksUnreadable = false;
+        std::optional<CompanyLens> lens;
+        OfficeDirectory offices;
+        bool isShowingHeld = false;
+        friend bool operator==(const Inputs&, const Inputs&) = default;
+    };
+    Inputs inputs;
+    std::optional<PeopleListState> list;
+    bool itemsSet = false;  // the item model holds `list`'s items
+};
+
 // The People section: the directory grouped by stated weight, a search, the
 // button that reads the sources again, the detail of the selected person,
 // and the panels around them. Loads the model when built. Object names:
@@ -68,6 +85,7 @@ private:
     QVBoxLayout* empty_;
     QVBoxLayout* report_;
     std::optional<PeoplePageState> shown_;
+    PeopleListView listShown_;
     std::optional<HeldBackNoteState> shownHeldNote_;
     Subscription modelSubscription_;
     Subscription modeSubscription_;
