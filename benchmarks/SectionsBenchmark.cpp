@@ -194,9 +194,12 @@ int main(int argc, char** argv) {
                   << " | "
                   << (watch.last ? std::to_string(static_cast<long>(msSince(start, *watch.last))) + " ms" : "none")
                   << " | " << static_cast<long>(spin.longestBlockMs) << " ms |" << std::endl;
-        if (shots)
+        if (shots) {
+            // Widgets a last change added are shown by a posted event.
+            spinUntil([] { return false; }, 500);
             orvel.window().grab().save(
                 QString::fromStdString((*shots / (std::string(rawValue(section)) + ".png")).string()));
+        }
     }
     const long afterVisit = residentKiB();
 
