@@ -15,6 +15,8 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/People/PeoplePresenter.cpp
   OrvelUI/People/Views/PeopleList.cpp
   OrvelUI/People/Views/PeopleView.cpp
+  OrvelUI/People/Views/SuggestionList.cpp
+  OrvelUI/Notes/Views/NoteList.cpp
   OrvelUI/People/Views/PersonDetailView.cpp
   OrvelUI/People/Views/PersonEditors.cpp
   OrvelUI/Notifications/Views/NotificationSettingsPane.cpp

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <queue>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "OrvelCore/Records/PersonName.h"
@@ -310,35 +313,135 @@ std::string PersonDirectory::Suggestion::reason() {
     return "Both names could be the same person. Orvel will not join them on a first name alone.";
 }
 
-std::vector<PersonDirectory::Suggestion> PersonDirectory::suggestions(const std::vector<Entry>& entries) {
-    // Per entry: the identifiers of its records, and those its records were
-    // declared distinct from.
-    struct Side {
-        std::string name;
-        std::unordered_set<PersonID> ids;
-        std::unordered_set<PersonID> distinctFrom;
-    };
-    std::vector<Side> sides;
-    sides.reserve(entries.size());
-    for (const auto& e : entries) {
-        Side side{e.displayName(), {}, {}};
-        forEach(e, [&](const Person& p) {
-            side.ids.insert(p.id);
-            side.distinctFrom.insert(p.distinctFrom.begin(), p.distinctFrom.end());
-        });
-        sides.push_back(std::move(side));
-    }
-    auto lists = [](const Side& a, const Side& b) {
-        return std::any_of(a.distinctFrom.begin(), a.distinctFrom.end(),
-                           [&](const PersonID& id) { return b.ids.count(id) > 0; });
-    };
+namespace {
 
-    std::vector<Suggestion> out;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        for (std::size_t j = i + 1; j < entries.size(); ++j) {
-            if (lists(sides[i], sides[j]) || lists(sides[j], sides[i])) continue;
-            if (!PersonName::match(sides[i].name, sides[j].name)) continue;
-            out.push_back(Suggestion{entries[i].id(), entries[j].id(), sides[i].name, sides[j].name});
+// Entries with the same set of name tokens share a key; two entries can only
+// match when one key's tokens are all in the other's.
+struct NameKeys {
+    std::vector<std::vector<std::string>> tokens;     // per key, sorted, unique
+    std::vector<std::vector<std::size_t>> members;    // per key, entry indexes ascending
+    std::vector<std::size_t> keyOf;                   // per entry; npos without tokens
+    // Per key, the other keys whose tokens include its own or are included
+    // in them, ascending.
+    std::vector<std::vector<std::size_t>> partners;
+
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    explicit NameKeys(const std::vector<std::string>& names) : keyOf(names.size(), none) {
+        std::unordered_map<std::string, std::size_t> byJoined;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            auto list = PersonName::tokens(names[i]);
+            if (list.empty()) continue;
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+            std::string joined;
+            for (const auto& t : list) {
+                joined += t;
+                joined += '\x1f';
+            }
+            auto [it, inserted] = byJoined.try_emplace(std::move(joined), tokens.size());
+            if (inserted) {
+                tokens.push_back(std::move(list));
+                members.emplace_back();
+            }
+            keyOf[i] = it->second;
+            members[it->second].push_back(i);
+        }
+
+        std::unordered_map<std::string, std::vector<std::size_t>> holding;
+        for (std::size_t k = 0; k < tokens.size(); ++k)
+            for (const auto& t : tokens[k]) holding[t].push_back(k);
+        partners.resize(tokens.size());
+        for (std::size_t k = 0; k < tokens.size(); ++k) {
+            // A key holding all of k's tokens holds k's rarest one.
+            const std::vector<std::size_t>* fewest = nullptr;
+            for (const auto& t : tokens[k]) {
+                const auto& list = holding[t];
+                if (!fewest || list.size() < fewest->size()) fewest = &list;
+            }
+            for (auto other : *fewest) {
+                if (other == k || tokens[other].size() <= tokens[k].size()) continue;
+                if (!std::includes(tokens[other].begin(), tokens[other].end(), tokens[k].begin(), tokens[k].end()))
+                    continue;
+                partners[k].push_back(other);
+                partners[other].push_back(k);
+            }
+        }
+        for (auto& list : partners) std::sort(list.begin(), list.end());
+    }
+
+    // As PersonName::match reads it: the shared tokens are the smaller set;
+    // two or more of them, or the same set, make a full-name match.
+    bool fullName(std::size_t a, std::size_t b) const {
+        return a == b || std::min(tokens[a].size(), tokens[b].size()) >= 2;
+    }
+    bool match(std::size_t a, std::size_t b) const {
+        return a == b || std::binary_search(partners[a].begin(), partners[a].end(), b);
+    }
+};
+
+}  // namespace
+
+PersonDirectory::Suggestions PersonDirectory::suggestions(const std::vector<Entry>& entries, std::size_t limit) {
+    const std::size_t count = entries.size();
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (const auto& e : entries) names.push_back(e.displayName());
+    const NameKeys keys(names);
+
+    // The pairs the owner separated, by entry index (lower first): a record
+    // of one declared distinct from a record of the other, either way round.
+    std::unordered_map<PersonID, std::size_t> entryOf;
+    for (std::size_t i = 0; i < count; ++i) forEach(entries[i], [&](const Person& p) { entryOf.emplace(p.id, i); });
+    std::set<std::pair<std::size_t, std::size_t>> separated;
+    for (std::size_t i = 0; i < count; ++i)
+        forEach(entries[i], [&](const Person& p) {
+            for (const auto& id : p.distinctFrom) {
+                auto found = entryOf.find(id);
+                if (found == entryOf.end() || found->second == i) continue;
+                separated.emplace(std::min(i, found->second), std::max(i, found->second));
+            }
+        });
+
+    Suggestions out;
+    for (std::size_t k = 0; k < keys.members.size(); ++k) {
+        const auto size = keys.members[k].size();
+        out.total += size * (size - 1) / 2;
+        for (auto other : keys.partners[k])
+            if (other > k) out.total += size * keys.members[other].size();
+    }
+    for (const auto& [a, b] : separated)
+        if (keys.keyOf[a] != NameKeys::none && keys.keyOf[b] != NameKeys::none &&
+            keys.match(keys.keyOf[a], keys.keyOf[b]))
+            --out.total;
+
+    // The strongest first: full-name matches, then first names alone; within
+    // each, by the first entry's place in the directory, then the second's.
+    // Each entry's later partners come from the sorted member lists of its
+    // own key and its partner keys, merged, so no pair is looked at twice
+    // and the walk stops once enough are found.
+    using Cursor = std::pair<std::size_t, std::pair<const std::vector<std::size_t>*, std::size_t>>;
+    for (const bool full : {true, false}) {
+        for (std::size_t i = 0; i < count && out.shown.size() < limit; ++i) {
+            const auto k = keys.keyOf[i];
+            if (k == NameKeys::none) continue;
+            std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> next;
+            auto add = [&](const std::vector<std::size_t>& list) {
+                auto at = std::upper_bound(list.begin(), list.end(), i);
+                if (at != list.end())
+                    next.push({*at, {&list, static_cast<std::size_t>(at - list.begin())}});
+            };
+            if (full) add(keys.members[k]);
+            for (auto other : keys.partners[k])
+                if (keys.fullName(k, other) == full) add(keys.members[other]);
+            while (!next.empty() && out.shown.size() < limit) {
+                auto [j, cursor] = next.top();
+                next.pop();
+                if (cursor.second + 1 < cursor.first->size())
+                    next.push({(*cursor.first)[cursor.second + 1], {cursor.first, cursor.second + 1}});
+                if (separated.contains({i, j})) continue;
+                out.shown.push_back(Suggestion{entries[i].id(), entries[j].id(), names[i], names[j]});
+            }
         }
     }
     return out;

@@ -63,6 +63,19 @@ struct PersonDirectory {
         friend bool operator==(const Suggestion&, const Suggestion&) = default;
     };
 
+    // What one look for duplicates found: the strongest pairs, and how many
+    // there are in all.
+    struct Suggestions {
+        std::vector<Suggestion> shown;
+        std::size_t total = 0;
+
+        bool empty() const { return shown.empty(); }
+        std::size_t notShown() const { return total - shown.size(); }
+
+        friend bool operator==(const Suggestions&, const Suggestions&) = default;
+    };
+    static constexpr std::size_t suggestionLimit = 100;
+
     // Groups the records; every record stands in exactly one entry, cycles
     // and links to missing records included. Latest seen first.
     static std::vector<Entry> entries(const std::vector<Person>& people);
@@ -70,7 +83,11 @@ struct PersonDirectory {
     static PersonID head(const Person& person, const std::unordered_map<PersonID, Person>& lookup);
     // The one entry bearing the name by full-name match; none when ambiguous.
     static std::optional<Entry> entry(const std::string& named, const std::vector<Entry>& entries);
-    static std::vector<Suggestion> suggestions(const std::vector<Entry>& entries);
+    // Pairs whose display names match (PersonName::match), leaving out those
+    // the owner separated. Pairs matching on the full name come first, then
+    // those on a first name alone; each in directory order. At most `limit`
+    // are returned. Only entries sharing a name token are ever compared.
+    static Suggestions suggestions(const std::vector<Entry>& entries, std::size_t limit = suggestionLimit);
 };
 
 }  // namespace orvel

@@ -141,7 +141,11 @@ PeopleModel::Built PeopleModel::build(std::vector<Person> records, const std::se
     built.excludedAsYou = static_cast<int>(entries.size() - kept.size());
     built.tasksUnreadable = !actions.has_value();
     directory->standings = PersonStanding::assemble(kept, actions.value_or(std::vector<NextAction>{}), waiting);
-    if (findSuggestions) directory->suggestions = PersonDirectory::suggestions(kept);
+    if (findSuggestions) {
+        auto found = PersonDirectory::suggestions(kept);
+        directory->suggestionsNotShown = found.notShown();
+        directory->suggestions = std::move(found.shown);
+    }
     directory->summaries.reserve(directory->standings.size());
     for (const auto& standing : directory->standings) {
         const auto& entry = standing.person;

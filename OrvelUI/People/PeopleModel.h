@@ -42,7 +42,8 @@ struct PeopleDirectory {
     std::vector<Person> records{};  // every record, the owner's own included
     std::vector<PersonStanding> standings{};  // the owner's own left out
     std::vector<PersonSummary> summaries{};   // one per standing, same order
-    std::vector<PersonDirectory::Suggestion> suggestions{};
+    std::vector<PersonDirectory::Suggestion> suggestions{};  // the strongest, at most a panel's worth
+    std::size_t suggestionsNotShown = 0;
 
     // The standing whose head has this id, or null.
     const PersonStanding* standing(const PersonID& id) const;
@@ -132,8 +133,8 @@ public:
                                            const std::optional<StatedAffiliation>& after,
                                            const OfficeDirectory& offices);
 
-    // Builds what a load shows from the records read; pure. Finding the
-    // possible duplicates compares every pair of people.
+    // Builds what a load shows from the records read; pure. Possible
+    // duplicates are looked for only among people sharing a name token.
     struct Built {
         std::shared_ptr<const PeopleDirectory> directory;
         bool knowsWhoYouAre = false;

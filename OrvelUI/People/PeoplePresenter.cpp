@@ -43,6 +43,14 @@ void addRows(std::vector<PeopleListItem>& items, const std::vector<std::size_t>&
     }
 }
 
+// 87970 → "87,970".
+std::string groupedCount(std::size_t n) {
+    auto digits = std::to_string(n);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items) {
@@ -211,13 +219,20 @@ PeoplePageState presentPeoplePage(const PeopleState& state, bool isInsideCompany
             "sources again to try once more.";
     for (const auto& s : directory.suggestions)
         out.suggestions.push_back({s.id(), s.leftName + "  \u00B7  " + s.rightName, s.left, s.right});
+    if (!out.suggestions.empty() && directory.suggestionsNotShown > 0)
+        out.suggestionsMore = "The likeliest " + std::to_string(out.suggestions.size()) + " are shown; " +
+                              groupedCount(directory.suggestionsNotShown) +
+                              " more pairs were found.";
     if (isInsideCompany)
         out.lensCaption =
             "Narrowed by who you said someone works for, and by where Orvel has seen them when you have not said. "
             "Rows say which \u2014 \"Works here\" is your answer, \"Seen here\" is only where their material turned "
             "up. Orvel will not turn the second into the first, however often somebody appears. Anyone placed "
             "anywhere outside your other companies is still here.";
-    if (PeopleModel::visible(directory, state.search).empty())
+    // Before the first read lands there is nobody to count yet, not nobody.
+    if (directory.standings.empty() && !state.hasRead && (state.isLoading || state.isIndexing))
+        out.empty = PanelText{"Reading\u2026", std::nullopt};
+    else if (PeopleModel::visible(directory, state.search).empty())
         out.empty = state.search.empty()
                         ? PanelText{"Nobody yet.",
                                     "Orvel builds this from the calendar, Slack, your mailbox and the tasks that say "

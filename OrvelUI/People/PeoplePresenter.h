@@ -111,7 +111,8 @@ struct PeoplePageState {
     bool reindexEnabled = true;
     std::optional<std::string> readingCaption{};
     std::optional<std::string> tasksNote{};
-    std::vector<SuggestionRowState> suggestions{};
+    std::vector<SuggestionRowState> suggestions{};  // the strongest first
+    std::optional<std::string> suggestionsMore{};   // how many more were found
     std::optional<std::string> lensCaption{};  // in company mode, under the held-back note
     std::optional<PanelText> empty{};         // set: no list, no detail
     LastReadState lastRead{};

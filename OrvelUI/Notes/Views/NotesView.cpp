@@ -10,11 +10,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QListView>
 #include <QShortcut>
 #include <QVBoxLayout>
 
 #include "OrvelUI/Notes/Views/NoteEditor.h"
+#include "OrvelUI/Notes/Views/NoteList.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -29,21 +30,6 @@ QFrame* notesCard(const QString& name, std::optional<PaletteToken> tint = std::n
     frame->setStyleSheet(frame->styleSheet().replace(QStringLiteral("QFrame#card"), QStringLiteral("QFrame#") + name));
     return frame;
 }
-
-// A note's row: the whole card opens the note; a right click offers Archive.
-class NoteRowCard final : public QFrame {
-public:
-    std::function<void()> onOpen;
-    std::function<void(const QPoint&)> onMenu;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen) onOpen();
-    }
-    void contextMenuEvent(QContextMenuEvent* event) override {
-        if (onMenu) onMenu(event->globalPos());
-    }
-};
 
 }  // namespace
 
@@ -117,21 +103,35 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
     body_->setContentsMargins(0, 13, 0, 0);
     outer->addLayout(body_, 1);
 
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName(QStringLiteral("notesList"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    auto* listHolder = new QWidget;
-    auto* centred = new QHBoxLayout(listHolder);
-    centred->setContentsMargins(22, 0, 22, 22);
+    // The cards saying why there are no rows, then the rows: an item view
+    // updated in place, so scrolling, searching and saving keep its place.
+    listArea_ = new QWidget;
+    auto* centred = new QHBoxLayout(listArea_);
+    centred->setContentsMargins(22, 0, 22, 0);
     auto* listColumn = new QWidget;
     listColumn->setMaximumWidth(820);
-    list_ = new QVBoxLayout(listColumn);
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(8);
+    auto* columnLayout = new QVBoxLayout(listColumn);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(8);
+    placeholder_ = new QVBoxLayout;
+    placeholder_->setContentsMargins(0, 0, 0, 0);
+    columnLayout->addLayout(placeholder_);
+    rows_ = new NoteListModel([](const NoteRowContent& row) { return QString::fromStdString(row.title); }, this);
+    list_ = noteList(rows_);
+    columnLayout->addWidget(list_, 1);
     centred->addWidget(listColumn, 1);
-    scroll_->setWidget(listHolder);
-    body_->addWidget(scroll_, 1);
+    body_->addWidget(listArea_, 1);
+    QObject::connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const auto* row = NoteListModel::row(index);
+        if (!row) return;
+        const auto& notes = *model_.state().notes;
+        auto found = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.id == row->id; });
+        if (found != notes.end()) model_.open(*found);
+    });
+    QObject::connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const auto* row = NoteListModel::row(list_->indexAt(at));
+        if (row) showRowMenu(row->id, list_->viewport()->mapToGlobal(at));
+    });
 
     modelSubscription_ = model_.subscribe([this](const NotesState& s) { render(s); });
     navigatorSubscription_ = navigator_.subscribe([this](const NavigatorState& s) { follow(s); });
@@ -187,14 +187,14 @@ void NotesView::render(const NotesState& state) {
     const bool editing = state.editing.has_value();
     if (editing && !editor_) {
         editor_ = new NoteEditor(model_, calendar_);
-        scroll_->hide();
+        listArea_->hide();
         body_->addWidget(editor_, 1);
         editor_->textEdit()->setFocus();
     } else if (!editing && editor_) {
         editor_->deleteLater();
         editor_->hide();
         editor_ = nullptr;
-        scroll_->show();
+        listArea_->show();
     }
     auto content = presentNotesList(state, calendar_);
     if (shown_ && *shown_ == content) return;
@@ -222,16 +222,16 @@ void NotesView::render(const NotesState& state) {
         failure_->addWidget(box);
     }
 
-    if (!shown_ || shown_->rows != content.rows || shown_->body != content.body ||
-        shown_->emptyTitle != content.emptyTitle) {
-        clearLayout(list_);
+    if (!shown_ || shown_->body != content.body || shown_->emptyTitle != content.emptyTitle ||
+        shown_->emptyDetail != content.emptyDetail) {
+        clearLayout(placeholder_);
         if (content.body == NotesListContent::Body::waitingForVault) {
             auto* box = notesCard(QStringLiteral("notesVault"));
             auto* column = new QVBoxLayout(box);
             column->setContentsMargins(13, 13, 13, 13);
             column->addWidget(plainLabel("The Vault is still opening. Your notes are in it.", text::callout,
                                          PaletteToken::textSecondary, QFont::Normal, true));
-            list_->addWidget(box);
+            placeholder_->addWidget(box);
         } else if (content.body == NotesListContent::Body::empty) {
             auto* box = notesCard(QStringLiteral("notesEmpty"));
             auto* column = new QVBoxLayout(box);
@@ -241,47 +241,15 @@ void NotesView::render(const NotesState& state) {
             auto* detail = plainLabel(content.emptyDetail, text::caption, PaletteToken::textTertiary);
             detail->setObjectName(QStringLiteral("notesEmptyDetail"));
             column->addWidget(detail);
-            list_->addWidget(box);
-        } else {
-            for (const auto& row : content.rows) {
-                auto* box = new NoteRowCard;
-                box->setObjectName(QStringLiteral("noteRow:") + QString::fromStdString(row.id.rawValue));
-                box->setCursor(Qt::PointingHandCursor);
-                box->setProperty("noteRow", true);
-                box->setStyleSheet(QStringLiteral("QFrame[noteRow=\"true\"] { background: %1; border: 1px solid %2; "
-                                                  "border-radius: 10px; } QLabel { border: none; background: transparent; }")
-                                       .arg(css(PaletteToken::surface), css(PaletteToken::hairline)));
-                auto* column = new QVBoxLayout(box);
-                column->setContentsMargins(13, 13, 13, 13);
-                column->setSpacing(5);
-                auto* line = new QHBoxLayout;
-                line->setSpacing(8);
-                line->addWidget(plainLabel(row.title, text::callout, PaletteToken::text, QFont::Medium));
-                if (row.inMemory)
-                    line->addWidget(symbolLine("checkmark.seal", "In memory", PaletteToken::vital, text::caption2));
-                if (row.meetingChip)
-                    line->addWidget(chip(ChipState{.text = *row.meetingChip, .color = PaletteToken::gold, .filled = false}));
-                if (row.isArchived) line->addWidget(plainLabel("Archived", text::caption2, PaletteToken::textTertiary));
-                line->addStretch(1);
-                line->addWidget(plainLabel(row.date, text::caption2, PaletteToken::textTertiary));
-                column->addLayout(line);
-                if (row.body) {
-                    auto* body = plainLabel(*row.body, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
-                    body->setMaximumHeight(body->fontMetrics().lineSpacing() * 2 + 2);
-                    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                    column->addWidget(body);
-                }
-                const auto id = row.id;
-                box->onOpen = [this, id] {
-                    const auto& notes = *model_.state().notes;
-                    auto found = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.id == id; });
-                    if (found != notes.end()) model_.open(*found);
-                };
-                box->onMenu = [this, id](const QPoint& at) { showRowMenu(id, at); };
-                list_->addWidget(box);
-            }
+            placeholder_->addWidget(box);
         }
-        list_->addStretch(1);
+    }
+    // While a note is open the presenter builds no rows; the list keeps its
+    // own (and its scroll position) for when the note closes.
+    if (!content.isEditing) {
+        const bool hasRows = content.body == NotesListContent::Body::rows;
+        rows_->setRows(hasRows ? content.rows : std::vector<NoteRowContent>{});
+        list_->setVisible(hasRows);
     }
     shown_ = std::move(content);
 }

@@ -9,11 +9,12 @@
 #include "OrvelUI/Notes/NotesModel.h"
 #include "OrvelUI/Notes/NotesPresenter.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
+#include "OrvelUI/Shell/Views/RowListModel.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
+class QListView;
 class QVBoxLayout;
 
 namespace orvel::views {
@@ -25,14 +26,15 @@ class NoteEditor;
 // meetings when shown, and opens what the navigator's `note` or
 // `meetingNotes` focus asks for. Object names: "notesView", "notesNew",
 // "notesSearch", "notesShowArchived", "notesFailure", "notesFailureRecovery",
-// "notesVault", "notesEmpty", "notesEmptyDetail", "notesList",
-// "noteRow:<id>", "noteEditor".
+// "notesVault", "notesEmpty", "notesEmptyDetail", "notesList" (an item view
+// over the rows), "noteEditor".
 class NotesView final : public QWidget {
 public:
     NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_ptr<const Clock> clock, Calendar calendar,
               QWidget* parent = nullptr);
 
     NoteEditor* editor() const { return editor_; }
+    QListView* list() const { return list_; }
     // The row's context menu, as a right click would open it.
     void showRowMenu(const NoteID& id, const QPoint& at);
 
@@ -53,8 +55,10 @@ private:
     QLineEdit* search_;
     QCheckBox* archived_;
     QVBoxLayout* failure_;
-    QScrollArea* scroll_;
-    QVBoxLayout* list_;
+    QWidget* listArea_;
+    QVBoxLayout* placeholder_;  // the Vault-opening or empty card
+    QListView* list_;
+    RowListModel<NoteRowContent>* rows_;
     QVBoxLayout* body_;
     NoteEditor* editor_ = nullptr;
     std::optional<NotesListContent> shown_;

@@ -99,9 +99,11 @@ const PeopleListItem* PeopleListDelegate::item(const QModelIndex& index) {
     return static_cast<const PeopleListItem*>(index.data(PeopleListModel::itemRole).value<const void*>());
 }
 
-QSize PeopleListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize PeopleListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* it = item(index);
-    const int width = option.rect.width() > 0 ? option.rect.width() : 340;
+    // The list lays each row out across its whole viewport; a wider hint
+    // would make it scroll sideways and hide the counts at the right.
+    const int width = 1;
     if (!it) return {width, 0};
     switch (it->kind) {
         case PeopleListItem::Kind::bandHeading: return {width, headingHeight};

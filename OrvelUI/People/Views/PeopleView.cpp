@@ -11,6 +11,7 @@
 
 #include "OrvelUI/People/Views/PeopleList.h"
 #include "OrvelUI/People/Views/PersonDetailView.h"
+#include "OrvelUI/People/Views/SuggestionList.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/HeldBackNoteView.h"
 #include "OrvelUI/Shell/Views/Theme.h"
@@ -94,6 +95,33 @@ PeopleView::PeopleView(PeopleModel& model, CompanyModeModel& mode, std::shared_p
     connect(reindex_, &QPushButton::clicked, this, [this] { model_.reindex(clock_->now()); });
 
     panels_ = box(column, 26);
+
+    // The possible duplicates: one card, its lines an item view.
+    suggestionsCard_ = card(nullptr, PaletteToken::cool);
+    suggestionsCard_->setProperty("panel", QStringLiteral("peopleSuggestions"));
+    auto* suggestionColumn = new QVBoxLayout(suggestionsCard_);
+    suggestionColumn->setContentsMargins(13, 13, 13, 13);
+    suggestionColumn->setSpacing(8);
+    suggestionColumn->addWidget(eyebrow("Might be the same person"));
+    suggestionColumn->addWidget(plainLabel("Orvel will not join records on a first name alone. You can.", text::caption,
+                                           PaletteToken::textTertiary, QFont::Normal, true));
+    suggestions_ = new SuggestionListModel([](const SuggestionRowState& row) { return q(row.text); }, this);
+    auto* sameDelegate = new SuggestionListDelegate;
+    sameDelegate->onSame = [this](const SuggestionRowState& row) {
+        const auto& directory = model_.directory();
+        const auto* l = directory.standing(row.left);
+        const auto* r = directory.standing(row.right);
+        if (!l || !r) return;
+        model_.merge(*l, *r, clock_->now());
+    };
+    suggestionList_ = views::suggestionList(suggestions_, sameDelegate);
+    suggestionColumn->addWidget(suggestionList_);
+    suggestionsMore_ = named(plainLabel("", text::caption, PaletteToken::textTertiary, QFont::Normal, true),
+                             QStringLiteral("peopleSuggestionsMore"));
+    suggestionColumn->addWidget(suggestionsMore_);
+    column->addWidget(suggestionsCard_);
+    lensPanel_ = box(column, 5);
+
     empty_ = box(column, 5);
 
     listAndDetail_ = new QWidget;
@@ -114,6 +142,7 @@ PeopleView::PeopleView(PeopleModel& model, CompanyModeModel& mode, std::shared_p
     list_->setUniformItemSizes(false);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     items_ = new PeopleListModel(list_);
     list_->setModel(items_);
@@ -143,8 +172,16 @@ void PeopleView::render() {
     const auto lens = mode_.lens();
     const auto page = presentPeoplePage(state, lens.has_value());
     const bool connected = !page.vaultNotOpen;
-    std::optional<PeopleListState> listState;
-    if (connected) listState = presentPeopleList(state, lens, state.offices, isShowingHeld_);
+    // The list is presented again only when what it reads changed, not on
+    // every change of the page (loading, indexing, a nudge).
+    const PeopleListView::Inputs inputs{state.directory, state.search,        state.selected, state.tasksUnreadable,
+                                        lens,            state.offices,       isShowingHeld_};
+    if (connected && (!listShown_.list || !(listShown_.inputs == inputs))) {
+        listShown_.list = presentPeopleList(state, lens, state.offices, isShowingHeld_);
+        listShown_.inputs = inputs;
+        listShown_.itemsSet = false;
+    }
+    const PeopleListState* listState = connected && listShown_.list ? &*listShown_.list : nullptr;
     std::optional<HeldBackNoteState> heldNote = listState ? listState->heldNote : std::nullopt;
     if (!shown_ || !(*shown_ == page) || shownHeldNote_ != heldNote) {
         shown_ = page;
@@ -156,11 +193,22 @@ void PeopleView::render() {
     reading_->setVisible(page.readingCaption.has_value());
     if (search_->text().toStdString() != state.search) search_->setText(q(state.search));
 
+    const bool suggests = connected && !page.suggestions.empty();
+    suggestionsCard_->setVisible(suggests);
+    suggestions_->setRows(suggests ? page.suggestions : std::vector<SuggestionRowState>{});
+    suggestionList_->setFixedHeight(SuggestionListDelegate::rowHeight *
+                                    std::min<int>(6, static_cast<int>(page.suggestions.size())) + 2);
+    suggestionsMore_->setVisible(suggests && page.suggestionsMore.has_value());
+    suggestionsMore_->setText(q(page.suggestionsMore.value_or("")));
+
     const bool showsList = connected && !page.empty;
     listAndDetail_->setVisible(showsList);
     if (showsList) {
         eyebrow_->setText(q(listState->eyebrow).toUpper());
-        items_->setItems(std::move(listState->items));
+        if (!listShown_.itemsSet) {
+            items_->setItems(listState->items);
+            listShown_.itemsSet = true;
+        }
         // The list shows every line up to a screenful, then scrolls.
         int height = 0;
         for (int i = 0; i < items_->rowCount() && height < 620; ++i) height += list_->sizeHintForRow(i);
@@ -202,30 +250,9 @@ void PeopleView::renderTop(const PeoplePageState& page, const std::optional<Held
     if (page.tasksNote)
         panels_->addWidget(named(plainLabel(*page.tasksNote, text::caption, PaletteToken::caution, QFont::Normal, true),
                                  QStringLiteral("peopleTasksNote")));
-    if (!page.vaultNotOpen && !page.suggestions.empty()) {
-        auto* panel = cardWith(panels_, PaletteToken::cool, 8, "peopleSuggestions");
-        panel->addWidget(eyebrow("Might be the same person"));
-        panel->addWidget(plainLabel("Orvel will not join records on a first name alone. You can.", text::caption,
-                                    PaletteToken::textTertiary, QFont::Normal, true));
-        for (const auto& s : page.suggestions) {
-            auto* line = new QHBoxLayout;
-            line->setSpacing(8);
-            line->addWidget(plainLabel(s.text, text::callout, PaletteToken::text), 1);
-            auto* same = linkButton("Same person", text::caption);
-            same->setObjectName(QStringLiteral("suggestion:") + q(s.id));
-            connect(same, &QPushButton::clicked, this, [this, left = s.left, right = s.right] {
-                const auto& directory = model_.directory();
-                const auto* l = directory.standing(left);
-                const auto* r = directory.standing(right);
-                if (!l || !r) return;
-                model_.merge(*l, *r, clock_->now());
-            });
-            line->addWidget(same);
-            panel->addLayout(line);
-        }
-    }
+    clearLayout(lensPanel_);
     if (!page.vaultNotOpen && mode_.isInside()) {
-        auto* lensBox = box(panels_, 5);
+        auto* lensBox = box(lensPanel_, 5);
         if (heldNote)
             lensBox->addWidget(heldBackNote(*heldNote, [this] {
                 isShowingHeld_ = !isShowingHeld_;

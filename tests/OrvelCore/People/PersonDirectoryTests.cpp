@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "OrvelCore/People/PersonDirectory.h"
+#include "OrvelCore/Records/PersonName.h"
 #include "Support/PeopleFixtures.h"
 
 namespace orvel {
@@ -192,7 +195,7 @@ TEST(PersonDirectory, SuggestionsPairMatchingNamesUnlessSeparated) {
     auto other = fixturePerson("c", "Mira Byron");
     auto surname = fixturePerson("d", "Castell", {}, PersonChannel::email, at("2026-12-01T00:00:00Z"));
     auto entries = PersonDirectory::entries({mira, full, other, surname});
-    auto suggestions = PersonDirectory::suggestions(entries);
+    auto suggestions = PersonDirectory::suggestions(entries).shown;
     std::vector<std::string> got;
     for (const auto& s : suggestions) got.push_back(s.id());
     // Directory order a, b, c ("Castell" before "Byron" at equal times), d.
@@ -205,6 +208,79 @@ TEST(PersonDirectory, SuggestionsPairMatchingNamesUnlessSeparated) {
     mergedIntoFull.distinctFrom = {PersonID("a")};
     auto separated = PersonDirectory::suggestions(PersonDirectory::entries({mira, full, mergedIntoFull}));
     EXPECT_TRUE(separated.empty());
+    EXPECT_EQ(separated.total, 0u);
+}
+
+// The grouped search finds exactly the pairs a comparison of every pair
+// finds, full-name matches first, and counts those it leaves out.
+TEST(PersonDirectory, SuggestionsMatchEveryPairComparedAndAreCapped) {
+    const std::vector<std::string> names{"Mira Castell", "Mira", "castell, mira", "Mira Byron", "Castell",
+                                         "Jon Byron", "mira.castell@example.org", "Mira Castell Byron",
+                                         "A", "Jon", "Jön Byron", "Teo", "Mira Castell", "Byron Jon"};
+    std::vector<Person> people;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        people.push_back(fixturePerson("p" + std::to_string(i), names[i], "k" + std::to_string(i),
+                                       PersonChannel::email, kSeen - static_cast<double>(i) * 60));
+    people[3].distinctFrom = {PersonID("p1")};   // "Mira Byron" is not "Mira"
+    people[12].distinctFrom = {PersonID("p0")};  // nor are the two "Mira Castell"s one
+    const auto entries = PersonDirectory::entries(people);
+
+    std::vector<std::string> strong, weak;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            auto a = entries[i].id().rawValue, b = entries[j].id().rawValue;
+            if (a == "p3" && b == "p1" || a == "p1" && b == "p3" || a == "p0" && b == "p12" || a == "p12" && b == "p0")
+                continue;
+            auto match = PersonName::match(entries[i].displayName(), entries[j].displayName());
+            if (match) (*match == NameMatch::fullName ? strong : weak).push_back(a + "|" + b);
+        }
+    auto all = strong;
+    all.insert(all.end(), weak.begin(), weak.end());
+    ASSERT_GT(all.size(), 10u);
+
+    auto idsOf = [](const PersonDirectory::Suggestions& found) {
+        std::vector<std::string> out;
+        for (const auto& s : found.shown) out.push_back(s.id());
+        return out;
+    };
+    const auto every = PersonDirectory::suggestions(entries, 1000);
+    EXPECT_EQ(idsOf(every), all);
+    EXPECT_EQ(every.total, all.size());
+    EXPECT_EQ(every.notShown(), 0u);
+
+    const auto capped = PersonDirectory::suggestions(entries, 5);
+    EXPECT_EQ(idsOf(capped), std::vector<std::string>(all.begin(), all.begin() + 5));
+    EXPECT_EQ(capped.total, all.size());
+    EXPECT_EQ(capped.notShown(), all.size() - 5);
+}
+
+// Ten thousand people over a few repeated names: millions of matching
+// pairs, counted without being compared one by one.
+TEST(PersonDirectory, SuggestionsOverManyRepeatedNamesStayBounded) {
+    const std::vector<std::string> first{"Ana", "Bo", "Cy", "Dee", "Eli"};
+    const std::vector<std::string> last{"Lima", "Berg", "Dunn", "Okafor"};
+    std::vector<Person> people;
+    std::map<std::string, std::size_t> full, lone;  // by first name
+    for (int i = 0; i < 10'000; ++i) {
+        const auto& given = first[static_cast<std::size_t>(i % 5)];
+        const bool alone = (i / 5) % 10 == 0;
+        auto name = alone ? given : given + " " + last[static_cast<std::size_t>((i / 5) % 4)];
+        ++(alone ? lone : full)[alone ? given : name];
+        people.push_back(fixturePerson("p" + std::to_string(i), name, "k" + std::to_string(i)));
+    }
+    const auto entries = PersonDirectory::entries(people);
+    const auto found = PersonDirectory::suggestions(entries);
+    ASSERT_EQ(found.shown.size(), PersonDirectory::suggestionLimit);
+    // Every pair with the same name; each lone first name with every full
+    // name it begins.
+    std::size_t expected = 0;
+    for (const auto& [name, n] : full) {
+        expected += n * (n - 1) / 2;
+        expected += n * lone[name.substr(0, name.find(' '))];
+    }
+    for (const auto& [name, n] : lone) expected += n * (n - 1) / 2;
+    EXPECT_EQ(found.total, expected);
+    for (const auto& s : found.shown) EXPECT_EQ(PersonName::match(s.leftName, s.rightName), NameMatch::fullName);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListView>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,14 +70,10 @@ TEST(NotesApp, ANoteIsWrittenClosedAndReopenedWithItsFormattingAndACaptureIsKept
     ASSERT_TRUE(notesWaitFor([&] { return view()->editor() == nullptr; }));
 
     // Reopened from its row: the heading and the bold run come back.
-    QWidget* row = nullptr;
-    ASSERT_TRUE(notesWaitFor([&] {
-        for (auto* w : view()->findChildren<QWidget*>())
-            if (w->objectName().startsWith(QStringLiteral("noteRow:"))) row = w;
-        return row != nullptr;
-    }));
+    auto* list = view()->list();
+    ASSERT_TRUE(notesWaitFor([&] { return list->isVisible() && list->model()->rowCount() == 1; }));
     keepNotesScreenshot(app.window(), "notes-list-app.png");
-    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     ASSERT_TRUE(notesWaitFor([&] { return view()->editor() != nullptr; }));
     auto* document = view()->editor()->textEdit()->document();
     EXPECT_EQ(document->toPlainText(), QStringLiteral("Lease\nAsk for five years"));

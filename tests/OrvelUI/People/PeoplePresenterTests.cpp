@@ -172,6 +172,11 @@ TEST(PeoplePagePresenter, WaitingLinesPanelsAndTheTasksNote) {
 
     auto none = stateOf({});
     EXPECT_EQ(presentPeoplePage(none, false).empty->title, "Nobody yet.");
+    // While the first read or pass is under way nobody is known yet.
+    none.isIndexing = true;
+    EXPECT_EQ(presentPeoplePage(none, false).empty->title, "Reading\u2026");
+    none.hasRead = true;
+    EXPECT_EQ(presentPeoplePage(none, false).empty->title, "Nobody yet.");
     EXPECT_TRUE(presentPeoplePage(none, false).empty->note);
 }
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelUI/Notes/Views/NoteDocument.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
+#include "OrvelUI/Notes/Views/NoteList.h"
 #include "OrvelUI/Notes/Views/NotesView.h"
 #include "OrvelUI/Notes/Views/QuickCaptureView.h"
 #include "OrvelUI/Shell/Views/Theme.h"
@@ -207,7 +209,10 @@ TEST_F(NotesViewFixture, TheScreenSwitchesBetweenListAndEditor) {
     EXPECT_FALSE(view.editor());
     const auto rows = store->inner.notes(false);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("noteRow:") + QString::fromStdString(rows[0].id.rawValue)));
+    auto* list = view.list();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(views::NoteListModel::row(list->model()->index(0, 0))->id, rows[0].id);
+    EXPECT_TRUE(list->isVisibleTo(&view));
 
     // A navigation to the note opens it and clears the focus.
     navigator.go(OrvelSection::notes, OrvelFocus::note(rows[0].id));

@@ -6,14 +6,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "../Shell/GoldenImage.h"
 #include "OrvelUI/People/Views/PeopleList.h"
 #include "OrvelUI/People/Views/PeopleView.h"
 #include "OrvelUI/People/Views/PersonDetailView.h"
 #include "OrvelUI/People/Views/PersonEditors.h"
+#include "OrvelUI/People/Views/SuggestionList.h"
 #include "OrvelUI/Shell/Views/QtExecutor.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryPeople.h"
@@ -170,20 +174,39 @@ TEST_F(PeopleViewFixture, EditorsKeepInputAcrossAReloadOfTheSamePerson) {
     EXPECT_TRUE(view->detail()->affiliationEditor()->chosen().empty());
 }
 
+// Presses the "Same person" link on the suggestion's line; false when no
+// line shows it.
+bool pressSame(views::PeopleView& view, const std::string& id) {
+    auto* list = view.suggestionList();
+    auto* rows = static_cast<views::SuggestionListModel*>(list->model());
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        if (rows->rows()[static_cast<std::size_t>(i)].id != id) continue;
+        list->scrollTo(rows->index(i));
+        const QPoint at = views::SuggestionListDelegate::linkRect(list->visualRect(rows->index(i))).center();
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(list->viewport(), &event);
+        }
+        return true;
+    }
+    return false;
+}
+
 TEST_F(PeopleViewFixture, SamePersonMergesTheSuggestion) {
     attach({fixturePerson("a", "Ana Lima"), fixturePerson("b", "Ana", "U1", PersonChannel::slack)});
     auto view = open();
+    view->show();
+    settle();
     const auto suggestion = model.directory().suggestions.at(0);
-    auto* same = view->findChild<QPushButton*>(QStringLiteral("suggestion:") + QString::fromStdString(suggestion.id()));
-    ASSERT_NE(same, nullptr);
-    same->click();
+    ASSERT_TRUE(pressSame(*view, suggestion.id()));
     executor->runAll();
     settle();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].audit->action, "person.merge");
     EXPECT_EQ(model.standings().size(), 1u);
-    EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("suggestion:") + QString::fromStdString(suggestion.id())),
-              nullptr);
+    EXPECT_FALSE(pressSame(*view, suggestion.id()));
+    EXPECT_FALSE(view->findChild<QWidget*>("peopleSuggestions")->isVisibleTo(view.get()));
 
     click(*view, model.standings()[0].person.displayName());
     auto* separate = view->detail()->findChild<QPushButton*>(QStringLiteral("separate:") +
@@ -192,6 +215,34 @@ TEST_F(PeopleViewFixture, SamePersonMergesTheSuggestion) {
     separate->click();
     executor->runAll();
     EXPECT_EQ(model.standings().size(), 2u);
+}
+
+// Ten thousand people are one item view, not ten thousand widgets, and a
+// reload that adds someone leaves the list where the owner scrolled it.
+TEST_F(PeopleViewFixture, TenThousandPeopleAreOneItemViewThatKeepsItsPlace) {
+    std::vector<Person> records;
+    for (int i = 0; i < 10'000; ++i)
+        records.push_back(fixturePerson("p" + std::to_string(i), "Ana Lima " + std::to_string(i)));
+    attach(std::move(records));
+    auto view = open();
+    view->show();
+    settle();
+    auto* items = static_cast<views::PeopleListModel*>(view->list()->model());
+    const auto rows = std::count_if(items->items().begin(), items->items().end(),
+                                    [](const PeopleListItem& item) { return item.row.has_value(); });
+    EXPECT_EQ(rows, 10'000);
+    EXPECT_LT(view->findChildren<QWidget*>().size(), 300);
+
+    auto* scroll = view->list()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 100'000);
+    scroll->setValue(200'000);
+    settle();
+    people->save(fixturePerson("z", "Zed Okafor"));
+    model.load(now);
+    executor->runAll();
+    settle();
+    EXPECT_EQ(items->rowCount(), 10'002);
+    EXPECT_EQ(scroll->value(), 200'000);
 }
 
 TEST_F(PeopleViewFixture, Golden) {

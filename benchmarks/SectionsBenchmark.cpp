@@ -1,0 +1,219 @@
+// Every sidebar section of the real window over an owner's years (the
+// Vault of BigVault.h): for each, the time from selecting it to its first
+// frame and to its last (the rows in place), and the longest stretch the
+// screen thread was busy meanwhile; the People build on its own; the time
+// from a key in the Notes and People searches to the next frame; and the
+// resident memory after every section was visited.
+//
+// Runs on the display it finds, or off screen without one. With
+// --write-only it only writes the Vault (for a look at the real app:
+// `orvel --vault $ORVEL_BENCH_DATA/big-vault`); `--write-small DIR` writes
+// a Vault of 48 people and a few of everything else into DIR.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <iostream>
+#include <string>
+
+#include "BigVault.h"
+#include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Text.h"
+#include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/Settings/FileSettingsStore.h"
+#include "OrvelUI/People/PeopleModel.h"
+#include "OrvelUI/Shell/OrvelSection.h"
+#include "OrvelUI/Shell/Views/RootWindow.h"
+#include "OrvelUI/Shell/Views/Theme.h"
+
+namespace {
+
+using namespace orvel;
+using Steady = std::chrono::steady_clock;
+
+double msSince(Steady::time_point from, Steady::time_point to = Steady::now()) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Notes when any widget paints.
+class PaintWatch final : public QObject {
+public:
+    std::optional<Steady::time_point> first;
+    std::optional<Steady::time_point> last;
+    void reset() {
+        first.reset();
+        last.reset();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const auto now = Steady::now();
+            if (!first) first = now;
+            last = now;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Spin {
+    double longestBlockMs = 0;
+};
+
+// Runs the event loop until `done` or `limitMs`; gives the longest single
+// turn of the loop, which is how long the screen thread could not answer.
+Spin spinUntil(const std::function<bool()>& done, double limitMs) {
+    Spin out;
+    const auto start = Steady::now();
+    while (!done() && msSince(start) < limitMs) {
+        const auto turn = Steady::now();
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        out.longestBlockMs = std::max(out.longestBlockMs, msSince(turn));
+        if (msSince(turn) < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return out;
+}
+
+// A "…Reading" caption on screen: the section's read is not in yet.
+bool stillReading(QWidget& window) {
+    for (auto* label : window.findChildren<QLabel*>())
+        if (label->objectName().endsWith(QStringLiteral("Reading")) && label->isVisible()) return true;
+    return false;
+}
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Types `letters` into the line edit one key at a time; the longest time
+// from a key to the frame after it.
+double keyToFrame(QLineEdit* edit, PaintWatch& watch, const std::string& letters) {
+    double longest = 0;
+    for (char c : letters) {
+        watch.reset();
+        const auto start = Steady::now();
+        const QString text(QChar::fromLatin1(c));
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        spinUntil([&] { return watch.first.has_value(); }, 20'000);
+        longest = std::max(longest, watch.first ? msSince(start, *watch.first) : 20'000);
+        spinUntil([] { return false; }, 300);
+    }
+    return longest;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A small Vault of the same kind, for looking at screens by hand.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--write-small") {
+            bench::writeBigVault(argv[i + 1], {.people = 48, .notes = 20, .projects = 10, .events = 200});
+            return 0;
+        }
+    // --vault DIR measures that Vault instead; --shots DIR saves the window
+    // once each section has settled.
+    std::optional<std::filesystem::path> otherVault, shots;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "--vault") otherVault = argv[i + 1];
+        if (std::string(argv[i]) == "--shots") shots = argv[i + 1];
+    }
+    const auto directory = otherVault ? *otherVault : bench::benchDataDirectory() / "big-vault";
+    if (!otherVault) {
+        const auto start = Steady::now();
+        bench::writeBigVault(directory);
+        std::cout << "Vault ready in " << static_cast<long>(msSince(start)) << " ms: " << directory << "\n";
+    }
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--write-only") return 0;
+
+    text::setCurrentLocale("en_US");
+    {
+        auto vault = openVault(VaultLocation(directory), *SystemClock::shared());
+        auto records = vault.store->people()->allPeople();
+        auto actions = vault.store->tasks()->actions(false);
+        auto start = Steady::now();
+        const auto entries = PersonDirectory::entries(records);
+        std::cout << "People build, grouping the records: " << static_cast<long>(msSince(start)) << " ms\n";
+        start = Steady::now();
+        const auto found = PersonDirectory::suggestions(entries);
+        std::cout << "People build, possible duplicates: " << static_cast<long>(msSince(start)) << " ms\n";
+        start = Steady::now();
+        const auto standings = PersonStanding::assemble(entries, actions, {});
+        std::cout << "People build, standings over " << actions.size()
+                  << " open tasks: " << static_cast<long>(msSince(start)) << " ms\n";
+        start = Steady::now();
+        const auto built = PeopleModel::build(records, {}, actions, {});
+        std::cout << "People build: " << records.size() << " records, " << built.directory->standings.size()
+                  << " people, " << built.directory->suggestions.size() << " suggestions shown of "
+                  << built.directory->suggestions.size() + built.directory->suggestionsNotShown << ", "
+                  << static_cast<long>(msSince(start)) << " ms\n";
+    }
+
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    views::applyTheme(app);
+    const auto home = bench::benchDataDirectory() / "sections-home";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    auto settings = std::make_shared<FileSettingsStore>(home / "settings.json");
+    OrvelApp orvel({VaultLocation(directory), settings, SystemClock::shared(), Calendar::current()});
+    PaintWatch watch;
+    app.installEventFilter(&watch);
+    bool settled = false;
+    orvel.whenVaultSettles([&] { settled = true; });
+    const auto started = Steady::now();
+    orvel.start();
+    orvel.window().resize(1400, 900);
+    spinUntil([&] { return settled; }, 120'000);
+    std::cout << "Vault open in the window after " << static_cast<long>(msSince(started)) << " ms\n";
+    spinUntil([] { return false; }, 3'000);
+
+    std::cout << "\n| section | first frame | last frame | longest screen-thread block |\n|---|---|---|---|\n";
+    for (auto section : allSections()) {
+        watch.reset();
+        const auto start = Steady::now();
+        orvel.show(rawValue(section));  // builds the screen: screen-thread time too
+        const double building = msSince(start);
+        // Done when nothing has been drawn for two seconds and no screen
+        // says it is still reading.
+        auto spin = spinUntil(
+            [&] { return watch.last && msSince(*watch.last) > 2'000 && !stillReading(orvel.window()); }, 300'000);
+        spin.longestBlockMs = std::max(spin.longestBlockMs, building);
+        std::cout << "| " << shortTitle(section) << " | "
+                  << (watch.first ? std::to_string(static_cast<long>(msSince(start, *watch.first))) + " ms" : "none")
+                  << " | "
+                  << (watch.last ? std::to_string(static_cast<long>(msSince(start, *watch.last))) + " ms" : "none")
+                  << " | " << static_cast<long>(spin.longestBlockMs) << " ms |" << std::endl;
+        if (shots) {
+            // Widgets a last change added are shown by a posted event.
+            spinUntil([] { return false; }, 500);
+            orvel.window().grab().save(
+                QString::fromStdString((*shots / (std::string(rawValue(section)) + ".png")).string()));
+        }
+    }
+    const long afterVisit = residentKiB();
+
+    orvel.show(rawValue(OrvelSection::notes));
+    spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
+    if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
+        std::cout << "\nNotes search, key to frame (longest of 4): " << static_cast<long>(keyToFrame(search, watch, "boar"))
+                  << " ms\n";
+    orvel.show(rawValue(OrvelSection::people));
+    spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
+    if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("peopleSearch")))
+        std::cout << "People search, key to frame (longest of 4): " << static_cast<long>(keyToFrame(search, watch, "ana "))
+                  << " ms\n";
+    std::cout << "Resident memory after visiting every section: " << afterVisit / 1024 << " MB\n";
+    orvel.stop();
+    return 0;
+}
