@@ -197,6 +197,9 @@ public:
     void save(const NextAction&) override {}
     void save(const std::vector<Project>&, const std::vector<NextAction>&) override {}
     void deleteAction(const TaskID&) override {}
+    std::optional<NextAction> updateAction(const TaskID&, const std::function<void(NextAction&)>&) override {
+        return std::nullopt;
+    }
 
 private:
     const World& w_;
@@ -214,6 +217,15 @@ public:
     }
     void save(const Person& person) override {
         std::lock_guard lock(mutex_);
+        put(person);
+    }
+    void update(const Change& change) override {
+        std::lock_guard lock(mutex_);
+        for (const auto& person : change(people_)) put(person);
+    }
+
+private:
+    void put(const Person& person) {
         if (auto found = place_.find(person.id); found != place_.end()) {
             people_[found->second] = person;
         } else {
@@ -222,7 +234,6 @@ public:
         }
     }
 
-private:
     mutable std::mutex mutex_;
     std::vector<Person> people_;
     std::unordered_map<PersonID, std::size_t> place_;
