@@ -28,12 +28,13 @@ std::size_t cutAt(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-SearchQuery::SearchQuery(std::string_view typed) : raw(typed) {
+SearchQuery::SearchQuery(std::string_view typed) {
     // Spaces before the first word take none of the bytes read.
-    const auto start = std::find_if_not(typed.begin(), typed.end(), isAsciiSpace) - typed.begin();
-    const auto text = typed.substr(static_cast<std::size_t>(start));
+    const auto start = static_cast<std::size_t>(std::find_if_not(typed.begin(), typed.end(), isAsciiSpace) - typed.begin());
+    const auto text = typed.substr(start);
     const auto cut = cutAt(text, maximumBytes);
     const auto kept = text.substr(0, cut);
+    raw = std::string(typed.substr(0, start + cut));
     charactersLeftOut = static_cast<std::size_t>(
         std::count_if(text.begin() + static_cast<std::ptrdiff_t>(cut), text.end(),
                       [](char c) { return !isContinuationByte(c); }));

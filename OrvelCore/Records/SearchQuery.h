@@ -21,7 +21,7 @@ struct SearchQuery {
     static constexpr std::size_t maximumBytes = 2048;
     static constexpr std::size_t maximumWords = 32;
 
-    std::string raw;
+    std::string raw;  // as typed, up to where it was cut
     std::string phrase;
     std::vector<std::string> tokens;
     std::size_t wordCount = 0;          // tokens of the phrase, repeats counted

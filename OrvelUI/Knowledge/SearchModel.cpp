@@ -158,7 +158,8 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
 
 void SearchModel::search(Instant now) {
     ++searchGeneration_;  // whatever an earlier search still has to show is out of date
-    const std::string q = state().query;
+    // Shared, not copied, by the passes: a query may be a long paste.
+    auto q = std::make_shared<const std::string>(state().query);
     auto show = [this](SearchPhase phase, std::string reason = {}) {
         mutate([&](SearchState& s) {
             s.phase = phase;
@@ -170,7 +171,7 @@ void SearchModel::search(Instant now) {
         });
     };
     // Parsed within its bounds: a long query costs the screen thread little.
-    const SearchQuery parsed(q);
+    const SearchQuery parsed(*q);
     if (parsed.phrase.empty() && parsed.charactersLeftOut == 0) return show(SearchPhase::idle);
     if (!parsed.isUsable()) return show(SearchPhase::tooShort);
     if (!index_)
@@ -181,10 +182,8 @@ void SearchModel::search(Instant now) {
     searchWords(q, now);
 }
 
-void SearchModel::searchWords(const std::string& typed, Instant now) {
+void SearchModel::searchWords(std::shared_ptr<const std::string> q, Instant now) {
     const auto generation = searchGeneration_;
-    // Shared, not copied, by the passes: a query may be a long paste.
-    auto q = std::make_shared<const std::string>(typed);
     auto index = index_;
     const bool includeSuperseded = state().includeSuperseded;
     struct Found {

@@ -109,7 +109,7 @@ private:
     std::shared_ptr<SemanticIndex> semantics_;
     std::shared_ptr<const VaultContents> contents_;
     std::shared_ptr<const VaultSearchIndex> index_;  // of contents_
-    void searchWords(const std::string& typed, Instant now);
+    void searchWords(std::shared_ptr<const std::string> q, Instant now);
 
     std::uint64_t readGeneration_ = 0;
     std::uint64_t searchGeneration_ = 0;  // of the newest search begun

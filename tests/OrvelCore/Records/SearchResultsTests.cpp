@@ -129,7 +129,7 @@ TEST(SearchQuery, ALongQueryIsCutAndCountsWhatItLeftOut) {
     };
     for (const auto& c : cases) {
         const SearchQuery q(c.raw);
-        EXPECT_EQ(q.raw.size(), c.raw.size());
+        EXPECT_EQ(c.raw.rfind(q.raw, 0), 0u);  // the start of what was typed
         EXPECT_EQ(q.phrase.size(), c.phraseBytes) << c.raw.substr(0, 10);
         EXPECT_EQ(q.charactersLeftOut, c.charactersLeftOut) << c.raw.substr(0, 10);
         EXPECT_EQ(q.wordsLeftOut, 0u);

@@ -252,8 +252,9 @@ TEST_F(SearchFixture, ALongQueryIsBoundedAndSaysWhatItLeftOut) {
 
     std::string huge;
     while (huge.size() < 1024 * 1024) huge += "board pack word" + std::to_string(huge.size() % 97) + " ";
-    // From the end of the pause to the results, the best of three (the
-    // machine may be busy).
+    // From the end of the pause to the results, the best of three. Unbounded,
+    // this took seconds; the release figure (well under 100 ms) is the
+    // search benchmark's, and a busy test machine gets a wide margin here.
     auto took = std::chrono::steady_clock::duration::max();
     for (int round = 0; round < 3; ++round) {
         model.setQuery(huge);
@@ -262,7 +263,7 @@ TEST_F(SearchFixture, ALongQueryIsBoundedAndSaysWhatItLeftOut) {
         executor->runAll();
         took = std::min(took, std::chrono::steady_clock::now() - started);
     }
-    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
     const auto& s = model.state();
     ASSERT_EQ(s.phase, SearchPhase::results);
     EXPECT_GT(s.charactersLeftOut, 1000000u);
