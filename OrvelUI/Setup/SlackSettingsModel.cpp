@@ -61,12 +61,14 @@ void SlackSettingsModel::load() {
         SlackConnection connection = SlackConnection::notConfigured();
         bool hasToken = false;
         std::vector<SlackConversationWatch> conversations;
+        ReadOrder::Stamp listStamp = 0;
     };
     auto read = std::make_shared<Read>();
     executor_->run(
-        [source = source_, secrets = secrets_, read] {
+        [source = source_, secrets = secrets_, read, stamper = listOrder_.stamper()] {
             read->connection = source->connection();
             read->hasToken = holdsToken(secrets);
+            read->listStamp = stamper();
             read->conversations = source->conversations();
         },
         [this, alive = alive_, read] {
@@ -80,18 +82,24 @@ void SlackSettingsModel::load() {
                 verify();
                 return;
             }
-            mutate([&](SlackSettingsState& s) { s.conversations = read->conversations; });
+            if (listOrder_.admit(read->listStamp))
+                mutate([&](SlackSettingsState& s) { s.conversations = read->conversations; });
             if (c.isConnected() && read->conversations.empty()) refresh();
         });
 }
 
 void SlackSettingsModel::loadWatchList() {
     auto list = std::make_shared<std::vector<SlackConversationWatch>>();
-    executor_->run([source = source_, list] { *list = source->conversations(); },
-                   [this, alive = alive_, list] {
-                       if (!*alive) return;
-                       mutate([&](SlackSettingsState& s) { s.conversations = *list; });
-                   });
+    auto stamp = std::make_shared<ReadOrder::Stamp>(0);
+    executor_->run(
+        [source = source_, list, stamp, stamper = listOrder_.stamper()] {
+            *stamp = stamper();
+            *list = source->conversations();
+        },
+        [this, alive = alive_, list, stamp] {
+            if (!*alive || !listOrder_.admit(*stamp)) return;
+            mutate([&](SlackSettingsState& s) { s.conversations = *list; });
+        });
 }
 
 void SlackSettingsModel::connect() {
@@ -178,12 +186,18 @@ void SlackSettingsModel::verify() {
 }
 
 void SlackSettingsModel::refresh() {
+    auto stamp = std::make_shared<ReadOrder::Stamp>(0);
     runForResult<std::vector<SlackConversationWatch>>(
-        *executor_, [source = source_] { return source->refreshConversations(); },
-        [this, alive = alive_](Outcome<std::vector<SlackConversationWatch>> outcome) {
+        *executor_,
+        [source = source_, stamp, stamper = listOrder_.stamper()] {
+            *stamp = stamper();
+            return source->refreshConversations();
+        },
+        [this, alive = alive_, stamp](Outcome<std::vector<SlackConversationWatch>> outcome) {
             if (!*alive) return;
             if (outcome.succeeded()) {
-                mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
+                if (listOrder_.admit(*stamp))
+                    mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
                 return;
             }
             const auto sentence = refreshFailure(outcome.error);
@@ -217,6 +231,7 @@ void SlackSettingsModel::disconnect() {
         [this, alive = alive_, result] {
             if (!*alive) return;
             const bool kept = result->stillHeld;
+            listOrder_.dropBegun();  // a list read before the workspace was forgotten
             mutate([&](SlackSettingsState& s) {
                 s.connection = SlackConnection::notConfigured();
                 s.conversations.clear();
@@ -251,8 +266,9 @@ bool SlackSettingsModel::storeWatch(const SlackConversationWatch& next) {
         mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
         return false;
     }
+    const auto stamp = listOrder_.stamp();
     const auto list = source_->conversations();
-    mutate([&](SlackSettingsState& s) { s.conversations = list; });
+    if (listOrder_.admit(stamp)) mutate([&](SlackSettingsState& s) { s.conversations = list; });
     return true;
 }
 
