@@ -4,7 +4,9 @@
 // long the snapshot read takes from the Vault's SQLite store, its six reads
 // at once. Baselines: the Vault search called directly over the same
 // snapshot (what the model adds is the rest), and the six reads made one
-// after another.
+// after another. A 1 MiB query (about 150,000 words, a few hundred of them
+// different) is timed against a one-word one: the search is bounded, so it
+// should cost about the same.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -157,8 +159,20 @@ void readsInTurn(benchmark::State& state) {
     }
 }
 
+// About 1 MiB of words, as a paste into the search field might be.
+std::string mebibyteQuery() {
+    Prose prose;
+    std::string out;
+    while (out.size() < 1024 * 1024) out += prose.words(100) + " w" + std::to_string(out.size() % 500) + " ";
+    return out;
+}
+
 void registerAll() {
     using bench::baselineName;
+    const std::string long_ = "SearchModel 12k word pass/1 MiB query";
+    benchmark::RegisterBenchmark(long_.c_str(), wordPass, mebibyteQuery())->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(baselineName(long_, "one word, \"board\"").c_str(), wordPass, std::string("board"))
+        ->Unit(benchmark::kMillisecond);
     for (const char* query : {"board", "quarterly board pack", "xylophone"}) {
         const std::string name = std::string("SearchModel 12k word pass/\"") + query + "\"";
         benchmark::RegisterBenchmark(name.c_str(), wordPass, std::string(query))->Unit(benchmark::kMillisecond);

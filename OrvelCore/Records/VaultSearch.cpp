@@ -32,7 +32,8 @@ using Needle = SearchText::Needle;
 
 struct PreparedQuery {
     Needle phrase;
-    std::vector<Needle> tokens;
+    std::vector<Needle> tokens;  // each folded text once
+    bool severalWords = false;   // the phrase has two words or more, repeats counted
 };
 
 double recency(Instant date, Instant now) {
@@ -124,7 +125,7 @@ template <class Text>
 double titleScore(const PreparedQuery& q, const Text& title) {
     const auto grade = title.grade(q.phrase);
     double score = grade ? titleScores[*grade] : 0;
-    if (q.tokens.size() >= 2 &&
+    if (q.severalWords &&
         std::all_of(q.tokens.begin(), q.tokens.end(), [&](const Needle& t) { return title.contains(t); }))
         score = std::max(score, everyTokenInTitle);
     return score;
@@ -216,7 +217,7 @@ const std::string& bodyOf(const Candidate& c, const VaultContents& contents, std
 std::optional<PreparedQuery> prepared(std::string_view query) {
     const SearchQuery parsed(query);
     if (!parsed.isUsable()) return std::nullopt;
-    PreparedQuery q{Needle(parsed.phrase), {}};
+    PreparedQuery q{Needle(parsed.phrase), {}, parsed.wordCount >= 2};
     for (const auto& t : parsed.tokens) q.tokens.emplace_back(t);
     return q;
 }
@@ -259,7 +260,7 @@ struct Holding {
         marks.push_back(field.holding(query.phrase.folded()));
         mayScore = marks.front();
         // The words are looked for in a title only when there are several.
-        if (query.tokens.size() >= 2) {
+        if (query.severalWords) {
             for (const auto& t : query.tokens) marks.push_back(field.holding(t.folded()));
             for (std::size_t i = 0; i < mayScore.size(); ++i) {
                 bool every = true;
@@ -376,7 +377,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         if (rulesOut(bestFromBody)) return std::nullopt;
         const auto& text = shelf.body(i, bodyText);
         if (const auto grade = text.grade(q.phrase)) return bodyScores[*grade];
-        if (q.tokens.size() < 2) return 0.0;
+        if (!q.severalWords) return 0.0;
         if (rulesOut(everyTokenSomewhere)) return std::nullopt;
         const bool everyWord = std::all_of(q.tokens.begin(), q.tokens.end(),
                                            [&](const Needle& t) { return title.contains(t) || text.contains(t); });

@@ -6,7 +6,6 @@
 #include "OrvelCore/Records/SearchQuery.h"
 #include "OrvelCore/Records/VaultSearch.h"
 #include "OrvelCore/Records/VaultSearchIndex.h"
-#include "OrvelCore/Support/Text.h"
 #include "OrvelIntelligence/Context/SemanticIndex.h"
 
 namespace orvel {
@@ -158,46 +157,94 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
 }
 
 void SearchModel::search(Instant now) {
-    const std::string q = state().query;
-    auto show = [this](SearchPhase phase, std::vector<SearchHit> hits = {}, std::string reason = {}) {
+    ++searchGeneration_;  // whatever an earlier search still has to show is out of date
+    // Shared, not copied, by the passes: a query may be a long paste.
+    auto q = std::make_shared<const std::string>(state().query);
+    auto show = [this](SearchPhase phase, std::string reason = {}) {
         mutate([&](SearchState& s) {
             s.phase = phase;
-            s.hits = std::move(hits);
+            s.hits.clear();
             s.reason = std::move(reason);
             s.failure.reset();
+            s.wordsLeftOut = 0;
+            s.charactersLeftOut = 0;
         });
     };
-    if (text::trimmed(q).empty()) return show(SearchPhase::idle);
-    if (!SearchQuery(q).isUsable()) return show(SearchPhase::tooShort);
+    // Parsed within its bounds: a long query costs the screen thread little.
+    const SearchQuery parsed(*q);
+    if (parsed.phrase.empty() && parsed.charactersLeftOut == 0) return show(SearchPhase::idle);
+    if (!parsed.isUsable()) return show(SearchPhase::tooShort);
     if (!index_)
-        return show(SearchPhase::unavailable, {},
-                    isConnected() ? "Orvel has not read the Vault yet. Try again in a moment."
-                                  : "The Vault is not open, so there is nothing to search yet.");
+        return show(SearchPhase::unavailable, isConnected()
+                                                  ? "Orvel has not read the Vault yet. Try again in a moment."
+                                                  : "The Vault is not open, so there is nothing to search yet.");
+    show(SearchPhase::searching);
+    searchWords(q, now);
+}
 
+void SearchModel::searchWords(std::shared_ptr<const std::string> q, Instant now) {
+    const auto generation = searchGeneration_;
     auto index = index_;
-    auto snapshot = contents_;
-    show(SearchPhase::results,
-         VaultSearch::run(q, *index, {}, meaningFloor, state().includeSuperseded, now, resultLimit));
-    if (!semantics_) return;
+    const bool includeSuperseded = state().includeSuperseded;
+    struct Found {
+        std::vector<SearchHit> hits;
+        std::size_t wordsLeftOut = 0;
+        std::size_t charactersLeftOut = 0;
+    };
+    auto found = std::make_shared<Found>();
+    executor_->run(
+        [index, q, includeSuperseded, now, found] {
+            const SearchQuery parsed(*q);
+            found->wordsLeftOut = parsed.wordsLeftOut;
+            found->charactersLeftOut = parsed.charactersLeftOut;
+            found->hits = VaultSearch::run(*q, *index, {}, meaningFloor, includeSuperseded, now, resultLimit);
+        },
+        [this, alive = alive_, generation, index, q, found, now] {
+            if (!*alive || generation != searchGeneration_) return;
+            // A failed read or a cleared query has said what the screen shows.
+            if (state().phase != SearchPhase::searching) return;
+            // The snapshot was replaced or dropped meanwhile: search again,
+            // over what there is now.
+            if (index != index_) return search(now);
+            mutate([&](SearchState& s) {
+                s.phase = SearchPhase::results;
+                s.hits = std::move(found->hits);
+                s.reason.clear();
+                s.failure.reset();
+                s.wordsLeftOut = found->wordsLeftOut;
+                s.charactersLeftOut = found->charactersLeftOut;
+            });
+            if (!semantics_) return;
 
-    auto similarities = std::make_shared<VaultSearch::Similarities>();
-    executor_->run([semantics = semantics_, snapshot, q, similarities] {
-        *similarities = semantics->similarities(q, snapshot->memory);
-    },
-                   [this, alive = alive_, index, q, similarities, now] {
-                       if (!*alive) return;
-                       // A newer query's results are never replaced by an older pass.
-                       if (state().query != q || similarities->empty()) return;
-                       auto hits = VaultSearch::run(q, *index, *similarities, meaningFloor,
-                                                    state().includeSuperseded, now, resultLimit);
-                       mutate([&](SearchState& s) {
-                           s.phase = SearchPhase::results;
-                           s.hits = std::move(hits);
-                           s.reason.clear();
-                           s.failure.reset();
-                           if (s.coverage) s.coverage->usedMeaning = true;
-                       });
-                   });
+            auto similarities = std::make_shared<VaultSearch::Similarities>();
+            auto meaningHits = std::make_shared<std::optional<std::vector<SearchHit>>>();
+            const bool superseded = state().includeSuperseded;
+            executor_->run(
+                [semantics = semantics_, index, q, similarities, meaningHits, superseded, now] {
+                    // A long query is judged by the part the word pass searched.
+                    const SearchQuery parsed(*q);
+                    *similarities =
+                        semantics->similarities(parsed.isCut() ? parsed.phrase : *q, index->contents().memory);
+                    if (similarities->empty()) return;
+                    *meaningHits = VaultSearch::run(*q, *index, *similarities, meaningFloor, superseded, now,
+                                                    resultLimit);
+                },
+                [this, alive = alive_, generation, index, q, meaningHits, superseded] {
+                    if (!*alive) return;
+                    // Only over the search that asked for it, its query and
+                    // snapshot unchanged: a newer search's results, or a
+                    // failed read, are never replaced by an older pass.
+                    if (generation != searchGeneration_ || index != index_ || state().query != *q) return;
+                    if (state().phase != SearchPhase::results || !*meaningHits) return;
+                    if (state().includeSuperseded != superseded) return;
+                    mutate([&](SearchState& s) {
+                        s.hits = std::move(**meaningHits);
+                        s.reason.clear();
+                        s.failure.reset();
+                        if (s.coverage) s.coverage->usedMeaning = true;
+                    });
+                });
+        });
 }
 
 void SearchModel::reloadAndSearch(Instant now) {
@@ -207,12 +254,15 @@ void SearchModel::reloadAndSearch(Instant now) {
 }
 
 void SearchModel::clear() {
+    ++searchGeneration_;
     mutate([](SearchState& s) {
         s.query.clear();
         s.phase = SearchPhase::idle;
         s.hits.clear();
         s.reason.clear();
         s.failure.reset();
+        s.wordsLeftOut = 0;
+        s.charactersLeftOut = 0;
     });
 }
 

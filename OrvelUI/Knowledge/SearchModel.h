@@ -49,6 +49,9 @@ struct SearchState {
     std::string reason{};                     // unavailable
     std::optional<OrvelFailure> failure{};    // failed
     std::optional<SearchCoverage> coverage{};
+    // Of the query the results are for: what a long one left out.
+    std::size_t wordsLeftOut = 0;
+    std::size_t charactersLeftOut = 0;
 
     friend bool operator==(const SearchState&, const SearchState&) = default;
 };
@@ -59,10 +62,13 @@ struct SearchState {
 // by words, then memory once more by shared wording through the index. It
 // only reads.
 //
-// Lives on the screen thread. The word pass runs there over an index of the
+// Lives on the screen thread. The reads, the word pass (over an index of the
 // snapshot, made with the read so that the first search is as quick as the
-// rest; the reads and the wording pass run through the executor, and a
-// wording pass whose query has changed since is dropped.
+// rest) and the wording pass run through the executor. The newest search
+// wins: a pass that lands after a newer search began, or after the snapshot
+// it searched was replaced or dropped, is not shown; a word pass that finds
+// its snapshot replaced searches the new one. A query is searched within
+// the bounds `SearchQuery` sets, and the state says what it left out.
 class SearchModel final : public Observable<SearchState> {
 public:
     static constexpr std::int64_t journalWindow = 2000;
@@ -103,7 +109,10 @@ private:
     std::shared_ptr<SemanticIndex> semantics_;
     std::shared_ptr<const VaultContents> contents_;
     std::shared_ptr<const VaultSearchIndex> index_;  // of contents_
+    void searchWords(std::shared_ptr<const std::string> q, Instant now);
+
     std::uint64_t readGeneration_ = 0;
+    std::uint64_t searchGeneration_ = 0;  // of the newest search begun
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

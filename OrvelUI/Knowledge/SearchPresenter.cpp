@@ -67,6 +67,19 @@ std::vector<CoverageLine> presentCoverage(const SearchCoverage& c, const Calenda
     return lines;
 }
 
+std::optional<std::string> leftOutSentence(std::size_t words, std::size_t characters) {
+    std::vector<std::string> parts;
+    if (words > 0)
+        parts.push_back(std::to_string(words) + (words == 1 ? " word" : " words") + " after the first " +
+                        std::to_string(SearchQuery::maximumWords) + " different ones");
+    if (characters > 0)
+        parts.push_back("the last " + std::to_string(characters) + (characters == 1 ? " character" : " characters"));
+    if (parts.empty()) return std::nullopt;
+    std::string out = "Orvel searched only part of what you typed: it left out " + parts[0];
+    if (parts.size() > 1) out += " and " + parts[1];
+    return out + ".";
+}
+
 SearchScreenState presentSearch(const SearchState& state, const std::optional<std::string>& staleNote, Instant now,
                                 const Calendar& calendar) {
     SearchScreenState out;
@@ -114,7 +127,10 @@ SearchScreenState presentSearch(const SearchState& state, const std::optional<st
                                  {{"The search ran. Try fewer words, or part of one \u2014 Orvel matches the start "
                                    "of a word as you type it."}});
             for (const auto& hit : state.hits) out.rows.push_back(presentHit(hit, now, calendar));
-            if (state.coverage) out.coverage = presentCoverage(*state.coverage, calendar);
+            if (auto leftOut = leftOutSentence(state.wordsLeftOut, state.charactersLeftOut))
+                out.coverage.push_back({std::move(*leftOut), PaletteToken::caution});
+            if (state.coverage)
+                for (auto& line : presentCoverage(*state.coverage, calendar)) out.coverage.push_back(std::move(line));
             break;
     }
     return out;

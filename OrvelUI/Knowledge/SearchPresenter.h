@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ inline constexpr const char* staleSelectionNote =
 
 SearchScreenState presentSearch(const SearchState& state, const std::optional<std::string>& staleNote, Instant now,
                                 const Calendar& calendar);
+// What a long query left out, said under its results; none when nothing was.
+std::optional<std::string> leftOutSentence(std::size_t words, std::size_t characters);
 SearchHitRow presentHit(const SearchHit& hit, Instant now, const Calendar& calendar);
 std::vector<CoverageLine> presentCoverage(const SearchCoverage& coverage, const Calendar& calendar);
 PaletteToken colorFor(SearchKind kind);

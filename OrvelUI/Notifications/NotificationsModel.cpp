@@ -60,9 +60,11 @@ struct NotificationsModel::Step {
 // What a pass reads before it decides.
 struct NotificationsModel::Read {
     std::optional<CapabilityAvailability> availability;
+    ReadOrder::Stamp availabilityStamp = 0;
     std::optional<std::vector<Rule>> rules;
     std::exception_ptr rulesError;
     std::optional<std::vector<std::string>> ledgered;
+    ReadOrder::Stamp rulesStamp = 0;
 };
 
 NotificationsModel::NotificationsModel(Wiring wiring)
@@ -78,6 +80,7 @@ void NotificationsModel::record(OrvelEvent event) {
 
 void NotificationsModel::attach(std::shared_ptr<NotificationDelivering> delivery) {
     delivery_ = std::move(delivery);
+    availabilityOrder_.dropBegun();
     mutate([&](NotificationsModelState& s) {
         s.isConnected = delivery_ != nullptr;
         ++s.revision;
@@ -87,6 +90,7 @@ void NotificationsModel::attach(std::shared_ptr<NotificationDelivering> delivery
 
 void NotificationsModel::attach(std::shared_ptr<RuleRepository> rules) {
     rules_ = std::move(rules);
+    policyOrder_.dropBegun();
     mutate([](NotificationsModelState& s) { ++s.revision; });
     reloadPolicy();
 }
@@ -150,17 +154,31 @@ void NotificationsModel::refreshAuthorization(std::function<void()> done) {
         if (done) done();
         return;
     }
-    runForResult<CapabilityAvailability>(
-        *wiring_.executor, [delivery] { return delivery->authorization(); },
-        [this, alive = alive_, done = std::move(done)](Outcome<CapabilityAvailability> outcome) {
+    auto read = std::make_shared<Read>();
+    wiring_.executor->run(
+        [delivery, read, stamper = availabilityOrder_.stamper()] {
+            read->availabilityStamp = stamper();
+            try {
+                read->availability = delivery->authorization();
+            } catch (...) {
+                // Unreadable: the permission stays as shown.
+            }
+        },
+        [this, alive = alive_, read, done = std::move(done)] {
             if (!*alive) return;
-            if (outcome.value) mutate([&](NotificationsModelState& s) { s.availability = *outcome.value; });
+            if (read->availability) applyAvailability(*read->availability, read->availabilityStamp);
             if (done) done();
         });
 }
 
+void NotificationsModel::applyAvailability(const CapabilityAvailability& availability, ReadOrder::Stamp stamp) {
+    if (!availabilityOrder_.admit(stamp)) return;
+    mutate([&](NotificationsModelState& s) { s.availability = availability; });
+}
+
 void NotificationsModel::applyPolicyRead(const std::optional<std::vector<Rule>>& rules,
-                                         const std::exception_ptr& error) {
+                                         const std::exception_ptr& error, ReadOrder::Stamp stamp) {
+    if (!policyOrder_.admit(stamp)) return;
     const auto now = clockNow();
     mutate([&](NotificationsModelState& s) {
         if (rules) {
@@ -182,11 +200,19 @@ void NotificationsModel::reloadPolicy(std::function<void()> done) {
         if (done) done();
         return;
     }
-    runForResult<std::vector<Rule>>(
-        *wiring_.executor, [rules] { return rules->rules(false); },
-        [this, alive = alive_, done = std::move(done)](Outcome<std::vector<Rule>> outcome) {
+    auto read = std::make_shared<Read>();
+    wiring_.executor->run(
+        [rules, read, stamper = policyOrder_.stamper()] {
+            read->rulesStamp = stamper();
+            try {
+                read->rules = rules->rules(false);
+            } catch (...) {
+                read->rulesError = std::current_exception();
+            }
+        },
+        [this, alive = alive_, read, done = std::move(done)] {
             if (!*alive) return;
-            applyPolicyRead(outcome.value, outcome.error);
+            applyPolicyRead(read->rules, read->rulesError, read->rulesStamp);
             if (done) done();
         });
 }
@@ -197,13 +223,25 @@ void NotificationsModel::requestAccess(Instant now, std::function<void()> done) 
         if (done) done();
         return;
     }
-    runForResult<CapabilityAvailability>(
-        *wiring_.executor, [delivery] { return delivery->requestAuthorization(); },
-        [this, alive = alive_, now, done = std::move(done)](Outcome<CapabilityAvailability> outcome) {
+    // The answer is compared with the permission as it stood when the owner
+    // was asked: a refresh landing meanwhile may already show the answer.
+    const auto before = availability();
+    auto read = std::make_shared<Read>();
+    wiring_.executor->run(
+        [delivery, read, stamper = availabilityOrder_.stamper()] {
+            read->availabilityStamp = stamper();
+            try {
+                read->availability = delivery->requestAuthorization();
+            } catch (...) {
+                // No answer: the permission stays as shown and nothing is journaled.
+            }
+        },
+        [this, alive = alive_, read, before, now, done = std::move(done)] {
             if (!*alive) return;
-            if (outcome.value && !(*outcome.value == availability())) {
-                mutate([&](NotificationsModelState& s) { s.availability = *outcome.value; });
-                const bool granted = outcome.value->isAvailable();
+            const auto& answer = read->availability;
+            if (answer) applyAvailability(*answer, read->availabilityStamp);
+            if (answer && !(*answer == before)) {
+                const bool granted = answer->isAvailable();
                 record(OrvelEvent{
                     .id = OrvelEventID::fresh(),
                     .kind = OrvelEventKind::userAction,
@@ -238,7 +276,9 @@ void NotificationsModel::consider(const DailyBrief& brief, Instant now, const Ca
     auto read = std::make_shared<Read>();
     auto ledgered = ledgerRead_ ? LedgeredReader() : ledgeredReader_;
     wiring_.executor->run(
-        [delivery, rules, read, ledgered, now] {
+        [delivery, rules, read, ledgered, now, availabilityStamper = availabilityOrder_.stamper(),
+         rulesStamper = policyOrder_.stamper()] {
+            read->availabilityStamp = availabilityStamper();
             try {
                 read->availability = delivery->authorization();
             } catch (...) {
@@ -252,6 +292,7 @@ void NotificationsModel::consider(const DailyBrief& brief, Instant now, const Ca
                 }
             }
             if (!rules) return;
+            read->rulesStamp = rulesStamper();
             try {
                 read->rules = rules->rules(false);
             } catch (...) {
@@ -264,9 +305,8 @@ void NotificationsModel::consider(const DailyBrief& brief, Instant now, const Ca
                 ledgered_.insert(read->ledgered->begin(), read->ledgered->end());
                 ledgerRead_ = true;
             }
-            if (read->availability)
-                mutate([&](NotificationsModelState& s) { s.availability = *read->availability; });
-            if (rules) applyPolicyRead(read->rules, read->rulesError);
+            if (read->availability) applyAvailability(*read->availability, read->availabilityStamp);
+            if (rules) applyPolicyRead(read->rules, read->rulesError, read->rulesStamp);
             decide(brief, now, calendar, std::move(done));
         });
 }

@@ -22,6 +22,7 @@
 #include "OrvelCore/Vocabulary/OrvelFailure.h"
 #include "OrvelUI/Notifications/FocusBlocks.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 
 namespace orvel {
 
@@ -112,7 +113,10 @@ public:
 private:
     struct Step;
     struct Read;
-    void applyPolicyRead(const std::optional<std::vector<Rule>>& rules, const std::exception_ptr& error);
+    // Each shows a read unless one that began later is shown.
+    void applyPolicyRead(const std::optional<std::vector<Rule>>& rules, const std::exception_ptr& error,
+                         ReadOrder::Stamp stamp);
+    void applyAvailability(const CapabilityAvailability& availability, ReadOrder::Stamp stamp);
     void decide(const DailyBrief& brief, Instant now, const Calendar& calendar, std::function<void()> done);
     void announceBrief(const DailyBrief& brief, Instant now, const Calendar& calendar,
                        const std::optional<FocusSession>& block, std::vector<Step>& steps);
@@ -136,6 +140,8 @@ private:
     std::optional<std::set<std::string>> seen_;
     std::set<std::string> ledgered_;
     std::optional<OrvelFailure> pendingFailure_;
+    ReadOrder availabilityOrder_;  // of the reads and requests of the permission
+    ReadOrder policyOrder_;        // of the reads of the rules
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

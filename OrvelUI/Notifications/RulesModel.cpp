@@ -109,12 +109,14 @@ struct RulesModel::Written {
     std::vector<Retirement> retirements;
     std::optional<std::vector<Rule>> read;
     std::exception_ptr readError;
+    ReadOrder::Stamp readStamp = 0;  // when the read began; 0: no read
 };
 
 RulesModel::RulesModel(Wiring wiring) : wiring_(std::move(wiring)) {}
 
 void RulesModel::attach(std::shared_ptr<RuleRepository> rules) {
     store_ = std::move(rules);
+    readOrder_.dropBegun();  // what the store before held is not this Vault's
     mutate([&](RulesModelState& s) { s.isConnected = store_ != nullptr; });
     reload();
 }
@@ -125,21 +127,38 @@ void RulesModel::reload(std::function<void()> done) {
         if (done) done();
         return;
     }
+    ++readsRunning_;
     mutate([](RulesModelState& s) { s.isLoading = true; });
-    runForResult<std::vector<Rule>>(
-        *wiring_.executor, [store] { return store->rules(false); },
-        [this, alive = alive_, done = std::move(done)](Outcome<std::vector<Rule>> outcome) {
+    struct Read {
+        std::optional<std::vector<Rule>> rules;
+        std::exception_ptr error;
+        ReadOrder::Stamp stamp = 0;
+    };
+    auto read = std::make_shared<Read>();
+    wiring_.executor->run(
+        [store, read, stamper = readOrder_.stamper()] {
+            read->stamp = stamper();
+            try {
+                read->rules = store->rules(false);
+            } catch (...) {
+                read->error = std::current_exception();
+            }
+        },
+        [this, alive = alive_, read, done = std::move(done)] {
             if (!*alive) return;
-            applyRead(outcome.value, outcome.error, true);
+            --readsRunning_;
+            applyRead(read->rules, read->error, true, read->stamp);
             if (done) done();
         });
 }
 
 void RulesModel::applyRead(const std::optional<std::vector<Rule>>& read, const std::exception_ptr& error,
-                           bool clearsFailure) {
+                           bool clearsFailure, ReadOrder::Stamp stamp) {
     const auto now = wiring_.now ? wiring_.now() : Instant{};
+    const bool newest = stamp != 0 && readOrder_.admit(stamp);
     mutate([&](RulesModelState& s) {
-        s.isLoading = false;
+        s.isLoading = readsRunning_ > 0;
+        if (!newest) return;
         if (read) {
             s.rules = *read;
             if (clearsFailure) s.lastFailure.reset();
@@ -256,7 +275,7 @@ void RulesModel::write(Rule rule, const std::string& action, const std::string& 
     auto written = std::make_shared<Written>();
     written->rule = std::move(rule);
     wiring_.executor->run(
-        [store, written, replacing = std::move(replacing), now] {
+        [store, written, replacing = std::move(replacing), now, stamper = readOrder_.stamper()] {
             try {
                 store->save(written->rule);
             } catch (...) {
@@ -272,6 +291,7 @@ void RulesModel::write(Rule rule, const std::string& action, const std::string& 
                 }
                 written->retirements.push_back(std::move(retirement));
             }
+            written->readStamp = stamper();
             try {
                 written->read = store->rules(false);
             } catch (...) {
@@ -326,7 +346,7 @@ void RulesModel::finishWrite(const Written& written, const std::string& action, 
                 case Entry::standing: s.standingEntry.clear(); break;
             }
         });
-    applyRead(written.read, written.readError, !stillApplies);
+    applyRead(written.read, written.readError, !stillApplies, written.readStamp);
     if (stillApplies) {
         if (!written.read) {
             // Both on screen: the pane shows a failure's summary.
@@ -367,7 +387,7 @@ void RulesModel::retire(const Rule& rule, Instant now, bool replaced, std::funct
     auto outcome = std::make_shared<Written>();
     outcome->rule = rule;
     wiring_.executor->run(
-        [store, outcome, now, replaced] {
+        [store, outcome, now, replaced, stamper = readOrder_.stamper()] {
             try {
                 store->retire(outcome->rule.id, now);
             } catch (...) {
@@ -375,6 +395,7 @@ void RulesModel::retire(const Rule& rule, Instant now, bool replaced, std::funct
                 return;
             }
             if (replaced) return;
+            outcome->readStamp = stamper();
             try {
                 outcome->read = store->rules(false);
             } catch (...) {
@@ -390,7 +411,7 @@ void RulesModel::retire(const Rule& rule, Instant now, bool replaced, std::funct
             }
             journalRetirement(outcome->rule, now, replaced);
             if (!replaced) {
-                applyRead(outcome->read, outcome->readError, true);
+                applyRead(outcome->read, outcome->readError, true, outcome->readStamp);
                 if (wiring_.onChange) wiring_.onChange();
             }
             if (done) done();

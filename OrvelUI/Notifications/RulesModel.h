@@ -15,6 +15,7 @@
 #include "OrvelCore/Vocabulary/OrvelEvent.h"
 #include "OrvelCore/Vocabulary/OrvelFailure.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 
 namespace orvel {
 
@@ -97,13 +98,17 @@ private:
                std::optional<Entry> clears, Instant now, Done done);
     void finishWrite(const Written& written, const std::string& action, const std::string& verb,
                      std::optional<Entry> clears, Instant now, Done done);
-    void applyRead(const std::optional<std::vector<Rule>>& read, const std::exception_ptr& error, bool clearsFailure);
+    // Shows a read of the store unless one that began later is shown.
+    void applyRead(const std::optional<std::vector<Rule>>& read, const std::exception_ptr& error, bool clearsFailure,
+                   ReadOrder::Stamp stamp);
     void journalRetirement(const Rule& rule, Instant now, bool replaced);
     void setFailure(OrvelFailure failure);
     Rule newRule(std::string statement, RuleTerms terms, Instant now) const;
 
     Wiring wiring_;
     std::shared_ptr<RuleRepository> store_;
+    ReadOrder readOrder_;
+    int readsRunning_ = 0;  // reloads not yet landed
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -229,7 +229,8 @@ void PeopleModel::loadThen(Instant now, std::function<void()> then) {
 
 void PeopleModel::reindex(Instant now) {
     if (!index_) return;
-    ++generation_;  // a load begun before the pass no longer counts
+    // A load under way still counts: a pass that fails leaves what it reads
+    // on screen, and a good pass's own reload begins after it.
     mutate([](PeopleState& s) { s.isIndexing = true; });
     runForResult<PeopleIndexer::Pass>(
         *executor_, [index = index_, now] { return index(now); },

@@ -163,7 +163,7 @@ private:
     IndexPass index_;
     Waiting waiting_ = [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; };
     OwnKeys owner_ = [] { return std::set<std::string>{}; };
-    std::uint64_t generation_ = 0;  // of the newest load or pass begun
+    std::uint64_t generation_ = 0;  // of the newest load begun
     int loadsInFlight_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -48,9 +48,11 @@ struct ApprovalsModel::Lists {
     std::optional<std::vector<ProposedAction>> pending;
     std::optional<std::vector<ProposedAction>> decided;
     std::exception_ptr error;  // the read that failed
+    ReadOrder::Stamp stamp = 0;  // when the read began; 0: nothing was read
 
-    static Lists read(const ProposalRepository& store) {
+    static Lists read(const ProposalRepository& store, const ReadOrder::Stamper& stamper) {
         Lists out;
+        out.stamp = stamper();
         try {
             out.pending = store.pendingProposals();
             auto joined = store.proposals(ProposedAction::State::approved);
@@ -75,6 +77,7 @@ ApprovalsModel::ApprovalsModel(Wiring wiring) : wiring_(std::move(wiring)) { pub
 void ApprovalsModel::attach(std::shared_ptr<ProposalRepository> proposals, std::shared_ptr<TaskRepository> tasks) {
     proposals_ = std::move(proposals);
     tasks_ = std::move(tasks);
+    listsOrder_.dropBegun();  // what the stores before held is not this Vault's
     mutate([&](ApprovalsState& s) {
         s.isReady = proposals_ != nullptr;
         s.canRead = s.isReady && static_cast<bool>(wiring_.extractor);
@@ -116,6 +119,8 @@ void ApprovalsModel::fail(Operation operation, const std::exception_ptr& error, 
 }
 
 void ApprovalsModel::apply(const Lists& lists, Operation operation) {
+    // A read that began before one already shown is older than the screen.
+    if (lists.stamp == 0 || !listsOrder_.admit(lists.stamp)) return;
     mutate([&](ApprovalsState& s) {
         if (lists.pending) s.pending = *lists.pending;
         if (lists.decided) s.recentlyDecided = *lists.decided;
@@ -126,7 +131,9 @@ void ApprovalsModel::apply(const Lists& lists, Operation operation) {
 void ApprovalsModel::load() {
     if (!proposals_) return;
     auto lists = std::make_shared<Lists>();
-    wiring_.executor->run([store = proposals_, lists] { *lists = Lists::read(*store); },
+    wiring_.executor->run([store = proposals_, lists, stamper = listsOrder_.stamper()] {
+        *lists = Lists::read(*store, stamper);
+    },
                           [this, alive = alive_, lists] {
                               if (*alive) apply(*lists, Operation::load);
                           });
@@ -156,7 +163,8 @@ void ApprovalsModel::read(const std::string& text, const Office& office, Sensiti
     };
     auto out = std::make_shared<Outcome>();
     wiring_.executor->run(
-        [extract = wiring_.extractor, store = proposals_, text, office, sensitivity, now, out] {
+        [extract = wiring_.extractor, store = proposals_, text, office, sensitivity, now, out,
+         stamper = listsOrder_.stamper()] {
             CommitmentExtractor::Sweep sweep;
             try {
                 sweep = extract(text, office, sensitivity, now,
@@ -180,7 +188,7 @@ void ApprovalsModel::read(const std::string& text, const Office& office, Sensiti
                 out->saveError = std::current_exception();
                 if (out->filed == 0) return;
             }
-            out->lists = Lists::read(*store);
+            out->lists = Lists::read(*store, stamper);
         },
         [this, alive = alive_, out, office, describedAs, now, finish] {
             if (!*alive) return;
@@ -258,7 +266,8 @@ void ApprovalsModel::approve(const ProposedAction& chosen) {
     };
     auto out = std::make_shared<Outcome>();
     wiring_.executor->run(
-        [engine = wiring_.engine, proposals = proposals_, tasks = tasks_, proposal, task = *task, now, out] {
+        [engine = wiring_.engine, proposals = proposals_, tasks = tasks_, proposal, task = *task, now, out,
+         stamper = listsOrder_.stamper()] {
             try {
                 // Only a proposal that is still waiting is carried out.
                 const auto pending = proposals->pendingProposals();
@@ -285,7 +294,8 @@ void ApprovalsModel::approve(const ProposedAction& chosen) {
             } catch (...) {
                 out->error = std::current_exception();
             }
-            if (out->reached == Step::done || out->reached == Step::proposal) out->lists = Lists::read(*proposals);
+            if (out->reached == Step::done || out->reached == Step::proposal)
+                out->lists = Lists::read(*proposals, stamper);
         },
         [this, alive = alive_, out, id = proposal.id.rawValue] {
             if (!*alive) return;
@@ -324,7 +334,7 @@ void ApprovalsModel::decline(const ProposedAction& chosen) {
     };
     auto out = std::make_shared<Outcome>();
     wiring_.executor->run(
-        [proposals = proposals_, proposal, now, out] {
+        [proposals = proposals_, proposal, now, out, stamper = listsOrder_.stamper()] {
             try {
                 const auto pending = proposals->pendingProposals();
                 out->stillPending = std::any_of(pending.begin(), pending.end(),
@@ -334,7 +344,7 @@ void ApprovalsModel::decline(const ProposedAction& chosen) {
                 out->error = std::current_exception();
                 return;
             }
-            out->lists = Lists::read(*proposals);
+            out->lists = Lists::read(*proposals, stamper);
         },
         [this, alive = alive_, out, proposal, now] {
             if (!*alive) return;

@@ -18,6 +18,7 @@
 #include "OrvelIntelligence/Answers/CommitmentExtractor.h"
 #include "OrvelUI/Shell/VoiceConversation.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 
 namespace orvel {
 
@@ -145,6 +146,7 @@ private:
     std::shared_ptr<ProposalRepository> proposals_;
     std::shared_ptr<TaskRepository> tasks_;
     int readsRunning_ = 0;
+    ReadOrder listsOrder_;  // of the reads of `pending` and `recentlyDecided`
     Reading reading_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -62,12 +62,14 @@ void SlackSettingsModel::load() {
         SlackConnection connection = SlackConnection::notConfigured();
         bool hasToken = false;
         std::vector<SlackConversationWatch> conversations;
+        ReadOrder::Stamp listStamp = 0;
     };
     auto read = std::make_shared<Read>();
     executor_->run(
-        [source = source_, secrets = secrets_, read] {
+        [source = source_, secrets = secrets_, read, stamper = listOrder_.stamper()] {
             read->connection = source->connection();
             read->hasToken = holdsToken(secrets);
+            read->listStamp = stamper();
             read->conversations = source->conversations();
         },
         [this, alive = alive_, read] {
@@ -81,7 +83,8 @@ void SlackSettingsModel::load() {
                 verify();
                 return;
             }
-            mutate([&](SlackSettingsState& s) { s.conversations = read->conversations; });
+            if (listOrder_.admit(read->listStamp))
+                mutate([&](SlackSettingsState& s) { s.conversations = read->conversations; });
             if (c.isConnected() && read->conversations.empty()) refresh();
         });
 }
@@ -90,20 +93,24 @@ void SlackSettingsModel::loadWatchList() {
     struct Read {
         std::vector<SlackConversationWatch> conversations;
         std::optional<bool> hasToken;  // none: the keyring could not say
+        ReadOrder::Stamp stamp = 0;
     };
     auto read = std::make_shared<Read>();
     executor_->run(
-        [source = source_, secrets = secrets_, read] {
+        [source = source_, secrets = secrets_, read, stamper = listOrder_.stamper()] {
+            read->stamp = stamper();
             read->conversations = source->conversations();
             try {
                 read->hasToken = holdsToken(secrets);
             } catch (...) {
+                // The keyring could not say; the token's presence stays as shown.
             }
         },
         [this, alive = alive_, read] {
             if (!*alive) return;
+            const bool newest = listOrder_.admit(read->stamp);
             mutate([&](SlackSettingsState& s) {
-                s.conversations = std::move(read->conversations);
+                if (newest) s.conversations = std::move(read->conversations);
                 if (read->hasToken) s.hasToken = *read->hasToken;
             });
         });
@@ -195,12 +202,18 @@ void SlackSettingsModel::verify() {
 void SlackSettingsModel::refresh() { refresh(nullptr); }
 
 void SlackSettingsModel::refresh(std::function<void()> then) {
+    auto stamp = std::make_shared<ReadOrder::Stamp>(0);
     runForResult<std::vector<SlackConversationWatch>>(
-        *executor_, [source = source_] { return source->refreshConversations(); },
-        [this, alive = alive_, then = std::move(then)](Outcome<std::vector<SlackConversationWatch>> outcome) {
+        *executor_,
+        [source = source_, stamp, stamper = listOrder_.stamper()] {
+            *stamp = stamper();
+            return source->refreshConversations();
+        },
+        [this, alive = alive_, stamp, then = std::move(then)](Outcome<std::vector<SlackConversationWatch>> outcome) {
             if (!*alive) return;
             if (outcome.succeeded()) {
-                mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
+                if (listOrder_.admit(*stamp))
+                    mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
             } else {
                 const auto sentence = refreshFailure(outcome.error);
                 mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
@@ -245,6 +258,7 @@ void SlackSettingsModel::disconnect() {
                 return;
             }
             const bool kept = result->stillHeld;
+            listOrder_.dropBegun();  // a list read before the workspace was forgotten
             mutate([&](SlackSettingsState& s) {
                 s.connection = SlackConnection::notConfigured();
                 s.conversations.clear();
@@ -279,8 +293,9 @@ bool SlackSettingsModel::storeWatch(const SlackConversationWatch& next) {
         mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
         return false;
     }
+    const auto stamp = listOrder_.stamp();
     const auto list = source_->conversations();
-    mutate([&](SlackSettingsState& s) { s.conversations = list; });
+    if (listOrder_.admit(stamp)) mutate([&](SlackSettingsState& s) { s.conversations = list; });
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "OrvelCore/Vocabulary/SecretStore.h"
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 
 namespace orvel {
 
@@ -84,6 +85,7 @@ private:
     SettingsOnChange onChange_;
     std::shared_ptr<Executor> executor_;
     std::shared_ptr<const Clock> clock_;
+    ReadOrder listOrder_;  // of the reads of the conversation list
     OfficeDirectory offices_ = OfficeDirectory::builtInsOnly();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -87,7 +87,8 @@ TEST(SearchQuery, Parsing) {
         {" \n\t ", "", {}, false},
         {"\u00DCn\u00EFcode fa\u00E7ade", "\u00DCn\u00EFcode fa\u00E7ade", {"\u00DCn\u00EFcode", "fa\u00E7ade"}, true},
         {"e\u0301", "e\u0301", {"e\u0301"}, false},  // one character
-        {"a a", "a a", {"a", "a"}, true},
+        {"a a", "a a", {"a"}, true},                            // a word once
+        {"Budget budget B\u00DCDGET", "Budget budget B\u00DCDGET", {"Budget"}, true},  // however it is written
     };
     for (const auto& c : cases) {
         SearchQuery q(c.raw);
@@ -95,6 +96,46 @@ TEST(SearchQuery, Parsing) {
         EXPECT_EQ(q.phrase, c.phrase) << c.raw;
         EXPECT_EQ(q.tokens, c.tokens) << c.raw;
         EXPECT_EQ(q.isUsable(), c.usable) << c.raw;
+        EXPECT_FALSE(q.isCut()) << c.raw;
+    }
+}
+
+TEST(SearchQuery, ALongQueryIsCutAndCountsWhatItLeftOut) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "w" + std::to_string(i) + " w" + std::to_string(i) + " ";
+    const SearchQuery many(words);
+    EXPECT_EQ(many.tokens.size(), SearchQuery::maximumWords);
+    EXPECT_EQ(many.tokens.back(), "w31");
+    EXPECT_EQ(many.wordsLeftOut, 8u);
+    EXPECT_EQ(many.wordCount, 80u);
+    EXPECT_EQ(many.charactersLeftOut, 0u);
+
+    struct Case {
+        std::string raw;
+        std::size_t phraseBytes;  // of the cut phrase
+        std::size_t charactersLeftOut;
+    };
+    const std::vector<Case> cases{
+        // cut before a word the limit would split
+        {std::string(2040, 'a') + " abcdefghij", 2040, 10},
+        // no space to cut at: at the last whole character (two bytes each)
+        {[] {
+             std::string s;
+             for (int i = 0; i < 1500; ++i) s += "\u00E9";
+             return s;
+         }(),
+         2048, 476},
+        // only spaces past the limit: nothing left out
+        {std::string(2048, 'b') + std::string(100, ' '), 2048, 0},
+        {std::string(1024 * 1024, 'c'), 2048, 1024 * 1024 - 2048},
+    };
+    for (const auto& c : cases) {
+        const SearchQuery q(c.raw);
+        EXPECT_EQ(c.raw.rfind(q.raw, 0), 0u);  // the start of what was typed
+        EXPECT_EQ(q.phrase.size(), c.phraseBytes) << c.raw.substr(0, 10);
+        EXPECT_EQ(q.charactersLeftOut, c.charactersLeftOut) << c.raw.substr(0, 10);
+        EXPECT_EQ(q.wordsLeftOut, 0u);
+        EXPECT_TRUE(q.isUsable());
     }
 }
 

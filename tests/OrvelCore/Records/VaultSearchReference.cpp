@@ -110,13 +110,14 @@ std::optional<int> grade(const std::vector<std::string>& needle, const FoldedFie
 struct PreparedQuery {
     std::vector<std::string> phrase;
     std::vector<std::vector<std::string>> tokens;
+    bool severalWords = false;
 };
 
 double literalScore(const PreparedQuery& q, const FoldedField& title, const FoldedField& body) {
     const auto titleGrade = grade(q.phrase, title);
     double score = titleGrade ? titleScores[*titleGrade] : 0;
     if (const auto bodyGrade = grade(q.phrase, body)) score = std::max(score, bodyScores[*bodyGrade]);
-    if (q.tokens.size() >= 2) {
+    if (q.severalWords) {
         const bool allInTitle =
             std::all_of(q.tokens.begin(), q.tokens.end(), [&](const auto& t) { return occurs(t, title); });
         if (allInTitle) score = std::max(score, everyTokenInTitle);
@@ -166,7 +167,7 @@ std::vector<SearchHit> referenceSearch(std::string_view query, const VaultConten
                                         Instant now, std::int64_t limit) {
     const SearchQuery parsed(query);
     if (!parsed.isUsable()) return {};
-    PreparedQuery q{foldedNeedle(parsed.phrase), {}};
+    PreparedQuery q{foldedNeedle(parsed.phrase), {}, parsed.wordCount >= 2};
     for (const auto& t : parsed.tokens) q.tokens.push_back(foldedNeedle(t));
 
     std::vector<SearchHit> hits;

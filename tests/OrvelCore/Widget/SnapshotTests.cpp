@@ -17,7 +17,9 @@
 #include "OrvelCore/Interruptions/FocusSession.h"
 #include "OrvelCore/Widget/OrvelSnapshot.h"
 #include "OrvelCore/Widget/SnapshotFile.h"
+#include "OrvelCore/Widget/SnapshotWrites.h"
 #include "Support/FixedClock.h"
+#include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -279,6 +281,19 @@ TEST_F(SnapshotFileTest, OnlyARegularFileOfASnapshotsSizeIsRead) {
         EXPECT_NO_THROW(read = answer.get());
         EXPECT_EQ(read.has_value(), c.reads);
     }
+// Two rebuilds of the day, the later one's write done first: the file keeps
+// the later day.
+TEST_F(SnapshotFileTest, AnOlderRebuildNeverOverwritesANewerOne) {
+    auto split = std::make_shared<SplitExecutor>();
+    const auto file = SnapshotFile::makingAppGroup(SnapshotFile::identifier, env);
+    SnapshotWrites writes(split, [&](const OrvelSnapshot& snapshot) { file.write(snapshot); });
+    for (const char* when : {"2026-12-16T09:00:00Z", "2026-12-16T09:05:00Z"})
+        writes.request([when] { return OrvelSnapshot{.capturedAt = at(when), .meetingsLeft = 1}; });
+    split->runJob(1);
+    split->runJob(0);
+    split->runAll();
+    ASSERT_TRUE(file.read());
+    EXPECT_EQ(file.read()->capturedAt, at("2026-12-16T09:05:00Z"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include "OrvelIntelligence/Context/SemanticIndex.h"
@@ -15,6 +16,7 @@
 #include "Support/ManualExecutor.h"
 #include "Support/ManualScheduler.h"
 #include "Support/RecordSamples.h"
+#include "Support/SplitExecutor.h"
 #include "Support/TableEmbedding.h"
 
 namespace orvel::testing {
@@ -39,6 +41,11 @@ struct SearchFixture : ::testing::Test {
     void searchFor(std::string q) {
         model.setQuery(std::move(q));
         model.search(now);
+    }
+    // Searches and lets the passes land.
+    void searched(std::string q) {
+        searchFor(std::move(q));
+        executor->runAll();
     }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
@@ -73,6 +80,8 @@ TEST_F(SearchFixture, StatesBeforeAndAfterTheVaultIsRead) {
     executor->runAll();
     EXPECT_EQ(model.state().phase, SearchPhase::unavailable);  // a read alone searches nothing
     model.search(now);
+    EXPECT_EQ(model.state().phase, SearchPhase::searching);  // off the screen thread
+    executor->runAll();
     EXPECT_EQ(titles(), std::vector<std::string>{"Budget for Q3"});
 
     attach();  // a Vault attached afresh drops the snapshot, not the coverage
@@ -120,7 +129,7 @@ TEST_F(SearchFixture, AFailedReadDropsTheSnapshotAndStaysUntilTheNextSearch) {
     attach();
     model.reload(now);
     executor->runAll();
-    searchFor("budget");
+    searched("budget");
     tasks->failWith("The task store is locked.");
     model.reload(now);
     executor->runAll();
@@ -138,6 +147,7 @@ TEST_F(SearchFixture, AFailedReadDropsTheSnapshotAndStaysUntilTheNextSearch) {
     executor->runAll();
     EXPECT_EQ(model.state().phase, SearchPhase::failed);
     model.search(now);
+    executor->runAll();
     EXPECT_EQ(titles(), std::vector<std::string>{"Budget"});
 }
 
@@ -151,7 +161,9 @@ TEST_F(SearchFixture, TheWordingPassRanksMemoryUnlessTheQueryMovedOn) {
     executor->runAll();
 
     searchFor("money");
+    ASSERT_TRUE(executor->runNext());
     EXPECT_TRUE(titles().empty());  // the word pass first
+    EXPECT_EQ(model.state().phase, SearchPhase::results);
     executor->runAll();
     ASSERT_EQ(titles(), std::vector<std::string>{"Budget"});
     EXPECT_FALSE(model.state().hits[0].isLiteral);
@@ -160,19 +172,116 @@ TEST_F(SearchFixture, TheWordingPassRanksMemoryUnlessTheQueryMovedOn) {
 
     // The owner typed on before the pass came back: its results are dropped.
     searchFor("moneys");
+    ASSERT_TRUE(executor->runNext());  // the word pass for "moneys"
     model.setQuery("spring");
     model.search(now);
-    ASSERT_EQ(executor->pending(), 2u);
-    ASSERT_TRUE(executor->runNext());  // the pass for "moneys"
+    ASSERT_TRUE(executor->runNext());  // the wording pass for "moneys"
+    EXPECT_EQ(model.state().phase, SearchPhase::searching);
+    executor->runAll();
     EXPECT_EQ(titles(), std::vector<std::string>{"Budget"});
     EXPECT_TRUE(model.state().hits[0].isLiteral);
 
     // No vector for the text: the word results stand.
-    executor->runAll();
-    searchFor("planning");
-    executor->runAll();
+    searched("planning");
     ASSERT_EQ(titles(), std::vector<std::string>{"Budget"});
     EXPECT_TRUE(model.state().hits[0].isLiteral);
+}
+
+// Passes that land late, run apart from their continuations: a wording pass
+// begun before a Refresh or a failed read never replaces what came after,
+// and of two word passes the newer search's stands.
+TEST_F(SearchFixture, APassLandingLateNeverReplacesANewerState) {
+    auto split = std::make_shared<SplitExecutor>();
+    SearchModel late(split);
+    auto budget = sampleFact("Budget", "planning for spring");
+    memory->save(budget);
+    auto embedding = std::make_shared<TableEmbedding>(
+        std::map<std::string, std::vector<double>>{{budget.searchableText(), {1, 0}}, {"money", {1, 0}}});
+    late.attach(notes, memory, journal, tasks, std::make_shared<SemanticIndex>(embedding));
+    late.reload(now);
+    split->runAll();
+    // The word pass lands; the wording pass reads, and its result is held.
+    auto wordPassThenHoldTheWordingPass = [&] {
+        late.setQuery("money");
+        late.search(now);
+        while (late.state().phase == SearchPhase::searching && split->runJob(0)) split->runContinuation(0);
+        split->runAllJobs();
+    };
+
+    // A Refresh: the record is gone from the Vault by then.
+    wordPassThenHoldTheWordingPass();
+    memory = std::make_shared<InMemoryMemory>();
+    late.attach(notes, memory, journal, tasks, std::make_shared<SemanticIndex>(embedding));
+    late.reloadAndSearch(now);
+    split->runJobsThenContinuationsNewestFirst();
+    EXPECT_EQ(late.state().phase, SearchPhase::results);
+    EXPECT_TRUE(late.state().hits.empty());
+    EXPECT_FALSE(late.state().coverage->usedMeaning);
+
+    // A failed read.
+    memory->save(budget);
+    late.reload(now);
+    split->runAll();
+    wordPassThenHoldTheWordingPass();
+    tasks->failWith("The task store is locked.");
+    late.reload(now);
+    split->runJobsThenContinuationsNewestFirst();
+    EXPECT_EQ(late.state().phase, SearchPhase::failed);
+    EXPECT_TRUE(late.state().hits.empty());
+    tasks->failWith(std::nullopt);
+
+    // Two searches, the older landing last.
+    late.reload(now);
+    split->runAll();
+    late.setQuery("budget");
+    late.search(now);
+    late.setQuery("xylophone");
+    late.search(now);
+    split->runJobsThenContinuationsNewestFirst();
+    EXPECT_EQ(late.state().phase, SearchPhase::results);
+    EXPECT_TRUE(late.state().hits.empty());
+}
+
+// A long query is searched within bounds, off the screen thread, and the
+// results say what it left out.
+TEST_F(SearchFixture, ALongQueryIsBoundedAndSaysWhatItLeftOut) {
+    for (int i = 0; i < 1000; ++i) notes->save(sampleNote("Board pack " + std::to_string(i)));
+    attach();
+    model.reload(now);
+    executor->runAll();
+
+    std::string huge;
+    while (huge.size() < 1024 * 1024) huge += "board pack word" + std::to_string(huge.size() % 97) + " ";
+    // From the end of the pause to the results, the best of three. Unbounded,
+    // this took seconds; the release figure (well under 100 ms) is the
+    // search benchmark's, and a busy test machine gets a wide margin here.
+    auto took = std::chrono::steady_clock::duration::max();
+    for (int round = 0; round < 3; ++round) {
+        model.setQuery(huge);
+        const auto started = std::chrono::steady_clock::now();
+        model.search(now);
+        executor->runAll();
+        took = std::min(took, std::chrono::steady_clock::now() - started);
+    }
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    const auto& s = model.state();
+    ASSERT_EQ(s.phase, SearchPhase::results);
+    EXPECT_GT(s.charactersLeftOut, 1000000u);
+    EXPECT_GT(s.wordsLeftOut, 0u);
+    const auto shown = presentSearch(s, std::nullopt, now, Calendar("UTC", "en_US"));
+    ASSERT_FALSE(shown.coverage.empty());
+    EXPECT_EQ(shown.coverage[0].text,
+              "Orvel searched only part of what you typed: it left out " + std::to_string(s.wordsLeftOut) +
+                  " words after the first 32 different ones and the last " + std::to_string(s.charactersLeftOut) +
+                  " characters.");
+    EXPECT_EQ(shown.coverage[0].color, PaletteToken::caution);
+
+    searched("board board BOARD pack");  // repeated words count once, and leave nothing out
+    EXPECT_EQ(model.state().hits.size(), 60u);
+    EXPECT_EQ(model.state().wordsLeftOut, 0u);
+    EXPECT_EQ(presentSearch(model.state(), std::nullopt, now, Calendar("UTC", "en_US")).coverage[0].text.rfind(
+                  "Searched ", 0),
+              0u);
 }
 
 TEST_F(SearchFixture, HitsLeadWhereTheirRecordsLive) {
@@ -187,7 +296,7 @@ TEST_F(SearchFixture, HitsLeadWhereTheirRecordsLive) {
     attach();
     model.reload(now);
     executor->runAll();
-    searchFor("budget");
+    searched("budget");
     std::map<SearchKind, OrvelSection> sections;
     for (const auto& hit : model.state().hits) {
         auto where = model.destination(hit);
@@ -241,6 +350,8 @@ TEST_F(SearchFixture, ABurstOfTypingRunsOneSearchAfterThePause) {
     scheduler->advance(0.079);
     EXPECT_EQ(searches, 0);
     scheduler->advance(0.002);
+    EXPECT_EQ(searches, 0);
+    executor->runAll();  // the word pass
     EXPECT_EQ(searches, 1);
     EXPECT_EQ(titles(), std::vector<std::string>{"abc notes"});
     EXPECT_EQ(scheduler->pendingTimers(), 0u);

@@ -8,6 +8,7 @@
 #include "OrvelUI/Notifications/RulesModel.h"
 #include "Support/FixedClock.h"
 #include "Support/ManualExecutor.h"
+#include "Support/SplitExecutor.h"
 #include "Support/ManualScheduler.h"
 
 namespace orvel {
@@ -235,6 +236,38 @@ TEST_F(NotificationsModelTest, AskingJournalsOnlyAChangeOfAnswer) {
               "Allowed Orvel to interrupt you. It announces the brief once a morning and surfaces Critical and "
               "Important items; it never puts what they say in the notification.");
     EXPECT_EQ(events.back().actor, OrvelActor::user());
+}
+
+// The owner grants permission while reads of it are under way: a refresh
+// made after the grant lands before the answer, and one made before it lands
+// last. The grant is journaled once and stays.
+TEST(NotificationsOrderTest, AGrantIsJournaledAndKeptWhateverOrderTheReadsLandIn) {
+    using C = PermissionDenial::Capability;
+    auto split = std::make_shared<testing::SplitExecutor>();
+    auto delivery = std::make_shared<testing::FakeDelivery>();
+    delivery->state = CapabilityAvailability::needsPermission(C::notifications);
+    delivery->afterRequest = CapabilityAvailability::available();
+    std::vector<OrvelEvent> events;
+    NotificationsModel model{NotificationsModel::Wiring{
+        .recordEvent = [&](const OrvelEvent& e) { events.push_back(e); },
+        .executor = split,
+        .clock = std::make_shared<testing::FixedClock>(at("2026-12-16T09:30:00Z"))}};
+    model.attach(delivery);
+    split->runAll();
+    ASSERT_FALSE(model.availability().isAvailable());
+
+    model.refreshAuthorization();             // reads before the grant
+    model.requestAccess(at("2026-12-16T09:31:00Z"));
+    split->runJob(0);
+    split->runJob(0);                         // the owner grants
+    model.refreshAuthorization();             // reads after it
+    split->runJob(0);
+    split->runContinuation(2);                // the later refresh lands first
+    split->runContinuation(1);                // then the answer
+    split->runAll();                          // the earliest read last
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].audit->action, "notifications.access.grant");
+    EXPECT_TRUE(model.availability().isAvailable());
 }
 
 TEST_F(NotificationsModelTest, PermissionQuietAndHoldingSentences) {

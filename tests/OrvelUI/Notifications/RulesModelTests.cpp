@@ -4,6 +4,7 @@
 #include "OrvelUI/Notifications/RulesPanePresenter.h"
 #include "Support/FixedClock.h"
 #include "Support/ManualExecutor.h"
+#include "Support/SplitExecutor.h"
 #include "NotificationsFakes.h"
 
 namespace orvel {
@@ -54,6 +55,21 @@ protected:
                                         .executor = executor,
                                         .now = [] { return at("2026-12-16T09:30:00Z"); }}};
 };
+
+// The read started when the Vault opens lands after a save's own read-back:
+// the rule just written stays on the pane.
+TEST(RulesModelOrderTest, AReadLandingAfterASaveDoesNotHideTheNewRule) {
+    auto split = std::make_shared<testing::SplitExecutor>();
+    auto store = std::make_shared<testing::FlakyRules>();
+    RulesModel model{RulesModel::Wiring{.recordEvent = {}, .onChange = {}, .executor = split, .now = {}}};
+    model.attach(store);
+    model.setStandingEntry("My family is most important.");
+    model.saveStanding(at("2026-12-16T09:30:00Z"));
+    split->runJobsThenContinuationsNewestFirst();
+    ASSERT_EQ(model.standingRules().size(), 1u);
+    EXPECT_EQ(model.standingRules()[0].statement, "My family is most important.");
+    EXPECT_FALSE(model.isLoading());
+}
 
 TEST_F(RulesModelTest, SavingOfficeHoursReplacesEveryActiveOfficeHoursRuleInListOrder) {
     const auto general = storedRule("I work nine to five.", hours(540, 1020), "2026-12-01T09:00:00Z");

@@ -8,6 +8,7 @@
 #include "Support/InMemoryTasks.h"
 #include "Support/ManualExecutor.h"
 #include "Support/PeopleFixtures.h"
+#include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -142,15 +143,45 @@ TEST_F(ModelFixture, TheNewestReadWins) {
     EXPECT_EQ(model.standings().size(), 2u);
     EXPECT_FALSE(model.state().isLoading);
 
-    // A load begun before a pass answers after it began: dropped too.
+    // A load begun before a pass still counts when it answers first: the
+    // pass's own reload comes after it.
     model.attach([](Instant) { return PeopleIndexer::Pass{}; }, {}, {});
     model.load(now);
     people->save(fixturePerson("c", "Cy Dunn"));
     model.reindex(now);
-    executor->runNext();  // the stale load
-    EXPECT_EQ(model.standings().size(), 2u);
+    executor->runNext();  // the load
+    EXPECT_EQ(model.standings().size(), 3u);
     executor->runAll();
     EXPECT_EQ(model.standings().size(), 3u);
+}
+
+// The screen's load is under way when the owner asks for another pass. A
+// pass that fails keeps what the load read; after a good pass its own reload
+// stands, even when the earlier load lands last.
+TEST_F(ModelFixture, ALoadUnderWayWhenAPassRunsIsKeptUnlessThePassReloads) {
+    for (const bool passFails : {true, false}) {
+        auto split = std::make_shared<SplitExecutor>();
+        PeopleModel screen{[](const OrvelEvent&) {}, split, clock};
+        auto store = std::make_shared<InMemoryPeople>(std::vector<Person>{fixturePerson("a", "Ana Lima")});
+        screen.attach(store, tasks, proposals);
+        screen.attach(
+            [&, store](Instant) {
+                if (passFails) throw OrvelError("no sources");
+                store->save(fixturePerson("b", "Bo Berg"));
+                return PeopleIndexer::Pass{};
+            },
+            {}, {});
+        screen.load(now);
+        screen.reindex(now);
+        split->runJob(0);           // the load reads Ana
+        split->runJob(0);           // the pass
+        split->runContinuation(1);  // the pass lands; a good one reloads
+        split->runAllJobs();
+        split->runNewestContinuation();
+        split->runAll();  // the first load lands last
+        EXPECT_TRUE(screen.state().hasRead) << passFails;
+        EXPECT_EQ(screen.standings().size(), passFails ? 1u : 2u) << passFails;
+    }
 }
 
 TEST_F(ModelFixture, ReindexRunsThePassReloadsAndJournalsIt) {

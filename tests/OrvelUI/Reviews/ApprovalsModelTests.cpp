@@ -11,6 +11,7 @@
 #include "Support/InMemoryTasks.h"
 #include "Support/ManualExecutor.h"
 #include "Support/ReviewSamples.h"
+#include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -43,6 +44,7 @@ private:
 struct ApprovalsFixture : ::testing::Test {
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(at("2026-12-16T09:30:00Z"));
     std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    std::shared_ptr<Executor> runner;  // in place of `executor` when set
     std::shared_ptr<InMemoryJournal> journal = std::make_shared<InMemoryJournal>();
     std::shared_ptr<FlakyProposals> proposals = std::make_shared<FlakyProposals>();
     std::shared_ptr<InMemoryTasks> tasks = std::make_shared<InMemoryTasks>();
@@ -75,7 +77,7 @@ struct ApprovalsFixture : ::testing::Test {
             .extractor = extract,
             .recordEvent = [this](const OrvelEvent& e) { recorded.push_back(e); },
             .onChange = [this] { ++changes; },
-            .executor = executor,
+            .executor = runner ? runner : executor,
             .clock = clock,
             .calendar = Calendar("UTC", "en_US")});
         return model;
@@ -247,6 +249,32 @@ TEST_F(ApprovalsFixture, ACommitmentFiledByAnotherReadingMeanwhileCountsAsWaitin
     EXPECT_EQ(recorded[1].audit->result, "0");
     EXPECT_EQ(model->state().lastSweep, CommitmentSweep::queued(0, 1));
     EXPECT_FALSE(model->state().isThinking);
+}
+
+// A load that read the list before an approval lands after the approval's
+// own read-back, whether it was asked for before the approval or after it:
+// the approved proposal does not come back.
+TEST_F(ApprovalsFixture, ALoadLandingAfterAnApprovalDoesNotBringItBack) {
+    for (const bool loadFirst : {true, false}) {
+        auto split = std::make_shared<SplitExecutor>();
+        runner = split;
+        proposals = std::make_shared<FlakyProposals>();
+        tasks = std::make_shared<InMemoryTasks>();
+        const auto proposal = sampleProposal("Send Ana the deck", clock->now());
+        proposals->save(proposal);
+        auto model = make();
+        model->attach(proposals, tasks);
+        if (loadFirst) model->load();
+        model->approve(proposal);
+        if (!loadFirst) model->load();
+        split->runJob(loadFirst ? 0 : 1);  // the load reads the proposal as waiting
+        split->runJob(0);                  // the approval is carried out and read back
+        split->runContinuation(1);         // the approval lands
+        split->runAll();                   // then the load
+        EXPECT_TRUE(model->state().pending.empty()) << loadFirst;
+        EXPECT_EQ(model->headline(), "Nothing is waiting on you.") << loadFirst;
+        EXPECT_EQ(model->state().recentlyDecided.size(), 1u) << loadFirst;
+    }
 }
 
 TEST_F(ApprovalsFixture, ApprovingGoesThroughTheEngineAddsTheTaskAndTellsTheHostOnce) {

@@ -21,6 +21,7 @@
 #include "Support/InMemorySettingsStore.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/ManualExecutor.h"
+#include "Support/SplitExecutor.h"
 #include "Support/TemporaryDirectory.h"
 #include "tests/OrvelUI/Setup/SetupTestSupport.h"
 
@@ -344,6 +345,22 @@ TEST_F(SlackSettingsTest, ReadingTheWatchListAlsoReadsWhetherATokenIsStored) {
     model.loadWatchList();
     executor->runAll();
     EXPECT_FALSE(model.state().hasToken);
+}
+
+// A read of the watch list begun before the owner's change lands after it:
+// the change stays on screen.
+TEST_F(SlackSettingsTest, AListReadLandingAfterAChangeKeepsTheChange) {
+    watches.reconcile({SlackConversationWatch::unwatched("C1", "general", false)});
+    auto split = std::make_shared<SplitExecutor>();
+    SlackSettingsModel late{source, secrets, watches, journal.recorder(), journal.onChange(), split, clock};
+    late.loadWatchList();
+    split->runAll();
+    late.loadWatchList();
+    split->runJob(0);  // reads "general" as not watched
+    late.setWatched(late.state().conversations.at(0), true);
+    split->runAll();
+    ASSERT_EQ(late.state().conversations.size(), 1u);
+    EXPECT_TRUE(late.state().conversations[0].isWatched);
 }
 
 TEST_F(SlackSettingsTest, WatchAndClassifyJournalOnlyWhatWasStored) {

@@ -227,6 +227,7 @@ TEST(SearchViewTest, OneSearchAfterABurstOfTypingAndTheResultsPage) {
     }
     EXPECT_EQ(searches, 0);
     scheduler->advance(0.2);
+    executor->runAll();  // the word pass
     settle();
     EXPECT_EQ(searches, 1);
     auto* list = view.findChild<views::CardListView*>(QStringLiteral("searchResults"));
