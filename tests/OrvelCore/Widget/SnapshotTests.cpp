@@ -281,6 +281,8 @@ TEST_F(SnapshotFileTest, OnlyARegularFileOfASnapshotsSizeIsRead) {
         EXPECT_NO_THROW(read = answer.get());
         EXPECT_EQ(read.has_value(), c.reads);
     }
+}
+
 // Two rebuilds of the day, the later one's write done first: the file keeps
 // the later day.
 TEST_F(SnapshotFileTest, AnOlderRebuildNeverOverwritesANewerOne) {
