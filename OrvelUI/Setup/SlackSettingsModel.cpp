@@ -299,7 +299,10 @@ bool SlackSettingsModel::storeWatch(const SlackConversationWatch& next) {
     return true;
 }
 
-void SlackSettingsModel::setWatched(const SlackConversationWatch& conversation, bool watched) {
+void SlackSettingsModel::setWatched(const SlackConversationWatch& shown, bool watched) {
+    // A copy: the caller may pass a row of this model's own state, which the
+    // write below replaces.
+    const SlackConversationWatch conversation = shown;
     if (watched == conversation.isWatched && !conversation.isDefault) return;
     auto next = conversation;
     next.isWatched = watched;
@@ -314,8 +317,12 @@ void SlackSettingsModel::setWatched(const SlackConversationWatch& conversation, 
     changed();
 }
 
-void SlackSettingsModel::classify(const SlackConversationWatch& conversation, const Office& office,
+void SlackSettingsModel::classify(const SlackConversationWatch& shown, const Office& chosenOffice,
                                   Sensitivity sensitivity) {
+    // Copies: either may be part of this model's own state, which the write
+    // below replaces.
+    const SlackConversationWatch conversation = shown;
+    const Office office = chosenOffice;
     if (office == conversation.office && sensitivity == conversation.sensitivity) return;
     auto next = conversation;
     next.office = office;
