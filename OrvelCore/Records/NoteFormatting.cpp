@@ -26,7 +26,25 @@ std::optional<NoteFormatting> NoteFormatting::clamped(std::string_view body) con
         if (p == 0 || body[p - 1] != '\r') ++lineFeeds;
         at = p + 1;
     }
-    return clamped(static_cast<std::int64_t>(text::graphemeCount(body)), 1 + lineFeeds);
+    // Counting characters exactly is the costly part on a long body, and
+    // the count only cuts marks that reach past the end. Every ASCII byte but
+    // the LF of a CR LF belongs to a character of its own (no rule joins two
+    // ASCII characters but CR LF), so their number is a floor: marks that
+    // end within it are clamped the same by it as by the exact count.
+    std::int64_t floor = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) floor += static_cast<unsigned char>(body[i]) < 0x80;
+    for (std::size_t at = 0; at < body.size();) {
+        const void* found = std::memchr(body.data() + at, '\r', body.size() - at);
+        if (!found) break;
+        const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
+        if (p + 1 < body.size() && body[p + 1] == '\n') --floor;
+        at = p + 1;
+    }
+    const bool reachesPast = std::any_of(marks.begin(), marks.end(), [&](const Mark& m) {
+        return m.start >= 0 && m.length > 0 && (m.start >= floor || m.length > floor - m.start);
+    });
+    const auto count = reachesPast ? static_cast<std::int64_t>(text::graphemeCount(body)) : floor;
+    return clamped(count, 1 + lineFeeds);
 }
 
 std::optional<NoteFormatting> NoteFormatting::clamped(std::int64_t count, std::int64_t lineCount) const {

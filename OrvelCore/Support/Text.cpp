@@ -63,6 +63,31 @@ void icuBoundaries(std::string_view s, std::size_t offset, Each&& each) {
 
 bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
+// A stretch whose scalars all break on both sides by the last rule of
+// character boundaries ("Other", and no pictograph that could start an emoji
+// sequence) is one character per scalar: no rule joins two such scalars,
+// nor one to the ASCII around the stretch. Most accented Latin, Cyrillic,
+// Greek and CJK text is like that, and is split here without the text
+// services. False, with nothing handed on, for any other stretch.
+template <class Each>
+bool simpleBoundaries(std::string_view s, std::size_t offset, Each&& each) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    const auto n = static_cast<int32_t>(s.size());
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        if (c < 0 || u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) != U_GCB_OTHER ||
+            u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC))
+            return false;
+    }
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U8_NEXT(p, i, n, c);
+        each(offset + static_cast<std::size_t>(i));
+    }
+    return true;
+}
+
 // The end of the stretch of ASCII bytes that starts at `i`, eight at a time
 // where it can.
 std::size_t asciiRunEnd(std::string_view s, std::size_t i) {
@@ -108,7 +133,7 @@ void walkBoundaries(std::string_view s, Ascii&& ascii, Boundary&& boundary) {
         }
         std::size_t e = i + 1;
         while (e < n && !certainBreakBefore(e)) ++e;
-        icuBoundaries(s.substr(i, e - i), i, boundary);
+        if (!simpleBoundaries(s.substr(i, e - i), i, boundary)) icuBoundaries(s.substr(i, e - i), i, boundary);
         i = e;
     }
 }

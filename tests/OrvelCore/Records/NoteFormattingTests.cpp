@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "OrvelCore/Records/NoteFormatting.h"
 #include "OrvelCore/Support/Json.h"
+#include "OrvelCore/Support/Text.h"
 
 namespace orvel {
 namespace {
@@ -98,6 +100,34 @@ TEST(NoteFormatting, EncodingWritesBothLists) {
     NoteFormatting f{{{0, 5, Style::italic}}, {}};
     EXPECT_EQ(encode(f), parseJson(R"({"marks": [{"start": 0, "length": 5, "style": "italic"}], "blocks": []})"));
     EXPECT_EQ(decode<NoteFormatting>(encode(f)), f);
+}
+
+}  // namespace
+}  // namespace orvel
+
+namespace orvel {
+namespace {
+
+// Clamping a body counts its characters exactly only when a mark reaches
+// past what its ASCII alone guarantees; the answer is always the exact one.
+TEST(NoteFormatting, ClampingAnswersAsTheExactCountWhateverTheBody) {
+    const std::vector<std::string> pieces{"a", "\r\n", "\r", "\n", "e\u0301", "\u00E9", "\U0001F469\u200D\U0001F467",
+                                          "\u0600a", "\u65E5", " "};
+    std::mt19937 random(11);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int round = 0; round < 2000; ++round) {
+        std::string body;
+        for (auto k = pick(12); k > 0; --k) body += pieces[pick(pieces.size())];
+        NoteFormatting f;
+        for (auto k = pick(4); k > 0; --k)
+            f.marks.push_back({static_cast<std::int64_t>(pick(14)) - 1, static_cast<std::int64_t>(pick(14)),
+                               pick(2) ? NoteFormatting::Style::bold : NoteFormatting::Style::italic});
+        f.blocks.push_back({static_cast<std::int64_t>(pick(4)), NoteFormatting::Kind::bullet});
+        std::int64_t lines = 1;
+        for (const auto& c : text::graphemes(body)) lines += c == "\n";
+        ASSERT_EQ(f.clamped(body), f.clamped(static_cast<std::int64_t>(text::graphemeCount(body)), lines))
+            << ::testing::PrintToString(body);
+    }
 }
 
 }  // namespace

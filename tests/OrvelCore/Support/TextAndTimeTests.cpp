@@ -54,6 +54,7 @@ TEST(Text, CharactersMatchTheTextServicesOnMixedText) {
         "\u0600",          // a prepended mark
         "\U0001F469", "\U0001F4BB", "\U0001F1EC", "\U0001F1E7",  // emoji, flag letters
         "\u1100", "\u1161", "\uAC00",  // Hangul jamo and syllable
+        "\u65E5\u672C", "\u0436", "\u03A9", "\u00A9", "\u0E33",  // CJK, Cyrillic, Greek, a pictograph, a spacing mark
         "\x80", "\xC3", "\xF0\x9F"};  // broken UTF-8
     std::mt19937 random(7);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
@@ -61,7 +62,12 @@ TEST(Text, CharactersMatchTheTextServicesOnMixedText) {
     for (int round = 0; round < 20000; ++round) {
         std::string s;
         for (int i = length(random); i > 0; --i) s += pieces[pick(random)];
-        ASSERT_EQ(text::graphemes(s), reference(s)) << ::testing::PrintToString(s);
+        const auto expected = reference(s);
+        ASSERT_EQ(text::graphemes(s), expected) << ::testing::PrintToString(s);
+        ASSERT_EQ(text::graphemeCount(s), expected.size()) << ::testing::PrintToString(s);
+        std::vector<std::uint32_t> starts{0};
+        for (const auto& c : expected) starts.push_back(starts.back() + static_cast<std::uint32_t>(c.size()));
+        ASSERT_EQ(text::graphemeStarts(s), starts) << ::testing::PrintToString(s);
     }
 }
 
