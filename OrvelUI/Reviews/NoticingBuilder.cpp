@@ -1,5 +1,6 @@
 #include "OrvelUI/Reviews/NoticingBuilder.h"
 
+#include "OrvelUI/Support/SourceReadHealth.h"
 #include <algorithm>
 
 #include "OrvelCore/Attention/ConflictDetector.h"
@@ -43,7 +44,7 @@ ConflictScan NoticingBuilder::conflicts(Instant now) const {
             events.clear();
             failed = std::current_exception();
         }
-        health.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
+        health.push_back(healthAfterRead(calendar->health(), failed, now));
     } else {
         health.push_back(SourceHealth{.sourceName = "Calendar",
                                       .freshness = Freshness::unavailable("The calendar is not connected.")});
@@ -116,7 +117,7 @@ NoticingBuilder::Gathering NoticingBuilder::gather(Instant now) const {
             windows = SignalBrief::openWindows(read, hours, now, horizonDays, 45, cal);
             noticingCut(windows, 6);
         }
-        health.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
+        health.push_back(healthAfterRead(calendar->health(), failed, now));
     }
 
     std::vector<SlackMessage> watched;

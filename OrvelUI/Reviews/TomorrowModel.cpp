@@ -1,5 +1,6 @@
 #include "OrvelUI/Reviews/TomorrowModel.h"
 
+#include "OrvelUI/Support/SourceReadHealth.h"
 #include <algorithm>
 
 #include "OrvelCore/Support/Uuid.h"
@@ -28,7 +29,7 @@ TomorrowBrief TomorrowBuilder::build(Instant now) const {
             brief.commitments.clear();
             failed = std::current_exception();
         }
-        brief.sourceHealth.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
+        brief.sourceHealth.push_back(healthAfterRead(calendar->health(), failed, now));
     }
     if (tasks) {
         try {

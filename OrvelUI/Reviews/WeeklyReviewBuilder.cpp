@@ -1,5 +1,6 @@
 #include "OrvelUI/Reviews/WeeklyReviewBuilder.h"
 
+#include "OrvelUI/Support/SourceReadHealth.h"
 #include "OrvelCore/People/PersonDirectory.h"
 #include "OrvelUI/Reviews/ReviewText.h"
 
@@ -50,7 +51,7 @@ WeeklyReview WeeklyReviewBuilder::build(Instant now) const {
             events.reset();
             failed = std::current_exception();
         }
-        health.push_back(failed ? calendar->health().afterFailedRead(failed, now) : calendar->health());
+        health.push_back(healthAfterRead(calendar->health(), failed, now));
     }
     if (journal) {
         try {

@@ -1,5 +1,6 @@
 #include "OrvelUI/Today/DailyBriefBuilder.h"
 
+#include "OrvelUI/Support/SourceReadHealth.h"
 #include "OrvelCore/Interruptions/RuleRepository.h"
 #include "OrvelCore/Interruptions/WorkingHours.h"
 #include "OrvelCore/People/PersonRepository.h"
@@ -105,7 +106,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
             windows.clear();
             focusMinutes = 0;
         }
-        health.push_back(failed ? calendar_->health().afterFailedRead(failed, now) : calendar_->health());
+        health.push_back(healthAfterRead(calendar_->health(), failed, now));
     }
 
     // 6. Slack.
@@ -124,7 +125,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
         } catch (...) {
             failed = std::current_exception();
         }
-        health.push_back(failed ? slack_->health().afterFailedRead(failed, now) : slack_->health());
+        health.push_back(healthAfterRead(slack_->health(), failed, now));
     }
 
     // 7. Tasks.
@@ -165,7 +166,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
             }
         }
         if (configured || failed)
-            health.push_back(failed ? email_->health().afterFailedRead(failed, now) : email_->health());
+            health.push_back(healthAfterRead(email_->health(), failed, now));
     }
 
     // 9. Photos; 10. contacts.

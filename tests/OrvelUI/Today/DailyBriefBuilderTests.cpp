@@ -153,6 +153,14 @@ TEST(DailyBriefBuilderTest, AFailingSourceDegradesOnlyItsOwnPart) {
          {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"slack."}, 1, "rate limited"},
         {"tasks", [](Sources& s) { s.tasks->failWith("database is locked"); },
          {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"task."}, 2, "database is locked"},
+        // A calendar never given access says so in its own report; that is
+        // no failure to warn of.
+        {"calendar not permitted",
+         [](Sources& s) {
+             s.calendar->notPermitted = true;
+             s.calendar->report.freshness = Freshness::unavailable("No calendar folder has been chosen yet.");
+         },
+         {"Calendar", "Slack", "Tasks", "Email", "Photos", "Contacts"}, {"ev", "focus.", "calendar."}},
         {"mail unconfigured", [](Sources& s) { s.email->configured = false; },
          {"Calendar", "Slack", "Tasks", "Photos", "Contacts"}, {"email."}},
         {"mail throws", [](Sources& s) { s.email->failure = "login refused"; },

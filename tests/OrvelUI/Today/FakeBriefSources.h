@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "OrvelConnectors/Calendar/CalendarSourceError.h"
+
 #include "OrvelCore/Interruptions/RuleRepository.h"
 #include "OrvelUI/Today/BriefSources.h"
 
@@ -26,11 +28,15 @@ public:
     explicit FakeCalendar(ReadLog log = nullptr) : log_(std::move(log)) {}
     std::vector<CalendarEvent> eventsHeld;
     std::optional<std::string> failure;
+    bool notPermitted = false;  // refuses as a calendar never given access does
     SourceHealth report{"Calendar", Freshness::live(), std::nullopt, std::nullopt};
 
     std::vector<CalendarEvent> events(Instant from, Instant to, Instant) override {
         if (log_) log_->push_back("calendar");
         if (failure) throw std::runtime_error(*failure);
+        if (notPermitted)
+            throw CalendarSourceError::notPermitted(
+                CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar));
         std::vector<CalendarEvent> out;
         for (const auto& e : eventsHeld)
             if (e.interval.start < to && e.interval.end() > from) out.push_back(e);
