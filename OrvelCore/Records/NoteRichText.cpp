@@ -62,6 +62,20 @@ std::optional<Kind> attributeKind(const AttributedText& text, std::size_t start,
     return std::nullopt;
 }
 
+// The byte of the next line feed at or after `from` that is a character of
+// its own (not the end of a CR LF), moving `from` past it; nothing at the end.
+std::optional<std::size_t> nextLineFeed(std::string_view bytes, std::size_t& from) {
+    while (from < bytes.size()) {
+        const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+        if (!found) break;
+        const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        from = p + 1;
+        if (p == 0 || bytes[p - 1] != '\r') return p;
+    }
+    from = bytes.size();
+    return std::nullopt;
+}
+
 // Lines end at line feed characters (never the LF of a CR LF, which is one
 // character). A line's leading marker text counts as list markup only when
 // the line carries a list kind: typed or stored text that merely looks like
@@ -72,17 +86,8 @@ std::vector<Line> lines(const AttributedText& text) {
     std::size_t start = 0;
     std::size_t from = 0;
     for (;;) {
-        std::size_t end = text.length();
-        while (from < bytes.size()) {
-            const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
-            if (!found) break;
-            const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-            from = p + 1;
-            if (p > 0 && bytes[p - 1] == '\r') continue;
-            end = text.characterAtByte(p, start);
-            break;
-        }
-        if (end == text.length()) from = bytes.size();
+        const auto feed = nextLineFeed(bytes, from);
+        const std::size_t end = feed ? text.characterAtByte(*feed, start) : text.length();
         Line line{start, end - start, std::nullopt, 0};
         const auto kind = attributeKind(text, line.start, end);
         if (kind == Kind::bullet || kind == Kind::numbered) {
@@ -153,12 +158,8 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
     for (;;) {
         // The next line feed character, or the end.
         std::size_t lineEnd = count;
-        while (from < body.size()) {
-            const void* found = std::memchr(body.data() + from, '\n', body.size() - from);
-            if (!found) break;
-            const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
-            from = p + 1;
-            if (p > 0 && body[p - 1] == '\r') continue;
+        if (const auto feed = nextLineFeed(body, from)) {
+            const auto p = *feed;
             // Forward from the line's start: lines are found in order.
             std::size_t lo = lineStart, hi = lineStart + 1, step = 1;
             while (hi < starts.size() && starts[hi] <= p) {
@@ -170,9 +171,7 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
                                                                 starts.begin() + static_cast<std::ptrdiff_t>(hi), p) -
                                                starts.begin()) -
                       1;
-            break;
         }
-        if (lineEnd == count) from = body.size();
         if (lineIndex > 0) {
             outStarts.push_back(static_cast<std::uint32_t>(out.size()));
             out += '\n';

@@ -139,36 +139,30 @@ void walkBoundaries(std::string_view s, Ascii&& ascii, Boundary&& boundary) {
 }
 
 // Character boundaries (byte offsets) of a UTF-8 string, the start included.
-std::vector<std::size_t> graphemeBoundaries(std::string_view s) {
-    std::vector<std::size_t> out{0};
+template <class Offset>
+std::vector<Offset> boundariesAs(std::string_view s) {
+    std::vector<Offset> out{0};
     if (s.empty()) return out;
     out.reserve(s.size() + 1);
+    const auto put = [&](std::size_t b) { out.push_back(static_cast<Offset>(b)); };
     walkBoundaries(
         s,
         [&](std::size_t i, std::size_t k) {
             for (auto p = i + 1; p < k; ++p)
-                if (!(s[p - 1] == '\r' && s[p] == '\n')) out.push_back(p);
-            out.push_back(k);
+                if (!(s[p - 1] == '\r' && s[p] == '\n')) put(p);
+            put(k);
         },
-        [&](std::size_t b) { out.push_back(b); });
+        put);
     return out;
 }
+
+std::vector<std::size_t> graphemeBoundaries(std::string_view s) { return boundariesAs<std::size_t>(s); }
 
 }  // namespace
 
 std::vector<std::uint32_t> graphemeStarts(std::string_view s) {
     if (s.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
-    std::vector<std::uint32_t> out{0};
-    if (s.empty()) return out;
-    out.reserve(s.size() + 1);
-    walkBoundaries(
-        s,
-        [&](std::size_t i, std::size_t k) {
-            for (auto p = i + 1; p < k; ++p)
-                if (!(s[p - 1] == '\r' && s[p] == '\n')) out.push_back(static_cast<std::uint32_t>(p));
-            out.push_back(static_cast<std::uint32_t>(k));
-        },
-        [&](std::size_t b) { out.push_back(static_cast<std::uint32_t>(b)); });
+    auto out = boundariesAs<std::uint32_t>(s);
     out.shrink_to_fit();
     return out;
 }
