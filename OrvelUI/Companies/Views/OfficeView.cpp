@@ -6,7 +6,9 @@
 #include <QScrollArea>
 
 #include "OrvelUI/Companies/Views/CompaniesWidgets.h"
+#include "OrvelUI/Companies/Views/OfficeBoardLists.h"
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -15,36 +17,6 @@ using namespace companies;
 
 namespace {
 
-QWidget* officeJobCard(const OfficeJobCardState& c) {
-    QVBoxLayout* col = nullptr;
-    auto* card = companiesCard(c.tinted ? std::optional(PaletteToken::cool) : std::nullopt, 5, col, "jobCard");
-    card->setProperty("jobId", cq(c.id));
-    auto* top = companiesRowOf(5);
-    top->addWidget(companiesDot(c.stateColor, 7));
-    auto* model = plainLabel(c.modelOrTool, text::body, PaletteToken::text, QFont::DemiBold);
-    model->setObjectName(QStringLiteral("jobModel"));
-    top->addWidget(model);
-    top->addStretch(1);
-    auto* activity = chip(c.activity);
-    activity->setProperty("tone", cq(std::string(theme::name(c.activity.color))));
-    top->addWidget(activity);
-    col->addLayout(top);
-    auto* label = plainLabel(c.label, text::callout, PaletteToken::textSecondary, QFont::Normal, true);
-    label->setObjectName(QStringLiteral("jobLabel"));
-    label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * 2 + 2);
-    col->addWidget(label);
-    col->addWidget(plainLabel(c.reason, text::caption, PaletteToken::textTertiary, QFont::Normal, true));
-    auto* bottom = companiesRowOf(8);
-    bottom->addWidget(chip(c.office));
-    bottom->addWidget(chip(c.tier));
-    bottom->addStretch(1);
-    auto* cost = plainLabel(c.cost, text::caption, PaletteToken::textTertiary);
-    cost->setObjectName(QStringLiteral("jobCost"));
-    bottom->addWidget(cost);
-    col->addLayout(bottom);
-    return card;
-}
-
 QWidget* officeStateCard(std::optional<PaletteToken> tint, const char* name, const std::string& symbol,
                    const std::string& title, PaletteToken titleColor, QWidget* second) {
     QVBoxLayout* col = nullptr;
@@ -52,26 +24,6 @@ QWidget* officeStateCard(std::optional<PaletteToken> tint, const char* name, con
     col->addWidget(symbolLine(symbol, title, titleColor, text::body, QFont::DemiBold));
     col->addWidget(second);
     return card;
-}
-
-QWidget* officeZoneCell(const OfficeZoneCellState& z) {
-    QVBoxLayout* col = nullptr;
-    auto* cell = companiesBox(col, 5, 13, "zoneCell");
-    cell->setProperty("zone", cq(z.name));
-    col->addWidget(plainLabel(z.name, text::caption, PaletteToken::textSecondary, QFont::DemiBold));
-    if (z.jobs.empty()) col->addWidget(plainLabel("Idle", text::callout, PaletteToken::textTertiary));
-    for (const auto& j : z.jobs) {
-        auto* r = companiesRowOf(5);
-        r->addWidget(companiesDot(j.dotColor, 6));
-        auto* label = plainLabel(j.label, text::callout, PaletteToken::text);
-        label->setObjectName(QStringLiteral("zoneJob"));
-        r->addWidget(label);
-        r->addStretch(1);
-        r->addWidget(chip(j.activity));
-        col->addLayout(r);
-    }
-    col->addStretch(1);
-    return cell;
 }
 
 // Keeps an embedded page that scrolls on its own (the approvals block) as
@@ -126,6 +78,35 @@ OfficeView::OfficeView(Wiring wiring, QWidget* parent) : QWidget(parent), w_(std
     board_->setSpacing(26);
     column->addLayout(board_);
 
+    auto* now = new QVBoxLayout;
+    now->setSpacing(13);
+    now->addWidget(sectionHeader(office_text::rightNow, office_text::rightNowSubtitle));
+    stateSlot_ = new QVBoxLayout;
+    stateSlot_->setSpacing(13);
+    now->addLayout(stateSlot_);
+    cards_ = new OfficeJobListModel([](const OfficeJobCardState& c) {
+        return QStringList{cq(c.modelOrTool), cq(c.activity.text), cq(c.label), cq(c.reason), cq(c.office.text),
+                           cq(c.tier.text), cq(c.cost)}
+            .join(QLatin1Char('\n'));
+    });
+    jobs_ = officeJobList(cards_);
+    jobs_->setVisible(false);
+    now->addWidget(jobs_);
+    notDrawn_ = plainLabel("", text::caption, PaletteToken::textTertiary, QFont::Normal, true);
+    notDrawn_->setObjectName(QStringLiteral("notDrawn"));
+    notDrawn_->setVisible(false);
+    now->addWidget(notDrawn_);
+    provenance_ = plainLabel("", text::caption, PaletteToken::textTertiary, QFont::Normal, true);
+    provenance_->setObjectName(QStringLiteral("provenanceLine"));
+    now->addWidget(provenance_);
+    board_->addLayout(now);
+    zones_ = new QGridLayout;
+    zones_->setVerticalSpacing(13);
+    zones_->setHorizontalSpacing(8);
+    zones_->setColumnStretch(0, 1);
+    zones_->setColumnStretch(1, 1);
+    board_->addLayout(zones_);
+
     QVBoxLayout* note = nullptr;
     auto* principle = companiesBox(note, 5, 13, "designNote");
     auto* chipRow = companiesRowOf(0);
@@ -161,63 +142,81 @@ void OfficeView::render() {
                                    w_.spend.state(), w_.calendar);
     // The board polls every two seconds; an unchanged board is not redrawn.
     if (rendered_ && next == shown_) return;
+    const bool blockChanged = !rendered_ || next.block != shown_.block || next.failureText != shown_.failureText;
     rendered_ = true;
     shown_ = std::move(next);
-    clearLayout(board_);
 
-    auto* now = new QVBoxLayout;
-    now->setSpacing(13);
-    now->addWidget(sectionHeader(office_text::rightNow, office_text::rightNowSubtitle));
-    switch (shown_.block) {
-        case OfficeBoardBlock::failure: {
-            auto* detail = plainLabel(shown_.failureText, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
-            auto mono = detail->font();
-            mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
-            detail->setFont(mono);
-            detail->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 3 + 2);
-            now->addWidget(officeStateCard(PaletteToken::alarm, "boardFailure", "exclamationmark.triangle.fill",
-                                     office_text::failureTitle, PaletteToken::alarm, detail));
-            break;
-        }
-        case OfficeBoardBlock::notAttached:
-            now->addWidget(officeStateCard(PaletteToken::caution, "boardNotAttached", "eye.slash",
-                                     office_text::notAttachedTitle, PaletteToken::caution,
-                                     plainLabel(office_text::notAttachedBody, text::callout,
-                                                PaletteToken::textSecondary, QFont::Normal, true)));
-            break;
-        case OfficeBoardBlock::empty:
-            now->addWidget(officeStateCard(std::nullopt, "boardEmpty", "cup.and.saucer", office_text::emptyTitle,
-                                     PaletteToken::text,
-                                     plainLabel(office_text::emptyBody, text::callout, PaletteToken::textSecondary,
-                                                QFont::Normal, true)));
-            break;
-        case OfficeBoardBlock::jobs: {
-            auto* cards = new QVBoxLayout;
-            cards->setSpacing(13);
-            for (const auto& c : shown_.cards) cards->addWidget(officeJobCard(c));
-            now->addLayout(cards);
-            break;
+    if (blockChanged) {
+        clearLayout(stateSlot_);
+        switch (shown_.block) {
+            case OfficeBoardBlock::failure: {
+                auto* detail =
+                    plainLabel(shown_.failureText, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
+                auto mono = detail->font();
+                mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
+                detail->setFont(mono);
+                detail->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 3 + 2);
+                stateSlot_->addWidget(officeStateCard(PaletteToken::alarm, "boardFailure",
+                                                      "exclamationmark.triangle.fill", office_text::failureTitle,
+                                                      PaletteToken::alarm, detail));
+                break;
+            }
+            case OfficeBoardBlock::notAttached:
+                stateSlot_->addWidget(officeStateCard(PaletteToken::caution, "boardNotAttached", "eye.slash",
+                                                      office_text::notAttachedTitle, PaletteToken::caution,
+                                                      plainLabel(office_text::notAttachedBody, text::callout,
+                                                                 PaletteToken::textSecondary, QFont::Normal, true)));
+                break;
+            case OfficeBoardBlock::empty:
+                stateSlot_->addWidget(officeStateCard(std::nullopt, "boardEmpty", "cup.and.saucer",
+                                                      office_text::emptyTitle, PaletteToken::text,
+                                                      plainLabel(office_text::emptyBody, text::callout,
+                                                                 PaletteToken::textSecondary, QFont::Normal, true)));
+                break;
+            case OfficeBoardBlock::jobs:
+                break;
         }
     }
-    if (shown_.notDrawnLine) {
-        auto* more = plainLabel(*shown_.notDrawnLine, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
-        more->setObjectName(QStringLiteral("notDrawn"));
-        now->addWidget(more);
-    }
-    auto* provenance = plainLabel(shown_.provenanceLine, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
-    provenance->setObjectName(QStringLiteral("provenanceLine"));
-    now->addWidget(provenance);
-    board_->addLayout(now);
+    // The cards are updated in place, so the list keeps where it was scrolled.
+    const bool jobs = shown_.block == OfficeBoardBlock::jobs;
+    cards_->setRows(jobs ? shown_.cards : std::vector<OfficeJobCardState>{});
+    jobs_->setVisible(jobs);
+    notDrawn_->setVisible(shown_.notDrawnLine.has_value());
+    notDrawn_->setText(shown_.notDrawnLine ? cq(*shown_.notDrawnLine) : QString());
+    provenance_->setText(cq(shown_.provenanceLine));
+    renderZones();
+}
 
-    if (!shown_.zones.empty()) {
-        auto* grid = new QGridLayout;
-        grid->setVerticalSpacing(13);
-        grid->setHorizontalSpacing(8);
-        grid->setColumnStretch(0, 1);
-        grid->setColumnStretch(1, 1);
-        for (std::size_t i = 0; i < shown_.zones.size(); ++i)
-            grid->addWidget(officeZoneCell(shown_.zones[i]), static_cast<int>(i / 2), static_cast<int>(i % 2));
-        board_->addLayout(grid);
+void OfficeView::renderZones() {
+    if (zoneCells_.size() != shown_.zones.size()) {
+        for (auto& z : zoneCells_) delete z.cell;
+        zoneCells_.clear();
+        for (std::size_t i = 0; i < shown_.zones.size(); ++i) {
+            QVBoxLayout* col = nullptr;
+            ZoneCell z{};
+            z.cell = companiesBox(col, 5, 13, "zoneCell");
+            z.name = plainLabel("", text::caption, PaletteToken::textSecondary, QFont::DemiBold);
+            col->addWidget(z.name);
+            z.idle = plainLabel("Idle", text::callout, PaletteToken::textTertiary);
+            col->addWidget(z.idle);
+            z.rows = new OfficeZoneRowModel([](const OfficeZoneJobRow& r) {
+                return cq(r.label) + QLatin1Char('\n') + cq(r.activity.text);
+            });
+            z.list = officeZoneList(z.rows);
+            col->addWidget(z.list);
+            col->addStretch(1);
+            zones_->addWidget(z.cell, static_cast<int>(i / 2), static_cast<int>(i % 2));
+            zoneCells_.push_back(z);
+        }
+    }
+    for (std::size_t i = 0; i < shown_.zones.size(); ++i) {
+        const auto& zone = shown_.zones[i];
+        auto& z = zoneCells_[i];
+        z.cell->setProperty("zone", cq(zone.name));
+        z.name->setText(cq(zone.name));
+        z.idle->setVisible(zone.jobs.empty());
+        z.rows->setRows(zone.jobs);
+        z.list->setVisible(!zone.jobs.empty());
     }
 }
 

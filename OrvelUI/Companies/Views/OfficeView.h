@@ -8,14 +8,23 @@
 
 #include "OrvelUI/Companies/OfficeBoardPresenter.h"
 
+class QFrame;
+class QGridLayout;
+class QLabel;
 class QVBoxLayout;
 
 namespace orvel::views {
 
+class FittedListView;
+template <class Row>
+class RowListModel;
+
 // "Orvel Office": the approvals block, the jobs in flight, the seven zones
 // and today's spend. Reads the board and starts its polling while on
 // screen, stops it when hidden; refreshes the spend model once when shown,
-// never starting or stopping its polling.
+// never starting or stopping its polling. The job cards and each zone's
+// jobs are item views updated in place, so a long board keeps its scroll
+// position as it is polled.
 class OfficeView final : public QWidget {
 public:
     struct Wiring {
@@ -33,6 +42,8 @@ public:
     ~OfficeView() override;
 
     const OfficeBoardState& shown() const { return shown_; }
+    // The job cards under "Right now", "officeJobs".
+    FittedListView* jobs() const { return jobs_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,9 +51,25 @@ protected:
 
 private:
     void render();
+    void renderZones();
+
+    struct ZoneCell {
+        QFrame* cell;
+        QLabel* name;
+        QLabel* idle;
+        RowListModel<OfficeZoneJobRow>* rows;
+        FittedListView* list;
+    };
 
     Wiring w_;
     QVBoxLayout* board_;
+    QVBoxLayout* stateSlot_;
+    RowListModel<OfficeJobCardState>* cards_;
+    FittedListView* jobs_;
+    QLabel* notDrawn_;
+    QLabel* provenance_;
+    QGridLayout* zones_;
+    std::vector<ZoneCell> zoneCells_;
     OfficeBoardState shown_;
     bool rendered_ = false;
     Subscription boardSubscription_;

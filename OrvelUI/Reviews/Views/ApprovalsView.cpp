@@ -2,8 +2,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "OrvelUI/Reviews/Views/ProposalList.h"
 #include "OrvelUI/Reviews/Views/ReviewWidgets.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -18,8 +21,29 @@ ApprovalsView::ApprovalsView(ApprovalsModel& model, std::function<OfficeDirector
       offices_(std::move(offices)),
       clock_(std::move(clock)),
       calendar_(std::move(calendar)),
-      column_(scrollingColumn(this)) {
+      column_(scrollingColumn(this)),
+      top_(new QVBoxLayout),
+      bottom_(new QVBoxLayout),
+      cards_(new ProposalListModel([](const ProposalCardState& c) {
+          QStringList texts{qstr(c.tierChip.text), qstr(c.summary)};
+          if (c.age) texts << qstr(*c.age);
+          texts << qstr(c.officeName);
+          if (c.onDevice) texts << QStringLiteral("On device");
+          texts << qstr(c.rationale);
+          if (c.evidence) texts << qstr(*c.evidence);
+          return texts.join(QLatin1Char('\n'));
+      })),
+      list_(proposalList(cards_, delegate_)) {
     setObjectName(QStringLiteral("approvalsView"));
+    top_->setSpacing(26);
+    bottom_->setSpacing(26);
+    column_->addLayout(top_);
+    column_->addWidget(list_);
+    column_->addLayout(bottom_);
+    column_->addStretch(1);
+    delegate_->onDecide = [this](const ProposalCardState& card, ProposalCardDelegate::Button button) {
+        decide(card, button == ProposalCardDelegate::Button::add);
+    };
     subscription_ = model_.subscribe([this](const auto&) { render(); });
     render();
 }
@@ -29,86 +53,23 @@ void ApprovalsView::showEvent(QShowEvent* event) {
     model_.load();
 }
 
-QWidget* ApprovalsView::proposalCard(const ProposalCardState& c) {
-    QVBoxLayout* col = nullptr;
-    auto* frame = cardWith(PaletteToken::caution, 8, col);
-    frame->setProperty("proposalId", qstr(c.id));
-
-    auto* head = rowOf(8);
-    head->addWidget(chip(c.tierChip), 0, Qt::AlignTop);
-    auto* summary = plainLabel(c.summary, text::body, PaletteToken::text, QFont::DemiBold, true);
-    summary->setObjectName(QStringLiteral("proposalSummary"));
-    head->addWidget(summary, 1);
-    if (c.age) {
-        auto* age = plainLabel(*c.age, text::caption, PaletteToken::caution);
-        age->setObjectName(QStringLiteral("proposalAge"));
-        head->addWidget(age, 0, Qt::AlignTop);
-    }
-    col->addLayout(head);
-
-    auto* where = rowOf(8);
-    where->addWidget(plainLabel(c.officeName, text::caption, PaletteToken::textTertiary));
-    if (c.onDevice) where->addWidget(chip({"On device", PaletteToken::vital, false}));
-    where->addStretch(1);
-    col->addLayout(where);
-
-    col->addWidget(plainLabel(c.rationale, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
-
-    if (c.evidence) {
-        // The owner's own words, set off by a thin gold bar down their side.
-        auto* quote = new QWidget;
-        quote->setObjectName(QStringLiteral("evidence"));
-        auto* row = new QHBoxLayout(quote);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        auto* bar = new QFrame;
-        bar->setFixedWidth(2);
-        bar->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(PaletteToken::goldDim)));
-        row->addWidget(bar);
-        auto* words = plainLabel(*c.evidence, text::callout, PaletteToken::textSecondary, QFont::Normal, true);
-        auto f = words->font();
-        f.setItalic(true);
-        words->setFont(f);
-        words->setObjectName(QStringLiteral("evidenceText"));
-        row->addWidget(words, 1);
-        col->addWidget(quote);
-    }
-
-    auto* buttons = rowOf(13);
-    buttons->setContentsMargins(0, 5, 0, 0);
-    auto* add = new QPushButton(QStringLiteral("Add it"));
-    add->setObjectName(QStringLiteral("approveButton"));
-    add->setDefault(true);
-    add->setEnabled(c.buttonsEnabled);
-    add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 5px; padding: 3px 12px; "
-                                      "font-weight: 600; } QPushButton:disabled { background: %3; color: %4; }")
-                           .arg(css(PaletteToken::gold), css(PaletteToken::background), css(PaletteToken::gold, 0.3),
-                                css(PaletteToken::textTertiary)));
-    auto* no = new QPushButton(QStringLiteral("No thanks"));
-    no->setObjectName(QStringLiteral("declineButton"));
-    no->setEnabled(c.buttonsEnabled);
-    const auto id = c.id;
-    auto find = [this, id]() -> std::optional<ProposedAction> {
-        for (const auto& p : model_.state().pending)
-            if (p.id.rawValue == id) return p;
-        return std::nullopt;
-    };
-    connect(add, &QPushButton::clicked, this, [this, find] {
-        if (auto p = find()) model_.approve(*p);
-    });
-    connect(no, &QPushButton::clicked, this, [this, find] {
-        if (auto p = find()) model_.decline(*p);
-    });
-    buttons->addWidget(add);
-    buttons->addWidget(no);
-    buttons->addStretch(1);
-    col->addLayout(buttons);
-    return frame;
+void ApprovalsView::decide(const ProposalCardState& card, bool add) {
+    // The card names its proposal; the decision goes on the one the model holds.
+    for (const auto& p : model_.state().pending)
+        if (p.id.rawValue == card.id) {
+            const auto proposal = p;
+            if (add)
+                model_.approve(proposal);
+            else
+                model_.decline(proposal);
+            return;
+        }
 }
 
 void ApprovalsView::render() {
     shown_ = presentApprovals(model_.state(), model_.headline(), offices_(), clock_->now(), calendar_);
-    clearLayout(column_);
+    clearLayout(top_);
+    clearLayout(bottom_);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
@@ -125,7 +86,7 @@ void ApprovalsView::render() {
     auto* headline = plainLabel(shown_.headline, text::title3, PaletteToken::text, QFont::Medium, true);
     headline->setObjectName(QStringLiteral("approvalsHeadline"));
     header->addWidget(headline);
-    column_->addLayout(header);
+    top_->addLayout(header);
 
     if (shown_.failure) {
         QVBoxLayout* col = nullptr;
@@ -142,15 +103,15 @@ void ApprovalsView::render() {
         row->addWidget(dismiss);
         row->addStretch(1);
         col->addLayout(row);
-        column_->addWidget(banner);
+        top_->addWidget(banner);
     }
 
-    if (shown_.inbox == ApprovalsScreenState::Inbox::cards) {
-        auto* cards = new QVBoxLayout;
-        cards->setSpacing(13);
-        for (const auto& c : shown_.cards) cards->addWidget(proposalCard(c));
-        column_->addLayout(cards);
-    } else {
+    // The cards are updated in place: the rows that changed are redrawn and
+    // the list keeps where the owner scrolled it and what they selected.
+    const bool cards = shown_.inbox == ApprovalsScreenState::Inbox::cards;
+    cards_->setRows(cards ? shown_.cards : std::vector<ProposalCardState>{});
+    list_->setVisible(cards);
+    if (!cards) {
         const bool closed = shown_.inbox == ApprovalsScreenState::Inbox::vaultClosed;
         QVBoxLayout* col = nullptr;
         auto* frame = cardWith(closed ? std::optional(PaletteToken::caution) : std::nullopt, 5, col,
@@ -158,7 +119,7 @@ void ApprovalsView::render() {
         col->addWidget(plainLabel(shown_.inboxTitle, text::callout,
                                   closed ? PaletteToken::text : PaletteToken::textSecondary, QFont::Normal, true));
         col->addWidget(plainLabel(shown_.inboxDetail, text::caption, PaletteToken::textTertiary, QFont::Normal, true));
-        column_->addWidget(frame);
+        bottom_->addWidget(frame);
     }
 
     if (!shown_.decided.empty()) {
@@ -177,13 +138,12 @@ void ApprovalsView::render() {
         auto* note = plainLabel(shown_.decidedNote, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
         note->setContentsMargins(0, 5, 0, 0);
         decided->addWidget(note);
-        column_->addLayout(decided);
+        bottom_->addLayout(decided);
     }
 
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& p : shown_.principles) rows.emplace_back(p.term, p.explanation);
-    column_->addWidget(principlesBlock("How this works", rows, 168));
-    column_->addStretch(1);
+    bottom_->addWidget(principlesBlock("How this works", rows, 168));
 }
 
 }  // namespace orvel::views

@@ -13,6 +13,8 @@
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelUI/Companies/Views/OfficeBoardLists.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/TemporaryDirectory.h"
@@ -114,10 +116,13 @@ TEST(CompaniesApp, AddEnterLeaveStateTheConstitutionAndWatchTheBoard) {
     ASSERT_TRUE(waitUntil([&] { return !server.requests().empty(); }));
     app->show("office");
     auto jobWord = [&]() -> QString {
-        for (auto* card : window.findChildren<QWidget*>(QStringLiteral("jobCard"))) {
-            if (!card->isVisible()) continue;
-            for (auto* l : card->findChildren<QLabel*>(QStringLiteral("chip")))
-                if (l->text() == QStringLiteral("WORKING") || l->text() == QStringLiteral("IDLE")) return l->text();
+        for (auto* list : window.findChildren<views::FittedListView*>(QStringLiteral("officeJobs"))) {
+            if (!list->isVisible()) continue;
+            auto* cards = static_cast<views::OfficeJobListModel*>(list->model());
+            for (const auto& card : cards->rows()) {
+                const auto word = QString::fromStdString(card.activity.text).toUpper();
+                if (word == QStringLiteral("WORKING") || word == QStringLiteral("IDLE")) return word;
+            }
         }
         return {};
     };

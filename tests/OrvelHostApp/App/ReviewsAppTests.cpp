@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 #include "OrvelHost/App/OrvelApp.h"
@@ -11,7 +12,9 @@
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelUI/Reviews/Views/ProposalList.h"
 #include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/VoiceConversation.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "Support/LoopbackHttpServer.h"
@@ -105,10 +108,17 @@ TEST(ReviewsApp, FindCommitmentsFilesAProposalAndAddItMakesTheTask) {
     inbox->trigger();
     auto* window = app.window().findChild<QWidget*>(QStringLiteral("approvalsWindow"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(reviewsWaitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) != nullptr; }));
-    EXPECT_EQ(window->findChildren<QPushButton*>(QStringLiteral("approveButton")).size(), 1);
-    window->findChild<QPushButton*>(QStringLiteral("approveButton"))->click();
-    ASSERT_TRUE(reviewsWaitFor([&] { return window->findChild<QPushButton*>(QStringLiteral("approveButton")) == nullptr; }));
+    auto* list = window->findChild<views::FittedListView*>(QStringLiteral("proposalList"));
+    ASSERT_NE(list, nullptr);
+    auto* cards = static_cast<views::ProposalListModel*>(list->model());
+    ASSERT_TRUE(reviewsWaitFor([&] { return list->isVisible() && cards->rowCount() > 0; }));
+    EXPECT_EQ(cards->rowCount(), 1);
+    QApplication::processEvents();
+    const auto first = cards->index(0);
+    const QRect add =
+        views::ProposalCardDelegate::buttonRect(list->visualRect(first), views::ProposalCardDelegate::Button::add);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, add.center());
+    ASSERT_TRUE(reviewsWaitFor([&] { return cards->rowCount() == 0; }));
 
     app.show("weeklyReview");
     auto* weekly =

@@ -7,11 +7,14 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "OrvelUI/Companies/Views/CompaniesView.h"
 #include "OrvelUI/Companies/Views/ConstitutionView.h"
+#include "OrvelUI/Companies/Views/OfficeBoardLists.h"
 #include "OrvelUI/Companies/Views/OfficeView.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUIViews/Shell/GoldenImage.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryConstitution.h"
@@ -224,7 +227,8 @@ TEST(OfficeViews, TheBoardWithJobsPollsOnlyWhileShown) {
     EXPECT_FALSE(spend.isPolling());
     executor->runAll();
     drawn();
-    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("jobCard")).size(), 3u);
+    ASSERT_TRUE(view->jobs()->isVisible());
+    EXPECT_EQ(view->jobs()->model()->rowCount(), 3);
     EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("zoneCell")).size(), 7u);
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("provenanceLine"))->text().toStdString(),
               "Read from the live job board as of 9:41:07\u202FAM — 3 jobs. Today's spend is $12.34, counted by the "
@@ -238,6 +242,57 @@ TEST(OfficeViews, TheBoardWithJobsPollsOnlyWhileShown) {
     view.reset();
     EXPECT_FALSE(board.isPolling());
     EXPECT_EQ(scheduler->pendingTimers(), 0u);
+}
+
+// Ten thousand jobs under way are one item view of cards and a short list
+// per zone, not a widget per job; a poll that finds one more keeps the
+// cards where the owner scrolled them.
+TEST(OfficeViews, TenThousandJobsAreOneItemViewThatKeepsItsPlace) {
+    auto executor = std::make_shared<ManualExecutor>();
+    auto scheduler = std::make_shared<ManualScheduler>(at("2026-12-16T09:41:07Z"));
+    OfficeModel board(executor, scheduler, scheduler);
+    SpendModel spend([] { return SpendFigures{.spentTodayMinorUnits = 1234}; }, executor, scheduler, scheduler);
+    class Jobs final : public JobRepository {
+    public:
+        std::vector<AgentJob> list;
+        std::vector<AgentJob> jobs() override { return list; }
+        std::optional<AgentJob> job(const AgentJobID&) override { return std::nullopt; }
+        void save(const AgentJob&) override {}
+    };
+    const OfficeZone zones[] = {OfficeZone::chiefOfStaff, OfficeZone::companyDesk, OfficeZone::inboxApprovals};
+    auto jobs = std::make_shared<Jobs>();
+    for (int i = 0; i < 10'000; ++i) {
+        const auto label = "Draft reply " + std::to_string(i);
+        jobs->list.push_back(boardJob(label.c_str(), JobState::running, zones[i % 3], "Claude"));
+    }
+    board.attach(jobs);
+
+    auto view = std::make_unique<views::OfficeView>(
+        views::OfficeView::Wiring{.board = board, .spend = spend, .offices = {}, .calendar = utc});
+    view->resize(760, 1000);
+    view->show();
+    executor->runAll();
+    drawn();
+    auto* list = view->jobs();
+    ASSERT_EQ(list->model()->rowCount(), 10'000);
+    EXPECT_LT(view->findChildren<QWidget*>().size(), 300);
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("zoneCell")).size(), 7u);
+    std::size_t zoneRows = 0;
+    for (auto* zone : view->findChildren<views::FittedListView*>(QStringLiteral("zoneJobs")))
+        zoneRows += static_cast<std::size_t>(zone->model()->rowCount());
+    EXPECT_EQ(zoneRows, 10'000u);
+
+    auto* scroll = list->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 100'000);
+    scroll->setValue(200'000);
+    drawn();
+    jobs->list.push_back(boardJob("One more", JobState::queued, OfficeZone::chiefOfStaff, "Claude"));
+    board.refresh();
+    executor->runAll();
+    drawn();
+    EXPECT_EQ(list->model()->rowCount(), 10'001);
+    EXPECT_EQ(scroll->value(), 200'000);
+    board.stop();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 
 #include "OrvelAuthority/PolicyEngine.h"
 #include "OrvelCore/Authority/AuthorityPolicy.h"
@@ -10,6 +12,8 @@
 #include "OrvelIntelligence/Models/ModelError.h"
 #include "OrvelUI/Reviews/Views/ApprovalsView.h"
 #include "OrvelUI/Reviews/Views/NoticingView.h"
+#include "OrvelUI/Reviews/Views/ProposalList.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Reviews/Views/TomorrowView.h"
 #include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
 #include "OrvelUIViews/Shell/GoldenImage.h"
@@ -39,6 +43,16 @@ bool showsText(QWidget& w, const QString& text) { return labelTexts(w).contains(
 // Widgets added to a shown page appear on the next turn of the event loop.
 void drawn() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Presses a card's button where the delegate draws it.
+void pressButton(views::FittedListView& list, int row, views::ProposalCardDelegate::Button button) {
+    const auto index = list.model()->index(row, 0);
+    list.scrollTo(index);
+    const auto* card = views::ProposalListModel::row(index);
+    ASSERT_NE(card, nullptr);
+    const QPoint at = views::ProposalCardDelegate::buttonRect(list.visualRect(index), button).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
 }
 
 struct ViewsFixture : ::testing::Test {
@@ -71,25 +85,103 @@ TEST_F(ViewsFixture, ApprovalsAddItDisablesItsCardWhileTheEngineWaits) {
     model.attach(proposals, tasks);
     view.show();  // loads
     executor->runAll();
-    auto cards = view.findChildren<QPushButton*>(QStringLiteral("approveButton"));
-    ASSERT_EQ(cards.size(), 2u);
+    auto* list = view.list();
+    ASSERT_TRUE(list->isVisible());
+    auto* cards = static_cast<views::ProposalListModel*>(list->model());
+    ASSERT_EQ(cards->rowCount(), 2);
     EXPECT_EQ(view.shown().headline, "2 things are waiting on you, the oldest for 3 days.");
     // Evidence is the owner's own words, shown as written.
-    EXPECT_TRUE(showsText(view, QStringLiteral("\u201CI'll send <b>Ana</b> the deck by Friday.\u201D")));
-    EXPECT_TRUE(showsText(view, QStringLiteral("3d")));
+    EXPECT_EQ(cards->rows()[0].evidence, "\u201CI'll send <b>Ana</b> the deck by Friday.\u201D");
+    EXPECT_TRUE(cards->index(0).data(Qt::AccessibleTextRole).toString().contains(
+        QStringLiteral("\u201CI'll send <b>Ana</b> the deck by Friday.\u201D")));
+    EXPECT_EQ(cards->rows()[0].age, "3d");
     drawn();
     expectMatchesGolden(view, "approvals-two-cards");
 
-    cards[0]->click();
-    auto approve = view.findChildren<QPushButton*>(QStringLiteral("approveButton"));
-    auto decline = view.findChildren<QPushButton*>(QStringLiteral("declineButton"));
-    ASSERT_EQ(approve.size(), 2u);
-    EXPECT_FALSE(approve[0]->isEnabled());
-    EXPECT_FALSE(decline[0]->isEnabled());
+    pressButton(*list, 0, views::ProposalCardDelegate::Button::add);
+    ASSERT_EQ(cards->rowCount(), 2);
+    EXPECT_FALSE(cards->rows()[0].buttonsEnabled);
+    // A greyed card's buttons do nothing.
+    pressButton(*list, 0, views::ProposalCardDelegate::Button::decline);
     executor->runAll();
-    EXPECT_EQ(view.findChildren<QPushButton*>(QStringLiteral("approveButton")).size(), 1u);
+    EXPECT_EQ(cards->rowCount(), 1);
     EXPECT_EQ(tasks->actions().size(), 1u);
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("recentlyDecided")));
+    EXPECT_EQ(proposals->pendingProposals().size(), 1u);
+
+    // Delete on the current card declines it, as its "No thanks" does.
+    list->setCurrentIndex(cards->index(0));
+    QTest::keyClick(list, Qt::Key_Delete);
+    executor->runAll();
+    EXPECT_EQ(cards->rowCount(), 0);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("emptyInboxCard")));
+    EXPECT_EQ(proposals->proposals(ProposedAction::State::declined).size(), 2u);
+    EXPECT_EQ(tasks->actions().size(), 1u);
+}
+
+// Ten thousand waiting proposals are one item view, not ten thousand cards
+// of widgets; a reload keeps the list where the owner scrolled it and the
+// card they selected, and a card's button far down the list decides that card.
+TEST_F(ViewsFixture, TenThousandProposalsAreOneItemViewThatKeepsItsPlace) {
+    std::vector<ProposedAction> waiting;
+    for (int i = 0; i < 10'000; ++i)
+        waiting.push_back(sampleProposal("Task " + std::to_string(i), clock->now() - 60 * i));
+    proposals = std::make_shared<InMemoryProposals>(std::move(waiting));
+    ApprovalsModel model({.engine = std::make_shared<PolicyEngine>(AuthorityPolicy::orvelDefaults(), journal),
+                          .extractor = nullptr,
+                          .recordEvent = [](const OrvelEvent&) {},
+                          .onChange = [] {},
+                          .executor = executor,
+                          .clock = clock,
+                          .calendar = utc});
+    views::ApprovalsView view(model, offices, clock, utc);
+    view.resize(760, 900);
+    model.attach(proposals, tasks);
+    view.show();
+    executor->runAll();
+    drawn();
+    auto* list = view.list();
+    auto* cards = static_cast<views::ProposalListModel*>(list->model());
+    ASSERT_EQ(cards->rowCount(), 10'000);
+    EXPECT_LT(view.findChildren<QWidget*>().size(), 300);
+    EXPECT_FALSE(list->fitsAll());
+    EXPECT_LE(list->height(), view.height());
+
+    auto* scroll = list->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 100'000);
+    scroll->setValue(200'000);
+    drawn();
+    const auto chosen = list->indexAt(QPoint(list->viewport()->width() / 2, 10));
+    ASSERT_TRUE(chosen.isValid());
+    list->setCurrentIndex(chosen);  // brings the whole card into view
+    scroll->setValue(200'000);
+    drawn();
+    const auto chosenId = cards->rows()[static_cast<std::size_t>(chosen.row())].id;
+
+    proposals->save(sampleProposal("Newest", clock->now() + 60));
+    model.load();
+    executor->runAll();
+    drawn();
+    EXPECT_EQ(cards->rowCount(), 10'001);
+    EXPECT_EQ(scroll->value(), 200'000);
+    ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
+    EXPECT_EQ(cards->rows()[static_cast<std::size_t>(list->selectionModel()->selectedIndexes()[0].row())].id,
+              chosenId);
+
+    // "No thanks" on a card in view declines that one proposal.
+    const auto shown = list->indexAt(QPoint(list->viewport()->width() / 2, list->viewport()->height() / 2));
+    ASSERT_TRUE(shown.isValid());
+    const auto shownId = cards->rows()[static_cast<std::size_t>(shown.row())].id;
+    pressButton(*list, shown.row(), views::ProposalCardDelegate::Button::decline);
+    executor->runAll();
+    drawn();
+    EXPECT_EQ(cards->rowCount(), 10'000);
+    EXPECT_TRUE(std::none_of(cards->rows().begin(), cards->rows().end(),
+                             [&](const ProposalCardState& c) { return c.id == shownId; }));
+    EXPECT_EQ(proposals->proposals(ProposedAction::State::declined).size(), 1u);
+    EXPECT_EQ(proposals->proposals(ProposedAction::State::declined)[0].id.rawValue, shownId);
+    EXPECT_TRUE(tasks->actions().empty());
 }
 
 TEST_F(ViewsFixture, NoticingShowsARefusalAsTheBoundaryAndSuggestionsWithTheirGrounds) {
