@@ -151,12 +151,15 @@ void FittedListView::setModel(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         heights_.insert(heights_.begin() + std::min<std::ptrdiff_t>(first, std::ssize(heights_)),
                         static_cast<std::size_t>(last - first + 1), -1);
+        // A row's height may depend on whether it comes first.
+        if (first == 0) forget(0, last + 1);
         fit();
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
         const auto from = std::min<std::ptrdiff_t>(first, std::ssize(heights_));
         const auto to = std::min<std::ptrdiff_t>(last + 1, std::ssize(heights_));
         heights_.erase(heights_.begin() + from, heights_.begin() + to);
+        if (first == 0) forget(0, 0);
         fit();
     });
     connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
