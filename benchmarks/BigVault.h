@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "OrvelCore/People/PersonRepository.h"
+#include "OrvelCore/Proposals/ProposalRepository.h"
+#include "OrvelCore/Vocabulary/AgentJob.h"
+#include "OrvelCore/Vocabulary/JobRepository.h"
 #include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelCore/Records/TaskRepository.h"
 #include "OrvelCore/Vocabulary/JournalRepository.h"
@@ -29,6 +32,9 @@ struct BigVaultSize {
     int projects = 10'000;
     int tasksPerProject = 2;
     int events = 100'022;
+    // Waiting proposals and job-board jobs, for looking at those screens.
+    int proposals = 0;
+    int jobs = 0;
 };
 
 inline std::filesystem::path benchDataDirectory() {
@@ -160,6 +166,45 @@ inline void writeBigVault(const std::filesystem::path& directory, const BigVault
         }
     }
     if (!batch.empty()) vault.store->journal()->appendContentsOf(batch);
+
+    for (int n = 0; n < size.proposals; ++n) {
+        const Instant at = bigVaultNow - n * 86400.0;
+        const std::string title = "Send the " + bigVaultWords(n, 2) + " to " + bigVaultName(n);
+        NextAction task{.id = TaskID("proposed-task-" + std::to_string(n)), .title = title,
+                        .office = n % 2 ? Office::kivara() : Office::chiefOfStaff(), .createdAt = at,
+                        .modifiedAt = at};
+        vault.store->proposals()->save(ProposedAction{
+            .id = ProposalID("proposal-" + std::to_string(n)),
+            .payload = ProposedAction::Payload::createTask(task),
+            .summary = "Add \u201c" + title + "\u201d to your tasks.",
+            .rationale = Rationale{.summary = "You said you would, in " + bigVaultWords(n + 7, 12) + ".",
+                                   .assessment = std::nullopt, .openQuestions = {}},
+            .evidence = n % 2 ? std::optional("I'll send " + bigVaultName(n) + " the " + bigVaultWords(n, 9) +
+                                              " by Friday, and the rest once we have spoken.")
+                              : std::nullopt,
+            .office = task.office,
+            .sensitivity = n % 3 == 0 ? Sensitivity::restricted : Sensitivity::general,
+            .state = ProposedAction::State::pending,
+            .proposedAt = at,
+            .decidedAt = std::nullopt,
+            .provenance = {}});
+    }
+    const JobState states[] = {JobState::running, JobState::succeeded, JobState::waitingOnApproval, JobState::failed};
+    const OfficeZone zones[] = {OfficeZone::chiefOfStaff, OfficeZone::companyDesk, OfficeZone::inboxApprovals};
+    for (int n = 0; n < size.jobs; ++n) {
+        AgentJob job;
+        job.id = AgentJobID("job-" + std::to_string(n));
+        job.label = "Summarise the " + bigVaultWords(n, n % 3 ? 3 : 16);
+        job.state = states[n % 4];
+        job.office = Office::chiefOfStaff();
+        job.zone = zones[n % 3];
+        job.modelOrTool = n % 2 ? "Local model" : "Calendar";
+        job.reason = "Asked from the Today screen.";
+        job.createdAt = bigVaultNow - n * 60.0;
+        job.startedAt = job.createdAt;
+        if (n % 4 == 1) job.estimatedCostMinorUnits = 12 + n;
+        vault.store->jobs()->save(job);
+    }
     if (std::FILE* mark = std::fopen(done.c_str(), "w")) std::fclose(mark);
 }
 

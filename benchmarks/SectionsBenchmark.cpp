@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     // A small Vault of the same kind, for looking at screens by hand.
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--write-small") {
-            bench::writeBigVault(argv[i + 1], {.people = 48, .notes = 20, .projects = 10, .events = 200});
+            bench::writeBigVault(argv[i + 1], {.people = 48, .notes = 20, .projects = 10, .events = 200, .proposals = 5, .jobs = 7});
             return 0;
         }
     // --vault DIR measures that Vault instead; --shots DIR saves the window
