@@ -1,10 +1,13 @@
 #include "OrvelUI/Reviews/Views/ProposalList.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPersistentModelIndex>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -247,6 +250,50 @@ bool ProposalCardDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     return true;
 }
 
+QWidget* ProposalCardDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                            const QModelIndex& index) const {
+    auto* strip = new QWidget(parent);
+    strip->setObjectName(QStringLiteral("proposalButtons"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(proposalButtonGap);
+    auto* add = new QPushButton(addLabel, strip);
+    add->setObjectName(QStringLiteral("approveButton"));
+    add->setFixedSize(addSize().width(), buttonsHeight());
+    add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 5px; padding: 3px 12px; "
+                                      "font-weight: 600; } QPushButton:disabled { background: %3; color: %4; }")
+                           .arg(css(PaletteToken::gold), css(PaletteToken::background), css(PaletteToken::gold, 0.3),
+                                css(PaletteToken::textTertiary)));
+    auto* no = new QPushButton(declineLabel, strip);
+    no->setObjectName(QStringLiteral("declineButton"));
+    no->setFixedSize(declineSize().width(), buttonsHeight());
+    row->addWidget(add);
+    row->addWidget(no);
+    row->addStretch(1);
+    const QPersistentModelIndex at(index);
+    auto* self = const_cast<ProposalCardDelegate*>(this);
+    auto press = [self, at](Button button) {
+        const auto* card = ProposalListModel::row(at);
+        if (!card || !card->buttonsEnabled || !self->onDecide) return;
+        const ProposalCardState copy = *card;  // the model may change its rows while deciding
+        self->onDecide(copy, button);
+    };
+    QObject::connect(add, &QPushButton::clicked, strip, [press] { press(Button::add); });
+    QObject::connect(no, &QPushButton::clicked, strip, [press] { press(Button::decline); });
+    return strip;
+}
+
+void ProposalCardDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const auto* card = ProposalListModel::row(index);
+    const bool enabled = card && card->buttonsEnabled;
+    for (auto* button : editor->findChildren<QPushButton*>()) button->setEnabled(enabled);
+}
+
+void ProposalCardDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                const QModelIndex&) const {
+    editor->setGeometry(buttonRect(option.rect, Button::add).united(buttonRect(option.rect, Button::decline)));
+}
+
 FittedListView* proposalList(ProposalListModel* model, ProposalCardDelegate*& delegate) {
     auto* list = new FittedListView([model](int row, int width) {
         const auto& rows = model->rows();
@@ -261,6 +308,14 @@ FittedListView* proposalList(ProposalListModel* model, ProposalCardDelegate*& de
     list->setModel(model);
     model->setParent(list);
     list->installEventFilter(new ProposalKeys(list, delegate));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only the current card carries real buttons.
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list,
+                     [list](const QModelIndex& now, const QModelIndex& before) {
+                         if (before.isValid() && list->isPersistentEditorOpen(before))
+                             list->closePersistentEditor(before);
+                         if (now.isValid()) list->openPersistentEditor(now);
+                     });
     return list;
 }
 

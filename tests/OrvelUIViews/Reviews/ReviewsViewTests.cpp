@@ -109,8 +109,17 @@ TEST_F(ViewsFixture, ApprovalsAddItDisablesItsCardWhileTheEngineWaits) {
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("recentlyDecided")));
     EXPECT_EQ(proposals->pendingProposals().size(), 1u);
 
-    // Delete on the current card declines it, as its "No thanks" does.
+    // The current card alone carries real buttons, named as they read.
+    EXPECT_TRUE(list->findChildren<QPushButton*>().empty());
     list->setCurrentIndex(cards->index(0));
+    auto* approve = list->findChild<QPushButton*>(QStringLiteral("approveButton"));
+    auto* decline = list->findChild<QPushButton*>(QStringLiteral("declineButton"));
+    ASSERT_TRUE(approve && decline);
+    EXPECT_EQ(approve->text(), QStringLiteral("Add it"));
+    EXPECT_EQ(decline->text(), QStringLiteral("No thanks"));
+    EXPECT_TRUE(approve->isEnabled());
+    EXPECT_EQ(list->findChildren<QPushButton*>().size(), 2);
+    // Delete on the current card declines it, as its "No thanks" does.
     QTest::keyClick(list, Qt::Key_Delete);
     executor->runAll();
     EXPECT_EQ(cards->rowCount(), 0);
@@ -168,6 +177,7 @@ TEST_F(ViewsFixture, TenThousandProposalsAreOneItemViewThatKeepsItsPlace) {
     ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1);
     EXPECT_EQ(cards->rows()[static_cast<std::size_t>(list->selectionModel()->selectedIndexes()[0].row())].id,
               chosenId);
+    EXPECT_EQ(list->findChildren<QPushButton*>().size(), 2);
 
     // "No thanks" on a card in view declines that one proposal.
     const auto shown = list->indexAt(QPoint(list->viewport()->width() / 2, list->viewport()->height() / 2));
@@ -182,6 +192,17 @@ TEST_F(ViewsFixture, TenThousandProposalsAreOneItemViewThatKeepsItsPlace) {
     EXPECT_EQ(proposals->proposals(ProposedAction::State::declined).size(), 1u);
     EXPECT_EQ(proposals->proposals(ProposedAction::State::declined)[0].id.rawValue, shownId);
     EXPECT_TRUE(tasks->actions().empty());
+
+    // The selected card's own "Add it" adds that card.
+    const auto current = cards->rows()[static_cast<std::size_t>(list->currentIndex().row())].id;
+    auto* approve = list->findChild<QPushButton*>(QStringLiteral("approveButton"));
+    ASSERT_NE(approve, nullptr);
+    approve->click();
+    executor->runAll();
+    drawn();
+    EXPECT_EQ(tasks->actions().size(), 1u);
+    ASSERT_EQ(proposals->proposals(ProposedAction::State::approved).size(), 1u);
+    EXPECT_EQ(proposals->proposals(ProposedAction::State::approved)[0].id.rawValue, current);
 }
 
 TEST_F(ViewsFixture, NoticingShowsARefusalAsTheBoundaryAndSuggestionsWithTheirGrounds) {
