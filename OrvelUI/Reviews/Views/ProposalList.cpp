@@ -195,16 +195,11 @@ void ProposalCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                          evidenceFont(), color(PaletteToken::textSecondary));
     }
 
-    const QWidget* viewport = option.widget ? static_cast<const QAbstractItemView*>(option.widget)->viewport() : nullptr;
-    const QPoint cursor = viewport ? viewport->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
-
     const QRect add = buttonRect(option.rect, Button::add);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath addPath;
     addPath.addRoundedRect(QRectF(add), 5, 5);
-    QColor addFill = c->buttonsEnabled ? color(PaletteToken::gold) : color(PaletteToken::gold, 0.3);
-    if (c->buttonsEnabled && add.contains(cursor)) addFill = addFill.lighter(110);
-    p.fillPath(addPath, addFill);
+    p.fillPath(addPath, c->buttonsEnabled ? color(PaletteToken::gold) : color(PaletteToken::gold, 0.3));
     p.setFont(buttonFont(true));
     p.setPen(c->buttonsEnabled ? color(PaletteToken::background) : color(PaletteToken::textTertiary));
     p.drawText(add, Qt::AlignCenter, addLabel);
@@ -216,7 +211,6 @@ void ProposalCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     decline.fontMetrics = QFontMetrics(buttonFont(false));
     decline.state = QStyle::State_Raised;
     if (c->buttonsEnabled) decline.state |= QStyle::State_Enabled;
-    if (c->buttonsEnabled && decline.rect.contains(cursor)) decline.state |= QStyle::State_MouseOver;
     p.setFont(buttonFont(false));
     // The application's own style, not the list's style sheet, draws it as
     // every other push button.
@@ -226,11 +220,6 @@ void ProposalCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 bool ProposalCardDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) {
-    if (event->type() == QEvent::MouseMove) {
-        // The buttons light up under the pointer.
-        if (option.widget) const_cast<QWidget*>(option.widget)->update();
-        return false;
-    }
     if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress &&
         event->type() != QEvent::MouseButtonDblClick)
         return false;
