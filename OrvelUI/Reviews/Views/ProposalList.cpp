@@ -103,7 +103,7 @@ protected:
         if (watched != list_ || event->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool add = key == Qt::Key_Return || key == Qt::Key_Enter;
-        const bool decline = key == Qt::Key_Delete || key == Qt::Key_Backspace;
+        const bool decline = key == Qt::Key_Delete;
         if (!add && !decline) return false;
         const auto* card = ProposalListModel::row(list_->currentIndex());
         if (!card) return false;
