@@ -98,10 +98,17 @@ Spin spinUntil(const std::function<bool()>& done, double limitMs) {
 }
 
 // A "…Reading" caption on screen: the section's read is not in yet.
+// Looked for at most every 100 ms: walking every label of a big screen
+// costs the screen thread itself.
 bool stillReading(QWidget& window) {
+    static Steady::time_point lookedAt;
+    static bool reading = false;
+    if (msSince(lookedAt) < 100) return reading;
+    lookedAt = Steady::now();
+    reading = false;
     for (auto* label : window.findChildren<QLabel*>())
-        if (label->objectName().endsWith(QStringLiteral("Reading")) && label->isVisible()) return true;
-    return false;
+        if (label->objectName().endsWith(QStringLiteral("Reading")) && label->isVisible()) reading = true;
+    return reading;
 }
 
 long residentKiB() {
@@ -241,8 +248,10 @@ int main(int argc, char** argv) {
         const double building = msSince(start);
         // Done when nothing has been drawn for two seconds and no screen
         // says it is still reading.
+        // A screen that polls (the Office board, every two seconds) keeps
+        // drawing: its last frame is given as the minute's end.
         spin = spinUntil(
-            [&] { return watch.last && msSince(*watch.last) > 2'000 && !stillReading(orvel.window()); }, 300'000);
+            [&] { return watch.last && msSince(*watch.last) > 2'000 && !stillReading(orvel.window()); }, 60'000);
         spin.longestBlockMs = std::max(spin.longestBlockMs, building);
         std::cout << "| " << shortTitle(section) << " | "
                   << (watch.first ? std::to_string(static_cast<long>(msSince(start, *watch.first))) + " ms" : "none")
