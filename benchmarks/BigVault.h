@@ -1,9 +1,12 @@
 // An owner's years in one Vault, written through the Vault's own
 // repositories: 10,007 people over heavily repeated names, 10,000 notes,
-// 10,000 projects with 20,000 tasks and 100,022 journal events. Made once
-// into a directory and reused; `.complete` marks a finished one.
+// 10,000 projects with 20,000 tasks and 100,022 journal events; the year's
+// size (`BigVaultSize::year()`) adds up to 1,000,000 journal events over the
+// year and 100,000 memory records. Made once into a directory and reused;
+// `.complete` marks a finished one.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "OrvelCore/Proposals/ProposalRepository.h"
 #include "OrvelCore/Vocabulary/AgentJob.h"
 #include "OrvelCore/Vocabulary/JobRepository.h"
+#include "OrvelCore/Records/MemoryRepository.h"
 #include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelCore/Records/TaskRepository.h"
 #include "OrvelCore/Vocabulary/JournalRepository.h"
@@ -35,6 +39,11 @@ struct BigVaultSize {
     // Waiting proposals and job-board jobs, for looking at those screens.
     int proposals = 0;
     int jobs = 0;
+    int memories = 0;
+
+    // A year of heavy use: a million journal events and 100,000 memory
+    // records beside the same people, notes and projects.
+    static BigVaultSize year() { return {.events = 1'000'000, .memories = 100'000}; }
 };
 
 inline std::filesystem::path benchDataDirectory() {
@@ -109,6 +118,9 @@ inline void writeBigVault(const std::filesystem::path& directory, const BigVault
     for (int n = 0; n < size.people; ++n) people.push_back(bigVaultPerson(n));
     vault.store->people()->upsert(people);
 
+    // Each kind is written in a few large transactions (they nest as
+    // savepoints), as an import would, not one per record.
+    vault.store->database()->transaction([&](SqliteConnection&) {
     for (int n = 0; n < size.notes; ++n) {
         const Instant at = yearAgo + n * (365 * 86400.0 / size.notes);
         std::optional<MeetingLink> meeting;
@@ -120,6 +132,7 @@ inline void writeBigVault(const std::filesystem::path& directory, const BigVault
                   std::nullopt, n % 25 == 0 ? std::optional(at) : std::nullopt, Provenance{});
         vault.store->notes()->save(note);
     }
+    });
 
     std::vector<Project> projects;
     std::vector<NextAction> actions;
@@ -160,7 +173,7 @@ inline void writeBigVault(const std::filesystem::path& directory, const BigVault
         e.audit = AuditDetails{.action = n % 10 == 0 ? "model.complete" : "note.update", .result = "saved"};
         if (n % 10 == 0) e.audit->accounting = ModelCallAccounting{};
         batch.push_back(std::move(e));
-        if (batch.size() == 10'000) {
+        if (batch.size() == 50'000) {
             vault.store->journal()->appendContentsOf(batch);
             batch.clear();
         }
@@ -205,6 +218,51 @@ inline void writeBigVault(const std::filesystem::path& directory, const BigVault
         if (n % 4 == 1) job.estimatedCostMinorUnits = 12 + n;
         vault.store->jobs()->save(job);
     }
+    static const MemoryKind kinds[] = {MemoryKind::fact, MemoryKind::decision, MemoryKind::event,
+                                       MemoryKind::narrative};
+    for (int from = 0; from < size.memories; from += 10'000)
+        vault.store->database()->transaction([&](SqliteConnection&) {
+            for (int n = from; n < std::min(size.memories, from + 10'000); ++n) {
+                const Instant at = yearAgo + n * (365 * 86400.0 / size.memories);
+                const auto words = bigVaultWords(n, 12);
+                MemoryPayload payload = MemoryPayload::fact({words, std::nullopt});
+                switch (kinds[n % 4]) {
+                    case MemoryKind::fact: break;
+                    case MemoryKind::decision:
+                        payload = MemoryPayload::decision({.decision = words,
+                                                           .rationale = bigVaultWords(n + 3, 20),
+                                                           .alternativesConsidered = {},
+                                                           .owner = OrvelActor::user(),
+                                                           .decidedAt = at,
+                                                           .reviewTrigger = std::nullopt});
+                        break;
+                    case MemoryKind::event:
+                        payload = MemoryPayload::event({words, at, {}});
+                        break;
+                    case MemoryKind::narrative:
+                        payload = MemoryPayload::narrative({bigVaultWords(n + 5, 60), std::nullopt, {}});
+                        break;
+                }
+                vault.store->memory()->save(MemoryRecord{
+                    .id = MemoryRecordID("memory-" + std::to_string(n)),
+                    .title = bigVaultWords(n, 4),
+                    .payload = std::move(payload),
+                    .provenance = Provenance(Provenance::Source::human(OrvelActor::user()), at, Freshness::asOf(at)),
+                    .createdAt = at,
+                    .updatedAt = at,
+                    .lastVerifiedAt = n % 5 ? std::optional(at) : std::nullopt,
+                    .confidence = Confidence(Confidence::Band::medium, 0.5),
+                    .sensitivity = Sensitivity::internal,
+                    .owningOffice = n % 2 ? Office::kivara() : Office::chiefOfStaff(),
+                    .dataClasses = {},
+                    .relatedObjects = {},
+                    .retention = RetentionPolicy::permanent,
+                    .externalModelPolicy = ExternalModelPolicy::deidentifiedOnly,
+                    .supersedes = std::nullopt,
+                    .supersededBy = std::nullopt,
+                });
+            }
+        });
     if (std::FILE* mark = std::fopen(done.c_str(), "w")) std::fclose(mark);
 }
 

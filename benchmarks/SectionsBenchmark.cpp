@@ -5,10 +5,18 @@
 // from a key in the Notes and People searches to the next frame; and the
 // resident memory after every section was visited.
 //
+// The start comes first: from the window's making to its first frame, to
+// the Vault open, and to settled (nothing drawn for two seconds and no
+// "Reading…" on screen), with the longest stretch the screen thread could
+// not answer meanwhile and the resident memory then. `--year` uses the
+// year's Vault (a million journal events, 100,000 memory records) and
+// leaves out the People build on its own.
+//
 // Runs on the display it finds, or off screen without one. With
 // --write-only it only writes the Vault (for a look at the real app:
 // `orvel --vault $ORVEL_BENCH_DATA/big-vault`); `--write-small DIR` writes
 // a Vault of 48 people and a few of everything else into DIR.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -64,6 +72,12 @@ struct Spin {
     double longestBlockMs = 0;
 };
 
+// With ORVEL_BENCH_BLOCKS set, every turn of the loop over 100 ms is listed
+// with the moment it ended (ms since `blocksFrom`).
+std::optional<Steady::time_point> blocksFrom;
+// When the last turn of the loop over 50 ms ended: the screen was busy.
+Steady::time_point lastLongTurn;
+
 // Runs the event loop until `done` or `limitMs`; gives the longest single
 // turn of the loop, which is how long the screen thread could not answer.
 Spin spinUntil(const std::function<bool()>& done, double limitMs) {
@@ -74,16 +88,27 @@ Spin spinUntil(const std::function<bool()>& done, double limitMs) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         out.longestBlockMs = std::max(out.longestBlockMs, msSince(turn));
+        if (msSince(turn) > 50) lastLongTurn = Steady::now();
+        if (blocksFrom && msSince(turn) > 100)
+            std::cout << "  block of " << static_cast<long>(msSince(turn)) << " ms ending at "
+                      << static_cast<long>(msSince(*blocksFrom)) << " ms" << std::endl;
         if (msSince(turn) < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return out;
 }
 
 // A "…Reading" caption on screen: the section's read is not in yet.
+// Looked for at most every 100 ms: walking every label of a big screen
+// costs the screen thread itself.
 bool stillReading(QWidget& window) {
+    static Steady::time_point lookedAt;
+    static bool reading = false;
+    if (msSince(lookedAt) < 100) return reading;
+    lookedAt = Steady::now();
+    reading = false;
     for (auto* label : window.findChildren<QLabel*>())
-        if (label->objectName().endsWith(QStringLiteral("Reading")) && label->isVisible()) return true;
-    return false;
+        if (label->objectName().endsWith(QStringLiteral("Reading")) && label->isVisible()) reading = true;
+    return reading;
 }
 
 long residentKiB() {
@@ -122,22 +147,27 @@ int main(int argc, char** argv) {
         }
     // --vault DIR measures that Vault instead; --shots DIR saves the window
     // once each section has settled.
+    const auto processStart = Steady::now();
     std::optional<std::filesystem::path> otherVault, shots;
+    bool year = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--year") year = true;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--vault") otherVault = argv[i + 1];
         if (std::string(argv[i]) == "--shots") shots = argv[i + 1];
     }
-    const auto directory = otherVault ? *otherVault : bench::benchDataDirectory() / "big-vault";
+    const auto directory =
+        otherVault ? *otherVault : bench::benchDataDirectory() / (year ? "big-vault-year" : "big-vault");
     if (!otherVault) {
         const auto start = Steady::now();
-        bench::writeBigVault(directory);
+        bench::writeBigVault(directory, year ? bench::BigVaultSize::year() : bench::BigVaultSize{});
         std::cout << "Vault ready in " << static_cast<long>(msSince(start)) << " ms: " << directory << "\n";
     }
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--write-only") return 0;
 
     text::setCurrentLocale("en_US");
-    {
+    if (!year) {
         auto vault = openVault(VaultLocation(directory), *SystemClock::shared());
         auto records = vault.store->people()->allPeople();
         auto actions = vault.store->tasks()->actions(false);
@@ -160,23 +190,55 @@ int main(int argc, char** argv) {
     }
 
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto appStart = Steady::now();
+    if (std::getenv("ORVEL_BENCH_BLOCKS")) blocksFrom = appStart;
     QApplication app(argc, argv);
     views::applyTheme(app);
+    PaintWatch watch;
+    app.installEventFilter(&watch);
     const auto home = bench::benchDataDirectory() / "sections-home";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     auto settings = std::make_shared<FileSettingsStore>(home / "settings.json");
+    const auto making = Steady::now();
     OrvelApp orvel({VaultLocation(directory), settings, SystemClock::shared(), Calendar::current()});
-    PaintWatch watch;
-    app.installEventFilter(&watch);
+    const double madeMs = msSince(appStart);
     bool settled = false;
     orvel.whenVaultSettles([&] { settled = true; });
-    const auto started = Steady::now();
-    orvel.start();
     orvel.window().resize(1400, 900);
-    spinUntil([&] { return settled; }, 120'000);
-    std::cout << "Vault open in the window after " << static_cast<long>(msSince(started)) << " ms\n";
-    spinUntil([] { return false; }, 3'000);
+    orvel.start();
+    double longestStart = msSince(making);  // making the window and showing it
+    auto spin = spinUntil([&] { return settled; }, 300'000);
+    longestStart = std::max(longestStart, spin.longestBlockMs);
+    const double opened = msSince(appStart);
+    // The day's rebuild (the journal's window and the brief) is under way
+    // while Refresh is disabled. Settled: two seconds with nothing drawn,
+    // nothing reading and no rebuild under way.
+    auto* refresh = orvel.window().findChild<QAction*>(QStringLiteral("refreshAction"));
+    auto busyUntil = Steady::now();
+    spin = spinUntil(
+        [&] {
+            if (stillReading(orvel.window()) || (refresh && !refresh->isEnabled())) busyUntil = Steady::now();
+            if (watch.last && *watch.last > busyUntil) busyUntil = *watch.last;
+            busyUntil = std::max(busyUntil, lastLongTurn);
+            return msSince(busyUntil) > 2'000;
+        },
+        600'000);
+    longestStart = std::max(longestStart, spin.longestBlockMs);
+    const double settledAt = msSince(appStart, busyUntil);
+    std::cout << "\nStart (from the application's making; the process began "
+              << static_cast<long>(msSince(processStart, appStart)) << " ms before it):\n"
+              << "  the window made " << static_cast<long>(madeMs) << " ms, first frame " << (watch.first ? static_cast<long>(msSince(appStart, *watch.first)) : -1)
+              << " ms, Vault open " << static_cast<long>(opened) << " ms, settled "
+              << static_cast<long>(settledAt) << " ms\n"
+              << "  longest screen-thread block during the start: " << static_cast<long>(longestStart) << " ms\n"
+              << "  resident memory after the start: " << residentKiB() / 1024 << " MB" << std::endl;
+    if (shots) orvel.window().grab().save(QString::fromStdString((*shots / "start.png").string()));
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--start-only") {
+            orvel.stop();
+            return 0;
+        }
 
     std::cout << "\n| section | first frame | last frame | longest screen-thread block |\n|---|---|---|---|\n";
     for (auto section : allSections()) {
@@ -186,8 +248,10 @@ int main(int argc, char** argv) {
         const double building = msSince(start);
         // Done when nothing has been drawn for two seconds and no screen
         // says it is still reading.
-        auto spin = spinUntil(
-            [&] { return watch.last && msSince(*watch.last) > 2'000 && !stillReading(orvel.window()); }, 300'000);
+        // A screen that polls (the Office board, every two seconds) keeps
+        // drawing: its last frame is given as the minute's end.
+        spin = spinUntil(
+            [&] { return watch.last && msSince(*watch.last) > 2'000 && !stillReading(orvel.window()); }, 60'000);
         spin.longestBlockMs = std::max(spin.longestBlockMs, building);
         std::cout << "| " << shortTitle(section) << " | "
                   << (watch.first ? std::to_string(static_cast<long>(msSince(start, *watch.first))) + " ms" : "none")

@@ -13,7 +13,7 @@ namespace orvel {
 
 void wireCompanies(OrvelApp::Parts& p) {
     auto constitution = std::make_shared<ConstitutionModel>(
-        [services = p.services.get()](const OrvelEvent& e) { services->record(e); }, p.options.clock);
+        [services = p.services.get()](const OrvelEvent& e) { services->record(e); }, p.options.clock, p.executor);
     auto board = std::make_shared<OfficeModel>(p.executor, p.scheduler, p.options.clock);
     p.areaState.push_back(constitution);
     p.areaState.push_back(board);

@@ -66,7 +66,9 @@ void DesktopAssistant::attach(const VaultStore& vault, const OfficeDirectory& of
     router_.attach(vault.journal(), vault.contexts());
     router_.attach(vault.jobs());
     auto constitution = vault.constitution();
-    auto assembler = std::make_shared<ContextAssembler>(constitutionIn(*constitution), vault.memory(), vault.journal());
+    // This runs on the screen thread as the Vault opens: the stored
+    // constitution is read where answers are handed out, off it.
+    auto assembler = std::make_shared<ContextAssembler>(Constitution::asShipped(), vault.memory(), vault.journal());
     auto index = std::make_shared<SemanticIndex>("en");
     assembler->attach(index);
     assembler->attach(offices);

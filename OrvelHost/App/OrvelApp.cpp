@@ -209,10 +209,14 @@ void OrvelApp::start() {
         std::optional<VaultError> error;
     };
     auto opening = std::make_shared<Opening>();
+    // The assistant is attached on the worker too: seeding the router reads
+    // today's model calls from the journal.
     p.executor->run(
-        [opening, location = p.options.location, clock = p.options.clock] {
+        [opening, location = p.options.location, clock = p.options.clock, assistant = p.assistant.get(),
+         offices = p.companyStore->load()] {
             try {
                 opening->vault = openVault(location, *clock);
+                assistant->attach(*opening->vault->store, offices);
             } catch (const VaultError& error) {
                 opening->error = error;
             } catch (const std::exception& error) {
@@ -233,8 +237,10 @@ void OrvelApp::start() {
                                                 v.manifest.formatVersion, v.manifest.briefVersion,
                                                 v.manifest.createdAt});
                 p.services->refreshIfNeeded();
-                p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun);
-                p.assistant->attach(*v.store, p.companyStore->load());
+                // Offices seeded from an earlier build's list reach the assistant
+                // too (once, on the first start after that build).
+                if (p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun))
+                    p.assistant->attach(*v.store, p.companyStore->load());
                 for (auto& opened : p.onVaultOpened) opened(v);
                 p.refresh->start();
             } else {

@@ -50,20 +50,40 @@ struct SetupArea {
     std::shared_ptr<RuleRepository> rules;  // once the Vault opens
     SetupRulesFacts rulesFacts;
     std::shared_ptr<SqliteDatabase> database;  // once the Vault opens
+    std::shared_ptr<Executor> executor;
+    ReadOrder rulesOrder;  // of the rules' reads
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~SetupArea() { *alive = false; }
     std::vector<Subscription> follows;
 };
 
+// Reads the Vault's rules on the executor (the database may be held by a
+// long read elsewhere), then reads the card again with them. A read that
+// lands after a later-begun one has shown is dropped.
 void readRules(SetupArea& area) {
     if (!area.rules) return;
-    area.rulesFacts.isAttached = true;
-    try {
-        area.rulesFacts.rules = area.rules->rules(false);
-        area.rulesFacts.failure.reset();
-    } catch (const OwnerFacingError& e) {
-        area.rulesFacts.failure = e.summary();
-    } catch (const std::exception& e) {
-        area.rulesFacts.failure = e.what();
-    }
+    struct Read {
+        ReadOrder::Stamp stamp = 0;
+        SetupRulesFacts facts;
+    };
+    auto read = std::make_shared<Read>();
+    area.executor->run(
+        [store = area.rules, read, stamper = area.rulesOrder.stamper()] {
+            read->stamp = stamper();
+            read->facts.isAttached = true;
+            try {
+                read->facts.rules = store->rules(false);
+            } catch (const OwnerFacingError& e) {
+                read->facts.failure = e.summary();
+            } catch (const std::exception& e) {
+                read->facts.failure = e.what();
+            }
+        },
+        [area = &area, alive = area.alive, read] {
+            if (!*alive || !area->rulesOrder.admit(read->stamp)) return;
+            area->rulesFacts = std::move(read->facts);
+            if (area->card) area->card->reread();
+        });
 }
 
 // Asks for one folder, keeps it, then lets the model ask its source: with a
@@ -104,6 +124,7 @@ void wireSetup(OrvelApp::Parts& p) {
     p.areaState.push_back(area);
     area->picking = std::make_shared<WindowFilePicking>(p);
     auto record = [services = p.services.get()](const OrvelEvent& e) { services->record(e); };
+    area->executor = p.executor;
     auto* raw = area.get();
     auto changed = [&p, raw] {
         if (p.reloadBrief) p.reloadBrief();
@@ -182,7 +203,8 @@ void wireSetup(OrvelApp::Parts& p) {
             },
         .scheduler = p.scheduler,
         .clock = o.clock,
-        .calendar = o.calendar});
+        .calendar = o.calendar,
+        .executor = p.executor});
     auto reread = [raw](const auto&) { raw->card->reread(); };
     area->follows.push_back(area->calendar->subscribe(reread));
     area->follows.push_back(area->email->subscribe(reread));

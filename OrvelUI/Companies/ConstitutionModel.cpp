@@ -26,30 +26,78 @@ const char* const saveRecovery = "Nothing was changed. Try again once the Vault 
 
 }  // namespace
 
-ConstitutionModel::ConstitutionModel(RecordEvent recordEvent, std::shared_ptr<const Clock> clock)
-    : recordEvent_(std::move(recordEvent)), clock_(std::move(clock)) {}
+struct ConstitutionModel::Read {
+    ReadOrder::Stamp stamp = 0;
+    bool succeeded = false;
+    std::optional<Constitution> stored;
+    std::string error;
+};
+
+ConstitutionModel::ConstitutionModel(RecordEvent recordEvent, std::shared_ptr<const Clock> clock,
+                                     std::shared_ptr<Executor> executor)
+    : recordEvent_(std::move(recordEvent)), clock_(std::move(clock)), executor_(std::move(executor)) {}
+
+ConstitutionModel::~ConstitutionModel() { *alive_ = false; }
 
 void ConstitutionModel::attach(std::shared_ptr<ConstitutionRepository> store) {
     store_ = std::move(store);
+    readOrder_.dropBegun();  // what the store before held is not this one's
+    if (executor_) mutate([](ConstitutionModelState& s) { s.isReading = true; });
     load();
+}
+
+void ConstitutionModel::readFrom(ConstitutionRepository& store, Read& read) {
+    try {
+        read.stored = store.load();
+        read.succeeded = true;
+    } catch (const std::exception& e) {
+        read.error = e.what();
+    } catch (...) {
+        read.error = "An unknown error.";
+    }
 }
 
 void ConstitutionModel::load() {
     if (!store_) return;
-    try {
-        auto stored = store_->load();
-        setState({std::move(stored), std::nullopt});
-    } catch (const std::exception& e) {
-        unreadableDetail_ = e.what();
-        setState({std::nullopt,
-                  constitutionFailure(FailureSeverity::degraded, readFailureSummary, e.what(),
-                                      "It has not been lost — the file is still in your Vault. Orvel is running on "
-                                      "its own laws and behaviours in the meantime, and is not using anything you "
-                                      "wrote. Reopen Orvel, and if it persists, check that the Vault folder can be "
-                                      "read.",
-                                      clock_->now()),
-                  true});
+    auto read = std::make_shared<Read>();
+    if (!executor_) {
+        read->stamp = readOrder_.stamp();
+        readFrom(*store_, *read);
+        show(*read);
+        return;
     }
+    ++readsInFlight_;
+    executor_->run(
+        [store = store_, read, stamper = readOrder_.stamper()] {
+            read->stamp = stamper();
+            readFrom(*store, *read);
+        },
+        [this, alive = alive_, read] {
+            if (!*alive) return;
+            --readsInFlight_;
+            show(*read);
+        });
+}
+
+void ConstitutionModel::show(Read& read) {
+    if (!readOrder_.admit(read.stamp)) {
+        // A later read or a save has shown; this one is older than both.
+        if (readsInFlight_ == 0) mutate([](ConstitutionModelState& s) { s.isReading = false; });
+        return;
+    }
+    if (read.succeeded) {
+        setState({std::move(read.stored), std::nullopt});
+        return;
+    }
+    unreadableDetail_ = read.error;
+    setState({std::nullopt,
+              constitutionFailure(FailureSeverity::degraded, readFailureSummary, read.error,
+                                  "It has not been lost — the file is still in your Vault. Orvel is running on "
+                                  "its own laws and behaviours in the meantime, and is not using anything you "
+                                  "wrote. Reopen Orvel, and if it persists, check that the Vault folder can be "
+                                  "read.",
+                                  clock_->now()),
+              true});
 }
 
 std::optional<OrvelFailure> ConstitutionModel::save(const Constitution& constitution, Instant now) {
@@ -64,6 +112,12 @@ std::optional<OrvelFailure> ConstitutionModel::save(const Constitution& constitu
             "Nothing was changed: your constitution is still in your Vault as it was. Reopen Orvel so it can read it "
             "again, and if it persists, check that the Vault folder can be read. Then make your change.",
             now);
+    // Nothing read yet: the owner's stored words are not known, and would
+    // be lost under what was typed over the shipped parts.
+    if (state().isReading)
+        return constitutionFailure(FailureSeverity::blocked, stillReadingSaveSummary,
+                                   "What your Vault holds has not been read yet.",
+                                   "Nothing was changed. Try again once the page has finished reading.", now);
     try {
         store_->save(constitution);
     } catch (const std::exception& e) {
@@ -71,6 +125,8 @@ std::optional<OrvelFailure> ConstitutionModel::save(const Constitution& constitu
         mutate([&](ConstitutionModelState& s) { s.failure = failure; });
         return failure;
     }
+    // Reads begun before this save may hold what it replaced.
+    readOrder_.dropBegun();
     setState({constitution, std::nullopt});
     const bool personal = constitution.isPersonalised();
     OrvelEvent event;

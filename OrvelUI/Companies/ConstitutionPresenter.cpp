@@ -10,8 +10,9 @@ ConstitutionPageState presentConstitution(const ConstitutionModelState& state) {
     if (state.failure)
         page.failure = ConstitutionFailureCard{state.failure->summary, state.failure->recoveryAction.value_or("")};
     const auto& c = state.inForce();
-    page.invitation = !c.isPersonalised();
-    if (!page.invitation) {
+    page.isReading = state.isReading;
+    page.invitation = !c.isPersonalised() && !state.isReading;
+    if (c.isPersonalised()) {
         ConstitutionPersonalBlocks personal;
         personal.statement = c.primeDirective.statement;
         personal.operatingPurpose = c.primeDirective.operatingPurpose;

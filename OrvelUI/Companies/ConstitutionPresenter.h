@@ -45,6 +45,9 @@ struct ConstitutionFailureCard {
 // The constitution page, top to bottom; blocks left out are absent.
 struct ConstitutionPageState {
     std::optional<ConstitutionFailureCard> failure{};
+    // "Reading…": the stored constitution is not in yet; no invitation and
+    // no editing until it is.
+    bool isReading = false;
     bool invitation = false;  // "You have not said what this is all for."
     std::optional<ConstitutionPersonalBlocks> personal{};
     bool lawsDraft = false;

@@ -100,13 +100,39 @@ SetupCardState present(const std::optional<SetupReadiness>& readiness, const Cal
 
 SetupCardModel::SetupCardModel(Wiring wiring) : w_(std::move(wiring)), tick_(w_.clock->now()) { reread(); }
 
+SetupCardModel::~SetupCardModel() { *alive_ = false; }
+
 void SetupCardModel::reread() {
     // Every reading is taken, and dated, now.
     tick_ = w_.clock->now();
-    std::optional<SetupReadiness> readiness;
-    if (w_.inputs)
-        if (auto inputs = w_.inputs()) readiness = SetupReading::read(*inputs, tick_, w_.calendar);
-    setState(SetupCard::present(readiness, w_.calendar));
+    struct Reading {
+        std::optional<SetupReading::Inputs> inputs;
+        std::optional<SetupCardState> card;
+    };
+    auto reading = std::make_shared<Reading>();
+    if (w_.inputs) reading->inputs = w_.inputs();
+    auto readIt = [reading, tick = tick_, calendar = w_.calendar] {
+        try {
+            std::optional<SetupReadiness> readiness;
+            if (reading->inputs) readiness = SetupReading::read(*reading->inputs, tick, calendar);
+            reading->card = SetupCard::present(readiness, calendar);
+        } catch (...) {
+            // The card keeps what it showed; the next change reads again.
+        }
+        reading->inputs.reset();
+    };
+    const auto stamp = readOrder_.stamp();
+    auto show = [this, reading, stamp] {
+        if (reading->card && readOrder_.admit(stamp)) setState(std::move(*reading->card));
+    };
+    if (!w_.executor) {
+        readIt();
+        show();
+        return;
+    }
+    w_.executor->run(std::move(readIt), [alive = alive_, show = std::move(show)] {
+        if (*alive) show();
+    });
 }
 
 void SetupCardModel::appeared() {

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "OrvelCore/Support/Calendar.h"
+#include "OrvelCore/Support/Executor.h"
 #include "OrvelCore/Support/Scheduler.h"
 #include "OrvelUI/Setup/SetupReading.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
 #include "OrvelUI/Shell/OrvelTheme.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 
 namespace orvel {
 
@@ -58,6 +60,10 @@ SetupCardState present(const std::optional<SetupReadiness>& readiness, const Cal
 // on the scheduler while the card is on screen; each reading is dated by
 // its tick, the time it was taken. Each timed reading first refreshes the
 // Slack watch list (with the token's presence) and the mail account.
+// The models' values are taken on the screen thread; reading the steps from
+// them (over every person in the directory) and presenting the card run on
+// the executor when there is one. Until the first reading lands the card
+// shows nothing, and a reading taken before one already shown is dropped.
 class SetupCardModel final : public Observable<SetupCardState> {
 public:
     struct Wiring {
@@ -68,9 +74,12 @@ public:
         std::shared_ptr<Scheduler> scheduler;
         std::shared_ptr<const Clock> clock;
         Calendar calendar;
+        // Off the screen thread; without one the card is read in place.
+        std::shared_ptr<Executor> executor = nullptr;
     };
 
     explicit SetupCardModel(Wiring wiring);
+    ~SetupCardModel();
 
     Instant tick() const { return tick_; }
     // The card came on screen / went away: starts and stops the ticking.
@@ -85,6 +94,8 @@ private:
     Wiring w_;
     Instant tick_;
     std::shared_ptr<ScheduledAction> ticking_;
+    ReadOrder readOrder_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace orvel

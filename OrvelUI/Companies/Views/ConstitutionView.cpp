@@ -239,6 +239,12 @@ void ConstitutionView::render() {
     edit->setObjectName(QStringLiteral("editConstitution"));
     edit->setToolTip(plainToolTip("Change what you have said this is all for."));
     connect(edit, &QPushButton::clicked, this, [this] { openEditor(); });
+    edit->setEnabled(!shown_.isReading);
+    if (shown_.isReading) {
+        auto* reading = plainLabel("Reading\u2026", text::caption, PaletteToken::textTertiary);
+        reading->setObjectName(QStringLiteral("constitutionReading"));
+        top->addWidget(reading);
+    }
     top->addWidget(edit);
     column_->addLayout(top);
 

@@ -5,6 +5,7 @@
 #include "OrvelUI/Companies/ConstitutionPresenter.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryConstitution.h"
+#include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -58,6 +59,68 @@ TEST_F(ConstitutionFixture, ReadsWhatIsStatedAndFallsBackToTheShippedOne) {
     EXPECT_EQ(f.recoveryAction.value().find("keychain"), std::string::npos);
     EXPECT_EQ(model.inForce(), Constitution::asShipped());
     EXPECT_TRUE(journal.empty());  // loading never journals
+}
+
+// A store that counts its reads.
+class CountedConstitution final : public ConstitutionRepository {
+public:
+    std::optional<Constitution> load() const override {
+        ++loads;
+        return inner.load();
+    }
+    void save(const Constitution& c) override { inner.save(c); }
+    void clear() override { inner.clear(); }
+    InMemoryConstitution inner;
+    mutable int loads = 0;
+};
+
+// With an executor, the store is read off the screen thread: the page says
+// it is reading, offers no invitation and refuses a save over what it has
+// not read; a read that lands after a later-begun read or a save is dropped.
+TEST_F(ConstitutionFixture, ReadsOnTheExecutorAndDropsAStaleRead) {
+    auto executor = std::make_shared<SplitExecutor>();
+    ConstitutionModel offThread{[this](const OrvelEvent& e) { journal.push_back(e); }, clock, executor};
+    auto counted = std::make_shared<CountedConstitution>();
+    counted->inner.save(personal("First."));
+    offThread.attach(counted);
+    EXPECT_EQ(counted->loads, 0);  // nothing read on the calling thread
+    EXPECT_TRUE(offThread.state().isReading);
+    const auto page = presentConstitution(offThread.state());
+    EXPECT_TRUE(page.isReading);
+    EXPECT_FALSE(page.invitation);
+    auto refused = offThread.save(personal("Typed over the shipped one."), clock->now());
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->summary, "Orvel is still reading your constitution.");
+    EXPECT_EQ(counted->inner.load()->primeDirective.statement, "First.");
+    EXPECT_TRUE(journal.empty());
+
+    executor->runJob();
+    EXPECT_EQ(counted->loads, 1);
+    EXPECT_TRUE(offThread.state().isReading);  // read, not yet shown
+    executor->runContinuation();
+    EXPECT_FALSE(offThread.state().isReading);
+    EXPECT_EQ(offThread.inForce().primeDirective.statement, "First.");
+
+    // Two reads: the older read "Second.", the later "Third."; the later
+    // lands first and the older is dropped.
+    counted->inner.save(personal("Second."));
+    offThread.load();
+    executor->runJob();
+    counted->inner.save(personal("Third."));
+    offThread.load();
+    executor->runJob();
+    executor->runNewestContinuation();
+    EXPECT_EQ(offThread.inForce().primeDirective.statement, "Third.");
+    executor->runContinuation();
+    EXPECT_EQ(offThread.inForce().primeDirective.statement, "Third.");
+
+    // A read that began before a save lands after it: the save stands.
+    offThread.load();
+    executor->runJob();
+    EXPECT_EQ(offThread.save(personal("Fourth."), clock->now()), std::nullopt);
+    executor->runContinuation();
+    EXPECT_EQ(offThread.inForce().primeDirective.statement, "Fourth.");
+    EXPECT_FALSE(offThread.state().isReading);
 }
 
 TEST_F(ConstitutionFixture, SavingJournalsStatedOrCleared) {

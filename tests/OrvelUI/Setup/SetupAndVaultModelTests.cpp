@@ -10,6 +10,7 @@
 #include "Support/InMemorySettingsStore.h"
 #include "Support/ManualExecutor.h"
 #include "Support/ManualScheduler.h"
+#include "Support/SplitExecutor.h"
 #include "tests/OrvelUI/Setup/SetupTestSupport.h"
 
 namespace orvel::testing {
@@ -260,6 +261,38 @@ TEST(SetupCardTest, ShowsWhileARequiredStepIsOpenAndTicksEveryMinute) {
     inputs.reset();
     card.reread();
     EXPECT_EQ(card.state().show, SetupCardState::Show::unreadable);
+}
+
+// The models' values are taken when the host asks; reading the steps from
+// them runs on the executor, and a reading taken earlier than one already
+// shown is dropped.
+TEST(SetupCardTest, ReadsOffTheScreenThreadAndDropsAnOlderReading) {
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto executor = std::make_shared<SplitExecutor>();
+    std::optional<SetupReading::Inputs> inputs = SetupReading::Inputs{};
+    int taken = 0;
+    SetupCardModel card({.inputs = [&] { ++taken; return inputs; },
+                         .refreshStores = {},
+                         .scheduler = scheduler,
+                         .clock = std::shared_ptr<const Clock>(scheduler, scheduler.get()),
+                         .calendar = Calendar(),
+                         .executor = executor});
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(executor->pendingJobs(), 1u);
+    EXPECT_EQ(card.state().show, SetupCardState::Show::nothing);  // nothing shows until read
+    executor->runAll();
+    ASSERT_EQ(card.state().show, SetupCardState::Show::card);
+    EXPECT_EQ(card.state().required[1].symbol, "circle");
+
+    // Companies weighed (reading A), then the Vault cannot be read (reading
+    // B): B lands first, and A, older, is dropped when it lands after.
+    inputs->companies.add(Company{.office = Office("acme"), .name = "Acme", .significance = Significance::defining});
+    card.reread();
+    inputs.reset();
+    card.reread();
+    executor->runJobsThenContinuationsNewestFirst();
+    EXPECT_EQ(card.state().show, SetupCardState::Show::unreadable);
+    EXPECT_EQ(executor->heldContinuations(), 0u);
 }
 
 TEST(SetupCardTest, ADoneStepWaitingOnTheCalendarSaysSo) {
