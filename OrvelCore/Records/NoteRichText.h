@@ -59,8 +59,9 @@ struct NoteRichText {
         // `text` is the text last given after edits that changed only its
         // characters [at, at + removed) as they stood then: replaced them by
         // any number of characters, or changed their attributes (an insertion
-        // removes none). A range that turns out not to fit the text is read
-        // whole.
+        // removes none). The range must hold every change since the last
+        // update; one whose lines plainly no longer fit the text (they do not
+        // end at a line feed where they should) is read whole.
         void update(const AttributedText& text, std::size_t at, std::size_t removed);
 
     private:
