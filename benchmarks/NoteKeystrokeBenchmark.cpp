@@ -1,8 +1,9 @@
 // One keystroke in a long note: a 20,000-word note with 2,000 bold and
 // italic marks and a list every few lines is open in the notes model; a
-// character is typed into the editor's text, which is parsed back into body
-// and formatting and handed to the model (which restarts its quiet timer).
-// Must stay well under 8 ms. Baseline: the parse alone.
+// character is typed into the editor's text, the lines it touched are parsed
+// back into body and formatting, and that is handed to the model (which
+// restarts its quiet timer). Must stay well under 8 ms. Baseline: parsing the
+// whole text, as before the parse was kept current.
 //
 // The same for a 10 MB note (1.6 million words, 20,000 marks): opening it
 // (the body and formatting made into the editor's text) must stay under 1 s
@@ -99,17 +100,19 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     note.setRichText(long_.body, long_.formatting);
     model.open(note);
     auto text = NoteRichText::attributed(note.body, note.formatting);
+    NoteRichText::Parser parser(text);
     const auto middle = text.length() / 2;
     bool insert = true;
     for (auto _ : state) {
-        // Typing a letter, then deleting it: each a keystroke.
+        // Typing a letter, then deleting it: each a keystroke, read back
+        // from the lines it touched.
         if (insert)
             text.insert(middle, "x", text.attributes(middle));
         else
             text.remove(middle, 1);
+        parser.update(text, middle, insert ? 0 : 1);
         insert = !insert;
-        auto parsed = NoteRichText::parse(text);
-        model.edited(std::move(parsed.body), std::move(parsed.formatting));
+        model.edited(parser.parsed().body, parser.parsed().formatting);
     }
     state.counters["marks"] = static_cast<double>(long_.formatting.marks.size());
     state.counters["characters"] = static_cast<double>(text.length());

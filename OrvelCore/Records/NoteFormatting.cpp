@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "OrvelCore/Support/Json.h"
 #include "OrvelCore/Support/Text.h"
@@ -16,28 +17,64 @@ std::optional<NoteFormatting::Kind> NoteFormatting::kind(std::int64_t ofLine) co
 
 bool isListItem(NoteFormatting::Kind kind) { return kind != NoteFormatting::Kind::heading; }
 
-std::optional<NoteFormatting> NoteFormatting::clamped(std::string_view body) const {
-    // A line feed is a character of its own unless it ends a CR LF.
-    std::int64_t lineFeeds = 0;
-    for (std::size_t at = 0; at < body.size();) {
-        const void* found = std::memchr(body.data() + at, '\n', body.size() - at);
-        if (!found) break;
-        const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
-        if (p == 0 || body[p - 1] != '\r') ++lineFeeds;
-        at = p + 1;
+namespace {
+
+// Line feeds, carriage returns and bytes of 0x80 and above in `bytes`, in
+// one pass that counts into byte-wide lanes (the compiler widens the inner
+// loop), emptied before any lane can overflow.
+struct ByteCounts {
+    std::int64_t lineFeeds = 0, returns = 0, high = 0;
+};
+
+ByteCounts countBytes(std::string_view bytes) {
+    constexpr std::size_t lanes = 32, rounds = 255;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto n = bytes.size();
+    ByteCounts out;
+    std::size_t i = 0;
+    while (n - i >= lanes) {
+        const auto stop = i + std::min((n - i) / lanes, rounds) * lanes;
+        unsigned char lf[lanes] = {}, cr[lanes] = {}, high[lanes] = {};
+        for (; i < stop; i += lanes)
+            for (std::size_t j = 0; j < lanes; ++j) {
+                lf[j] += p[i + j] == '\n';
+                cr[j] += p[i + j] == '\r';
+                high[j] += p[i + j] >> 7;
+            }
+        for (std::size_t j = 0; j < lanes; ++j) {
+            out.lineFeeds += lf[j];
+            out.returns += cr[j];
+            out.high += high[j];
+        }
     }
+    for (; i < n; ++i) {
+        out.lineFeeds += p[i] == '\n';
+        out.returns += p[i] == '\r';
+        out.high += p[i] >> 7;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<NoteFormatting> NoteFormatting::clamped(std::string_view body) const {
+    const auto counts = countBytes(body);
+    // A line feed is a character of its own unless it ends a CR LF.
+    std::int64_t lineFeeds = counts.lineFeeds;
     // Counting characters exactly is the costly part on a long body, and
     // the count only cuts marks that reach past the end. Every ASCII byte but
     // the LF of a CR LF belongs to a character of its own (no rule joins two
     // ASCII characters but CR LF), so their number is a floor: marks that
     // end within it are clamped the same by it as by the exact count.
-    std::int64_t floor = 0;
-    for (std::size_t i = 0; i < body.size(); ++i) floor += static_cast<unsigned char>(body[i]) < 0x80;
-    for (std::size_t at = 0; at < body.size();) {
+    std::int64_t floor = static_cast<std::int64_t>(body.size()) - counts.high;
+    for (std::size_t at = 0; counts.returns > 0 && at < body.size();) {
         const void* found = std::memchr(body.data() + at, '\r', body.size() - at);
         if (!found) break;
         const auto p = static_cast<std::size_t>(static_cast<const char*>(found) - body.data());
-        if (p + 1 < body.size() && body[p + 1] == '\n') --floor;
+        if (p + 1 < body.size() && body[p + 1] == '\n') {
+            --floor;
+            --lineFeeds;
+        }
         at = p + 1;
     }
     const bool reachesPast = std::any_of(marks.begin(), marks.end(), [&](const Mark& m) {
@@ -48,6 +85,32 @@ std::optional<NoteFormatting> NoteFormatting::clamped(std::string_view body) con
 }
 
 std::optional<NoteFormatting> NoteFormatting::clamped(std::int64_t count, std::int64_t lineCount) const {
+    // Formatting that is clamped already (as a note's own formatting is on
+    // each keystroke) comes back as it is, without the sorting below: marks
+    // inside the body, in order, apart from every other mark of their
+    // style; blocks one per existing line, in order.
+    const bool alreadyClamped = [&] {
+        if (isEmpty()) return false;
+        std::int64_t end[2] = {-1, -1};
+        const Mark* previous = nullptr;
+        for (const auto& m : marks) {
+            if (m.start < 0 || m.start >= count || m.length <= 0 || m.length > count - m.start) return false;
+            if (previous && std::tuple(previous->start, previous->length, rawValue(previous->style)) >=
+                                std::tuple(m.start, m.length, rawValue(m.style)))
+                return false;
+            auto& styleEnd = end[m.style == Style::bold ? 0 : 1];
+            if (styleEnd >= m.start) return false;
+            styleEnd = m.start + m.length;
+            previous = &m;
+        }
+        std::int64_t line = -1;
+        for (const auto& b : blocks) {
+            if (b.line <= line || b.line >= lineCount) return false;
+            line = b.line;
+        }
+        return true;
+    }();
+    if (alreadyClamped) return *this;
 
     // Marks that start inside the body, cut to its end. Comparing the length
     // with what is left (never start + length) keeps hostile numbers from

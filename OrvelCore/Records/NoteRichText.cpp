@@ -79,15 +79,16 @@ std::optional<std::size_t> nextLineFeed(std::string_view bytes, std::size_t& fro
 // Lines end at line feed characters (never the LF of a CR LF, which is one
 // character). A line's leading marker text counts as list markup only when
 // the line carries a list kind: typed or stored text that merely looks like
-// a marker ("2024.\t", "\u2022\t") stays the owner's words.
-std::vector<Line> lines(const AttributedText& text) {
+// a marker ("2024.\t", "\u2022\t") stays the owner's words. The lines of
+// characters [from, to), where `from` begins a line and `to` ends one.
+std::vector<Line> linesIn(const AttributedText& text, std::size_t from, std::size_t to) {
     std::vector<Line> out;
-    const auto& bytes = text.utf8();
-    std::size_t start = 0;
-    std::size_t from = 0;
+    const auto bytes = std::string_view(text.utf8()).substr(0, text.byteOffset(to));
+    std::size_t start = from;
+    std::size_t at = text.byteOffset(from);
     for (;;) {
-        const auto feed = nextLineFeed(bytes, from);
-        const std::size_t end = feed ? text.characterAtByte(*feed, start) : text.length();
+        const auto feed = nextLineFeed(bytes, at);
+        const std::size_t end = feed ? text.characterAtByte(*feed, start) : to;
         Line line{start, end - start, std::nullopt, 0};
         const auto kind = attributeKind(text, line.start, end);
         if (kind == Kind::bullet || kind == Kind::numbered) {
@@ -99,10 +100,74 @@ std::vector<Line> lines(const AttributedText& text) {
             line.kind = Kind::heading;
         }
         out.push_back(line);
-        if (end == text.length()) break;
+        if (end == to) break;
         start = end + 1;
     }
     return out;
+}
+
+std::vector<Line> lines(const AttributedText& text) { return linesIn(text, 0, text.length()); }
+
+// What parsing a stretch of whole lines yields: the body of those lines
+// (joined by line feeds), marks and blocks counted from the stretch's
+// first body character and first line (neither clamped nor merged), and
+// the shape of each line in the editor text.
+struct Section {
+    std::string body;
+    std::vector<NoteFormatting::Mark> marks;
+    std::vector<NoteFormatting::Block> blocks;
+    std::vector<NoteRichText::Parser::LineShape> shapes;
+    std::int64_t characters = 0;  // of the body, line feeds included
+};
+
+void readSection(const AttributedText& text, std::size_t from, std::size_t to, Section& out) {
+    const auto& runs = text.runs();
+    auto mark = [&](std::int64_t start, std::int64_t length, std::uint32_t bits) {
+        if (bits & InlinePresentationIntent::stronglyEmphasized)
+            out.marks.push_back({start, length, NoteFormatting::Style::bold});
+        if (bits & InlinePresentationIntent::emphasized)
+            out.marks.push_back({start, length, NoteFormatting::Style::italic});
+    };
+    std::int64_t index = 0;
+    for (const auto& line : linesIn(text, from, to)) {
+        if (index > 0) {
+            out.body += "\n";
+            ++out.characters;
+        }
+        if (line.kind) out.blocks.push_back({index, *line.kind});
+
+        const auto contentStart = line.start + line.markerLength;
+        const auto contentEnd = line.start + line.length;
+        const auto lineByte = text.byteOffset(line.start);
+        const auto b0 = text.byteOffset(contentStart), b1 = text.byteOffset(contentEnd);
+        out.shapes.push_back({static_cast<std::uint32_t>(line.length), static_cast<std::uint32_t>(line.markerLength),
+                              static_cast<std::uint32_t>(b0 - lineByte), static_cast<std::uint32_t>(b1 - b0)});
+        if (contentStart < contentEnd) {
+            // Stretches of equal bits within the line's words.
+            auto r = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), contentStart,
+                                                               [](std::size_t i, const AttributedText::Run& run) {
+                                                                   return i < run.start;
+                                                               }) -
+                                              runs.begin()) -
+                     1;
+            std::size_t x = contentStart;
+            std::uint32_t bits = runs[r].attributes.inlinePresentationIntent;
+            for (; r < runs.size() && runs[r].start < contentEnd; ++r) {
+                const auto b = runs[r].attributes.inlinePresentationIntent;
+                const auto runStart = std::max(runs[r].start, contentStart);
+                if (b == bits) continue;
+                mark(out.characters + static_cast<std::int64_t>(x - contentStart),
+                     static_cast<std::int64_t>(runStart - x), bits);
+                x = runStart;
+                bits = b;
+            }
+            mark(out.characters + static_cast<std::int64_t>(x - contentStart),
+                 static_cast<std::int64_t>(contentEnd - x), bits);
+            out.body.append(text.utf8(), b0, b1 - b0);
+        }
+        out.characters += static_cast<std::int64_t>(contentEnd - contentStart);
+        ++index;
+    }
 }
 
 std::string numberedMarker(std::size_t number) { return std::to_string(number) + ".\t"; }
@@ -214,54 +279,134 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
 }
 
 NoteRichText::Parsed NoteRichText::parse(const AttributedText& text) {
+    Section section;
+    section.body.reserve(text.utf8().size());
+    readSection(text, 0, text.length(), section);
+    const auto lineCount = static_cast<std::int64_t>(section.shapes.size());
     Parsed out;
-    out.body.reserve(text.utf8().size());
-    NoteFormatting found;
-    std::int64_t bodyLength = 0;
-    std::int64_t index = 0;
-    const auto& runs = text.runs();
-    auto mark = [&](std::int64_t start, std::int64_t length, std::uint32_t bits) {
-        if (bits & InlinePresentationIntent::stronglyEmphasized)
-            found.marks.push_back({start, length, NoteFormatting::Style::bold});
-        if (bits & InlinePresentationIntent::emphasized)
-            found.marks.push_back({start, length, NoteFormatting::Style::italic});
-    };
-    for (const auto& line : lines(text)) {
-        if (index > 0) {
-            out.body += "\n";
-            ++bodyLength;
-        }
-        if (line.kind) found.blocks.push_back({index, *line.kind});
-
-        const auto contentStart = line.start + line.markerLength;
-        const auto contentEnd = line.start + line.length;
-        if (contentStart < contentEnd) {
-            // Stretches of equal bits within the line's words.
-            auto r = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), contentStart,
-                                                               [](std::size_t i, const AttributedText::Run& run) {
-                                                                   return i < run.start;
-                                                               }) -
-                                              runs.begin()) -
-                     1;
-            std::size_t x = contentStart;
-            std::uint32_t bits = runs[r].attributes.inlinePresentationIntent;
-            for (; r < runs.size() && runs[r].start < contentEnd; ++r) {
-                const auto b = runs[r].attributes.inlinePresentationIntent;
-                const auto runStart = std::max(runs[r].start, contentStart);
-                if (b == bits) continue;
-                mark(bodyLength + static_cast<std::int64_t>(x - contentStart), static_cast<std::int64_t>(runStart - x), bits);
-                x = runStart;
-                bits = b;
-            }
-            mark(bodyLength + static_cast<std::int64_t>(x - contentStart), static_cast<std::int64_t>(contentEnd - x), bits);
-            const auto b0 = text.byteOffset(contentStart), b1 = text.byteOffset(contentEnd);
-            out.body.append(text.utf8(), b0, b1 - b0);
-        }
-        bodyLength += static_cast<std::int64_t>(contentEnd - contentStart);
-        ++index;
-    }
-    out.formatting = found.clamped(bodyLength, index);
+    out.body = std::move(section.body);
+    out.formatting =
+        NoteFormatting{std::move(section.marks), std::move(section.blocks)}.clamped(section.characters, lineCount);
     return out;
+}
+
+// ---- Keeping a parse current ----
+
+namespace {
+
+// Replaces v[begin, end) with `with`.
+template <class T>
+void splice(std::vector<T>& v, std::size_t begin, std::size_t end, std::vector<T> with) {
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto common = std::min(end - begin, with.size());
+    std::move(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at);
+    if (with.size() > common)
+        v.insert(at + static_cast<std::ptrdiff_t>(common), std::make_move_iterator(with.begin() + static_cast<std::ptrdiff_t>(common)),
+                 std::make_move_iterator(with.end()));
+    else
+        v.erase(at + static_cast<std::ptrdiff_t>(common), v.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+}  // namespace
+
+NoteRichText::Parser::Parser(const AttributedText& text) { readWhole(text); }
+
+void NoteRichText::Parser::readWhole(const AttributedText& text) {
+    Section section;
+    section.body.reserve(text.utf8().size());
+    readSection(text, 0, text.length(), section);
+    lines_ = std::move(section.shapes);
+    length_ = text.length();
+    parsed_.body = std::move(section.body);
+    parsed_.formatting = NoteFormatting{std::move(section.marks), std::move(section.blocks)}.clamped(
+        section.characters, static_cast<std::int64_t>(lines_.size()));
+}
+
+void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, std::size_t removed) {
+    const auto oldLength = length_;
+    at = std::min(at, oldLength);
+    removed = std::min(removed, oldLength - at);
+    // The stretch read again: from the line holding the character before
+    // the edit (it may join what was typed) through the line after the one
+    // the edit ends in (a CR typed before a line feed joins the two). A line
+    // feed breaks every join, so nothing beyond the stretch changes but its
+    // place.
+    const auto first = at > 0 ? at - 1 : 0;
+    const auto last = at + removed;
+    std::size_t l0 = 0, start0 = 0, markerCharacters = 0, markerBytes = 0;
+    for (; l0 + 1 < lines_.size() && start0 + lines_[l0].characters < first; ++l0) {
+        start0 += lines_[l0].characters + 1;
+        markerCharacters += lines_[l0].markerCharacters;
+        markerBytes += lines_[l0].markerBytes;
+    }
+    std::size_t l1 = l0, end1 = start0 + lines_[l0].characters;
+    std::size_t oldBodyBytes = lines_[l0].bodyBytes;
+    std::size_t oldBodyCharacters = lines_[l0].characters - lines_[l0].markerCharacters;
+    auto takeNext = [&] {
+        ++l1;
+        end1 += 1 + lines_[l1].characters;
+        oldBodyBytes += 1 + lines_[l1].bodyBytes;
+        oldBodyCharacters += 1 + lines_[l1].characters - lines_[l1].markerCharacters;
+    };
+    while (l1 + 1 < lines_.size() && end1 < last) takeNext();
+    if (l1 + 1 < lines_.size()) takeNext();
+
+    // Where the stretch stands in the new text; a range that does not fit
+    // it is read whole.
+    const auto newLength = text.length();
+    const bool fits = [&] {
+        if (end1 + newLength < oldLength) return false;
+        const auto newEnd = end1 + newLength - oldLength;
+        if (start0 > newEnd || newEnd > newLength) return false;
+        if (start0 > 0 && text.character(start0 - 1) != "\n") return false;
+        if (newEnd < newLength && text.character(newEnd) != "\n") return false;
+        const auto byte0 = text.byteOffset(start0);
+        return byte0 >= markerBytes && byte0 - markerBytes + oldBodyBytes <= parsed_.body.size();
+    }();
+    if (!fits) return readWhole(text);
+    const auto newEnd = end1 + newLength - oldLength;
+
+    Section section;
+    readSection(text, start0, newEnd, section);
+    const auto local = NoteFormatting{std::move(section.marks), std::move(section.blocks)}.clamped(
+        section.characters, static_cast<std::int64_t>(section.shapes.size()));
+
+    // The body, the marks and blocks of the stretch, and the line shapes
+    // spliced in; what follows moves by the difference.
+    parsed_.body.replace(text.byteOffset(start0) - markerBytes, oldBodyBytes, section.body);
+    auto& formatting = parsed_.formatting ? *parsed_.formatting : parsed_.formatting.emplace();
+    const auto bodyStart = static_cast<std::int64_t>(start0 - markerCharacters);
+    const auto bodyEnd = bodyStart + static_cast<std::int64_t>(oldBodyCharacters);
+    const auto characterShift = section.characters - static_cast<std::int64_t>(oldBodyCharacters);
+    auto& marks = formatting.marks;
+    const auto marksBegin = static_cast<std::size_t>(
+        std::partition_point(marks.begin(), marks.end(), [&](const NoteFormatting::Mark& m) { return m.start < bodyStart; }) -
+        marks.begin());
+    const auto marksEnd = static_cast<std::size_t>(
+        std::partition_point(marks.begin(), marks.end(), [&](const NoteFormatting::Mark& m) { return m.start < bodyEnd; }) -
+        marks.begin());
+    for (auto k = marksEnd; k < marks.size(); ++k) marks[k].start += characterShift;
+    std::vector<NoteFormatting::Mark> newMarks = local ? local->marks : std::vector<NoteFormatting::Mark>{};
+    for (auto& m : newMarks) m.start += bodyStart;
+    splice(marks, marksBegin, marksEnd, std::move(newMarks));
+
+    auto& blocks = formatting.blocks;
+    const auto line0 = static_cast<std::int64_t>(l0), line1 = static_cast<std::int64_t>(l1);
+    const auto lineShift = static_cast<std::int64_t>(section.shapes.size()) - (line1 - line0 + 1);
+    const auto blocksBegin = static_cast<std::size_t>(
+        std::partition_point(blocks.begin(), blocks.end(), [&](const NoteFormatting::Block& b) { return b.line < line0; }) -
+        blocks.begin());
+    const auto blocksEnd = static_cast<std::size_t>(
+        std::partition_point(blocks.begin(), blocks.end(), [&](const NoteFormatting::Block& b) { return b.line <= line1; }) -
+        blocks.begin());
+    for (auto k = blocksEnd; k < blocks.size(); ++k) blocks[k].line += lineShift;
+    std::vector<NoteFormatting::Block> newBlocks = local ? local->blocks : std::vector<NoteFormatting::Block>{};
+    for (auto& b : newBlocks) b.line += line0;
+    splice(blocks, blocksBegin, blocksEnd, std::move(newBlocks));
+    if (formatting.isEmpty()) parsed_.formatting.reset();
+
+    splice(lines_, l0, l1 + 1, std::move(section.shapes));
+    length_ = newLength;
 }
 
 void NoteRichText::setBlock(NoteFormatting::Kind kind, std::size_t lower, std::size_t upper, AttributedText& text) {

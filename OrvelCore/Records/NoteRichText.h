@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "OrvelCore/Records/AttributedText.h"
 #include "OrvelCore/Records/NoteFormatting.h"
@@ -35,6 +37,40 @@ struct NoteRichText {
     // when all of them already have that kind; then renumbers every numbered
     // line.
     static void setBlock(NoteFormatting::Kind kind, std::size_t lower, std::size_t upper, AttributedText& text);
+
+    // Keeps the parse of an editor text current through its edits, reading
+    // again only the lines an edit touched (and the line after them), so a
+    // keystroke in a long note costs about its line rather than the note.
+    // What it holds always equals `parse` of the text it was last given.
+    class Parser {
+    public:
+        // One line of the editor text: its characters (marker included, line
+        // feed excluded), its marker's characters and bytes, and the bytes
+        // of the rest, which are the line's part of the body.
+        struct LineShape {
+            std::uint32_t characters = 0;
+            std::uint32_t markerCharacters = 0;
+            std::uint32_t markerBytes = 0;
+            std::uint32_t bodyBytes = 0;
+        };
+
+        explicit Parser(const AttributedText& text);
+        const Parsed& parsed() const { return parsed_; }
+        // `text` is the text last given after edits that changed only its
+        // characters [at, at + removed) as they stood then: replaced them by
+        // any number of characters, or changed their attributes (an insertion
+        // removes none). The range must hold every change since the last
+        // update; one whose lines plainly no longer fit the text (they do not
+        // end at a line feed where they should) is read whole.
+        void update(const AttributedText& text, std::size_t at, std::size_t removed);
+
+    private:
+        void readWhole(const AttributedText& text);
+
+        Parsed parsed_;
+        std::vector<LineShape> lines_;
+        std::size_t length_ = 0;  // characters of the text last given
+    };
 };
 
 }  // namespace orvel

@@ -234,20 +234,22 @@ void NotesModel::startNotes(const MeetingLink& meeting, Done done) {
 
 // ---- Editing ----
 
-void NotesModel::edited(std::string body, std::optional<NoteFormatting> formatting) {
+void NotesModel::edited(std::string_view body, const std::optional<NoteFormatting>& formatting) {
     const auto& open = state().editing;
     if (!open) return;
     auto clamped = formatting ? formatting->clamped(body) : std::nullopt;
     if (open->body == body && sameFormatting(open->formatting, clamped)) return;
 
-    // The body moves straight into the new state: a long note is copied
-    // once for the state and once for what is still to be written.
-    mutate([&](NotesState& s) {
-        s.editing->body = std::move(body);
+    // A real change, made on the state itself: the body is copied into the
+    // open note's own buffer and into the unwritten copy's, both of which
+    // already have room for a note of about this length. Only the copy can
+    // throw, and it does so before it changes anything.
+    mutateInPlace([&](NotesState& s) {
+        s.editing->body.assign(body);
         s.editing->formatting = std::move(clamped);
         s.autosave = NotesAutosave::pending();
     });
-    unwritten_ = *state().editing;
+    unwritten_ = *state().editing;  // assigned into the copy held, when there is one
     cancelTimer();
     autosaveTask_ = scheduler_->after(state().autosaveDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired()) flush();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "OrvelCore/Records/MeetingLink.h"
@@ -107,8 +108,9 @@ public:
     void startNotes(const MeetingLink& meeting, Done done = {});
 
     // One change of the open note; a change that repeats what it holds does
-    // nothing.
-    void edited(std::string body, std::optional<NoteFormatting> formatting);
+    // nothing. The body is copied into room the open note already has, so a
+    // long note's keystroke allocates nothing new.
+    void edited(std::string_view body, const std::optional<NoteFormatting>& formatting);
     // Ties the open note to a meeting (its office follows), or unties it;
     // reaches the store with the next write.
     void attachOpenNote(std::optional<MeetingLink> meeting);

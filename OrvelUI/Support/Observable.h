@@ -73,6 +73,15 @@ protected:
         setState(std::move(copy));
     }
 
+    // For a change the model already knows differs from the state: made on
+    // the state itself, so a large member (the text of a long note) is not
+    // copied for it. `change` must leave the state whole if it throws.
+    template <class Change>
+    void mutateInPlace(Change&& change) {
+        change(state_);
+        notify();
+    }
+
 private:
     void notify() {
         auto entries = listeners_->entries;  // a listener may unsubscribe while called

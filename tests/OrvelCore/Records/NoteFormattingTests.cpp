@@ -128,6 +128,22 @@ TEST(NoteFormatting, ClampingAnswersAsTheExactCountWhateverTheBody) {
         ASSERT_EQ(f.clamped(body), f.clamped(static_cast<std::int64_t>(text::graphemeCount(body)), lines))
             << ::testing::PrintToString(body);
     }
+
+    // Long bodies, whose bytes are counted in wide strides: marks and blocks
+    // at the very end are cut as the exact count and lines cut them.
+    for (int round = 0; round < 12; ++round) {
+        std::string body;
+        for (auto k = 500 + pick(6000); k > 0; --k) body += pieces[pick(pieces.size())];
+        const auto count = static_cast<std::int64_t>(text::graphemeCount(body));
+        std::int64_t lines = 1;
+        for (const auto& c : text::graphemes(body)) lines += c == "\n";
+        const NoteFormatting f{{{count - 1, 1, NoteFormatting::Style::bold}, {count - 1, 2, NoteFormatting::Style::italic}},
+                               {{lines - 1, NoteFormatting::Kind::bullet}, {lines, NoteFormatting::Kind::heading}}};
+        const auto expected = f.clamped(count, lines);
+        ASSERT_EQ(f.clamped(body), expected) << body.size() << " bytes";
+        ASSERT_EQ(expected->marks.back().length, 1);
+        ASSERT_EQ(expected->blocks.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "OrvelCore/Records/NoteRichText.h"
 
 namespace orvel {
@@ -223,6 +226,113 @@ TEST(NoteRichText, ReopeningAJoinedEmojiKeepsItsMarks) {
     EXPECT_EQ(found, parsed("Cafe\u0301 \U0001F469\U0001F00D\u200D\U0001F467root\nx",
                             {{0, 7, Style::bold}, {0, 11, Style::italic}, {12, 1, Style::italic}}, {}));
     EXPECT_EQ(NoteRichText::parse(NoteRichText::attributed(found.body, found.formatting)), found);
+}
+
+// A kept-current parse equals a whole parse after every kind of edit, near
+// every kind of character: each case edits an editor text once.
+TEST(NoteRichTextParser, EachEditEqualsAWholeParse) {
+    struct Edit {
+        const char* what;
+        AttributedText text;
+        std::function<void(AttributedText&)> apply;
+        std::size_t at, removed;
+    };
+    const TextAttributes plain{}, strong{bold, std::nullopt}, bullet{0, Kind::bullet}, numbered{0, Kind::numbered};
+    const auto list = editor({{"1.\tone", 0, Kind::numbered}, {"\n"}, {"2.\ttwo", bold, Kind::numbered}, {"\n"},
+                              {"\u2022\tdot", italic, Kind::bullet}, {"\n"}, {"Plan", 0, Kind::heading}, {"\nend"}});
+    const auto styled = editor({{"Hello "}, {"bold world", bold}, {" and "}, {"more", italic}, {"\nnext", bold}});
+    const std::vector<Edit> edits{
+        {"typing inside a bold mark", styled, [](AttributedText& t) { t.insert(8, "x", {bold, std::nullopt}); }, 8, 0},
+        {"typing plain inside a bold mark", styled, [](AttributedText& t) { t.insert(8, "x"); }, 8, 0},
+        {"deleting a mark's first character", styled, [](AttributedText& t) { t.remove(6, 1); }, 6, 1},
+        {"deleting across two marks and a line feed", styled, [](AttributedText& t) { t.remove(10, 16); }, 10, 16},
+        {"typing at a line's end", styled, [](AttributedText& t) { t.insert(25, "!", {italic, std::nullopt}); }, 25, 0},
+        {"typing at the text's end", styled, [](AttributedText& t) { t.append("s", {bold, std::nullopt}); }, 30, 0},
+        {"typing at the start", styled, [](AttributedText& t) { t.insert(0, "A"); }, 0, 0},
+        {"splitting a line", styled, [](AttributedText& t) { t.insert(12, "\n", {bold, std::nullopt}); }, 12, 0},
+        {"joining two lines", styled, [](AttributedText& t) { t.remove(25, 1); }, 25, 1},
+        {"a carriage return before a line feed joins the lines", styled, [](AttributedText& t) { t.insert(25, "\r"); },
+         25, 0},
+        {"bolding a stretch", styled, [](AttributedText& t) { t.setInlinePresentationIntent(0, 9, bold | italic); }, 0, 9},
+        {"typing in a numbered line", list, [&](AttributedText& t) { t.insert(5, "e", numbered); }, 5, 0},
+        {"deleting a number's tab ends the item", list, [](AttributedText& t) { t.remove(9, 1); }, 9, 1},
+        {"deleting the line feed before a list line", list, [](AttributedText& t) { t.remove(6, 1); }, 6, 1},
+        {"deleting the line feed after a list line", list, [](AttributedText& t) { t.remove(13, 1); }, 13, 1},
+        {"a new bulleted line", list, [&](AttributedText& t) { t.insert(19, "\n\u2022\tnew", bullet); }, 19, 0},
+        {"a heading line emptied", list, [](AttributedText& t) { t.remove(20, 4); }, 20, 4},
+        {"everything removed", list, [](AttributedText& t) { t.remove(0, 100); }, 0, 100},
+        {"a combining accent joins the letter before", styled,
+         [&](AttributedText& t) { t.insert(5, "\u0301", plain); }, 5, 0},
+        {"a joiner and a girl complete a family", editor({{"a \U0001F469\u200D\U0001F469", bold}, {"\nx"}}),
+         [](AttributedText& t) { t.insert(3, "\u200D\U0001F467"); }, 3, 0},
+        {"a flag letter pairs the letters after it anew",
+         editor({{"\U0001F1EC\U0001F1E7\U0001F1EB\U0001F1F7", italic}, {"\nz"}}),
+         [&](AttributedText& t) { t.insert(0, "\U0001F1FA", strong); }, 0, 0},
+        {"typing into an empty text", AttributedText(), [&](AttributedText& t) { t.append("\u2022\ta", bullet); }, 0, 0},
+    };
+    for (const auto& e : edits) {
+        auto text = e.text;
+        NoteRichText::Parser parser(text);
+        ASSERT_EQ(parser.parsed(), NoteRichText::parse(text)) << e.what;
+        e.apply(text);
+        parser.update(text, e.at, e.removed);
+        EXPECT_EQ(parser.parsed(), NoteRichText::parse(text)) << e.what;
+    }
+}
+
+// Long runs of random edits over text full of joins, list lines and marks:
+// the kept parse never drifts from a whole one.
+TEST(NoteRichTextParser, RandomEditsKeepEqualingAWholeParse) {
+    static constexpr const char* pieces[] = {"a",  "word", " ",        "\n",          "\n",        "\r",    "\r\n",
+                                             "\u0301", "e\u0301", "\U0001F469", "\u200D", "\U0001F467", "\U0001F1EC",
+                                             "\U0001F1E7", "\u2022\t", "1.\t",   "12",     ".",      "\t", "\u0663"};
+    const std::optional<Kind> kinds[] = {std::nullopt, std::nullopt, Kind::heading, Kind::bullet, Kind::numbered};
+    for (std::uint32_t seed = 1; seed <= 24; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        auto attributes = [&] {
+            return TextAttributes{static_cast<std::uint32_t>(pick(4)), kinds[pick(std::size(kinds))]};
+        };
+        auto pieceText = [&] {
+            std::string out;
+            for (auto n = 1 + pick(3); n > 0; --n) out += pieces[pick(std::size(pieces))];
+            return out;
+        };
+        // A stored note with lists and marks to start from.
+        std::string body;
+        for (int i = 0; i < 60; ++i) body += pieceText();
+        NoteFormatting formatting;
+        for (std::int64_t line = 0; line < 12; ++line)
+            if (pick(2)) formatting.blocks.push_back({line, kinds[2 + pick(3)].value()});
+        for (int i = 0; i < 12; ++i)
+            formatting.marks.push_back({static_cast<std::int64_t>(pick(100)), static_cast<std::int64_t>(1 + pick(12)),
+                                        pick(2) ? NoteFormatting::Style::bold : NoteFormatting::Style::italic});
+        auto text = NoteRichText::attributed(body, formatting);
+        NoteRichText::Parser parser(text);
+        ASSERT_EQ(parser.parsed(), NoteRichText::parse(text)) << "seed " << seed;
+        for (int step = 0; step < 150; ++step) {
+            const auto length = text.length();
+            const auto at = pick(length + 1);
+            const auto count = std::min(length - at, pick(6));
+            std::size_t removed = 0;
+            switch (pick(4)) {
+            case 0:
+            case 1:
+                text.insert(at, pieceText(), pick(2) ? attributes() : (at < length ? text.attributes(at) : TextAttributes{}));
+                break;
+            case 2:
+                text.remove(at, count);
+                removed = count;
+                break;
+            default:
+                text.setAttributes(at, count, attributes());
+                removed = count;
+                break;
+            }
+            parser.update(text, at, removed);
+            ASSERT_EQ(parser.parsed(), NoteRichText::parse(text)) << "seed " << seed << " step " << step;
+        }
+    }
 }
 
 }  // namespace
