@@ -89,10 +89,11 @@ void readRules(SetupArea& area) {
 // Asks for one folder, keeps it, then lets the model ask its source: with a
 // folder chosen the source grants at once; cancelled, it refuses.
 // `notKept` hears of a chosen folder the settings could not keep; the
-// request is then not made. Without it, the request is made regardless.
+// request is then not made, so nothing is granted or refused on a choice
+// that did not land.
 std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, ChosenFolders folders,
                                   std::string title, std::function<void()> request,
-                                  std::function<void(std::exception_ptr)> notKept = {}) {
+                                  std::function<void(std::exception_ptr)> notKept) {
     return [picking, folders, title, request, notKept] {
         picking->chooseFileToRead(FilePicking::Request{.title = title,
                                                        .message = "Orvel reads this folder and never writes to it.",
@@ -105,10 +106,8 @@ std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, C
                                           try {
                                               folders.set({*chosen});
                                           } catch (...) {
-                                              if (notKept) {
-                                                  notKept(std::current_exception());
-                                                  return;
-                                              }
+                                              notKept(std::current_exception());
+                                              return;
                                           }
                                       }
                                       request();
@@ -240,12 +239,16 @@ void wireSetup(OrvelApp::Parts& p) {
     p.panes[SettingsFramePane::contacts] = [raw, contactFolders](const SettingsFrameState&) -> QWidget* {
         return views::contactsSettingsPane(
             *raw->contacts,
-            folderGrant(raw->picking, contactFolders, "Choose an address-book folder", [raw] { raw->contacts->requestAccess(); }));
+            folderGrant(
+                raw->picking, contactFolders, "Choose an address-book folder", [raw] { raw->contacts->requestAccess(); },
+                [raw](std::exception_ptr error) { raw->contacts->folderChoiceNotKept(error); }));
     };
     p.panes[SettingsFramePane::photos] = [raw, photoFolders](const SettingsFrameState&) -> QWidget* {
         return views::photoSettingsPane(
             *raw->photos,
-            folderGrant(raw->picking, photoFolders, "Choose a photo folder", [raw] { raw->photos->requestAccess(); }));
+            folderGrant(
+                raw->picking, photoFolders, "Choose a photo folder", [raw] { raw->photos->requestAccess(); },
+                [raw](std::exception_ptr error) { raw->photos->folderChoiceNotKept(error); }));
     };
     p.vaultPaneSections = [raw, clock = o.clock](std::string_view section) -> QWidget* {
         if (section == "sync") return views::vaultSyncSection(*raw->sync);

@@ -1,5 +1,7 @@
 #include "OrvelUI/Setup/ContactsSettingsModel.h"
 
+#include "OrvelUI/Support/SettingsChange.h"
+
 namespace orvel {
 
 ContactsSettingsModel::ContactsSettingsModel(std::shared_ptr<ContactsSource> source, SettingsRecordEvent recordEvent,
@@ -34,8 +36,19 @@ void ContactsSettingsModel::load() {
 
 void ContactsSettingsModel::requestAccess() {
     const auto before = state().availability;
-    const auto answer = source_->requestAccess();
-    mutate([&](ContactsSettingsState& s) { s.availability = answer; });
+    std::optional<CapabilityAvailability> asked;
+    try {
+        asked = source_->requestAccess();
+    } catch (...) {
+        const auto sentence = settingsNotKept("Contacts access", std::current_exception());
+        mutate([&](ContactsSettingsState& s) { s.settingsFailure = sentence; });
+        return;
+    }
+    const auto answer = *asked;
+    mutate([&](ContactsSettingsState& s) {
+        s.availability = answer;
+        s.settingsFailure.reset();
+    });
     if (answer == before) return;
     const bool granted = answer.isAvailable();
     if (granted) readCards();
@@ -48,6 +61,11 @@ void ContactsSettingsModel::requestAccess() {
             clock_->now(), std::string("contacts.access.") + (granted ? "grant" : "deny"), "Contacts", std::nullopt,
             granted ? "granted" : "denied"));
     if (onChange_) onChange_();
+}
+
+void ContactsSettingsModel::folderChoiceNotKept(const std::exception_ptr& error) {
+    const auto sentence = settingsNotKept("The address-book folder you chose", error);
+    mutate([&](ContactsSettingsState& s) { s.settingsFailure = sentence; });
 }
 
 }  // namespace orvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +15,10 @@ namespace orvel {
 struct ContactsSettingsState {
     CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts);
     std::optional<ContactsSource::Reading> reading{};
+    // The cards could not be read.
     std::optional<std::string> failure{};
+    // A change that could not be kept: what happened and how to recover.
+    std::optional<std::string> settingsFailure{};
 
     friend bool operator==(const ContactsSettingsState&, const ContactsSettingsState&) = default;
 };
@@ -28,7 +32,11 @@ public:
                           SettingsOnChange onChange, std::shared_ptr<const Clock> clock);
 
     void load();
+    // Never throws: a folder choice the source could not keep leaves the
+    // state as it was and says so in `settingsFailure`.
     void requestAccess();
+    // The host could not keep the folder the owner chose before asking.
+    void folderChoiceNotKept(const std::exception_ptr& error);
 
 private:
     void readCards();

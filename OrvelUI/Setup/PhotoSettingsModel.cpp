@@ -1,5 +1,7 @@
 #include "OrvelUI/Setup/PhotoSettingsModel.h"
 
+#include "OrvelUI/Support/SettingsChange.h"
+
 namespace orvel {
 
 std::vector<PhotoStatCell> photoStatCells(const PhotoSource::DayInPictures& day) {
@@ -27,8 +29,19 @@ void PhotoSettingsModel::load() {
 
 void PhotoSettingsModel::requestAccess() {
     const auto before = state().availability;
-    const auto answer = source_->requestAccess();
-    mutate([&](PhotoSettingsState& s) { s.availability = answer; });
+    std::optional<CapabilityAvailability> asked;
+    try {
+        asked = source_->requestAccess();
+    } catch (...) {
+        const auto sentence = settingsNotKept("Photo access", std::current_exception());
+        mutate([&](PhotoSettingsState& s) { s.failure = sentence; });
+        return;
+    }
+    const auto answer = *asked;
+    mutate([&](PhotoSettingsState& s) {
+        s.availability = answer;
+        s.failure.reset();
+    });
     if (answer == before) return;
     const bool granted = answer.isAvailable();
     if (granted) {
@@ -42,6 +55,11 @@ void PhotoSettingsModel::requestAccess() {
                                            : "Declined Orvel access to Photos.",
                                    clock_->now(), std::string("photos.access.") + (granted ? "grant" : "deny"),
                                    "PhotoKit", std::nullopt, granted ? "granted" : "denied"));
+}
+
+void PhotoSettingsModel::folderChoiceNotKept(const std::exception_ptr& error) {
+    const auto sentence = settingsNotKept("The photo folder you chose", error);
+    mutate([&](PhotoSettingsState& s) { s.failure = sentence; });
 }
 
 }  // namespace orvel

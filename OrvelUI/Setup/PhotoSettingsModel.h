@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "OrvelConnectors/Photos/PhotoSource.h"
 #include "OrvelCore/Support/Calendar.h"
@@ -14,6 +16,8 @@ namespace orvel {
 struct PhotoSettingsState {
     CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::photos);
     std::optional<PhotoSource::DayInPictures> today{};
+    // A change that could not be kept: what happened and how to recover.
+    std::optional<std::string> failure{};
 
     friend bool operator==(const PhotoSettingsState&, const PhotoSettingsState&) = default;
 };
@@ -38,7 +42,11 @@ public:
                        std::shared_ptr<const Clock> clock, Calendar calendar);
 
     void load();
+    // Never throws: a folder choice the source could not keep leaves the
+    // state as it was and says so in `failure`.
     void requestAccess();
+    // The host could not keep the folder the owner chose before asking.
+    void folderChoiceNotKept(const std::exception_ptr& error);
 
 private:
     std::shared_ptr<PhotoSource> source_;

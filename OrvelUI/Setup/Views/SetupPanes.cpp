@@ -584,6 +584,10 @@ QWidget* contactsSettingsPane(ContactsSettingsModel& model, std::function<void()
     auto* m = &model;
     return new ModelPane<ContactsSettingsModel>(model, "contactsSettingsPane", [m, grant](QVBoxLayout* column) {
         const auto& s = m->state();
+        if (s.settingsFailure)
+            column->addWidget(named(
+                plainLabel(*s.settingsFailure, text::footnote, PaletteToken::alarm, QFont::Normal, true),
+                "contactsFailure"));
         auto* part = box(column, 13);
         switch (s.availability.kind()) {
             case CapabilityAvailability::Case::needsPermission:
@@ -651,6 +655,9 @@ QWidget* photoSettingsPane(PhotoSettingsModel& model, std::function<void()> gran
     auto* m = &model;
     return new ModelPane<PhotoSettingsModel>(model, "photoSettingsPane", [m, grant](QVBoxLayout* column) {
         const auto& s = m->state();
+        if (s.failure)
+            column->addWidget(named(plainLabel(*s.failure, text::footnote, PaletteToken::alarm, QFont::Normal, true),
+                                    "photosFailure"));
         auto* part = box(column, 13);
         switch (s.availability.kind()) {
             case CapabilityAvailability::Case::needsPermission:

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,7 +22,10 @@
 #include "OrvelConnectors/Slack/SlackWatchStore.h"
 #include "OrvelCore/Support/Json.h"
 #include "OrvelConnectors/Support/ChosenFolders.h"
+#include "OrvelCore/Vocabulary/JournalRepository.h"
 #include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "OrvelUI/Today/FocusMusicModel.h"
 #include "Support/InMemorySecretStore.h"
@@ -65,6 +69,24 @@ W* paneChild(QWidget& window, const char* name) {
     return window.findChild<W*>(QString::fromLatin1(name));
 }
 
+// Clicks `button` of the pane and picks `folder` in the folder chooser it opens.
+bool chooseFolder(QWidget& window, const char* button, const std::filesystem::path& folder) {
+    auto* b = paneChild<QPushButton>(window, button);
+    if (!b) return false;
+    b->click();
+    QFileDialog* dialog = nullptr;
+    refusedWaitFor([&] {
+        for (auto* w : QApplication::topLevelWidgets())
+            if ((dialog = qobject_cast<QFileDialog*>(w)) && dialog->isVisible()) return true;
+        return false;
+    });
+    if (!dialog) return false;
+    dialog->setDirectory(QString::fromStdString(folder.string()));
+    dialog->selectFile(QString::fromStdString(folder.string()));
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    return true;
+}
+
 void keepRefused(QWidget& window, const char* name) {
     // A pane drawn again shows its new widgets once the events are through.
     for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -97,6 +119,8 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
     settings->setData(SlackSource::identityKey, encodeJson(SlackIdentity{"U1", "ann", "T1", "Acme"}));
     settings->setString(FocusMusicModel::urlKey, "spotify:playlist:37i9dQZF1DX8Uebhn9wzrS");
     settings->setString(FocusMusicModel::labelKey, "Dark cello");
+    std::filesystem::create_directories(temp / "cards");
+    std::filesystem::create_directories(temp / "pictures");
     settings->failWrites = true;
     const auto writes = settings->writeCount();
 
@@ -116,6 +140,11 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
         const char* shot;
         std::function<bool()> act;  // false: the control is not there (yet)
         const char* refusal = "was not kept";
+        std::function<bool()> kept = [] { return true; };  // the pane still shows what it showed before
+    };
+    auto buttonSays = [&](const char* name, const QString& text) {
+        auto* b = paneChild<QPushButton>(window, name);
+        return b && b->text() == text;
     };
     const std::vector<Step> steps{
         {"Calendars", "calendars",
@@ -139,6 +168,12 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
              b->click();
              return true;
          }},
+        {"Contacts", "contacts", [&] { return chooseFolder(window, "grantContacts", temp / "cards"); },
+         "The address-book folder you chose was not kept",
+         [&] { return buttonSays("grantContacts", QStringLiteral("Grant contacts access")); }},
+        {"Photos", "photos", [&] { return chooseFolder(window, "grantPhotos", temp / "pictures"); },
+         "The photo folder you chose was not kept",
+         [&] { return buttonSays("grantPhotos", QStringLiteral("Grant photo access")); }},
         {"Providers", "providers",
          [&] {
              auto* b = paneChild<QCheckBox>(window, "cloudSwitch");
@@ -180,12 +215,19 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
         EXPECT_TRUE(acted) << "no control to change";
         if (!acted) continue;
         EXPECT_TRUE(refusedWaitFor([&] { return says(window, QString::fromUtf8(step.refusal)); }));
+        EXPECT_TRUE(step.kept());
         keepRefused(window, step.shot);
     }
     EXPECT_EQ(settings->writeCount(), writes);
     EXPECT_TRUE(secrets->contains(SecretKey::emailPassword()));
     EXPECT_TRUE(secrets->contains(SecretKey::slackUserToken()));
     app.stop();
+    // A folder choice that was not kept is no decision about access.
+    auto vault = openVault(VaultLocation(temp / "vault"), *SystemClock::shared());
+    for (const auto& e : vault.store->journal()->events(std::nullopt, std::nullopt, std::nullopt, 500))
+        if (e.audit) {
+            EXPECT_EQ(e.audit->action.find(".access."), std::string::npos) << e.audit->action;
+        }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
+#include "OrvelConnectors/Photos/PhotoFolderLibrary.h"
 #include "OrvelConnectors/Support/ChosenFolders.h"
 #include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelCore/Support/Json.h"
@@ -17,7 +19,9 @@
 #include "OrvelUI/Providers/ProviderSettingsModel.h"
 #include "OrvelUI/Providers/VoiceSettingsModel.h"
 #include "OrvelUI/Setup/CalendarSettingsModel.h"
+#include "OrvelUI/Setup/ContactsSettingsModel.h"
 #include "OrvelUI/Setup/EmailSettingsModel.h"
+#include "OrvelUI/Setup/PhotoSettingsModel.h"
 #include "OrvelUI/Setup/SlackSettingsModel.h"
 #include "OrvelUI/Setup/SyncSettingsModel.h"
 #include "OrvelUI/Shell/CompanyModel.h"
@@ -132,6 +136,56 @@ Subject calendar(Rig& r, bool chosenBefore, std::function<void(CalendarSettingsM
                });
     };
     return {[model, act] { act(*model); }, [model, shown] { return shown(*model); },
+            [model] { return model->state().failure; }, [make, shown] { return shown(*make()); }};
+}
+
+// Contacts and photos asked for while no folder is chosen: the folder the
+// owner picks in the chooser is what could not be kept.
+Subject contactsAccess(Rig& r) {
+    auto make = [&r] {
+        ChosenFolders chosen(r.settings, ChosenFolders::contactsKey);
+        auto source = std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{
+                .folders = chosen.reader(),
+                .chooseFolders =
+                    [chosen, folder = r.folder.path()] {
+                        chosen.set({folder});
+                        return true;
+                    }}),
+            r.clock);
+        auto m = std::make_shared<ContactsSettingsModel>(source, r.recorder(), [] {}, r.clock);
+        m->load();
+        return m;
+    };
+    auto model = make();
+    auto shown = [](const ContactsSettingsModel& m) {
+        return "access=" + std::to_string(static_cast<int>(m.state().availability.kind())) + flag(" read", m.state().reading.has_value());
+    };
+    return {[model] { model->requestAccess(); }, [model, shown] { return shown(*model); },
+            [model] { return model->state().settingsFailure; }, [make, shown] { return shown(*make()); }};
+}
+
+Subject photosAccess(Rig& r) {
+    auto make = [&r] {
+        ChosenFolders chosen(r.settings, ChosenFolders::photosKey);
+        auto source = std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{
+                .folders = chosen.reader(),
+                .chooseFolders =
+                    [chosen, folder = r.folder.path()] {
+                        chosen.set({folder});
+                        return true;
+                    }}),
+            r.clock);
+        auto m = std::make_shared<PhotoSettingsModel>(source, r.recorder(), r.clock, Calendar());
+        m->load();
+        return m;
+    };
+    auto model = make();
+    auto shown = [](const PhotoSettingsModel& m) {
+        return "access=" + std::to_string(static_cast<int>(m.state().availability.kind())) + flag(" counted", m.state().today.has_value());
+    };
+    return {[model] { model->requestAccess(); }, [model, shown] { return shown(*model); },
             [model] { return model->state().failure; }, [make, shown] { return shown(*make()); }};
 }
 
@@ -302,6 +356,8 @@ const std::vector<Case>& cases() {
                  m.classify("Work", Office::chiefOfStaff(), Sensitivity::general);
              });
          }},
+        {"contacts access", {everySettingsWrite}, [](Rig& r) { return contactsAccess(r); }},
+        {"photos access", {everySettingsWrite}, [](Rig& r) { return photosAccess(r); }},
         {"focus playlist set", {everySettingsWrite, settingsWriteNumber(2)},
          [](Rig& r) {
              return focus(r, false, [](FocusMusicModel& m) {
