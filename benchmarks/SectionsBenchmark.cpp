@@ -7,9 +7,11 @@
 //
 // Runs on the display it finds, or off screen without one. With
 // --write-only it only writes the Vault (for a look at the real app:
-// `orvel --vault $ORVEL_BENCH_DATA/big-vault`); `--write-small DIR` writes
-// a Vault of 48 people and a few of everything else into DIR.
+// `orvel --vault $ORVEL_BENCH_DATA/big-vault`); with --people-only it
+// stops after the People build; `--write-small DIR` writes a Vault of 48
+// people and a few of everything else into DIR.
 #include <QApplication>
+#include <ctime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +41,14 @@ using Steady = std::chrono::steady_clock;
 
 double msSince(Steady::time_point from, Steady::time_point to = Steady::now()) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// This thread's processor time, which a busy machine stretches less than
+// the time on the clock.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Notes when any widget paints.
@@ -152,12 +162,21 @@ int main(int argc, char** argv) {
         std::cout << "People build, standings over " << actions.size()
                   << " open tasks: " << static_cast<long>(msSince(start)) << " ms\n";
         start = Steady::now();
+        const double cpu = threadCpuMs();
         const auto built = PeopleModel::build(records, {}, actions, {});
         std::cout << "People build: " << records.size() << " records, " << built.directory->standings.size()
                   << " people, " << built.directory->suggestions.size() << " suggestions shown of "
                   << built.directory->suggestions.size() + built.directory->suggestionsNotShown << ", "
-                  << static_cast<long>(msSince(start)) << " ms\n";
+                  << static_cast<long>(msSince(start)) << " ms (" << static_cast<long>(threadCpuMs() - cpu)
+                  << " ms of processor time)\n";
+        std::size_t links = 0;
+        for (const auto& standing : built.directory->standings)
+            links += standing.waitingOnYou.size() + standing.youAreWaitingOn.size() + standing.openWithThem.size();
+        std::cout << "People build: " << links << " tasks and messages linked with a person, resident memory "
+                  << residentKiB() / 1024 << " MB\n";
     }
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--people-only") return 0;
 
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
