@@ -133,9 +133,11 @@ int main(int argc, char** argv) {
     // --vault DIR measures that Vault instead; --shots DIR saves the window
     // once each section has settled.
     std::optional<std::filesystem::path> otherVault, shots;
+    std::optional<std::string> only;  // --only SECTION visits that section alone
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--vault") otherVault = argv[i + 1];
         if (std::string(argv[i]) == "--shots") shots = argv[i + 1];
+        if (std::string(argv[i]) == "--only") only = argv[i + 1];
     }
     const auto directory = otherVault ? *otherVault : bench::benchDataDirectory() / "big-vault";
     if (!otherVault) {
@@ -199,6 +201,7 @@ int main(int argc, char** argv) {
 
     std::cout << "\n| section | first frame | last frame | longest screen-thread block |\n|---|---|---|---|\n";
     for (auto section : allSections()) {
+        if (only && *only != rawValue(section)) continue;
         watch.reset();
         const auto start = Steady::now();
         orvel.show(rawValue(section));  // builds the screen: screen-thread time too
@@ -222,6 +225,11 @@ int main(int argc, char** argv) {
     }
     const long afterVisit = residentKiB();
 
+    if (only) {
+        std::cout << "Resident memory after visiting " << *only << ": " << afterVisit / 1024 << " MB\n";
+        orvel.stop();
+        return 0;
+    }
     orvel.show(rawValue(OrvelSection::notes));
     spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
     if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
