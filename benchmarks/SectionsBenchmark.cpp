@@ -174,8 +174,19 @@ int main(int argc, char** argv) {
         std::size_t links = 0;
         for (const auto& standing : built.directory->standings)
             links += standing.waitingOnYou.size() + standing.youAreWaitingOn.size() + standing.openWithThem.size();
+        const long shared = residentKiB();
         std::cout << "People build: " << links << " tasks and messages linked with a person, resident memory "
-                  << residentKiB() / 1024 << " MB\n";
+                  << shared / 1024 << " MB\n";
+        // What the standings held when each kept its own copy of every task
+        // and message linked with the person.
+        std::vector<std::vector<NextAction>> actionCopies;
+        std::vector<std::vector<WaitingMessage>> messageCopies;
+        for (const auto& standing : built.directory->standings) {
+            actionCopies.push_back(standing.youAreWaitingOn.copied());
+            actionCopies.push_back(standing.openWithThem.copied());
+            messageCopies.push_back(standing.waitingOnYou.copied());
+        }
+        std::cout << "People build: a copy per link would add " << (residentKiB() - shared) / 1024 << " MB\n";
     }
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--people-only") return 0;
