@@ -236,22 +236,21 @@ int main(int argc, char** argv) {
     }
     const long afterVisit = residentKiB();
 
-    if (only) {
-        std::cout << "Resident memory after visiting " << *only << ": " << afterVisit / 1024 << " MB\n";
-        orvel.stop();
-        return 0;
+    if (!only || *only == rawValue(OrvelSection::notes)) {
+        orvel.show(rawValue(OrvelSection::notes));
+        spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
+        if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
+            std::cout << "\nNotes search, key to frame (longest of 4): "
+                      << static_cast<long>(keyToFrame(search, watch, "boar")) << " ms\n";
     }
-    orvel.show(rawValue(OrvelSection::notes));
-    spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
-    if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
-        std::cout << "\nNotes search, key to frame (longest of 4): " << static_cast<long>(keyToFrame(search, watch, "boar"))
-                  << " ms\n";
     orvel.show(rawValue(OrvelSection::people));
     spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
-    if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("peopleSearch")))
-        std::cout << "People search, key to frame (longest of 4): " << static_cast<long>(keyToFrame(search, watch, "ana "))
-                  << " ms\n";
-    std::cout << "Resident memory after visiting every section: " << afterVisit / 1024 << " MB\n";
+    if (!only || *only == rawValue(OrvelSection::people))
+        if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("peopleSearch")))
+            std::cout << "People search, key to frame (longest of 4): "
+                      << static_cast<long>(keyToFrame(search, watch, "ana ")) << " ms\n";
+    std::cout << "Resident memory after visiting " << (only ? *only : std::string("every section")) << ": "
+              << afterVisit / 1024 << " MB\n";
     orvel.stop();
     return 0;
 }
