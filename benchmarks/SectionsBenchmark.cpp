@@ -8,8 +8,9 @@
 // Runs on the display it finds, or off screen without one. With
 // --write-only it only writes the Vault (for a look at the real app:
 // `orvel --vault $ORVEL_BENCH_DATA/big-vault`); with --people-only it
-// stops after the People build; `--write-small DIR` writes a Vault of 48
-// people and a few of everything else into DIR.
+// stops after the People build; `--only SECTION` visits that section alone
+// (its search key too for notes and people); `--write-small DIR` writes a
+// Vault of 48 people and a few of everything else into DIR.
 #include <QApplication>
 #include <ctime>
 #include <QElapsedTimer>
