@@ -96,7 +96,12 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
         for (const auto& w : waiting) copies.push_back(w.message);
         return copies;
     }());
-    auto actionAt = [&](std::size_t i) { return SharedItems<NextAction>::Pointer(sharedActions, &(*sharedActions)[i]); };
+    auto actionAt = [&](std::size_t i) {
+        return SharedItems<NextAction>::Pointer(sharedActions, &(*sharedActions)[i]);
+    };
+    auto messageAt = [&](std::size_t w) {
+        return SharedItems<WaitingMessage>::Pointer(sharedMessages, &(*sharedMessages)[w]);
+    };
     auto sentAt = [&](std::size_t w) { return (*sharedMessages)[w].sentAt.value_or(Instant::distantPast()); };
     auto dueAt = [&](std::size_t i) { return (*sharedActions)[i].dueBy.value_or(Instant::distantFuture()); };
 
@@ -106,10 +111,10 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
     for (std::size_t e = 0; e < entries.size(); ++e) {
         PersonStanding standing{std::move(entries[e]), {}, {}, {}};
         auto& messages = waitingOf[e];
-        std::stable_sort(messages.begin(), messages.end(), [&](std::size_t a, std::size_t b) { return sentAt(a) < sentAt(b); });
+        std::stable_sort(messages.begin(), messages.end(),
+                         [&](std::size_t a, std::size_t b) { return sentAt(a) < sentAt(b); });
         standing.waitingOnYou.reserve(messages.size());
-        for (auto w : messages)
-            standing.waitingOnYou.push_back(SharedItems<WaitingMessage>::Pointer(sharedMessages, &(*sharedMessages)[w]));
+        for (auto w : messages) standing.waitingOnYou.push_back(messageAt(w));
 
         blocking.clear();
         other.clear();
@@ -121,7 +126,8 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
             (blocked ? blocking : other).push_back(i);
         }
         for (auto* found : {&blocking, &other})
-            std::stable_sort(found->begin(), found->end(), [&](std::size_t a, std::size_t b) { return dueAt(a) < dueAt(b); });
+            std::stable_sort(found->begin(), found->end(),
+                             [&](std::size_t a, std::size_t b) { return dueAt(a) < dueAt(b); });
         standing.youAreWaitingOn.reserve(blocking.size());
         for (auto i : blocking) standing.youAreWaitingOn.push_back(actionAt(i));
         standing.openWithThem.reserve(other.size());
