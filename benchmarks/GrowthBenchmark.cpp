@@ -99,6 +99,10 @@ void PeopleLoad(benchmark::State& state) {
     std::vector<NextAction> open;
     for (const auto& a : w.actions)
         if (!a.isComplete()) open.push_back(a);
+    // One build before the timed ones: the 100x figure (two iterations) is
+    // then not charged for the process's first touch of that much memory,
+    // which the 10x figure spreads over dozens of iterations.
+    benchmark::DoNotOptimize(PeopleModel::build(w.records, {}, open, w.waiting, suggestions));
     for (auto _ : state) {
         auto built = PeopleModel::build(w.records, {}, open, w.waiting, suggestions);
         benchmark::DoNotOptimize(built);

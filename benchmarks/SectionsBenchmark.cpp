@@ -14,10 +14,13 @@
 //
 // Runs on the display it finds, or off screen without one. With
 // --write-only it only writes the Vault (for a look at the real app:
-// `orvel --vault $ORVEL_BENCH_DATA/big-vault`); `--write-small DIR` writes
-// a Vault of 48 people and a few of everything else into DIR.
+// `orvel --vault $ORVEL_BENCH_DATA/big-vault`); with --people-only it
+// stops after the People build; `--only SECTION` visits that section alone
+// (its search key too for notes and people); `--write-small DIR` writes a
+// Vault of 48 people and a few of everything else into DIR.
 #include <QAction>
 #include <QApplication>
+#include <ctime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,6 +50,14 @@ using Steady = std::chrono::steady_clock;
 
 double msSince(Steady::time_point from, Steady::time_point to = Steady::now()) {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// This thread's processor time, which a busy machine stretches less than
+// the time on the clock.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Notes when any widget paints.
@@ -152,9 +163,11 @@ int main(int argc, char** argv) {
     bool year = false;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--year") year = true;
+    std::optional<std::string> only;  // --only SECTION visits that section alone
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--vault") otherVault = argv[i + 1];
         if (std::string(argv[i]) == "--shots") shots = argv[i + 1];
+        if (std::string(argv[i]) == "--only") only = argv[i + 1];
     }
     const auto directory =
         otherVault ? *otherVault : bench::benchDataDirectory() / (year ? "big-vault-year" : "big-vault");
@@ -182,12 +195,32 @@ int main(int argc, char** argv) {
         std::cout << "People build, standings over " << actions.size()
                   << " open tasks: " << static_cast<long>(msSince(start)) << " ms\n";
         start = Steady::now();
+        const double cpu = threadCpuMs();
         const auto built = PeopleModel::build(records, {}, actions, {});
         std::cout << "People build: " << records.size() << " records, " << built.directory->standings.size()
                   << " people, " << built.directory->suggestions.size() << " suggestions shown of "
                   << built.directory->suggestions.size() + built.directory->suggestionsNotShown << ", "
-                  << static_cast<long>(msSince(start)) << " ms\n";
+                  << static_cast<long>(msSince(start)) << " ms (" << static_cast<long>(threadCpuMs() - cpu)
+                  << " ms of processor time)\n";
+        std::size_t links = 0;
+        for (const auto& standing : built.directory->standings)
+            links += standing.waitingOnYou.size() + standing.youAreWaitingOn.size() + standing.openWithThem.size();
+        const long shared = residentKiB();
+        std::cout << "People build: " << links << " tasks and messages linked with a person, resident memory "
+                  << shared / 1024 << " MB\n";
+        // What the standings held when each kept its own copy of every task
+        // and message linked with the person.
+        std::vector<std::vector<NextAction>> actionCopies;
+        std::vector<std::vector<WaitingMessage>> messageCopies;
+        for (const auto& standing : built.directory->standings) {
+            actionCopies.push_back(standing.youAreWaitingOn.copied());
+            actionCopies.push_back(standing.openWithThem.copied());
+            messageCopies.push_back(standing.waitingOnYou.copied());
+        }
+        std::cout << "People build: a copy per link would add " << (residentKiB() - shared) / 1024 << " MB\n";
     }
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--people-only") return 0;
 
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto appStart = Steady::now();
@@ -242,6 +275,7 @@ int main(int argc, char** argv) {
 
     std::cout << "\n| section | first frame | last frame | longest screen-thread block |\n|---|---|---|---|\n";
     for (auto section : allSections()) {
+        if (only && *only != rawValue(section)) continue;
         watch.reset();
         const auto start = Steady::now();
         orvel.show(rawValue(section));  // builds the screen: screen-thread time too
@@ -267,17 +301,21 @@ int main(int argc, char** argv) {
     }
     const long afterVisit = residentKiB();
 
-    orvel.show(rawValue(OrvelSection::notes));
-    spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
-    if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
-        std::cout << "\nNotes search, key to frame (longest of 4): " << static_cast<long>(keyToFrame(search, watch, "boar"))
-                  << " ms\n";
+    if (!only || *only == rawValue(OrvelSection::notes)) {
+        orvel.show(rawValue(OrvelSection::notes));
+        spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
+        if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
+            std::cout << "\nNotes search, key to frame (longest of 4): "
+                      << static_cast<long>(keyToFrame(search, watch, "boar")) << " ms\n";
+    }
     orvel.show(rawValue(OrvelSection::people));
     spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
-    if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("peopleSearch")))
-        std::cout << "People search, key to frame (longest of 4): " << static_cast<long>(keyToFrame(search, watch, "ana "))
-                  << " ms\n";
-    std::cout << "Resident memory after visiting every section: " << afterVisit / 1024 << " MB\n";
+    if (!only || *only == rawValue(OrvelSection::people))
+        if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("peopleSearch")))
+            std::cout << "People search, key to frame (longest of 4): "
+                      << static_cast<long>(keyToFrame(search, watch, "ana ")) << " ms\n";
+    std::cout << "Resident memory after visiting " << (only ? *only : std::string("every section")) << ": "
+              << afterVisit / 1024 << " MB\n";
     orvel.stop();
     return 0;
 }

@@ -92,17 +92,20 @@ std::vector<PersonDirectory::Entry> PersonDirectory::entries(const std::vector<P
         out.push_back(std::move(entry));
     }
 
+    // Each name is brought to the form text::canonicalCompare compares once,
+    // rather than on every comparison of the sort.
     struct Keyed {
         Instant lastSeen;
-        std::string name;
+        std::u32string name;
         std::size_t index;
     };
     std::vector<Keyed> keys;
     keys.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) keys.push_back({out[i].lastSeenAt(), out[i].displayName(), i});
+    for (std::size_t i = 0; i < out.size(); ++i)
+        keys.push_back({out[i].lastSeenAt(), text::toUtf32(text::nfc(out[i].displayName())), i});
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.lastSeen != b.lastSeen) return a.lastSeen > b.lastSeen;
-        return text::canonicalCompare(a.name, b.name) > 0;
+        return a.name.compare(b.name) > 0;
     });
     std::vector<Entry> sorted;
     sorted.reserve(out.size());
@@ -326,6 +329,8 @@ struct NameKeys {
     std::vector<std::vector<std::size_t>> partners;
 
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    // Keys of up to this many tokens look up each of their parts (255 at most).
+    static constexpr std::size_t partsWalked = 8;
 
     explicit NameKeys(const std::vector<std::string>& names) : keyOf(names.size(), none) {
         std::unordered_map<std::string, std::size_t> byJoined;
@@ -348,23 +353,41 @@ struct NameKeys {
             members[it->second].push_back(i);
         }
 
+        // Each key's partners are the keys made of some of its tokens: for a
+        // key of a few tokens, every smaller part of it looked up by its
+        // tokens; for a wider one, the keys sharing one of its tokens.
         std::unordered_map<std::string, std::vector<std::size_t>> holding;
         for (std::size_t k = 0; k < tokens.size(); ++k)
             for (const auto& t : tokens[k]) holding[t].push_back(k);
         partners.resize(tokens.size());
+        std::string joined;
         for (std::size_t k = 0; k < tokens.size(); ++k) {
-            // A key holding all of k's tokens holds k's rarest one.
-            const std::vector<std::size_t>* fewest = nullptr;
-            for (const auto& t : tokens[k]) {
-                const auto& list = holding[t];
-                if (!fewest || list.size() < fewest->size()) fewest = &list;
-            }
-            for (auto other : *fewest) {
-                if (other == k || tokens[other].size() <= tokens[k].size()) continue;
-                if (!std::includes(tokens[other].begin(), tokens[other].end(), tokens[k].begin(), tokens[k].end()))
-                    continue;
-                partners[k].push_back(other);
-                partners[other].push_back(k);
+            const auto& own = tokens[k];
+            auto pair = [&](std::size_t part) {
+                partners[k].push_back(part);
+                partners[part].push_back(k);
+            };
+            if (own.size() <= partsWalked) {
+                const std::size_t parts = (std::size_t{1} << own.size()) - 1;  // the whole set left out
+                for (std::size_t mask = 1; mask < parts; ++mask) {
+                    joined.clear();
+                    for (std::size_t i = 0; i < own.size(); ++i)
+                        if (mask & (std::size_t{1} << i)) {
+                            joined += own[i];
+                            joined += '\x1f';
+                        }
+                    if (auto found = byJoined.find(joined); found != byJoined.end()) pair(found->second);
+                }
+            } else {
+                std::vector<std::size_t> seen;
+                for (const auto& t : own)
+                    for (auto other : holding[t])
+                        if (tokens[other].size() < own.size() &&
+                            std::includes(own.begin(), own.end(), tokens[other].begin(), tokens[other].end()))
+                            seen.push_back(other);
+                std::sort(seen.begin(), seen.end());
+                seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+                for (auto other : seen) pair(other);
             }
         }
         for (auto& list : partners) std::sort(list.begin(), list.end());

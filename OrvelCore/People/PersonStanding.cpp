@@ -36,15 +36,9 @@ bool holdsAll(const std::unordered_set<std::string>& present, const std::vector<
     return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& t) { return present.contains(t); });
 }
 
-void sortByDue(std::vector<NextAction>& actions) {
-    std::stable_sort(actions.begin(), actions.end(), [](const NextAction& a, const NextAction& b) {
-        return a.dueBy.value_or(Instant::distantFuture()) < b.dueBy.value_or(Instant::distantFuture());
-    });
-}
-
 }  // namespace
 
-std::vector<PersonStanding> PersonStanding::assemble(const std::vector<PersonDirectory::Entry>& entries,
+std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory::Entry> entries,
                                                      const std::vector<NextAction>& actions,
                                                      const std::vector<WaitingPair>& waiting) {
     std::vector<const NextAction*> open;
@@ -88,28 +82,56 @@ std::vector<PersonStanding> PersonStanding::assemble(const std::vector<PersonDir
         }
     }
 
+    // Each open action and each waiting message is copied once, and every
+    // standing naming it shares that copy.
+    const auto sharedActions = std::make_shared<const std::vector<NextAction>>([&] {
+        std::vector<NextAction> copies;
+        copies.reserve(open.size());
+        for (const auto* a : open) copies.push_back(*a);
+        return copies;
+    }());
+    const auto sharedMessages = std::make_shared<const std::vector<WaitingMessage>>([&] {
+        std::vector<WaitingMessage> copies;
+        copies.reserve(waiting.size());
+        for (const auto& w : waiting) copies.push_back(w.message);
+        return copies;
+    }());
+    auto actionAt = [&](std::size_t i) {
+        return SharedItems<NextAction>::Pointer(sharedActions, &(*sharedActions)[i]);
+    };
+    auto messageAt = [&](std::size_t w) {
+        return SharedItems<WaitingMessage>::Pointer(sharedMessages, &(*sharedMessages)[w]);
+    };
+    auto sentAt = [&](std::size_t w) { return (*sharedMessages)[w].sentAt.value_or(Instant::distantPast()); };
+    auto dueAt = [&](std::size_t i) { return (*sharedActions)[i].dueBy.value_or(Instant::distantFuture()); };
+
     std::vector<PersonStanding> out;
     out.reserve(entries.size());
+    std::vector<std::size_t> blocking, other;
     for (std::size_t e = 0; e < entries.size(); ++e) {
-        PersonStanding standing{entries[e], {}, {}, {}};
-        for (auto w : waitingOf[e]) standing.waitingOnYou.push_back(waiting[w].message);
-        std::stable_sort(standing.waitingOnYou.begin(), standing.waitingOnYou.end(),
-                         [](const WaitingMessage& a, const WaitingMessage& b) {
-                             return a.sentAt.value_or(Instant::distantPast()) < b.sentAt.value_or(Instant::distantPast());
-                         });
+        PersonStanding standing{std::move(entries[e]), {}, {}, {}};
+        auto& messages = waitingOf[e];
+        std::stable_sort(messages.begin(), messages.end(),
+                         [&](std::size_t a, std::size_t b) { return sentAt(a) < sentAt(b); });
+        standing.waitingOnYou.reserve(messages.size());
+        for (auto w : messages) standing.waitingOnYou.push_back(messageAt(w));
 
+        blocking.clear();
+        other.clear();
         for (auto i : mentionsOf[e]) {
             const bool blocked = blockedBy[i] && std::any_of(nameTokens[e].begin(), nameTokens[e].end(),
                                                              [&](const std::vector<std::string>& wanted) {
                                                                  return !wanted.empty() && holdsAll(*blockedBy[i], wanted);
                                                              });
-            if (blocked)
-                standing.youAreWaitingOn.push_back(*open[i]);
-            else
-                standing.openWithThem.push_back(*open[i]);
+            (blocked ? blocking : other).push_back(i);
         }
-        sortByDue(standing.youAreWaitingOn);
-        sortByDue(standing.openWithThem);
+        for (auto* found : {&blocking, &other})
+            std::stable_sort(found->begin(), found->end(),
+                             [&](std::size_t a, std::size_t b) { return dueAt(a) < dueAt(b); });
+        standing.youAreWaitingOn.reserve(blocking.size());
+        for (auto i : blocking) standing.youAreWaitingOn.push_back(actionAt(i));
+        standing.openWithThem.reserve(other.size());
+        for (auto i : other) standing.openWithThem.push_back(actionAt(i));
         out.push_back(std::move(standing));
     }
     return out;

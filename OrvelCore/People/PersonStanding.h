@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OrvelCore/People/PersonDirectory.h"
+#include "OrvelCore/People/SharedItems.h"
 #include "OrvelCore/People/Significance.h"
 #include "OrvelCore/People/WaitingMessage.h"
 #include "OrvelCore/Records/NextAction.h"
@@ -22,13 +23,15 @@ struct PersonStanding {
         friend bool operator==(const WaitingPair&, const WaitingPair&) = default;
     };
 
+    // The messages and actions are shared by every standing naming them
+    // (one task can name hundreds of people known by a given name alone).
     PersonDirectory::Entry person;
-    std::vector<WaitingMessage> waitingOnYou;  // oldest first
-    std::vector<NextAction> youAreWaitingOn;   // open, blocked by them; earliest due first
-    std::vector<NextAction> openWithThem;      // other open actions naming them
+    SharedItems<WaitingMessage> waitingOnYou;  // oldest first
+    SharedItems<NextAction> youAreWaitingOn;   // open, blocked by them; earliest due first
+    SharedItems<NextAction> openWithThem;      // other open actions naming them
 
-    // One standing per entry, in entry order.
-    static std::vector<PersonStanding> assemble(const std::vector<PersonDirectory::Entry>& entries,
+    // One standing per entry, in entry order; each standing holds its entry.
+    static std::vector<PersonStanding> assemble(std::vector<PersonDirectory::Entry> entries,
                                                 const std::vector<NextAction>& actions,
                                                 const std::vector<WaitingPair>& waiting);
 

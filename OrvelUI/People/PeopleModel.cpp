@@ -128,24 +128,26 @@ PeopleModel::Built PeopleModel::build(std::vector<Person> records, const std::se
     auto directory = std::make_shared<PeopleDirectory>();
     directory->records = std::move(records);
     built.knowsWhoYouAre = !own.empty();
-    const auto entries = PersonDirectory::entries(directory->records);
+    auto entries = PersonDirectory::entries(directory->records);
     std::vector<PersonDirectory::Entry> kept;
     kept.reserve(entries.size());
-    for (const auto& entry : entries) {
+    for (auto& entry : entries) {
         const bool allOwn = !own.empty() && own.contains(PersonSighting::normalizedKey(entry.head.key)) &&
                             std::all_of(entry.merged.begin(), entry.merged.end(), [&](const Person& p) {
                                 return own.contains(PersonSighting::normalizedKey(p.key));
                             });
-        if (!allOwn) kept.push_back(entry);
+        if (!allOwn) kept.push_back(std::move(entry));
     }
     built.excludedAsYou = static_cast<int>(entries.size() - kept.size());
     built.tasksUnreadable = !actions.has_value();
-    directory->standings = PersonStanding::assemble(kept, actions.value_or(std::vector<NextAction>{}), waiting);
     if (findSuggestions) {
         auto found = PersonDirectory::suggestions(kept);
         directory->suggestionsNotShown = found.notShown();
         directory->suggestions = std::move(found.shown);
     }
+    // The standings take the entries over rather than copying them.
+    static const std::vector<NextAction> noActions;
+    directory->standings = PersonStanding::assemble(std::move(kept), actions ? *actions : noActions, waiting);
     directory->summaries.reserve(directory->standings.size());
     for (const auto& standing : directory->standings) {
         const auto& entry = standing.person;

@@ -17,8 +17,8 @@ bool includes(const std::vector<Office>& offices, const Office& office) {
 PersonRowState row(const PeopleDirectory& directory, std::size_t index, const PeopleState& state,
                    const std::optional<CompanyLens>& lens, const OfficeDirectory& offices) {
     const auto& summary = directory.summaries[index];
-    PersonRowState out;
-    out.id = directory.standings[index].id();
+    // Made with its id: an identifier made empty would draw a fresh one.
+    PersonRowState out{.id = directory.standings[index].id()};
     out.name = summary.displayName;
     out.isSelected = state.selected && *state.selected == out.id;
     if (summary.restsOnAWeakName) out.weakName = chipOf("First name only", PaletteToken::caution);

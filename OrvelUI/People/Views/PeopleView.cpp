@@ -176,7 +176,16 @@ void PeopleView::render() {
     // every change of the page (loading, indexing, a nudge).
     const PeopleListView::Inputs inputs{state.directory, state.search,        state.selected, state.tasksUnreadable,
                                         lens,            state.offices,       isShowingHeld_};
-    if (connected && (!listShown_.list || !(listShown_.inputs == inputs))) {
+    auto reselected = listShown_.inputs;
+    reselected.selected = inputs.selected;
+    if (connected && listShown_.list && !(listShown_.inputs == inputs) && reselected == inputs) {
+        // Another person picked: the same lines, only which one is marked
+        // changes, so the list is not presented again for every row.
+        for (auto& item : listShown_.list->items)
+            if (item.row) item.row->isSelected = state.selected && *state.selected == item.row->id;
+        listShown_.inputs = inputs;
+        listShown_.itemsSet = false;
+    } else if (connected && (!listShown_.list || !(listShown_.inputs == inputs))) {
         listShown_.list = presentPeopleList(state, lens, state.offices, isShowingHeld_);
         listShown_.inputs = inputs;
         listShown_.itemsSet = false;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "OrvelCore/People/PersonDirectory.h"
 #include "OrvelCore/Records/PersonName.h"
+#include "OrvelCore/Support/Text.h"
 #include "Support/PeopleFixtures.h"
 
 namespace orvel {
@@ -281,6 +283,73 @@ TEST(PersonDirectory, SuggestionsOverManyRepeatedNamesStayBounded) {
     for (const auto& [name, n] : lone) expected += n * (n - 1) / 2;
     EXPECT_EQ(found.total, expected);
     for (const auto& s : found.shown) EXPECT_EQ(PersonName::match(s.leftName, s.rightName), NameMatch::fullName);
+}
+
+// Generated names (accents, one-word names, repeated and reordered words,
+// names wider than most): the grouped walk and the sort find what comparing
+// every pair finds, in the same order.
+TEST(PersonDirectory, GroupedSuggestionsAndTheOrderAgreeWithEveryPairOnGeneratedNames) {
+    std::mt19937 random(49);
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    const std::vector<std::string> given{"Ana", "Lena", "José", "Jose", "Kai", "Mo", "Ida", "Ana-Lena", "Émile"};
+    const std::vector<std::string> family{"Lima", "Berg", "Núñez", "Nunez", "Ng", "Okafor", "Ray"};
+    auto name = [&]() -> std::string {
+        switch (random() % 7) {
+            case 0: return pick(given);
+            case 1: return pick(family) + ", " + pick(given);
+            case 2: return pick(given) + " " + pick(given) + " " + pick(family);
+            case 3: return pick(given) + " a b c d e f " + pick(family);  // wider than most
+            case 4: return "";
+            default: return pick(given) + " " + pick(family);
+        }
+    };
+    std::vector<Person> people;
+    for (int i = 0; i < 300; ++i) {
+        people.push_back(fixturePerson("p" + std::to_string(i), name(), "k" + std::to_string(i), PersonChannel::email,
+                                       kSeen - static_cast<double>(random() % 4) * 60));
+        if (i % 9 == 0 && i > 0) people.back().distinctFrom = {PersonID("p" + std::to_string(i - 1))};
+        if (i % 13 == 0 && i > 0) people.back() = mergedInto(people.back(), "p" + std::to_string(i - 1),
+                                                              PersonMatch::fullName, kSeen);
+    }
+    const auto entries = PersonDirectory::entries(people);
+
+    auto walked = entries;
+    std::stable_sort(walked.begin(), walked.end(), [](const auto& a, const auto& b) {
+        if (a.lastSeenAt() != b.lastSeenAt()) return a.lastSeenAt() > b.lastSeenAt();
+        return text::canonicalCompare(a.displayName(), b.displayName()) > 0;
+    });
+    EXPECT_EQ(headIDs(entries), headIDs(walked));
+
+    std::map<std::string, std::size_t> entryOf;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (const auto& p : entries[i].all()) entryOf[p.id.rawValue] = i;
+    auto separated = [&](std::size_t i, std::size_t j) {
+        for (auto [a, b] : {std::pair{i, j}, std::pair{j, i}})
+            for (const auto& p : entries[a].all())
+                for (const auto& id : p.distinctFrom)
+                    if (entryOf.contains(id.rawValue) && entryOf[id.rawValue] == b) return true;
+        return false;
+    };
+    std::vector<std::string> strong, weak;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            if (separated(i, j)) continue;
+            auto match = PersonName::match(entries[i].displayName(), entries[j].displayName());
+            if (match) (*match == NameMatch::fullName ? strong : weak).push_back(entries[i].id().rawValue + "|" +
+                                                                               entries[j].id().rawValue);
+        }
+    auto all = strong;
+    all.insert(all.end(), weak.begin(), weak.end());
+    ASSERT_GT(strong.size(), 100u);  // the data finds plenty of both, so the comparison says something
+    ASSERT_GT(weak.size(), 100u);
+
+    const auto found = PersonDirectory::suggestions(entries, all.size() + 10);
+    std::vector<std::string> shown;
+    for (const auto& s : found.shown) shown.push_back(s.id());
+    EXPECT_EQ(shown, all);
+    EXPECT_EQ(found.total, all.size());
 }
 
 }  // namespace

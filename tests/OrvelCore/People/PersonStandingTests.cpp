@@ -32,13 +32,13 @@ Pair waiting(std::string author, std::string id, std::optional<Instant> sentAt =
                 WaitingMessage{std::move(id), WaitingMessage::Medium::slack, "#ops", std::nullopt, sentAt, s}};
 }
 
-std::vector<std::string> titles(const std::vector<NextAction>& actions) {
+std::vector<std::string> titles(const SharedItems<NextAction>& actions) {
     std::vector<std::string> out;
     for (const auto& a : actions) out.push_back(a.title);
     return out;
 }
 
-std::vector<std::string> messageIDs(const std::vector<WaitingMessage>& messages) {
+std::vector<std::string> messageIDs(const SharedItems<WaitingMessage>& messages) {
     std::vector<std::string> out;
     for (const auto& m : messages) out.push_back(m.id);
     return out;
@@ -126,7 +126,7 @@ std::vector<PersonStanding> standingsOneByOne(const std::vector<PersonDirectory:
             if (std::any_of(names.begin(), names.end(),
                             [&](const std::string& n) { return PersonName::match(n, p.author).has_value(); }))
                 s.waitingOnYou.push_back(p.message);
-        std::stable_sort(s.waitingOnYou.begin(), s.waitingOnYou.end(), [](const auto& a, const auto& b) {
+        s.waitingOnYou.stableSort([](const auto& a, const auto& b) {
             return a.sentAt.value_or(Instant::distantPast()) < b.sentAt.value_or(Instant::distantPast());
         });
         for (const auto& a : actions) {
@@ -138,7 +138,7 @@ std::vector<PersonStanding> standingsOneByOne(const std::vector<PersonDirectory:
             (a.blockedBy && named(*a.blockedBy) ? s.youAreWaitingOn : s.openWithThem).push_back(a);
         }
         for (auto* list : {&s.youAreWaitingOn, &s.openWithThem})
-            std::stable_sort(list->begin(), list->end(), [](const NextAction& a, const NextAction& b) {
+            list->stableSort([](const NextAction& a, const NextAction& b) {
                 return a.dueBy.value_or(Instant::distantFuture()) < b.dueBy.value_or(Instant::distantFuture());
             });
         out.push_back(std::move(s));

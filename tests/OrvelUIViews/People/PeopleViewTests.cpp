@@ -174,6 +174,32 @@ TEST_F(PeopleViewFixture, EditorsKeepInputAcrossAReloadOfTheSamePerson) {
     EXPECT_TRUE(view->detail()->affiliationEditor()->chosen().empty());
 }
 
+// A pick marks its row without presenting the list again; the lines are
+// what presenting them afresh gives.
+TEST_F(PeopleViewFixture, PickingSomeoneMarksTheirRowAsAFreshListWould) {
+    auto weighed = fixturePerson("c", "Cy Dunn")
+                       .stating(StatedStanding::make(std::string("landlord"), Significance::substantial, now));
+    attach({fixturePerson("a", "Ana Lima"), fixturePerson("b", "Bo Berg"), weighed});
+    auto view = open();
+    auto* items = static_cast<views::PeopleListModel*>(view->list()->model());
+    auto fresh = [&] { return presentPeopleList(model.state(), mode.lens(), offices, false).items; };
+    auto marked = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : items->items())
+            if (item.row && item.row->isSelected) out.push_back(item.row->name);
+        return out;
+    };
+    for (const char* name : {"Ana Lima", "Cy Dunn", "Bo Berg"}) {
+        click(*view, name);
+        EXPECT_EQ(marked(), std::vector<std::string>{name});
+        EXPECT_EQ(items->items(), fresh()) << name;
+    }
+    model.select(std::nullopt);
+    settle();
+    EXPECT_TRUE(marked().empty());
+    EXPECT_EQ(items->items(), fresh());
+}
+
 // Presses the "Same person" link on the suggestion's line; false when no
 // line shows it.
 bool pressSame(views::PeopleView& view, const std::string& id) {
