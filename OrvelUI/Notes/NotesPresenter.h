@@ -10,27 +10,18 @@
 
 namespace orvel {
 
-// One row of the notes list.
-struct NoteRowContent {
-    NoteID id;
-    std::string title;
-    bool inMemory = false;
-    std::optional<std::string> meetingChip{};
-    bool isArchived = false;
-    std::string date;                 // "Mar 4"
-    std::optional<std::string> body{};  // none for an empty body
-    bool canArchive = true;
-    friend bool operator==(const NoteRowContent&, const NoteRowContent&) = default;
-};
-
 struct NotesListContent {
-    enum class Body { waitingForVault, empty, rows };
+    // reading: the first read of the notes has not landed yet
+    enum class Body { waitingForVault, reading, empty, rows };
     Body body = Body::waitingForVault;
     std::string emptyTitle{};
     std::string emptyDetail{};
     std::vector<NoteRowContent> rows{};
     bool showsSearch = true;  // the New note button and the search row
     bool isEditing = false;
+    // "Reading…" beside the search: a read or a search is under way, and the
+    // rows are those of the last one that landed.
+    std::optional<std::string> readingCaption{};
     std::optional<std::string> failureSummary{};
     std::optional<std::string> failureRecovery{};
     friend bool operator==(const NotesListContent&, const NotesListContent&) = default;

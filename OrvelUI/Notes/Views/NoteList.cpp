@@ -137,6 +137,9 @@ QListView* noteList(NoteListModel* model) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Thousands of rows are laid out a batch at a time between events.
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(200);
     list->setMouseTracking(true);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->viewport()->setCursor(Qt::PointingHandCursor);

@@ -12,6 +12,7 @@
 #include "OrvelUI/Shell/Views/RowListModel.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QListView;
@@ -26,7 +27,8 @@ class NoteEditor;
 // meetings when shown, and opens what the navigator's `note` or
 // `meetingNotes` focus asks for. Object names: "notesView", "notesNew",
 // "notesSearch", "notesShowArchived", "notesFailure", "notesFailureRecovery",
-// "notesVault", "notesEmpty", "notesEmptyDetail", "notesList" (an item view
+// "notesReading" (the caption while a read or a search runs),
+// "notesReadingCard" (before the first read lands), "notesVault", "notesEmpty", "notesEmptyDetail", "notesList" (an item view
 // over the rows), "noteEditor".
 class NotesView final : public QWidget {
 public:
@@ -54,6 +56,7 @@ private:
     QWidget* searchRow_;
     QLineEdit* search_;
     QCheckBox* archived_;
+    QLabel* reading_;
     QVBoxLayout* failure_;
     QWidget* listArea_;
     QVBoxLayout* placeholder_;  // the Vault-opening or empty card
