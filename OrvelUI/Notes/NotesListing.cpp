@@ -48,6 +48,14 @@ std::vector<std::uint32_t> NotesListing::matching(std::string_view search) const
     return out;
 }
 
+std::vector<NoteRowContent> NotesListing::rowsAt(const std::vector<std::uint32_t>& places) const {
+    std::vector<NoteRowContent> out;
+    out.reserve(places.size());
+    for (auto i : places)
+        if (i < rows.size()) out.push_back(rows[i]);
+    return out;
+}
+
 std::size_t NotesListing::put(const Note& note, const Calendar& calendar, bool& inserted) {
     auto found = std::find_if(rows.begin(), rows.end(), [&](const NoteRowContent& r) { return r.id == note.id; });
     std::size_t at = 0;

@@ -40,6 +40,8 @@ struct NotesListing {
     // order.
     std::vector<std::uint32_t> matching(std::string_view search) const;
     bool matches(std::size_t row, std::string_view foldedSearch) const;
+    // Copies of the rows at those places.
+    std::vector<NoteRowContent> rowsAt(const std::vector<std::uint32_t>& places) const;
 
     // The note's row put in place of the row with its id, or first; the
     // place it took.

@@ -42,6 +42,7 @@ void putInListing(NotesState& s, const Note& note, const Calendar& calendar) {
             }
         }
         if (!inserted && matches && (next.empty() || next.back() < at)) next.push_back(static_cast<std::uint32_t>(at));
+        s.matchedRows = std::make_shared<const std::vector<NoteRowContent>>(listing.rowsAt(next));
         s.matches = std::make_shared<const std::vector<std::uint32_t>>(std::move(next));
     }
     s.listing = std::make_shared<const NotesListing>(std::move(listing));
@@ -134,6 +135,7 @@ void NotesModel::reload(std::function<void()> then) {
         std::shared_ptr<const std::vector<Note>> notes;
         std::shared_ptr<const NotesListing> listing;
         std::shared_ptr<const std::vector<std::uint32_t>> matches;
+        std::shared_ptr<const std::vector<NoteRowContent>> matchedRows;
     };
     const auto search = state().search;
     runForResult<Read>(
@@ -142,8 +144,10 @@ void NotesModel::reload(std::function<void()> then) {
             Read read;
             read.notes = std::make_shared<const std::vector<Note>>(store->notes(archived));
             read.listing = std::make_shared<const NotesListing>(NotesListing::of(*read.notes, calendar));
-            if (!text::trimmed(search).empty())
+            if (!text::trimmed(search).empty()) {
                 read.matches = std::make_shared<const std::vector<std::uint32_t>>(read.listing->matching(search));
+                read.matchedRows = std::make_shared<const std::vector<NoteRowContent>>(read.listing->rowsAt(*read.matches));
+            }
             return read;
         },
         [this, alive = std::weak_ptr<bool>(alive_), generation, search, then = std::move(then)](Outcome<Read> outcome) {
@@ -156,6 +160,7 @@ void NotesModel::reload(std::function<void()> then) {
                         s.notes = std::move(outcome.value->notes);
                         s.listing = std::move(outcome.value->listing);
                         s.matches = std::move(outcome.value->matches);
+                        s.matchedRows = std::move(outcome.value->matchedRows);
                         s.matchedSearch = search;
                         s.isSearching = false;
                         s.lastFailure.reset();
@@ -188,23 +193,34 @@ void NotesModel::refilter() {
     if (!listing || text::trimmed(search).empty()) {
         mutate([&](NotesState& s) {
             s.matches.reset();
+            s.matchedRows.reset();
             s.matchedSearch = search;
             s.isSearching = false;
         });
         return;
     }
     mutate([](NotesState& s) { s.isSearching = true; });
-    runForResult<std::vector<std::uint32_t>>(
-        *executor_, [listing, search] { return listing->matching(search); },
-        [this, alive = std::weak_ptr<bool>(alive_), generation, listing, search](
-            Outcome<std::vector<std::uint32_t>> outcome) {
+    struct Matched {
+        std::shared_ptr<const std::vector<std::uint32_t>> places;
+        std::shared_ptr<const std::vector<NoteRowContent>> rows;
+    };
+    runForResult<Matched>(
+        *executor_,
+        [listing, search] {
+            auto places = std::make_shared<const std::vector<std::uint32_t>>(listing->matching(search));
+            return Matched{places, std::make_shared<const std::vector<NoteRowContent>>(listing->rowsAt(*places))};
+        },
+        [this, alive = std::weak_ptr<bool>(alive_), generation, listing, search](Outcome<Matched> outcome) {
             if (alive.expired() || generation != searchGeneration_ || listing != state().listing) return;
             mutate([&](NotesState& s) {
                 // Matching cannot fail short of memory; the list then shows every row.
-                if (outcome.succeeded())
-                    s.matches = std::make_shared<const std::vector<std::uint32_t>>(std::move(*outcome.value));
-                else
+                if (outcome.succeeded()) {
+                    s.matches = std::move(outcome.value->places);
+                    s.matchedRows = std::move(outcome.value->rows);
+                } else {
                     s.matches.reset();
+                    s.matchedRows.reset();
+                }
                 s.matchedSearch = search;
                 s.isSearching = false;
             });

@@ -44,6 +44,7 @@ struct NotesState {
     std::shared_ptr<const NotesListing> listing{};
     // The listing's rows that match `matchedSearch`; none: every row.
     std::shared_ptr<const std::vector<std::uint32_t>> matches{};
+    std::shared_ptr<const std::vector<NoteRowContent>> matchedRows{};  // the rows of `matches`
     std::string matchedSearch{};
     bool isSearching = false;  // a newer search than `matchedSearch` runs
     bool isLoading = false;
@@ -64,6 +65,7 @@ struct NotesState {
 
     friend bool operator==(const NotesState& a, const NotesState& b) {
         return (a.notes == b.notes || *a.notes == *b.notes) && a.listing == b.listing && a.matches == b.matches &&
+               a.matchedRows == b.matchedRows &&
                a.matchedSearch == b.matchedSearch && a.isSearching == b.isSearching && a.isLoading == b.isLoading &&
                a.lastFailure == b.lastFailure && a.editing == b.editing && a.search == b.search &&
                a.showsArchived == b.showsArchived && a.meetings == b.meetings && a.lastSweep == b.lastSweep &&

@@ -23,18 +23,16 @@ NotesListContent presentNotesList(const NotesState& state, const Calendar& calen
     // The rows made with the read, as the search matched them; a state put
     // together without a read makes its own.
     if (state.listing) {
-        const auto& rows = state.listing->rows;
-        if (state.matches) {
-            out.rows.reserve(state.matches->size());
-            for (auto i : *state.matches)
-                if (i < rows.size()) out.rows.push_back(rows[i]);
-        } else {
-            out.rows = rows;
-        }
+        if (state.matches)
+            out.rows = state.matchedRows ? state.matchedRows : std::make_shared<const std::vector<NoteRowContent>>();
+        else
+            out.rows = std::shared_ptr<const std::vector<NoteRowContent>>(state.listing, &state.listing->rows);
     } else {
-        for (const auto* note : state.visible()) out.rows.push_back(NotesListing::row(*note, calendar));
+        std::vector<NoteRowContent> rows;
+        for (const auto* note : state.visible()) rows.push_back(NotesListing::row(*note, calendar));
+        out.rows = std::make_shared<const std::vector<NoteRowContent>>(std::move(rows));
     }
-    if (out.rows.empty()) {
+    if (out.rows->empty()) {
         if (state.isLoading && !state.listing) {
             out.body = NotesListContent::Body::reading;
             return out;

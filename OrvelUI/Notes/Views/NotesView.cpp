@@ -120,7 +120,7 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
     placeholder_ = new QVBoxLayout;
     placeholder_->setContentsMargins(0, 0, 0, 0);
     columnLayout->addLayout(placeholder_);
-    rows_ = new NoteListModel([](const NoteRowContent& row) { return QString::fromStdString(row.title); }, this);
+    rows_ = new NoteListModel(this);
     list_ = noteList(rows_);
     columnLayout->addWidget(list_, 1);
     centred->addWidget(listColumn, 1);
@@ -259,7 +259,7 @@ void NotesView::render(const NotesState& state) {
     // own (and its scroll position) for when the note closes.
     if (!content.isEditing) {
         const bool hasRows = content.body == NotesListContent::Body::rows;
-        rows_->setRows(hasRows ? content.rows : std::vector<NoteRowContent>{});
+        rows_->setRows(hasRows ? content.rows : nullptr);
         list_->setVisible(hasRows);
     }
     shown_ = std::move(content);

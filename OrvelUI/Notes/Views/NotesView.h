@@ -9,7 +9,6 @@
 #include "OrvelUI/Notes/NotesModel.h"
 #include "OrvelUI/Notes/NotesPresenter.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
-#include "OrvelUI/Shell/Views/RowListModel.h"
 
 class QCheckBox;
 class QLabel;
@@ -21,6 +20,7 @@ class QVBoxLayout;
 namespace orvel::views {
 
 class NoteEditor;
+class NoteListModel;
 
 // The Notes section: the list with search and archived notes, or, while a
 // note is open, its editor in the list's place. Loads the notes and today's
@@ -61,7 +61,7 @@ private:
     QWidget* listArea_;
     QVBoxLayout* placeholder_;  // the Vault-opening or empty card
     QListView* list_;
-    RowListModel<NoteRowContent>* rows_;
+    NoteListModel* rows_;
     QVBoxLayout* body_;
     NoteEditor* editor_ = nullptr;
     std::optional<NotesListContent> shown_;

@@ -56,12 +56,19 @@ QPushButton* officeChipButton(const OfficeChipState& chip) {
 }
 
 // The page without its rows: what the widgets above the list draw.
-ProjectsPageState topOf(ProjectsPageState page) {
-    page.rows.clear();
-    page.headline.clear();
-    page.isLoading = false;
-    page.quickAddHint.reset();
-    return page;
+ProjectsPageState topOf(const ProjectsPageState& page) {
+    ProjectsPageState top;  // field by field: the rows are not copied
+    top.title = page.title;
+    top.failureSummary = page.failureSummary;
+    top.failureRecovery = page.failureRecovery;
+    top.body = page.body;
+    top.bodyLines = page.bodyLines;
+    top.statusChips = page.statusChips;
+    top.showsFinished = page.showsFinished;
+    top.officeChips = page.officeChips;
+    top.heldNote = page.heldNote;
+    top.footer = page.footer;
+    return top;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ struct NotesListingFixture : ::testing::Test {
     NotesListContent list() const { return presentNotesList(model.state(), calendar); }
     std::vector<std::string> titles() const {
         std::vector<std::string> out;
-        for (const auto& row : list().rows) out.push_back(row.title);
+        for (const auto& row : *list().rows) out.push_back(row.title);
         return out;
     }
     void landAll() {
@@ -46,8 +46,8 @@ TEST_F(NotesListingFixture, TheRowsAreMadeWithTheReadAndTheListSaysItIsReadingMe
     ASSERT_TRUE(executor->runContinuation());
     EXPECT_EQ(list().body, NotesListContent::Body::rows);
     EXPECT_FALSE(list().readingCaption);
-    ASSERT_EQ(list().rows.size(), 2u);
-    EXPECT_EQ(list().rows[0].date, "Mar 5");  // newest first, formatted with the read
+    ASSERT_EQ(list().rows->size(), 2u);
+    EXPECT_EQ((*list().rows)[0].date, "Mar 5");  // newest first, formatted with the read
     EXPECT_EQ(model.state().listing->foldedTitles[0], "cafe order");
 }
 
