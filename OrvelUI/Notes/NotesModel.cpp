@@ -1,6 +1,7 @@
 #include "OrvelUI/Notes/NotesModel.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
@@ -46,6 +47,14 @@ void putInListing(NotesState& s, const Note& note, const Calendar& calendar) {
         s.matches = std::make_shared<const std::vector<std::uint32_t>>(std::move(next));
     }
     s.listing = std::make_shared<const NotesListing>(std::move(listing));
+}
+
+// Hands the last references to what a new read replaced to a worker, so
+// that freeing thousands of notes and rows does not hold the screen.
+template <class... Retired>
+void retireOffScreen(Executor& executor, Retired... retired) {
+    auto held = std::make_shared<std::tuple<Retired...>>(std::move(retired)...);
+    executor.run([held = std::move(held)]() mutable { held.reset(); }, [] {});
 }
 
 bool sameFormatting(const std::optional<NoteFormatting>& a, const std::optional<NoteFormatting>& b) {
@@ -154,6 +163,9 @@ void NotesModel::reload(std::function<void()> then) {
             if (alive.expired()) return;
             if (generation == readGeneration_) {
                 const bool searchMoved = outcome.succeeded() && search != state().search;
+                auto retiredNotes = state().notes;
+                auto retiredListing = state().listing;
+                auto retiredRows = state().matchedRows;
                 if (outcome.succeeded()) ++searchGeneration_;  // a search over the rows before is out of date
                 mutate([&](NotesState& s) {
                     if (outcome.succeeded()) {
@@ -172,6 +184,9 @@ void NotesModel::reload(std::function<void()> then) {
                     }
                     s.isLoading = false;
                 });
+                if (outcome.succeeded())
+                    retireOffScreen(*executor_, std::move(retiredNotes), std::move(retiredListing),
+                                    std::move(retiredRows));
                 // The owner typed on while the read ran.
                 if (searchMoved) refilter();
             }

@@ -102,10 +102,14 @@ void ProjectsScreenModel::present(Instant now, const Calendar& calendar) {
                        [this, alive = std::weak_ptr<int>(alive_), generation](Outcome<Page> outcome) {
                            // A page begun later replaces this one.
                            if (alive.expired() || generation != presentGeneration_) return;
+                           auto retired = state().page;
                            mutate([&](ProjectsScreenState& s) {
                                if (outcome.succeeded()) s.page = std::move(*outcome.value);
                                s.isPresenting = false;
                            });
+                           // The page before (thousands of rows) is freed off the
+                           // screen thread once the view has let it go.
+                           executor_->run([retired = std::move(retired)]() mutable { retired.reset(); }, [] {});
                        });
 }
 
