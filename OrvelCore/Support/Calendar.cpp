@@ -7,12 +7,14 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "OrvelCore/Support/Text.h"
 
@@ -206,14 +208,33 @@ std::string formatShortTime(Instant t, const Calendar& calendar) {
 }
 
 std::string formatPattern(Instant t, const std::string& pattern, const Calendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto* f = new icu::SimpleDateFormat(icu::UnicodeString::fromUTF8(pattern), icu::Locale(calendar.locale().c_str()),
-                                        status);
-    if (U_FAILURE(status)) {
-        delete f;
-        throw std::invalid_argument("Bad date pattern: " + pattern);
+    // One formatter per pattern, locale and zone on each thread: making one
+    // reads the locale's data and costs far more than formatting with it,
+    // and a list formats a date on every row. A formatter is not safe to
+    // share between threads, so each thread keeps its own few.
+    struct Kept {
+        std::string pattern, locale, zone;
+        std::unique_ptr<icu::SimpleDateFormat> format;
+    };
+    thread_local std::vector<Kept> kept;
+    auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+        return k.pattern == pattern && k.locale == calendar.locale() && k.zone == calendar.timeZone();
+    });
+    if (found == kept.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto f = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                         icu::Locale(calendar.locale().c_str()), status);
+        if (U_FAILURE(status)) throw std::invalid_argument("Bad date pattern: " + pattern);
+        f->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone())));
+        if (kept.size() >= 32) kept.erase(kept.begin());  // the oldest goes
+        kept.push_back({pattern, calendar.locale(), calendar.timeZone(), std::move(f)});
+        found = kept.end() - 1;
     }
-    return formatWith(f, t, calendar);
+    icu::UnicodeString out;
+    found->format->format(toUDate(t), out);
+    std::string s;
+    out.toUTF8String(s);
+    return s;
 }
 
 namespace {

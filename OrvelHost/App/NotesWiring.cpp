@@ -32,7 +32,7 @@ void openNotesCapture(OrvelApp::Parts& p, QuickCaptureModel& capture) {
 
 void wireNotes(OrvelApp::Parts& p) {
     auto record = [services = p.services.get()](const OrvelEvent& event) { services->record(event); };
-    auto notes = std::make_shared<NotesModel>(record, p.executor, p.scheduler, p.options.clock);
+    auto notes = std::make_shared<NotesModel>(record, p.executor, p.scheduler, p.options.clock, p.options.calendar);
     auto capture = std::make_shared<QuickCaptureModel>(record, p.executor, p.options.clock);
     p.areaState.push_back(notes);
     p.areaState.push_back(capture);

@@ -55,7 +55,7 @@ void wireProjects(OrvelApp::Parts& p) {
     });
     p.screens[OrvelSection::projects] = [&p, projects] {
         return new views::ProjectsView(*projects, *p.navigator, *p.companyMode, p.scheduler, p.options.clock,
-                                       p.options.calendar);
+                                       p.options.calendar, nullptr, p.executor);
     };
     p.panes[SettingsFramePane::omnifocus] = [import, clock = p.options.clock](const SettingsFrameState&) {
         return new views::OmniFocusSettingsPane(*import, clock);

@@ -1,6 +1,7 @@
 #include "OrvelUI/Notes/NotesModel.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
@@ -19,6 +20,43 @@ std::string describeNotesError(const std::exception_ptr& error) {
     }
 }
 
+// The written note's row in the listing, and in the search's matches:
+// one note folded on the screen thread, the rest moved as they are.
+void putInListing(NotesState& s, const Note& note, const Calendar& calendar) {
+    auto listing = s.listing ? *s.listing : NotesListing{};
+    bool inserted = false;
+    const auto at = listing.put(note, calendar, inserted);
+    if (s.matches) {
+        const auto needle = text::folded(text::trimmed(s.matchedSearch));
+        const bool matches = listing.matches(at, needle);
+        std::vector<std::uint32_t> next;
+        next.reserve(s.matches->size() + 1);
+        if (inserted && matches) next.push_back(0);
+        for (auto row : *s.matches) {
+            if (inserted) {
+                next.push_back(row + 1);
+            } else if (row == at) {
+                if (matches) next.push_back(row);
+            } else {
+                if (matches && row > at && (next.empty() || next.back() < at)) next.push_back(static_cast<std::uint32_t>(at));
+                next.push_back(row);
+            }
+        }
+        if (!inserted && matches && (next.empty() || next.back() < at)) next.push_back(static_cast<std::uint32_t>(at));
+        s.matchedRows = std::make_shared<const std::vector<NoteRowContent>>(listing.rowsAt(next));
+        s.matches = std::make_shared<const std::vector<std::uint32_t>>(std::move(next));
+    }
+    s.listing = std::make_shared<const NotesListing>(std::move(listing));
+}
+
+// Hands the last references to what a new read replaced to a worker, so
+// that freeing thousands of notes and rows does not hold the screen.
+template <class... Retired>
+void retireOffScreen(Executor& executor, Retired... retired) {
+    auto held = std::make_shared<std::tuple<Retired...>>(std::move(retired)...);
+    executor.run([held = std::move(held)]() mutable { held.reset(); }, [] {});
+}
+
 bool sameFormatting(const std::optional<NoteFormatting>& a, const std::optional<NoteFormatting>& b) {
     return a == b;
 }
@@ -34,11 +72,12 @@ std::vector<const Note*> NotesState::visible() const {
 }
 
 NotesModel::NotesModel(RecordEvent recordEvent, std::shared_ptr<Executor> executor,
-                       std::shared_ptr<Scheduler> scheduler, std::shared_ptr<const Clock> clock)
+                       std::shared_ptr<Scheduler> scheduler, std::shared_ptr<const Clock> clock, Calendar calendar)
     : recordEvent_(std::move(recordEvent)),
       executor_(std::move(executor)),
       scheduler_(std::move(scheduler)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      calendar_(std::move(calendar)) {}
 
 void NotesModel::attach(std::shared_ptr<NoteRepository> notes) {
     store_ = std::move(notes);
@@ -99,15 +138,43 @@ void NotesModel::reload(std::function<void()> then) {
     }
     const auto generation = ++readGeneration_;
     mutate([](NotesState& s) { s.isLoading = true; });
-    runForResult<std::vector<Note>>(
-        *executor_, [store = store_, archived = state().showsArchived] { return store->notes(archived); },
-        [this, alive = std::weak_ptr<bool>(alive_), generation, then = std::move(then)](
-            Outcome<std::vector<Note>> outcome) {
+    // The rows and the search's matches are made with the read, for the
+    // search as it stands now.
+    struct Read {
+        std::shared_ptr<const std::vector<Note>> notes;
+        std::shared_ptr<const NotesListing> listing;
+        std::shared_ptr<const std::vector<std::uint32_t>> matches;
+        std::shared_ptr<const std::vector<NoteRowContent>> matchedRows;
+    };
+    const auto search = state().search;
+    runForResult<Read>(
+        *executor_,
+        [store = store_, archived = state().showsArchived, calendar = calendar_, search] {
+            Read read;
+            read.notes = std::make_shared<const std::vector<Note>>(store->notes(archived));
+            read.listing = std::make_shared<const NotesListing>(NotesListing::of(*read.notes, calendar));
+            if (!text::trimmed(search).empty()) {
+                read.matches = std::make_shared<const std::vector<std::uint32_t>>(read.listing->matching(search));
+                read.matchedRows = std::make_shared<const std::vector<NoteRowContent>>(read.listing->rowsAt(*read.matches));
+            }
+            return read;
+        },
+        [this, alive = std::weak_ptr<bool>(alive_), generation, search, then = std::move(then)](Outcome<Read> outcome) {
             if (alive.expired()) return;
             if (generation == readGeneration_) {
+                const bool searchMoved = outcome.succeeded() && search != state().search;
+                auto retiredNotes = state().notes;
+                auto retiredListing = state().listing;
+                auto retiredRows = state().matchedRows;
+                if (outcome.succeeded()) ++searchGeneration_;  // a search over the rows before is out of date
                 mutate([&](NotesState& s) {
                     if (outcome.succeeded()) {
-                        s.notes = std::make_shared<const std::vector<Note>>(std::move(*outcome.value));
+                        s.notes = std::move(outcome.value->notes);
+                        s.listing = std::move(outcome.value->listing);
+                        s.matches = std::move(outcome.value->matches);
+                        s.matchedRows = std::move(outcome.value->matchedRows);
+                        s.matchedSearch = search;
+                        s.isSearching = false;
                         s.lastFailure.reset();
                     } else {
                         s.lastFailure = failure(FailureSeverity::degraded, "Orvel could not read your notes.",
@@ -117,13 +184,62 @@ void NotesModel::reload(std::function<void()> then) {
                     }
                     s.isLoading = false;
                 });
+                if (outcome.succeeded())
+                    retireOffScreen(*executor_, std::move(retiredNotes), std::move(retiredListing),
+                                    std::move(retiredRows));
+                // The owner typed on while the read ran.
+                if (searchMoved) refilter();
             }
             if (then) then();
         });
 }
 
 void NotesModel::setSearch(std::string search) {
+    if (search == state().search) return;
     mutate([&](NotesState& s) { s.search = std::move(search); });
+    refilter();
+}
+
+void NotesModel::refilter() {
+    const auto generation = ++searchGeneration_;
+    auto listing = state().listing;
+    const auto search = state().search;
+    // Without rows there is nothing to match yet; a read matches its own.
+    if (!listing || text::trimmed(search).empty()) {
+        mutate([&](NotesState& s) {
+            s.matches.reset();
+            s.matchedRows.reset();
+            s.matchedSearch = search;
+            s.isSearching = false;
+        });
+        return;
+    }
+    mutate([](NotesState& s) { s.isSearching = true; });
+    struct Matched {
+        std::shared_ptr<const std::vector<std::uint32_t>> places;
+        std::shared_ptr<const std::vector<NoteRowContent>> rows;
+    };
+    runForResult<Matched>(
+        *executor_,
+        [listing, search] {
+            auto places = std::make_shared<const std::vector<std::uint32_t>>(listing->matching(search));
+            return Matched{places, std::make_shared<const std::vector<NoteRowContent>>(listing->rowsAt(*places))};
+        },
+        [this, alive = std::weak_ptr<bool>(alive_), generation, listing, search](Outcome<Matched> outcome) {
+            if (alive.expired() || generation != searchGeneration_ || listing != state().listing) return;
+            mutate([&](NotesState& s) {
+                // Matching cannot fail short of memory; the list then shows every row.
+                if (outcome.succeeded()) {
+                    s.matches = std::move(outcome.value->places);
+                    s.matchedRows = std::move(outcome.value->rows);
+                } else {
+                    s.matches.reset();
+                    s.matchedRows.reset();
+                }
+                s.matchedSearch = search;
+                s.isSearching = false;
+            });
+        });
 }
 
 void NotesModel::setShowsArchived(bool shows, std::function<void()> then) {
@@ -335,17 +451,21 @@ void NotesModel::write(Note note, std::function<void(std::optional<Note>)> done)
                 s.lastFailure.reset();
                 auto next = *s.notes;
                 auto found = std::find_if(next.begin(), next.end(), [&](const Note& n) { return n.id == note.id; });
+                const bool listed = found != next.end() || !note.isArchived() || s.showsArchived;
                 if (found != next.end())
                     *found = note;
-                else if (!note.isArchived() || s.showsArchived)
+                else if (listed)
                     next.insert(next.begin(), note);
                 s.notes = std::make_shared<const std::vector<Note>>(std::move(next));
+                if (listed) putInListing(s, note, calendar_);
                 if (s.editing && s.editing->id == note.id) {
                     s.editing->title = note.title;
                     s.editing->updatedAt = note.updatedAt;
                 }
             });
             if (state().editing && state().editing->id == note.id) editingIsStored_ = true;
+            // A search under way matched the rows before this write.
+            if (state().isSearching) refilter();
             journalWrite(note, isNew);
             done(note);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,11 +11,13 @@
 #include "OrvelCore/Records/MeetingLink.h"
 #include "OrvelCore/Records/Note.h"
 #include "OrvelCore/Records/NoteRepository.h"
+#include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelCore/Support/Scheduler.h"
 #include "OrvelCore/Vocabulary/OrvelEvent.h"
 #include "OrvelCore/Vocabulary/OrvelFailure.h"
+#include "OrvelUI/Notes/NotesListing.h"
 #include "OrvelUI/Reviews/ApprovalsModel.h"
 #include "OrvelUI/Support/Observable.h"
 
@@ -38,6 +41,13 @@ struct NotesState {
     // Shared and never changed in place, so copies of the state stay cheap
     // while the owner types.
     std::shared_ptr<const std::vector<Note>> notes = std::make_shared<const std::vector<Note>>();
+    // The rows of `notes`, made with the read; none before the first read.
+    std::shared_ptr<const NotesListing> listing{};
+    // The listing's rows that match `matchedSearch`; none: every row.
+    std::shared_ptr<const std::vector<std::uint32_t>> matches{};
+    std::shared_ptr<const std::vector<NoteRowContent>> matchedRows{};  // the rows of `matches`
+    std::string matchedSearch{};
+    bool isSearching = false;  // a newer search than `matchedSearch` runs
     bool isLoading = false;
     std::optional<OrvelFailure> lastFailure{};
     std::optional<Note> editing{};
@@ -55,7 +65,9 @@ struct NotesState {
     std::vector<const Note*> visible() const;
 
     friend bool operator==(const NotesState& a, const NotesState& b) {
-        return (a.notes == b.notes || *a.notes == *b.notes) && a.isLoading == b.isLoading &&
+        return (a.notes == b.notes || *a.notes == *b.notes) && a.listing == b.listing && a.matches == b.matches &&
+               a.matchedRows == b.matchedRows &&
+               a.matchedSearch == b.matchedSearch && a.isSearching == b.isSearching && a.isLoading == b.isLoading &&
                a.lastFailure == b.lastFailure && a.editing == b.editing && a.search == b.search &&
                a.showsArchived == b.showsArchived && a.meetings == b.meetings && a.lastSweep == b.lastSweep &&
                a.isReadingForCommitments == b.isReadingForCommitments && a.autosave == b.autosave &&
@@ -70,7 +82,10 @@ struct NotesState {
 // note is written when it runs out, or earlier when the owner opens or
 // starts another note, closes the editor or asks for commitments. Each
 // editing span of a note is journaled once. Lives on the screen thread;
-// store calls and the meeting list run through the executor.
+// store calls and the meeting list run through the executor, and so do the
+// list's rows (made with each read) and the search over them: the newest
+// read and the newest search win, and the list shows what it has until
+// they land.
 class NotesModel final : public Observable<NotesState> {
 public:
     // Writes one journal event, on the screen thread; its outcome is not read.
@@ -83,7 +98,7 @@ public:
     using Done = std::function<void(bool)>;
 
     NotesModel(RecordEvent recordEvent, std::shared_ptr<Executor> executor, std::shared_ptr<Scheduler> scheduler,
-               std::shared_ptr<const Clock> clock);
+               std::shared_ptr<const Clock> clock, Calendar calendar = Calendar::current());
     ~NotesModel() { *alive_ = false; }
 
     // The Vault's note store: reads the list, then writes an open note the
@@ -141,6 +156,8 @@ private:
     void write(Note note, std::function<void(std::optional<Note>)> done);
     void journalWrite(const Note& note, bool isNew);
     void cancelTimer();
+    // Matches the listing's rows to the search, off the screen thread.
+    void refilter();
     OrvelFailure failure(FailureSeverity severity, std::string summary, std::optional<std::string> detail,
                          std::optional<std::string> recovery, std::optional<std::string> preserved) const;
     std::optional<OrvelFailure> notOpenFailure(const Note& note) const;
@@ -149,6 +166,7 @@ private:
     std::shared_ptr<Executor> executor_;
     std::shared_ptr<Scheduler> scheduler_;
     std::shared_ptr<const Clock> clock_;
+    Calendar calendar_;
     std::shared_ptr<NoteRepository> store_;
     MeetingsToday meetingsToday_ = [](Instant) { return std::vector<MeetingLink>{}; };
     ReadForCommitments readForCommitments_;
@@ -159,6 +177,7 @@ private:
     // The open note is already in the store, so emptying it must be written.
     bool editingIsStored_ = false;
     std::uint64_t readGeneration_ = 0;
+    std::uint64_t searchGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

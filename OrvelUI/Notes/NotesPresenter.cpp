@@ -19,8 +19,24 @@ NotesListContent presentNotesList(const NotesState& state, const Calendar& calen
         out.body = NotesListContent::Body::waitingForVault;
         return out;
     }
-    const auto visible = state.visible();
-    if (visible.empty()) {
+    if (state.isLoading || state.isSearching) out.readingCaption = "Reading\u2026";
+    // The rows made with the read, as the search matched them; a state put
+    // together without a read makes its own.
+    if (state.listing) {
+        if (state.matches)
+            out.rows = state.matchedRows ? state.matchedRows : std::make_shared<const std::vector<NoteRowContent>>();
+        else
+            out.rows = std::shared_ptr<const std::vector<NoteRowContent>>(state.listing, &state.listing->rows);
+    } else {
+        std::vector<NoteRowContent> rows;
+        for (const auto* note : state.visible()) rows.push_back(NotesListing::row(*note, calendar));
+        out.rows = std::make_shared<const std::vector<NoteRowContent>>(std::move(rows));
+    }
+    if (out.rows->empty()) {
+        if (state.isLoading && !state.listing) {
+            out.body = NotesListContent::Body::reading;
+            return out;
+        }
         out.body = NotesListContent::Body::empty;
         // Worded by the search as typed, spaces included.
         if (state.search.empty()) {
@@ -33,16 +49,6 @@ NotesListContent presentNotesList(const NotesState& state, const Calendar& calen
         return out;
     }
     out.body = NotesListContent::Body::rows;
-    out.rows.reserve(visible.size());
-    for (const auto* note : visible) {
-        NoteRowContent row{.id = note->id, .title = note->title, .date = formatSkeleton(note->updatedAt, "MMMd", calendar)};
-        row.inMemory = note->isPromoted();
-        if (note->meeting) row.meetingChip = note->meeting->title;
-        row.isArchived = note->isArchived();
-        row.canArchive = !row.isArchived;
-        if (!note->body.empty()) row.body = note->body;
-        out.rows.push_back(std::move(row));
-    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,30 +11,28 @@
 
 namespace orvel {
 
-// One row of the notes list.
-struct NoteRowContent {
-    NoteID id;
-    std::string title;
-    bool inMemory = false;
-    std::optional<std::string> meetingChip{};
-    bool isArchived = false;
-    std::string date;                 // "Mar 4"
-    std::optional<std::string> body{};  // none for an empty body
-    bool canArchive = true;
-    friend bool operator==(const NoteRowContent&, const NoteRowContent&) = default;
-};
-
 struct NotesListContent {
-    enum class Body { waitingForVault, empty, rows };
+    // reading: the first read of the notes has not landed yet
+    enum class Body { waitingForVault, reading, empty, rows };
     Body body = Body::waitingForVault;
     std::string emptyTitle{};
     std::string emptyDetail{};
-    std::vector<NoteRowContent> rows{};
+    // Shared with the model's state: thousands of rows are not copied on
+    // each change.
+    std::shared_ptr<const std::vector<NoteRowContent>> rows = std::make_shared<const std::vector<NoteRowContent>>();
     bool showsSearch = true;  // the New note button and the search row
     bool isEditing = false;
+    // "Reading…" beside the search: a read or a search is under way, and the
+    // rows are those of the last one that landed.
+    std::optional<std::string> readingCaption{};
     std::optional<std::string> failureSummary{};
     std::optional<std::string> failureRecovery{};
-    friend bool operator==(const NotesListContent&, const NotesListContent&) = default;
+    friend bool operator==(const NotesListContent& a, const NotesListContent& b) {
+        return a.body == b.body && a.emptyTitle == b.emptyTitle && a.emptyDetail == b.emptyDetail &&
+               (a.rows == b.rows || *a.rows == *b.rows) && a.showsSearch == b.showsSearch &&
+               a.isEditing == b.isEditing && a.readingCaption == b.readingCaption &&
+               a.failureSummary == b.failureSummary && a.failureRecovery == b.failureRecovery;
+    }
 };
 
 NotesListContent presentNotesList(const NotesState& state, const Calendar& calendar);

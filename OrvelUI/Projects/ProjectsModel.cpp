@@ -122,8 +122,9 @@ void ProjectsModel::dismissFailure() {
     mutate([](ProjectsState& s) { s.failure.reset(); });
 }
 
-std::vector<const ProjectPortfolio::Entry*> ProjectsModel::visible(Instant now) const {
-    const auto& s = state();
+std::vector<const ProjectPortfolio::Entry*> ProjectsModel::visible(Instant now) const { return visible(state(), now); }
+
+std::vector<const ProjectPortfolio::Entry*> ProjectsModel::visible(const ProjectsState& s, Instant now) {
     std::vector<const ProjectPortfolio::Entry*> out;
     for (const auto& entry : s.portfolio->entries) {
         if (!s.showsCompleted && entry.project.isFinished()) continue;
@@ -141,9 +142,11 @@ std::size_t ProjectsModel::count(ProjectStatus status, Instant now) const {
     return n;
 }
 
-std::string ProjectsModel::headline(Instant now) const {
-    if (!tasks_) return "Orvel has not opened the Vault yet, so nothing here has been read.";
-    const auto& p = portfolio();
+std::string ProjectsModel::headline(Instant now) const { return headline(state(), now); }
+
+std::string ProjectsModel::headline(const ProjectsState& s, Instant now) {
+    if (!s.isReady) return "Orvel has not opened the Vault yet, so nothing here has been read.";
+    const auto& p = *s.portfolio;
     if (p.isEmpty()) return "Nothing here yet. Import from OmniFocus in Settings, or add something below.";
     std::size_t moving = 0, waiting = 0, stalled = 0, open = p.unfiled.size();
     for (const auto& entry : p.entries) {

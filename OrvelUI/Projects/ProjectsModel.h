@@ -76,6 +76,9 @@ public:
     std::vector<const ProjectPortfolio::Entry*> visible() const { return visible(clock_->now()); }
     std::string headline(Instant now) const;
     std::string headline() const { return headline(clock_->now()); }
+    // The same, of a state taken from a model (any thread).
+    static std::vector<const ProjectPortfolio::Entry*> visible(const ProjectsState& state, Instant now);
+    static std::string headline(const ProjectsState& state, Instant now);
     // Entries of the whole portfolio with that derived status.
     std::size_t count(ProjectStatus status, Instant now) const;
     // The project of the first entry holding the task.

@@ -168,11 +168,15 @@ TaskMenu presentTaskMenu(const NextAction& action, const ProjectPortfolio& portf
 
 ProjectsPageState presentProjectsPage(const ProjectsModel& model, const ProjectsScreenState& screen,
                                       const std::optional<CompanyLens>& lens, Instant now, const Calendar& calendar) {
-    const auto& s = model.state();
+    return presentProjectsPage(model.state(), screen, lens, now, calendar);
+}
+
+ProjectsPageState presentProjectsPage(const ProjectsState& s, const ProjectsScreenState& screen,
+                                      const std::optional<CompanyLens>& lens, Instant now, const Calendar& calendar) {
     const auto& portfolio = *s.portfolio;
     ProjectsPageState page;
     page.title = "Projects & Tasks";
-    page.headline = model.headline(now);
+    page.headline = ProjectsModel::headline(s, now);
     page.isLoading = s.isLoading;
     if (s.failure) {
         page.failureSummary = s.failure->summary;
@@ -204,7 +208,7 @@ ProjectsPageState presentProjectsPage(const ProjectsModel& model, const Projects
     page.body = ProjectsPageState::Body::list;
 
     // The two splits.
-    const auto visible = model.visible(now);
+    const auto visible = ProjectsModel::visible(s, now);
     std::vector<const NextAction*> unfiled;
     unfiled.reserve(portfolio.unfiled.size());
     for (const auto& a : portfolio.unfiled) unfiled.push_back(&a);

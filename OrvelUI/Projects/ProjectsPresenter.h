@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,8 @@
 
 namespace orvel {
 
+struct ProjectsPageState;
+
 // What the Projects screen keeps for itself, beside the model's state.
 struct ProjectsScreenState {
     std::set<std::string> expanded{};  // raw project ids whose tasks are open
@@ -24,6 +27,10 @@ struct ProjectsScreenState {
     std::optional<std::string> newProjectProblem{};
     bool isShowingHeld = false;
     std::optional<std::string> revealed{};  // raw id of the row drawn with the ring
+    // The page as last presented, off the screen thread; none before the
+    // first lands.
+    std::shared_ptr<const ProjectsPageState> page{};
+    bool isPresenting = false;  // a newer page is being made
 
     friend bool operator==(const ProjectsScreenState&, const ProjectsScreenState&) = default;
 };
@@ -146,6 +153,10 @@ struct TaskMenu {
 TaskMenu presentTaskMenu(const NextAction& action, const ProjectPortfolio& portfolio);
 
 ProjectsPageState presentProjectsPage(const ProjectsModel& model, const ProjectsScreenState& screen,
+                                      const std::optional<CompanyLens>& lens, Instant now, const Calendar& calendar);
+// The same over a copy of the model's state: what the screen model runs off
+// the screen thread.
+ProjectsPageState presentProjectsPage(const ProjectsState& state, const ProjectsScreenState& screen,
                                       const std::optional<CompanyLens>& lens, Instant now, const Calendar& calendar);
 
 }  // namespace orvel

@@ -13,8 +13,12 @@ std::optional<Office> officeOf(const std::optional<CompanyLens>& lens) {
 }  // namespace
 
 ProjectsScreenModel::ProjectsScreenModel(ProjectsModel& model, OrvelNavigator& navigator, CompanyModeModel& mode,
-                                         std::shared_ptr<Scheduler> scheduler)
-    : model_(model), navigator_(navigator), mode_(mode), scheduler_(std::move(scheduler)) {
+                                         std::shared_ptr<Scheduler> scheduler, std::shared_ptr<Executor> executor)
+    : model_(model),
+      navigator_(navigator),
+      mode_(mode),
+      scheduler_(std::move(scheduler)),
+      executor_(std::move(executor)) {
     lensOffice_ = officeOf(mode_.lens());
     navigatorSubscription_ = navigator_.subscribe([this](const NavigatorState&) { followFocus(); });
     modeSubscription_ = mode_.subscribe([this](const CompanyModeState& s) {
@@ -74,6 +78,39 @@ void ProjectsScreenModel::followFocus() {
             });
         });
     });
+}
+
+void ProjectsScreenModel::present(Instant now, const Calendar& calendar) {
+    using Page = std::shared_ptr<const ProjectsPageState>;
+    const auto generation = ++presentGeneration_;
+    // Copies: the portfolio is shared and never changed in place.
+    auto screen = state();
+    screen.page.reset();
+    auto make = [model = model_.state(), screen = std::move(screen), lens = mode_.lens(), now, calendar]() -> Page {
+        return std::make_shared<const ProjectsPageState>(presentProjectsPage(model, screen, lens, now, calendar));
+    };
+    if (!executor_) {
+        auto page = make();
+        mutate([&](ProjectsScreenState& s) {
+            s.page = std::move(page);
+            s.isPresenting = false;
+        });
+        return;
+    }
+    mutate([](ProjectsScreenState& s) { s.isPresenting = true; });
+    runForResult<Page>(*executor_, std::move(make),
+                       [this, alive = std::weak_ptr<int>(alive_), generation](Outcome<Page> outcome) {
+                           // A page begun later replaces this one.
+                           if (alive.expired() || generation != presentGeneration_) return;
+                           auto retired = state().page;
+                           mutate([&](ProjectsScreenState& s) {
+                               if (outcome.succeeded()) s.page = std::move(*outcome.value);
+                               s.isPresenting = false;
+                           });
+                           // The page before (thousands of rows) is freed off the
+                           // screen thread once the view has let it go.
+                           executor_->run([retired = std::move(retired)]() mutable { retired.reset(); }, [] {});
+                       });
 }
 
 void ProjectsScreenModel::toggleExpanded(const ProjectID& project) {

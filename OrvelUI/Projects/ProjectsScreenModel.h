@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "OrvelCore/Support/Executor.h"
 #include "OrvelCore/Support/Scheduler.h"
 #include "OrvelUI/Projects/ProjectsModel.h"
 #include "OrvelUI/Projects/ProjectsPresenter.h"
@@ -20,7 +22,9 @@ namespace orvel {
 // the view to scroll (a project to the top, a task to the centre) and rings
 // the row for 4 s, all on the injected scheduler; a newer project or task
 // focus replaces a reveal under way. A change of company clears the office
-// filter. Lives on the screen thread.
+// filter. It also makes the page the view draws: over thousands of projects
+// that is real work, so with an executor it runs there, the newest page
+// wins and the last one stays on show meanwhile. Lives on the screen thread.
 class ProjectsScreenModel final : public Observable<ProjectsScreenState> {
 public:
     enum class ScrollTo { top, centre };
@@ -29,8 +33,9 @@ public:
     static constexpr TimeInterval revealDelay = 0.08;
     static constexpr TimeInterval ringDuration = 4;
 
+    // Without an executor the page is made on the spot.
     ProjectsScreenModel(ProjectsModel& model, OrvelNavigator& navigator, CompanyModeModel& mode,
-                        std::shared_ptr<Scheduler> scheduler);
+                        std::shared_ptr<Scheduler> scheduler, std::shared_ptr<Executor> executor = nullptr);
     ~ProjectsScreenModel();
 
     // Set by the view; asked to scroll once the reveal's row is listed.
@@ -40,6 +45,10 @@ public:
     void appeared();
     // Acts on the navigator's focus when it asks for a project or a task.
     void followFocus();
+
+    // Makes the page from the model's state, this screen's and the company
+    // lens as they are now; it lands in `page`.
+    void present(Instant now, const Calendar& calendar);
 
     void toggleExpanded(const ProjectID& project);
     void toggleHeld();
@@ -57,6 +66,8 @@ private:
     OrvelNavigator& navigator_;
     CompanyModeModel& mode_;
     std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<Executor> executor_;
+    std::uint64_t presentGeneration_ = 0;
     Scroll scroll_;
     unsigned long revealRun_ = 0;
     std::shared_ptr<ScheduledAction> scrollTimer_;

@@ -41,6 +41,12 @@ WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& s, const OfficeDi
     const auto& r = s.review;
     WeeklyScreenState out;
     out.range = formatSkeleton(r.week.start, "MMMd", calendar) + " – " + formatSkeleton(r.week.end(), "MMMd", calendar);
+    // The review held before the first build has read nothing: it would say
+    // every source failed.
+    if (s.isLoading && r.sourceHealth.empty()) {
+        out.reading = "Reading\u2026";
+        return out;
+    }
     out.headline = r.headline();
 
     out.coverageThin = r.coverage.isThin();

@@ -55,6 +55,9 @@ struct WeeklyScreenState {
 
     std::string range{};  // "Dec 10 – Dec 16"
     std::string title = "The week";
+    // "Reading…" while the first review is built: nothing below it has been
+    // read yet, so nothing else is shown.
+    std::optional<std::string> reading{};
     std::optional<std::string> headline{};
 
     bool coverageThin = false;

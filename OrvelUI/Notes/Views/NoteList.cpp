@@ -3,6 +3,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
+#include <utility>
 
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -51,6 +53,48 @@ int bodyHeight() {
 }
 
 }  // namespace
+
+void NoteListModel::setRows(Rows rows) {
+    if (!rows) rows = std::make_shared<const std::vector<NoteRowContent>>();
+    if (rows == rows_) return;
+    const int before = count_;
+    const int after = static_cast<int>(rows->size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        count_ = after;
+        endRemoveRows();
+    }
+    auto old = std::exchange(rows_, std::move(rows));
+    const int common = std::min(before, after);
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < common; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        if (at < old->size() && (*old)[at] == (*rows_)[at]) continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        count_ = after;
+        endInsertRows();
+    }
+}
+
+const NoteRowContent* NoteListModel::row(const QModelIndex& index) {
+    return static_cast<const NoteRowContent*>(index.data(rowRole).value<const void*>());
+}
+
+int NoteListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+QVariant NoteListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count_) return {};
+    const auto& row = (*rows_)[static_cast<std::size_t>(index.row())];
+    if (role == rowRole) return QVariant::fromValue(static_cast<const void*>(&row));
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return QString::fromStdString(row.title);
+    return {};
+}
 
 QSize NoteListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* row = NoteListModel::row(index);
@@ -137,6 +181,9 @@ QListView* noteList(NoteListModel* model) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Thousands of rows are laid out a batch at a time between events.
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(200);
     list->setMouseTracking(true);
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     list->viewport()->setCursor(Qt::PointingHandCursor);

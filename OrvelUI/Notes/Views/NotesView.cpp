@@ -88,7 +88,11 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
     archived_->setFont(views::font(text::callout));
     archived_->setChecked(model_.state().showsArchived);
     QObject::connect(archived_, &QCheckBox::toggled, this, [this](bool on) { model_.setShowsArchived(on); });
+    reading_ = plainLabel("Reading\u2026", text::caption, PaletteToken::textTertiary);
+    reading_->setObjectName(QStringLiteral("notesReading"));
+    reading_->hide();
     searchLayout->addWidget(search_);
+    searchLayout->addWidget(reading_);
     searchLayout->addWidget(archived_);
     searchLayout->addStretch(1);
     header->addWidget(searchRow_);
@@ -116,7 +120,7 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
     placeholder_ = new QVBoxLayout;
     placeholder_->setContentsMargins(0, 0, 0, 0);
     columnLayout->addLayout(placeholder_);
-    rows_ = new NoteListModel([](const NoteRowContent& row) { return QString::fromStdString(row.title); }, this);
+    rows_ = new NoteListModel(this);
     list_ = noteList(rows_);
     columnLayout->addWidget(list_, 1);
     centred->addWidget(listColumn, 1);
@@ -198,6 +202,7 @@ void NotesView::render(const NotesState& state) {
     }
     auto content = presentNotesList(state, calendar_);
     if (shown_ && *shown_ == content) return;
+    reading_->setVisible(content.readingCaption.has_value());
     newNote_->setVisible(content.showsSearch);
     searchRow_->setVisible(content.showsSearch);
     if (search_->text().toStdString() != state.search) search_->setText(QString::fromStdString(state.search));
@@ -232,6 +237,12 @@ void NotesView::render(const NotesState& state) {
             column->addWidget(plainLabel("The Vault is still opening. Your notes are in it.", text::callout,
                                          PaletteToken::textSecondary, QFont::Normal, true));
             placeholder_->addWidget(box);
+        } else if (content.body == NotesListContent::Body::reading) {
+            auto* box = notesCard(QStringLiteral("notesReadingCard"));
+            auto* column = new QVBoxLayout(box);
+            column->setContentsMargins(13, 13, 13, 13);
+            column->addWidget(plainLabel("Reading\u2026", text::callout, PaletteToken::textSecondary));
+            placeholder_->addWidget(box);
         } else if (content.body == NotesListContent::Body::empty) {
             auto* box = notesCard(QStringLiteral("notesEmpty"));
             auto* column = new QVBoxLayout(box);
@@ -248,7 +259,7 @@ void NotesView::render(const NotesState& state) {
     // own (and its scroll position) for when the note closes.
     if (!content.isEditing) {
         const bool hasRows = content.body == NotesListContent::Body::rows;
-        rows_->setRows(hasRows ? content.rows : std::vector<NoteRowContent>{});
+        rows_->setRows(hasRows ? content.rows : nullptr);
         list_->setVisible(hasRows);
     }
     shown_ = std::move(content);

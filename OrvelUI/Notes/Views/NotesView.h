@@ -9,9 +9,9 @@
 #include "OrvelUI/Notes/NotesModel.h"
 #include "OrvelUI/Notes/NotesPresenter.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
-#include "OrvelUI/Shell/Views/RowListModel.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QListView;
@@ -20,13 +20,15 @@ class QVBoxLayout;
 namespace orvel::views {
 
 class NoteEditor;
+class NoteListModel;
 
 // The Notes section: the list with search and archived notes, or, while a
 // note is open, its editor in the list's place. Loads the notes and today's
 // meetings when shown, and opens what the navigator's `note` or
 // `meetingNotes` focus asks for. Object names: "notesView", "notesNew",
 // "notesSearch", "notesShowArchived", "notesFailure", "notesFailureRecovery",
-// "notesVault", "notesEmpty", "notesEmptyDetail", "notesList" (an item view
+// "notesReading" (the caption while a read or a search runs),
+// "notesReadingCard" (before the first read lands), "notesVault", "notesEmpty", "notesEmptyDetail", "notesList" (an item view
 // over the rows), "noteEditor".
 class NotesView final : public QWidget {
 public:
@@ -54,11 +56,12 @@ private:
     QWidget* searchRow_;
     QLineEdit* search_;
     QCheckBox* archived_;
+    QLabel* reading_;
     QVBoxLayout* failure_;
     QWidget* listArea_;
     QVBoxLayout* placeholder_;  // the Vault-opening or empty card
     QListView* list_;
-    RowListModel<NoteRowContent>* rows_;
+    NoteListModel* rows_;
     QVBoxLayout* body_;
     NoteEditor* editor_ = nullptr;
     std::optional<NotesListContent> shown_;

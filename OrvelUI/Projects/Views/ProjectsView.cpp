@@ -56,25 +56,32 @@ QPushButton* officeChipButton(const OfficeChipState& chip) {
 }
 
 // The page without its rows: what the widgets above the list draw.
-ProjectsPageState topOf(ProjectsPageState page) {
-    page.rows.clear();
-    page.headline.clear();
-    page.isLoading = false;
-    page.quickAddHint.reset();
-    return page;
+ProjectsPageState topOf(const ProjectsPageState& page) {
+    ProjectsPageState top;  // field by field: the rows are not copied
+    top.title = page.title;
+    top.failureSummary = page.failureSummary;
+    top.failureRecovery = page.failureRecovery;
+    top.body = page.body;
+    top.bodyLines = page.bodyLines;
+    top.statusChips = page.statusChips;
+    top.showsFinished = page.showsFinished;
+    top.officeChips = page.officeChips;
+    top.heldNote = page.heldNote;
+    top.footer = page.footer;
+    return top;
 }
 
 }  // namespace
 
 ProjectsView::ProjectsView(ProjectsModel& model, OrvelNavigator& navigator, CompanyModeModel& mode,
                            std::shared_ptr<Scheduler> scheduler, std::shared_ptr<const Clock> clock, Calendar calendar,
-                           QWidget* parent)
+                           QWidget* parent, std::shared_ptr<Executor> executor)
     : QWidget(parent),
       model_(model),
       mode_(mode),
       clock_(std::move(clock)),
       calendar_(std::move(calendar)),
-      screen_(std::make_unique<ProjectsScreenModel>(model, navigator, mode, std::move(scheduler))) {
+      screen_(std::make_unique<ProjectsScreenModel>(model, navigator, mode, std::move(scheduler), std::move(executor))) {
     setObjectName(QStringLiteral("projectsView"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(22, 22, 22, 22);
@@ -176,16 +183,21 @@ ProjectsView::ProjectsView(ProjectsModel& model, OrvelNavigator& navigator, Comp
     column->addWidget(footer);
 
     screen_->onScroll([this](const std::string& id, ProjectsScreenModel::ScrollTo where) {
-        render();  // the revealed row is listed by now
-        const int row = rows_->indexOf(id);
-        if (row < 0) return;
-        list_->scrollTo(rows_->index(row), where == ProjectsScreenModel::ScrollTo::top
-                                               ? QAbstractItemView::PositionAtTop
-                                               : QAbstractItemView::PositionAtCenter);
+        // The revealed row is listed once the page asked for with the reveal lands.
+        pendingScroll_ = std::pair{id, where};
+        if (renderQueued_ || screen_->state().isPresenting)
+            return;
+        draw();
     });
     modelSubscription_ = model_.subscribe([this](const ProjectsState&) { scheduleRender(); });
-    screenSubscription_ = screen_->subscribe([this](const ProjectsScreenState&) {
-        scheduleRender();
+    screenSubscription_ = screen_->subscribe([this](const ProjectsScreenState& s) {
+        // A change of this screen's own choices asks for a page; a page
+        // landing is drawn.
+        auto asked = s;
+        asked.page.reset();
+        asked.isPresenting = false;
+        if (!presentedFor_ || *presentedFor_ != asked) scheduleRender();
+        draw();
         renderSheet();
     });
     modeSubscription_ = mode_.subscribe([this](const CompanyModeState&) { scheduleRender(); });
@@ -203,16 +215,38 @@ void ProjectsView::scheduleRender() {
 
 void ProjectsView::render() {
     renderQueued_ = false;
-    const auto page = presentProjectsPage(model_, screen_->state(), mode_.lens(), clock_->now(), calendar_);
-    headline_->setText(q(page.headline));
-    loading_->setVisible(page.isLoading);
+    auto asked = screen_->state();
+    asked.page.reset();
+    asked.isPresenting = false;
+    presentedFor_ = std::move(asked);
+    screen_->present(clock_->now(), calendar_);
+    draw();
+}
+
+void ProjectsView::draw() {
+    const auto& screen = screen_->state();
+    loading_->setVisible(!screen.page || screen.page->isLoading || screen.isPresenting);
     if (quickAdd_->text().toStdString() != model_.state().draftTitle)
         quickAdd_->setText(q(model_.state().draftTitle));
-    quickAddHint_->setText(page.quickAddHint ? q(*page.quickAddHint) : QString());
-    quickAddHint_->setVisible(page.quickAddHint.has_value());
-    renderTop(page);
-    list_->setVisible(page.body == ProjectsPageState::Body::list);
-    rows_->setRows(page.rows);
+    if (!screen.page) return;  // the first page is being made
+    if (screen.page != drawn_) {
+        drawn_ = screen.page;
+        const auto& page = *screen.page;
+        headline_->setText(q(page.headline));
+        quickAddHint_->setText(page.quickAddHint ? q(*page.quickAddHint) : QString());
+        quickAddHint_->setVisible(page.quickAddHint.has_value());
+        renderTop(page);
+        list_->setVisible(page.body == ProjectsPageState::Body::list);
+        rows_->setRows(page.rows);
+    }
+    if (pendingScroll_ && !screen.isPresenting && !renderQueued_) {
+        const auto [id, where] = *std::exchange(pendingScroll_, std::nullopt);
+        const int row = rows_->indexOf(id);
+        if (row >= 0)
+            list_->scrollTo(rows_->index(row), where == ProjectsScreenModel::ScrollTo::top
+                                                   ? QAbstractItemView::PositionAtTop
+                                                   : QAbstractItemView::PositionAtCenter);
+    }
 }
 
 void ProjectsView::renderTop(const ProjectsPageState& page) {

@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/Clock.h"
@@ -37,7 +39,7 @@ class ProjectsView final : public QWidget {
 public:
     ProjectsView(ProjectsModel& model, OrvelNavigator& navigator, CompanyModeModel& mode,
                  std::shared_ptr<Scheduler> scheduler, std::shared_ptr<const Clock> clock, Calendar calendar,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, std::shared_ptr<Executor> executor = nullptr);
     ~ProjectsView() override;
 
     ProjectsScreenModel& screen() { return *screen_; }
@@ -47,8 +49,12 @@ public:
     void showTaskMenu(int row, const QPoint& at);
 
 private:
+    // Asks the screen model for a new page (after the current turn of the
+    // event loop, so a burst of changes makes one).
     void scheduleRender();
     void render();
+    // Draws the page the screen model holds.
+    void draw();
     void renderTop(const ProjectsPageState& page);
     void renderSheet();
 
@@ -68,6 +74,9 @@ private:
     ProjectRowsModel* rows_;
     QDialog* sheet_ = nullptr;
     std::optional<ProjectsPageState> shownTop_;
+    std::shared_ptr<const ProjectsPageState> drawn_;
+    std::optional<ProjectsScreenState> presentedFor_;  // the screen state the last page was asked for
+    std::optional<std::pair<std::string, ProjectsScreenModel::ScrollTo>> pendingScroll_;
     bool renderQueued_ = false;
 
     Subscription modelSubscription_;

@@ -51,6 +51,11 @@ void WeeklyReviewView::render() {
     header->addWidget(pageTitle(s.title, ""));
     if (s.headline) header->addWidget(weeklyText(*s.headline, text::title3, PaletteToken::textSecondary, "weeklyHeadline"));
     column_->addLayout(header);
+    if (s.reading) {
+        column_->addWidget(weeklyText(*s.reading, text::callout, PaletteToken::textTertiary, "weeklyReading"));
+        column_->addStretch(1);
+        return;
+    }
 
     {
         QVBoxLayout* col = nullptr;

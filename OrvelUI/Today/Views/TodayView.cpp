@@ -1,6 +1,7 @@
 #include "OrvelUI/Today/Views/TodayView.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -122,6 +123,9 @@ void TodayView::render() {
     if (rendered_ && next == shown_) return;
     shown_ = std::move(next);
     rendered_ = true;
+    // Cards still to be added belong to the column about to go.
+    const auto run = ++cardRun_;
+    pending_.clear();
     clearLayout(column_);
     for (auto b : shown_.blocks)
         if (auto* widget = block(b)) {
@@ -132,6 +136,35 @@ void TodayView::render() {
         }
     column_->addStretch(1);
     if (isVisible()) widget()->layout()->activate();
+    if (!pending_.empty())
+        QMetaObject::invokeMethod(this, [this, run] { addPendingCards(run); }, Qt::QueuedConnection);
+}
+
+namespace {
+// Cards added in one turn of the event loop: the first turn's with the
+// column, then each later one's.
+constexpr std::size_t cardBatch = 24;
+}  // namespace
+
+void TodayView::addPendingCards(std::uint64_t run) {
+    if (run != cardRun_) return;
+    std::size_t added = 0;
+    while (!pending_.empty() && added < cardBatch) {
+        auto& next = pending_.front();
+        if (!next.block) {
+            pending_.erase(pending_.begin());
+            continue;
+        }
+        while (next.next < next.cards.size() && added < cardBatch) {
+            auto* card = cardFor(next.cards[next.next++]);
+            next.column->addWidget(card);
+            if (next.block->isVisible()) card->show();
+            ++added;
+        }
+        if (next.next == next.cards.size()) pending_.erase(pending_.begin());
+    }
+    if (!pending_.empty())
+        QMetaObject::invokeMethod(this, [this, run] { addPendingCards(run); }, Qt::QueuedConnection);
 }
 
 QWidget* TodayView::block(TodayBlock b) {
@@ -355,13 +388,18 @@ QWidget* TodayView::filterAndSections() {
                                 "filterDescription"));
     auto* sections = new QVBoxLayout;
     sections->setSpacing(26);
+    std::size_t room = cardBatch;
     for (const auto& section : shown_.sections) {
         auto* block = new QWidget;
         block->setObjectName(QStringLiteral("briefSection"));
         block->setProperty("section", QString::fromUtf8(rawValue(section.section).data()));
         auto* inner = todayColumn(block, 13, 0);
         inner->addWidget(rule(section.title));
-        for (const auto& c : section.cards) inner->addWidget(cardFor(c));
+        const auto now = std::min(room, section.cards.size());
+        for (std::size_t i = 0; i < now; ++i) inner->addWidget(cardFor(section.cards[i]));
+        room -= now;
+        if (now < section.cards.size())
+            pending_.push_back({block, inner, {section.cards.begin() + static_cast<std::ptrdiff_t>(now), section.cards.end()}});
         sections->addWidget(block);
     }
     column->addSpacing(5);

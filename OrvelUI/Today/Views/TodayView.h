@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QScrollArea>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/Clock.h"
@@ -62,6 +65,20 @@ private:
     QWidget* dayCounts();
     QWidget* filterAndSections();
     QWidget* cardFor(const BriefItemCardState& card);
+    // Adds the next batch of the cards left to add, and queues the batch
+    // after it.
+    void addPendingCards(std::uint64_t run);
+
+    // A long brief's cards past the first batch are added a batch per turn
+    // of the event loop, so the screen thread answers while they are made.
+    struct PendingCards {
+        QPointer<QWidget> block;
+        QVBoxLayout* column = nullptr;
+        std::vector<BriefItemCardState> cards;
+        std::size_t next = 0;
+    };
+    std::vector<PendingCards> pending_;
+    std::uint64_t cardRun_ = 0;
 
     Wiring w_;
     TodayScreenModel screen_;

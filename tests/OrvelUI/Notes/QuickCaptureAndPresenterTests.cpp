@@ -159,14 +159,14 @@ TEST(NotesPresenter, RowsShowMemoryMeetingAndArchiveMarks) {
     s.isConnected = true;
     s.notes = std::make_shared<const std::vector<Note>>(std::vector<Note>{a, b});
     const auto c = presentNotesList(s, cal);
-    ASSERT_EQ(c.rows.size(), 2u);
-    EXPECT_TRUE(c.rows[0].inMemory);
-    EXPECT_EQ(c.rows[0].meetingChip, "Board sync");
-    EXPECT_EQ(c.rows[0].date, "Mar 4");
-    EXPECT_EQ(c.rows[0].body, "Line");
-    EXPECT_TRUE(c.rows[1].isArchived);
-    EXPECT_FALSE(c.rows[1].canArchive);
-    EXPECT_FALSE(c.rows[1].body);
+    ASSERT_EQ(c.rows->size(), 2u);
+    EXPECT_TRUE((*c.rows)[0].inMemory);
+    EXPECT_EQ((*c.rows)[0].meetingChip, "Board sync");
+    EXPECT_EQ((*c.rows)[0].date, "Mar 4");
+    EXPECT_EQ((*c.rows)[0].body, "Line");
+    EXPECT_TRUE((*c.rows)[1].isArchived);
+    EXPECT_FALSE((*c.rows)[1].canArchive);
+    EXPECT_FALSE((*c.rows)[1].body);
 }
 
 TEST(NotesPresenter, EditorRowsSaveStateSensitivityAndBanner) {

@@ -4,6 +4,7 @@
 #include "OrvelUI/Projects/ProjectsScreenModel.h"
 #include "ProjectsFixtures.h"
 #include "Support/ManualScheduler.h"
+#include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -121,6 +122,49 @@ TEST_F(ScreenFixture, TheNewProjectSheetKeepsTheNameUntrimmedAndShowsWhyCreateFa
     h.executor->runAll();
     EXPECT_FALSE(screen->state().isAddingProject);
     EXPECT_EQ(h.store->projects(true).back().name, "Garden");
+}
+
+}  // namespace
+}  // namespace orvel::testing
+
+namespace orvel::testing {
+namespace {
+
+// The page is made as a job: the last page stays on show meanwhile, and one
+// begun before a newer one never replaces it.
+TEST(ProjectsScreenPage, ThePageIsMadeAsAJobAndAnOlderPageLandingLastIsDropped) {
+    ProjectsHarness h{std::make_shared<InMemoryTasks>(std::vector<Project>{makeProject("p", "Launch")},
+                                                      std::vector<NextAction>{makeAction("t", "Draft", "p")})};
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto split = std::make_shared<SplitExecutor>();
+    OrvelNavigator navigator{OrvelSection::projects};
+    CompanyModeModel mode{scheduler};
+    ProjectsScreenModel screen(*h.model, navigator, mode, scheduler, split);
+    screen.appeared();
+    h.executor->runAll();  // the read
+    const Calendar calendar("UTC", "en_US");
+
+    screen.present(projectsNow, calendar);
+    EXPECT_TRUE(screen.state().isPresenting);
+    EXPECT_FALSE(screen.state().page);  // nothing drawn yet: the view shows it is reading
+    ASSERT_TRUE(split->runJob());
+    EXPECT_FALSE(screen.state().page);  // made, not yet handed to the screen
+    ASSERT_TRUE(split->runContinuation());
+    ASSERT_TRUE(screen.state().page);
+    EXPECT_FALSE(screen.state().isPresenting);
+    const auto first = screen.state().page;
+    ASSERT_EQ(first->rows.size(), 1u);  // the card, closed
+
+    screen.toggleExpanded(ProjectID("p"));
+    screen.present(projectsNow, calendar);  // with the task open
+    h.model->setStatusFilter(ProjectStatus::complete);
+    screen.present(projectsNow, calendar);  // newest: nothing matches
+    EXPECT_EQ(screen.state().page, first);  // the last page stays meanwhile
+    EXPECT_TRUE(screen.state().isPresenting);
+    split->runJobsThenContinuationsNewestFirst();
+    ASSERT_EQ(screen.state().page->rows.size(), 1u);
+    EXPECT_EQ(screen.state().page->rows[0].kind, ProjectsRow::Kind::message);
+    EXPECT_FALSE(screen.state().isPresenting);
 }
 
 }  // namespace

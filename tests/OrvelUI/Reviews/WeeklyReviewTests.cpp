@@ -2,6 +2,7 @@
 
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelUI/Reviews/WeeklyReviewModel.h"
+#include "OrvelUI/Reviews/WeeklyReviewPresenter.h"
 #include "Support/FakeCalendarReading.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryJournal.h"
@@ -155,6 +156,29 @@ TEST_F(WeeklyModelFixture, EachReviewIsJournaledWithTheDaysWatched) {
     // Once the review has source health, coming back builds nothing.
     model->loadIfNeeded();
     EXPECT_EQ(executor->pending(), 0u);
+}
+
+// While the first review is built nothing has been read: the page says it
+// is reading rather than that every source failed. A later build keeps the
+// review on show.
+TEST_F(WeeklyModelFixture, TheFirstBuildShowsReadingNotFailedSources) {
+    seedStalled();
+    auto model = make();
+    attach(*model);
+    model->loadIfNeeded();
+    auto page = presentWeeklyReview(model->state(), OfficeDirectory::builtInsOnly(), weeklyUtc, *clock);
+    EXPECT_EQ(page.reading, "Reading\u2026");
+    EXPECT_FALSE(page.stalledEmpty);
+    EXPECT_TRUE(page.incomplete.empty());
+    executor->runAll();
+    page = presentWeeklyReview(model->state(), OfficeDirectory::builtInsOnly(), weeklyUtc, *clock);
+    EXPECT_FALSE(page.reading);
+    ASSERT_EQ(page.stalled.size(), 1u);
+    model->reload(clock->now());
+    EXPECT_TRUE(model->state().isLoading);
+    page = presentWeeklyReview(model->state(), OfficeDirectory::builtInsOnly(), weeklyUtc, *clock);
+    EXPECT_FALSE(page.reading);
+    EXPECT_EQ(page.stalled.size(), 1u);
 }
 
 TEST_F(WeeklyModelFixture, TheNewestBuildWinsWhenTheSourcesChangeMidway) {

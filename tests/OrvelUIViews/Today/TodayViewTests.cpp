@@ -148,6 +148,39 @@ TEST_F(TodayFixture, AChangeTodayDoesNotShowLeavesTheColumnAsItIs) {
     EXPECT_EQ(label("todayDate"), "WEDNESDAY, DECEMBER 16");
 }
 
+// A long brief shows its first cards with the column and adds the rest a
+// batch per turn of the event loop, in order; a column built again drops
+// the batches still to come.
+TEST_F(TodayFixture, ALongBriefAddsItsCardsABatchPerTurnInOrder) {
+    day = [] {
+        auto b = busyDay();
+        b.items.clear();
+        for (int i = 0; i < 100; ++i)
+            b.items.push_back(item("task.t" + std::to_string(1000 + i), "Task " + std::to_string(i),
+                                   InterruptionLevel::routine, BriefSection::mattersToday));
+        return b;
+    };
+    open();
+    executor->runAll();
+    const auto first = view->findChildren<QFrame*>(QStringLiteral("briefItemCard")).size();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 100);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    settle();
+    // In the presenter's order.
+    std::vector<QString> expected;
+    for (const auto& section : view->shown().sections)
+        for (const auto& c : section.cards) expected.push_back(QString::fromStdString(c.id));
+    ASSERT_EQ(expected.size(), 100u);
+    EXPECT_TRUE(cardOrder() == expected);
+
+    // Filtering builds the column again, with none of the old batches.
+    view->screen().tapChip(InterruptionLevel::routine);
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    settle();
+    EXPECT_EQ(cardOrder().size(), 100u);
+}
+
 TEST_F(TodayFixture, PromotingMovesTheCardAndJournalsTheExactCorrection) {
     open();
     executor->runAll();
