@@ -83,7 +83,7 @@ public:
     static std::string senderAddress(std::string_view from);
     // The records to write: each person the sightings changed, once, in its
     // final state, earliest first seen first.
-    static std::vector<Person> fold(std::vector<PersonSighting> sightings, const std::vector<Person>& into,
+    static std::vector<Person> fold(const std::vector<PersonSighting>& sightings, const std::vector<Person>& into,
                                     Instant now);
 
 private:
