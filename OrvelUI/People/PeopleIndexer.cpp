@@ -57,13 +57,10 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
     Pass pass;
     if (!people) return pass;
 
-    std::vector<PersonSighting> gathered;
-    auto append = [&gathered](std::vector<PersonSighting> more) {
-        if (gathered.empty())
-            gathered = std::move(more);  // the first source's list is taken over, not copied
-        else
-            gathered.insert(gathered.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    };
+    // Each source's sightings stay in the list it made; the fold reads them
+    // through one list of places, in source order.
+    std::vector<std::vector<PersonSighting>> gathered;
+    auto append = [&gathered](std::vector<PersonSighting> more) { gathered.push_back(std::move(more)); };
     // Reads one source; its failure only names it.
     auto readSource = [&pass](const char* name, auto&& read) {
         try {
@@ -106,18 +103,20 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
 
     if (tasks) readSource(tasksName, [&] { append(sightingsFromTasks(tasks->actions(false))); });
 
-    // The owner's own sightings leave the list in place, the rest keeping
-    // their order; a second list of every sighting would double the pass's
-    // largest piece of memory.
+    // The owner's own sightings are left out of the places.
     const auto own = ownKeys();
-    pass.sightings = static_cast<int>(gathered.size());
-    std::erase_if(gathered, [&own](const PersonSighting& sighting) { return own.contains(sighting.key); });
-    pass.skippedAsYou = pass.sightings - static_cast<int>(gathered.size());
+    std::vector<const PersonSighting*> kept;
+    for (const auto& list : gathered) {
+        pass.sightings += static_cast<int>(list.size());
+        for (const auto& sighting : list)
+            if (!own.contains(sighting.key)) kept.push_back(&sighting);
+    }
+    pass.skippedAsYou = pass.sightings - static_cast<int>(kept.size());
     pass.knowsWhoYouAre = !own.empty();
 
     // A failure here throws: nothing written.
     pass.written = static_cast<int>(
-        writeBack(*people, [&](const std::vector<Person>& stored) { return fold(gathered, stored, now); }).size());
+        writeBack(*people, [&](const std::vector<Person>& stored) { return foldInOrder(kept, stored, now); }).size());
 
     if (const auto& contacts = sources_.contacts) {
         // Nothing in the join may fail the pass: the fold's records are
@@ -264,8 +263,8 @@ class FoldDirectory {
 public:
     explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)) {
         for (std::size_t i = 0; i < working_.size(); ++i) {
-            place_.emplace(working_[i].id, i);
-            byKey_.try_emplace(keyOf(working_[i].channel, working_[i].key), i);
+            const auto first = place_.emplace(working_[i].id, i).first->second;
+            byKey_.try_emplace(keyOf(working_[i].channel, working_[i].key), first);
         }
         for (const auto& entry : PersonDirectory::entries(working_)) {
             const auto at = entryIDs_.size();
@@ -280,7 +279,7 @@ public:
     // is to be saved as it now stands there.
     bool apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
         if (auto known = byKey_.find(keyOf(sighting.channel, sighting.key)); known != byKey_.end()) {
-            at = place_.at(working_[known->second].id);
+            at = known->second;
             auto updated =
                 working_[at].noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
             if (updated == working_[at]) return false;
@@ -315,8 +314,8 @@ public:
         at = working_.size();
         working_.push_back(fresh.noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt));
         const auto& noted = working_.back();
-        place_.try_emplace(noted.id, at);
-        byKey_.try_emplace(keyOf(noted.channel, noted.key), at);
+        const auto first = place_.try_emplace(noted.id, at).first->second;
+        byKey_.try_emplace(keyOf(noted.channel, noted.key), first);
         // Joined: one more name of that entry; else an entry of its own.
         const auto into = entry ? *entry : entryIDs_.size();
         if (!entry) entryIDs_.push_back(noted.id);
@@ -338,7 +337,9 @@ private:
 
     std::vector<Person> working_;
     std::unordered_map<PersonID, std::size_t> place_;      // the first record of each id
-    std::unordered_map<std::string, std::size_t> byKey_;  // the first record of each channel and key
+    // The first record of each channel and key, given as the first record of
+    // that record's id: the one a sighting of the key is noted on.
+    std::unordered_map<std::string, std::size_t> byKey_;
     std::vector<PersonID> entryIDs_;
     NameTokenIndex names_;
 };
@@ -347,11 +348,16 @@ private:
 
 std::vector<Person> PeopleIndexer::fold(const std::vector<PersonSighting>& sightings, const std::vector<Person>& into,
                                         Instant now) {
+    std::vector<const PersonSighting*> places;
+    places.reserve(sightings.size());
+    for (const auto& sighting : sightings) places.push_back(&sighting);
+    return foldInOrder(std::move(places), into, now);
+}
+
+std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*> seen, const std::vector<Person>& into,
+                                               Instant now) {
     // In the order they were seen, the first of equal times first; the
     // sightings are put in order by their places, not moved.
-    std::vector<const PersonSighting*> seen;
-    seen.reserve(sightings.size());
-    for (const auto& sighting : sightings) seen.push_back(&sighting);
     std::stable_sort(seen.begin(), seen.end(),
                      [](const PersonSighting* a, const PersonSighting* b) { return a->seenAt < b->seenAt; });
     FoldDirectory directory(into);

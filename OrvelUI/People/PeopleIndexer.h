@@ -88,6 +88,9 @@ public:
 
 private:
     std::pair<std::shared_ptr<PersonRepository>, std::shared_ptr<TaskRepository>> stores() const;
+    // `fold` over the sightings at these places, given in the order gathered.
+    static std::vector<Person> foldInOrder(std::vector<const PersonSighting*> sightings,
+                                           const std::vector<Person>& into, Instant now);
 
     Sources sources_;
     mutable std::mutex mutex_;  // guards the two stores only
