@@ -280,11 +280,7 @@ public:
     bool apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
         if (auto known = byKey_.find(keyOf(sighting.channel, sighting.key)); known != byKey_.end()) {
             at = known->second;
-            auto updated =
-                working_[at].noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
-            if (updated == working_[at]) return false;
-            working_[at] = std::move(updated);
-            return true;
+            return working_[at].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
         }
 
         // A new key: joined to the one entry whose name is beyond doubt the
