@@ -1,6 +1,7 @@
 #include "OrvelUI/People/PeopleIndexer.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "OrvelCore/People/ContactJoiner.h"
@@ -264,7 +265,7 @@ public:
     explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)) {
         for (std::size_t i = 0; i < working_.size(); ++i) {
             const auto first = place_.emplace(working_[i].id, i).first->second;
-            byKey_.try_emplace(keyOf(working_[i].channel, working_[i].key), first);
+            byKey_[working_[i].channel].try_emplace(working_[i].key, first);
         }
         for (const auto& entry : PersonDirectory::entries(working_)) {
             const auto at = entryIDs_.size();
@@ -278,7 +279,8 @@ public:
     // record it concerns; true when that record changed (or is new) and so
     // is to be saved as it now stands there.
     bool apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
-        if (auto known = byKey_.find(keyOf(sighting.channel, sighting.key)); known != byKey_.end()) {
+        auto& keys = byKey_[sighting.channel];
+        if (auto known = keys.find(sighting.key); known != keys.end()) {
             at = known->second;
             return working_[at].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
         }
@@ -311,7 +313,7 @@ public:
         working_.push_back(fresh.noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt));
         const auto& noted = working_.back();
         const auto first = place_.try_emplace(noted.id, at).first->second;
-        byKey_.try_emplace(keyOf(noted.channel, noted.key), first);
+        byKey_[noted.channel].try_emplace(noted.key, first);
         // Joined: one more name of that entry; else an entry of its own.
         const auto into = entry ? *entry : entryIDs_.size();
         if (!entry) entryIDs_.push_back(noted.id);
@@ -322,9 +324,6 @@ public:
     const Person& at(std::size_t place) const { return working_[place]; }
 
 private:
-    static std::string keyOf(PersonChannel channel, const std::string& key) {
-        return std::string(rawValue(channel)) + '\n' + key;
-    }
     // Only names of two tokens or more can be beyond doubt.
     void file(std::size_t entry, const std::string& name) {
         const auto tokens = PersonName::tokens(name);
@@ -335,7 +334,7 @@ private:
     std::unordered_map<PersonID, std::size_t> place_;      // the first record of each id
     // The first record of each channel and key, given as the first record of
     // that record's id: the one a sighting of the key is noted on.
-    std::unordered_map<std::string, std::size_t> byKey_;
+    std::map<PersonChannel, std::unordered_map<std::string, std::size_t>> byKey_;
     std::vector<PersonID> entryIDs_;
     NameTokenIndex names_;
 };
