@@ -6,7 +6,7 @@
 //
 //   GrowthBenchmark --benchmark_filter=brief
 //
-// The 100x builds run two iterations only, after one untimed build.
+// The 100x builds run four iterations only, after one untimed build.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -63,7 +63,7 @@ private:
 
 // One build before the timed ones, reported on its own ("first ms", "first
 // faults"): the first build in a process grows the heap that later builds
-// reuse, and at 100x, where two builds are timed, it would weigh half.
+// reuse, and at 100x, where four builds are timed, it would weigh a fifth.
 template <class Build>
 void firstBuild(benchmark::State& state, Build&& build) {
     const long faults = minorFaults();
@@ -164,7 +164,7 @@ const bool registered = [] {
     for (int scale : {1, 10, 100}) {
         auto few = [scale](benchmark::internal::Benchmark* b) {
             b->Unit(benchmark::kMillisecond);
-            if (scale == 100) b->Iterations(2);
+            if (scale == 100) b->Iterations(4);
         };
         few(benchmark::RegisterBenchmark("daily brief build", DailyBrief)->Arg(scale));
         few(benchmark::RegisterBenchmark("weekly review build", WeeklyReview)->Arg(scale));
