@@ -6,10 +6,12 @@
 //
 //   GrowthBenchmark --benchmark_filter=brief
 //
-// The 100x builds run two iterations only.
+// The 100x builds run four iterations only, after one untimed build.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -37,6 +39,41 @@ void setUp() {
     Calendar::setCurrent(utc);
 }
 
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Counts the pages the builds touch for the first time (memory the
+// allocator had handed back to the system and maps again), per build.
+class Faults {
+public:
+    void begin() { at_ = minorFaults(); }
+    void end() { total_ += minorFaults() - at_; }
+    void report(benchmark::State& state) const {
+        state.counters["faults"] =
+            benchmark::Counter(static_cast<double>(total_), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    long at_ = 0;
+    long total_ = 0;
+};
+
+// One build before the timed ones, reported on its own ("first ms", "first
+// faults"): the first build in a process grows the heap that later builds
+// reuse, and at 100x, where four builds are timed, it would weigh a fifth.
+template <class Build>
+void firstBuild(benchmark::State& state, Build&& build) {
+    const long faults = minorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    build();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    state.counters["first ms"] = took.count();
+    state.counters["first faults"] = static_cast<double>(minorFaults() - faults);
+}
+
 void DailyBrief(benchmark::State& state) {
     setUp();
     const auto& w = world(static_cast<int>(state.range(0)));
@@ -48,13 +85,18 @@ void DailyBrief(benchmark::State& state) {
     OfficeDirectory offices = OfficeDirectory::legacySeed();
     offices.weigh(Office::homeOffice(), Significance::defining);
     builder.attach(offices);
+    firstBuild(state, [&] { benchmark::DoNotOptimize(builder.build(now)); });
     std::size_t items = 0;
+    Faults faults;
     for (auto _ : state) {
+        faults.begin();
         auto brief = builder.build(now);
         items = brief.items.size();
         benchmark::DoNotOptimize(brief);
+        faults.end();
     }
     state.counters["items"] = static_cast<double>(items);
+    faults.report(state);
 }
 
 void WeeklyReview(benchmark::State& state) {
@@ -63,10 +105,15 @@ void WeeklyReview(benchmark::State& state) {
     WeeklyReviewBuilder builder{.cal = utc};
     builder.attach(std::make_shared<WorldTasks>(w), std::make_shared<WorldPeople>(w.records),
                    std::make_shared<WorldJournal>(w), [&w](Instant) { return w.waiting; });
+    firstBuild(state, [&] { benchmark::DoNotOptimize(builder.build(now)); });
+    Faults faults;
     for (auto _ : state) {
+        faults.begin();
         auto review = builder.build(now);
         benchmark::DoNotOptimize(review);
+        faults.end();
     }
+    faults.report(state);
 }
 
 // A pass over a directory that knows the first half of the people: the
@@ -78,16 +125,24 @@ void IndexerPass(benchmark::State& state) {
     const PeopleIndexer::Sources sources{std::make_shared<WorldPeopleCalendar>(w), nullptr,
                                          std::make_shared<WorldPeopleMail>(w), std::make_shared<WorldPeopleContacts>(w)};
     auto tasks = std::make_shared<WorldTasks>(w);
+    firstBuild(state, [&] {
+        benchmark::DoNotOptimize(PeopleIndexer(sources, std::make_shared<WorldPeople>(known), tasks).refresh(now));
+    });
     int written = 0;
+    Faults faults;
+    std::shared_ptr<WorldPeople> people;
     for (auto _ : state) {
         state.PauseTiming();
-        auto people = std::make_shared<WorldPeople>(known);
+        people = std::make_shared<WorldPeople>(known);  // the last pass's store goes here, untimed
         state.ResumeTiming();
+        faults.begin();
         auto pass = PeopleIndexer(sources, people, tasks).refresh(now);
         written = pass.written;
         benchmark::DoNotOptimize(pass);
+        faults.end();
     }
     state.counters["written"] = written;
+    faults.report(state);
 }
 
 // What the people screen builds from its reads, duplicate suggestions
@@ -113,7 +168,7 @@ const bool registered = [] {
     for (int scale : {1, 10, 100}) {
         auto few = [scale](benchmark::internal::Benchmark* b) {
             b->Unit(benchmark::kMillisecond);
-            if (scale == 100) b->Iterations(2);
+            if (scale == 100) b->Iterations(4);
         };
         few(benchmark::RegisterBenchmark("daily brief build", DailyBrief)->Arg(scale));
         few(benchmark::RegisterBenchmark("weekly review build", WeeklyReview)->Arg(scale));

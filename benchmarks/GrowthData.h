@@ -180,18 +180,17 @@ inline World makeWorld(int scale) {
 
 // ---- stores that hold the world in memory --------------------------------------
 
+// A read hands over a copy of the records, as a store's read hands over
+// fresh ones; the open actions are picked out once, when the store is made.
 class WorldTasks final : public TaskRepository {
 public:
-    explicit WorldTasks(const World& w) : w_(w) {}
+    explicit WorldTasks(const World& w) : w_(w) {
+        for (const auto& a : w_.actions)
+            if (!a.isComplete()) open_.push_back(a);
+    }
     std::vector<Project> projects(bool) const override { return w_.projects; }
     std::optional<Project> project(const ProjectID&) const override { return std::nullopt; }
-    std::vector<NextAction> actions(bool includingDone) const override {
-        if (includingDone) return w_.actions;
-        std::vector<NextAction> open;
-        for (const auto& a : w_.actions)
-            if (!a.isComplete()) open.push_back(a);
-        return open;
-    }
+    std::vector<NextAction> actions(bool includingDone) const override { return includingDone ? w_.actions : open_; }
     std::optional<NextAction> action(const TaskID&) const override { return std::nullopt; }
     void save(const Project&) override {}
     void save(const NextAction&) override {}
@@ -203,6 +202,7 @@ public:
 
 private:
     const World& w_;
+    std::vector<NextAction> open_;
 };
 
 // Keeps what is saved, so that an indexing pass writes as it would.

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 
 #include "OrvelCore/People/PersonDirectory.h"
@@ -64,6 +65,21 @@ bool separated(const Candidate& a, const Candidate& b) { return listsAny(*a.entr
 
 ContactJoiner::Result ContactJoiner::joins(const std::vector<ContactCard>& from, const std::vector<Person>& among,
                                            Instant now) {
+    // A card can join only when its keys reach two records or more (every
+    // record stands in one entry, under its own key); when no card does,
+    // the directory is not grouped at all.
+    {
+        std::unordered_map<std::string_view, int> records;
+        for (const auto& p : among) ++records[p.key];
+        const bool anyReachesTwo = std::any_of(from.begin(), from.end(), [&](const ContactCard& card) {
+            if (card.keys.size() < 2) return false;
+            int reached = 0;
+            for (const auto& key : card.keys)
+                if (auto found = records.find(key); found != records.end()) reached += found->second;
+            return reached >= 2;
+        });
+        if (!anyReachesTwo) return {};
+    }
     const auto entries = PersonDirectory::entries(among);
     if (entries.empty()) return {};
 

@@ -89,26 +89,50 @@ Person Person::separated(const PersonID& other) const {
 Person Person::noting(const std::optional<PersonContact>& contact, const Office& office, Sensitivity seenSensitivity,
                       Instant seenAt) const {
     Person copy = *this;
-    if (seenAt >= copy.lastSeenAt) copy.lastSeenAt = seenAt;
-    if (seenAt < copy.firstSeenAt) copy.firstSeenAt = seenAt;
-    copy.sensitivity = std::max(copy.sensitivity, seenSensitivity);
-    if (std::find(copy.offices.begin(), copy.offices.end(), office) == copy.offices.end()) {
-        copy.offices.push_back(office);
-        std::stable_sort(copy.offices.begin(), copy.offices.end(), officeLess);
+    copy.note(contact, office, seenSensitivity, seenAt);
+    return copy;
+}
+
+bool Person::note(const std::optional<PersonContact>& contact, const Office& office, Sensitivity seenSensitivity,
+                  Instant seenAt) {
+    bool changed = false;
+    if (seenAt > lastSeenAt) {
+        lastSeenAt = seenAt;
+        changed = true;
+    }
+    if (seenAt < firstSeenAt) {
+        firstSeenAt = seenAt;
+        changed = true;
+    }
+    if (seenSensitivity > sensitivity) {
+        sensitivity = seenSensitivity;
+        changed = true;
+    }
+    if (std::find(offices.begin(), offices.end(), office) == offices.end()) {
+        offices.push_back(office);
+        std::stable_sort(offices.begin(), offices.end(), officeLess);
+        changed = true;
     }
     if (contact) {
-        auto held = std::any_of(copy.contacts.begin(), copy.contacts.end(),
+        auto held = std::any_of(contacts.begin(), contacts.end(),
                                 [&](const PersonContact& c) { return c.id == contact->id; });
         if (!held) {
             // Appended, then sorted newest first: a new contact goes after
             // held ones with the same time.
-            copy.contacts.push_back(*contact);
-            std::stable_sort(copy.contacts.begin(), copy.contacts.end(),
-                             [](const PersonContact& a, const PersonContact& b) { return a.occurredAt > b.occurredAt; });
-            if (copy.contacts.size() > contactLimit) copy.contacts.resize(contactLimit);
+            auto newerFirst = [](const PersonContact& a, const PersonContact& b) { return a.occurredAt > b.occurredAt; };
+            const auto before = contacts.size();
+            const bool inOrder = std::is_sorted(contacts.begin(), contacts.end(), newerFirst);
+            contacts.push_back(*contact);
+            std::stable_sort(contacts.begin(), contacts.end(), newerFirst);
+            if (contacts.size() > contactLimit) contacts.resize(contactLimit);
+            // The list is as it was only when the held contacts were in
+            // order already and the new one fell past the limit.
+            const bool kept = std::any_of(contacts.begin(), contacts.end(),
+                                          [&](const PersonContact& c) { return c.id == contact->id; });
+            if (contacts.size() != before || kept || !inOrder) changed = true;
         }
     }
-    return copy;
+    return changed;
 }
 
 Json Codec<Person>::encode(const Person& p) {

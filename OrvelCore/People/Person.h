@@ -69,6 +69,10 @@ struct Person {
     // by id, the contact (newest first, at most `contactLimit`).
     Person noting(const std::optional<PersonContact>& contact, const Office& office, Sensitivity sensitivity,
                   Instant seenAt) const;
+    // `noting` on this record itself, without a copy; true when the record
+    // is no longer equal to what it was.
+    bool note(const std::optional<PersonContact>& contact, const Office& office, Sensitivity sensitivity,
+              Instant seenAt);
 
     friend bool operator==(const Person&, const Person&) = default;
 };

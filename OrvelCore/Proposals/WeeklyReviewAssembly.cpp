@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "OrvelCore/Interruptions/CommittedTime.h"
 #include "OrvelCore/Proposals/WeeklyReview.h"
-#include "OrvelCore/Records/ProjectPortfolio.h"
 #include "OrvelCore/Support/Saturating.h"
 #include "OrvelCore/Support/Text.h"
 
@@ -107,13 +107,33 @@ std::vector<WeeklyReview::StalledProject> WeeklyReview::stalledProjects(
     const std::optional<std::vector<Project>>& projects, const std::vector<NextAction>& actions, Instant now) {
     std::vector<StalledProject> out;
     if (!projects) return out;
-    for (const auto& entry : ProjectPortfolio::from(*projects, actions, now).entries) {
-        const auto status = entry.project.status;
+    // One walk over the actions tells, for each project, how many are open
+    // and whether any is available, waiting on someone or deferred (which
+    // would make it anything but still).
+    struct Tally {
+        int open = 0;
+        bool moving = false;
+    };
+    std::unordered_map<std::string, Tally> byProject;
+    for (const auto& action : actions) {
+        if (!action.project) continue;
+        auto& tally = byProject[action.project->rawValue];
+        if (action.isComplete()) continue;
+        ++tally.open;
+        if (!tally.moving)
+            tally.moving = action.isWaiting() || action.isDeferred(now) || action.isAvailable(now);
+    }
+    // Every project kept here would rank as needing attention in the
+    // portfolio, which then orders them by name, as `stiller` does after
+    // their times; so ordering them in the order given is the same.
+    for (const auto& project : *projects) {
+        const auto status = project.status;
         if (status == ProjectStatus::deferred || status == ProjectStatus::complete ||
             status == ProjectStatus::abandoned)
             continue;
-        if (!entry.available(now).empty() || !entry.waiting(now).empty() || !entry.deferred(now).empty()) continue;
-        out.push_back(StalledProject{entry.project, static_cast<int>(entry.openCount())});
+        const auto found = byProject.find(project.id.rawValue);
+        if (found != byProject.end() && found->second.moving) continue;
+        out.push_back(StalledProject{project, found == byProject.end() ? 0 : found->second.open});
     }
     std::stable_sort(out.begin(), out.end(), stiller);
     return out;

@@ -1,6 +1,7 @@
 #include "OrvelUI/People/PeopleIndexer.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 #include "OrvelCore/People/ContactJoiner.h"
@@ -57,10 +58,10 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
     Pass pass;
     if (!people) return pass;
 
-    std::vector<PersonSighting> gathered;
-    auto append = [&gathered](std::vector<PersonSighting> more) {
-        gathered.insert(gathered.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    };
+    // Each source's sightings stay in the list it made; the fold reads them
+    // through one list of places, in source order.
+    std::vector<std::vector<PersonSighting>> gathered;
+    auto append = [&gathered](std::vector<PersonSighting> more) { gathered.push_back(std::move(more)); };
     // Reads one source; its failure only names it.
     auto readSource = [&pass](const char* name, auto&& read) {
         try {
@@ -103,19 +104,20 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
 
     if (tasks) readSource(tasksName, [&] { append(sightingsFromTasks(tasks->actions(false))); });
 
+    // The owner's own sightings are left out of the places.
     const auto own = ownKeys();
-    std::vector<PersonSighting> kept;
-    kept.reserve(gathered.size());
-    for (auto& sighting : gathered)
-        if (!own.contains(sighting.key)) kept.push_back(std::move(sighting));
-
-    pass.sightings = static_cast<int>(gathered.size());
-    pass.skippedAsYou = static_cast<int>(gathered.size() - kept.size());
+    std::vector<const PersonSighting*> kept;
+    for (const auto& list : gathered) {
+        pass.sightings += static_cast<int>(list.size());
+        for (const auto& sighting : list)
+            if (!own.contains(sighting.key)) kept.push_back(&sighting);
+    }
+    pass.skippedAsYou = pass.sightings - static_cast<int>(kept.size());
     pass.knowsWhoYouAre = !own.empty();
 
     // A failure here throws: nothing written.
     pass.written = static_cast<int>(
-        writeBack(*people, [&](const std::vector<Person>& stored) { return fold(kept, stored, now); }).size());
+        writeBack(*people, [&](const std::vector<Person>& stored) { return foldInOrder(kept, stored, now); }).size());
 
     if (const auto& contacts = sources_.contacts) {
         // Nothing in the join may fail the pass: the fold's records are
@@ -163,6 +165,10 @@ std::set<std::string> PeopleIndexer::ownKeys() const {
 
 std::vector<PersonSighting> PeopleIndexer::sightingsFromMeetings(const std::vector<CalendarEvent>& events) {
     std::vector<PersonSighting> out;
+    std::size_t participants = 0;
+    for (const auto& event : events)
+        if (!event.isAllDay) participants += event.participants.size();
+    out.reserve(participants);
     for (const auto& event : events) {
         if (event.isAllDay) continue;
         for (const auto& participant : event.participants) {
@@ -258,8 +264,8 @@ class FoldDirectory {
 public:
     explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)) {
         for (std::size_t i = 0; i < working_.size(); ++i) {
-            place_.emplace(working_[i].id, i);
-            byKey_.try_emplace(keyOf(working_[i].channel, working_[i].key), i);
+            const auto first = place_.emplace(working_[i].id, i).first->second;
+            byKey_[working_[i].channel].try_emplace(working_[i].key, first);
         }
         for (const auto& entry : PersonDirectory::entries(working_)) {
             const auto at = entryIDs_.size();
@@ -269,16 +275,14 @@ public:
         }
     }
 
-    // The record to save for the sighting, or none when it changes nothing;
-    // the record is already in the list when returned. Sets `at` to its place.
-    std::optional<Person> apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
-        if (auto known = byKey_.find(keyOf(sighting.channel, sighting.key)); known != byKey_.end()) {
-            at = place_.at(working_[known->second].id);
-            auto updated =
-                working_[at].noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
-            if (updated == working_[at]) return std::nullopt;
-            working_[at] = updated;
-            return updated;
+    // Notes the sighting in the list and sets `at` to the place of the
+    // record it concerns; true when that record changed (or is new) and so
+    // is to be saved as it now stands there.
+    bool apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
+        auto& keys = byKey_[sighting.channel];
+        if (auto known = keys.find(sighting.key); known != keys.end()) {
+            at = known->second;
+            return working_[at].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
         }
 
         // A new key: joined to the one entry whose name is beyond doubt the
@@ -305,25 +309,21 @@ public:
                      target ? std::optional<PersonMatch>(PersonMatch::fullName) : std::nullopt,
                      target ? std::optional<Instant>(now) : std::nullopt, {}, sighting.seenAt, sighting.seenAt,
                      std::move(provenance));
-        auto noted = fresh.noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
-
         at = working_.size();
-        working_.push_back(noted);
-        place_.try_emplace(noted.id, at);
-        byKey_.try_emplace(keyOf(noted.channel, noted.key), at);
+        working_.push_back(fresh.noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt));
+        const auto& noted = working_.back();
+        const auto first = place_.try_emplace(noted.id, at).first->second;
+        byKey_[noted.channel].try_emplace(noted.key, first);
         // Joined: one more name of that entry; else an entry of its own.
         const auto into = entry ? *entry : entryIDs_.size();
         if (!entry) entryIDs_.push_back(noted.id);
         file(into, noted.name);
-        return noted;
+        return true;
     }
 
     const Person& at(std::size_t place) const { return working_[place]; }
 
 private:
-    static std::string keyOf(PersonChannel channel, const std::string& key) {
-        return std::string(rawValue(channel)) + '\n' + key;
-    }
     // Only names of two tokens or more can be beyond doubt.
     void file(std::size_t entry, const std::string& name) {
         const auto tokens = PersonName::tokens(name);
@@ -332,30 +332,47 @@ private:
 
     std::vector<Person> working_;
     std::unordered_map<PersonID, std::size_t> place_;      // the first record of each id
-    std::unordered_map<std::string, std::size_t> byKey_;  // the first record of each channel and key
+    // The first record of each channel and key, given as the first record of
+    // that record's id: the one a sighting of the key is noted on.
+    std::map<PersonChannel, std::unordered_map<std::string, std::size_t>> byKey_;
     std::vector<PersonID> entryIDs_;
     NameTokenIndex names_;
 };
 
 }  // namespace
 
-std::vector<Person> PeopleIndexer::fold(std::vector<PersonSighting> sightings, const std::vector<Person>& into,
+std::vector<Person> PeopleIndexer::fold(const std::vector<PersonSighting>& sightings, const std::vector<Person>& into,
                                         Instant now) {
-    std::stable_sort(sightings.begin(), sightings.end(),
-                     [](const PersonSighting& a, const PersonSighting& b) { return a.seenAt < b.seenAt; });
-    FoldDirectory directory(into);
-    std::unordered_map<PersonID, std::size_t> changed;  // id -> place in the directory's list
+    std::vector<const PersonSighting*> places;
+    places.reserve(sightings.size());
+    for (const auto& sighting : sightings) places.push_back(&sighting);
+    return foldInOrder(std::move(places), into, now);
+}
 
-    for (const auto& sighting : sightings) {
+std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*> seen, const std::vector<Person>& into,
+                                               Instant now) {
+    // In the order they were seen, the first of equal times first; the
+    // sightings are put in order by their places, not moved.
+    std::stable_sort(seen.begin(), seen.end(),
+                     [](const PersonSighting* a, const PersonSighting* b) { return a->seenAt < b->seenAt; });
+    FoldDirectory directory(into);
+    // The places of the records changed, each once. A record's place is the
+    // first of its identifier, so this is one place per identifier.
+    std::vector<std::size_t> changed;
+    std::vector<bool> isChanged;
+
+    for (const auto* sighting : seen) {
         std::size_t at = 0;
-        auto result = directory.apply(sighting, now, at);
-        if (!result) continue;
-        changed[result->id] = at;
+        if (!directory.apply(*sighting, now, at)) continue;
+        if (at >= isChanged.size()) isChanged.resize(at + 1, false);
+        if (isChanged[at]) continue;
+        isChanged[at] = true;
+        changed.push_back(at);
     }
 
     std::vector<Person> out;
     out.reserve(changed.size());
-    for (const auto& [id, at] : changed) out.push_back(directory.at(at));
+    for (auto at : changed) out.push_back(directory.at(at));
     std::sort(out.begin(), out.end(), [](const Person& a, const Person& b) {
         if (a.firstSeenAt != b.firstSeenAt) return a.firstSeenAt < b.firstSeenAt;
         return a.id.rawValue < b.id.rawValue;

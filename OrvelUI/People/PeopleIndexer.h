@@ -83,11 +83,14 @@ public:
     static std::string senderAddress(std::string_view from);
     // The records to write: each person the sightings changed, once, in its
     // final state, earliest first seen first.
-    static std::vector<Person> fold(std::vector<PersonSighting> sightings, const std::vector<Person>& into,
+    static std::vector<Person> fold(const std::vector<PersonSighting>& sightings, const std::vector<Person>& into,
                                     Instant now);
 
 private:
     std::pair<std::shared_ptr<PersonRepository>, std::shared_ptr<TaskRepository>> stores() const;
+    // `fold` over the sightings at these places, given in the order gathered.
+    static std::vector<Person> foldInOrder(std::vector<const PersonSighting*> sightings,
+                                           const std::vector<Person>& into, Instant now);
 
     Sources sources_;
     mutable std::mutex mutex_;  // guards the two stores only

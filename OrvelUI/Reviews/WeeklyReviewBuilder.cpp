@@ -64,11 +64,11 @@ WeeklyReview WeeklyReviewBuilder::build(Instant now) const {
     if (people) {
         try {
             const auto entriesOfPeople = PersonDirectory::entries(people->allPeople());
-            std::vector<NextAction> open;
-            for (const auto& a : actions)
-                if (!a.isComplete()) open.push_back(a);
             const auto pairs = waiting ? waiting(now) : std::vector<PersonStanding::WaitingPair>{};
-            standings = PersonStanding::assemble(entriesOfPeople, open, pairs);
+            // The standings read the open actions only and pick them out
+            // themselves: the list read above is handed over whole, not
+            // copied once more.
+            standings = PersonStanding::assemble(entriesOfPeople, actions, pairs);
             health.push_back(weeklyLive("People", now));
         } catch (...) {
             standings.clear();

@@ -63,6 +63,18 @@ TEST(ContactJoiner, NothingToDo) {
     EXPECT_EQ(ContactJoiner::joins({card({"a@x", "d@x"})}, {a, shouting}, kNow).joined(), 0);
 }
 
+// One key of the card known, but held by two entries: still a join (the
+// card's other key is nobody's).
+TEST(ContactJoiner, OneKeyHeldByTwoEntriesIsEnough) {
+    auto a = record("a", "Mira Castell", 1);
+    auto b = record("b", "Mira Castell", 2);
+    b.key = a.key;
+    auto r = ContactJoiner::joins({card({"a@x", "nobody@x"})}, {a, b}, kNow);
+    EXPECT_EQ(changedIDs(r), std::vector<std::string>{"b"});
+    EXPECT_TRUE(ContactJoiner::joins({card({"a@x", "nobody@x"})}, {a, record("c", "Mira Castell", 3)}, kNow)
+                    .changed.empty());
+}
+
 TEST(ContactJoiner, SeparationsHoldPairsBack) {
     auto a = record("a", "Mira Castell", 1);
     auto b = record("b", "Mira Castell", 2);

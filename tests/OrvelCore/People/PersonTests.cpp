@@ -102,6 +102,44 @@ TEST(Person, NotingAHeldContactLeavesTheListAlone) {
     EXPECT_EQ(fresh.contacts.back().id, "c5");
 }
 
+// Noting in place answers whether the record changed exactly as comparing
+// it with the copy noting makes: held lists in order and out of it, below,
+// at and over the limit; new contacts newest, oldest and in between; held
+// ones; no contact; times, sensitivities and offices old and new.
+TEST(Person, NotingInPlaceSaysWhetherTheRecordChangedAsTheCopyDoes) {
+    const auto t0 = at("2026-12-01T00:00:00Z");
+    int checked = 0, unchanged = 0;
+    for (std::size_t held : {0u, 3u, 39u, 40u, 41u})
+        for (bool inOrder : {true, false})
+            for (int when : {-1, 0, 20, 100})  // the new contact: older than all, as the oldest, between, newest
+                for (int which : {0, 1, 2})    // a new contact, a held one, none
+                    for (int seen : {-1, 10, 100})
+                        for (auto sensitivity : {Sensitivity::general, Sensitivity::restricted})
+                            for (auto office : {Office::chiefOfStaff(), Office::kivara()}) {
+                                auto p = fixturePerson("P", "Mira Castell");
+                                p.offices = {Office::chiefOfStaff()};
+                                p.sensitivity = Sensitivity::internal;
+                                p.firstSeenAt = t0;
+                                p.lastSeenAt = t0 + 50 * 60.0;
+                                for (std::size_t i = 0; i < held; ++i)
+                                    p.contacts.push_back(contact("c" + std::to_string(i), t0 + (60 - i) * 60.0));
+                                if (!inOrder && held >= 2) std::swap(p.contacts.front(), p.contacts.back());
+                                std::optional<PersonContact> c;
+                                if (which == 0) c = contact("new", t0 + (60 - 40 + when) * 60.0);
+                                if (which == 1 && held > 0) c = p.contacts[held / 2];
+                                const Instant seenAt = t0 + seen * 60.0;
+                                const auto copy = p.noting(c, office, sensitivity, seenAt);
+                                auto inPlace = p;
+                                const bool changed = inPlace.note(c, office, sensitivity, seenAt);
+                                EXPECT_EQ(inPlace, copy);
+                                EXPECT_EQ(changed, copy != p) << held << inOrder << when << which << seen;
+                                ++checked;
+                                unchanged += !changed;
+                            }
+    EXPECT_GT(unchanged, 10);  // the cases where nothing changes are among them
+    EXPECT_GT(checked - unchanged, 10);
+}
+
 TEST(Person, MergeAndSeparate) {
     auto t = at("2026-12-16T10:00:00Z");
     auto p = fixturePerson("P", "Mira Castell").separated(PersonID("X"));

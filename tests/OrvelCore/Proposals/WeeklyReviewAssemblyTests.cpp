@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "OrvelCore/Proposals/ProposalFingerprint.h"
 #include "OrvelCore/Proposals/WeeklyReview.h"
+#include "OrvelCore/Records/ProjectPortfolio.h"
+#include "OrvelCore/Support/Text.h"
 #include "Support/FixedClock.h"
 #include "Support/PeopleFixtures.h"
 
@@ -149,6 +152,62 @@ TEST(WeeklyReviewAssembly, StalledProjectsAreTheStillOnes) {
     for (const auto& s : stalled) names.push_back(s.project.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Older", "Old", "Alpha", "beta", "Only completed"}));
     EXPECT_EQ(stalled[4].openActions, 0);
+}
+
+// The still projects as the portfolio reads them, project by project.
+std::vector<Review::StalledProject> stalledByThePortfolio(const std::vector<Project>& projects,
+                                                          const std::vector<NextAction>& actions, Instant now) {
+    std::vector<Review::StalledProject> out;
+    for (const auto& entry : ProjectPortfolio::from(projects, actions, now).entries) {
+        const auto status = entry.project.status;
+        if (status == ProjectStatus::deferred || status == ProjectStatus::complete ||
+            status == ProjectStatus::abandoned)
+            continue;
+        if (!entry.available(now).empty() || !entry.waiting(now).empty() || !entry.deferred(now).empty()) continue;
+        out.push_back(Review::StalledProject{entry.project, static_cast<int>(entry.openCount())});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Review::StalledProject& a, const Review::StalledProject& b) {
+        const auto& x = a.project.lastMeaningfulActivity;
+        const auto& y = b.project.lastMeaningfulActivity;
+        if (x && y && *x != *y) return *x < *y;
+        if (x.has_value() != y.has_value()) return x.has_value();
+        return text::localizedCaseInsensitiveCompare(a.project.name, b.project.name) < 0;
+    });
+    return out;
+}
+
+TEST(WeeklyReviewAssembly, StalledProjectsFromOneWalkAreThePortfolios) {
+    std::mt19937 random(52);
+    const std::vector<std::string> names{"Alpha", "alpha", "Beta", "Ça va", "ca va", "Delta", "Zed"};
+    const std::vector<ProjectStatus> statuses{ProjectStatus::active,   ProjectStatus::blocked,  ProjectStatus::stalled,
+                                              ProjectStatus::deferred, ProjectStatus::complete, ProjectStatus::abandoned};
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Project> projects;
+        for (int i = 0; i < 40; ++i) {
+            std::optional<Instant> activity;
+            if (random() % 3) activity = endingAt - static_cast<double>(random() % 4) * 86400;  // repeated times
+            auto p = project(names[random() % names.size()], statuses[random() % statuses.size()], activity);
+            p.id = ProjectID("p" + std::to_string(random() % 35));  // some identifiers repeated
+            projects.push_back(std::move(p));
+        }
+        std::vector<NextAction> actions;
+        for (int i = 0; i < 30; ++i) {
+            auto a = task("a" + std::to_string(i));
+            if (random() % 5) a.project = ProjectID("p" + std::to_string(random() % 45));  // some of no project here
+            switch (random() % 6) {
+                case 0: a.completedAt = endingAt - 60; break;
+                case 1: a.deferUntil = endingAt + 3600; break;
+                case 2: a.deferUntil = endingAt - 3600; break;
+                case 3: a.tags = {"Waiting"}; break;
+                case 4: a.blockedBy = "Ana"; break;
+                default: break;
+            }
+            actions.push_back(std::move(a));
+        }
+        EXPECT_EQ(Review::stalledProjects(projects, actions, endingAt),
+                  stalledByThePortfolio(projects, actions, endingAt))
+            << round;
+    }
 }
 
 TEST(WeeklyReviewAssembly, CoverageIsMeasuredFromTheJournalAlone) {
