@@ -154,7 +154,7 @@ void PeopleLoad(benchmark::State& state) {
     std::vector<NextAction> open;
     for (const auto& a : w.actions)
         if (!a.isComplete()) open.push_back(a);
-    // One build before the timed ones: the 100x figure (two iterations) is
+    // One build before the timed ones: the 100x figure (four iterations) is
     // then not charged for the process's first touch of that much memory,
     // which the 10x figure spreads over dozens of iterations.
     benchmark::DoNotOptimize(PeopleModel::build(w.records, {}, open, w.waiting, suggestions));
