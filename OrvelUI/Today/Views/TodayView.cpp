@@ -1,14 +1,18 @@
 #include "OrvelUI/Today/Views/TodayView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/HeldBackNoteView.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/Theme.h"
-#include "OrvelUI/Today/Views/BriefItemCardView.h"
+#include "OrvelUI/Today/Views/BriefItemList.h"
 
 namespace orvel::views {
 
@@ -96,6 +100,9 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     centre->addWidget(body, 1);
     centre->addStretch(0);
     setWidget(page);
+    shelf_ = new QWidget(page);
+    shelf_->setObjectName(QStringLiteral("todayShelf"));
+    shelf_->hide();
 
     auto later = [this](const auto&) { render(); };
     briefSubscription_ = w_.briefs.subscribe(later);
@@ -122,6 +129,16 @@ void TodayView::render() {
     if (rendered_ && next == shown_) return;
     shown_ = std::move(next);
     rendered_ = true;
+    // The card lists outlive the blocks that hold them: they wait on the
+    // shelf while the column is built again, and keep their rows, scroll
+    // position, current card and the focus on its buttons.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    bool focusInList = false;
+    for (auto& [key, list] : lists_) {
+        if (focused && list->isAncestorOf(focused)) focusInList = true;
+        list->setParent(shelf_);
+    }
+    listsUsed_.clear();
     clearLayout(column_);
     for (auto b : shown_.blocks)
         if (auto* widget = block(b)) {
@@ -131,7 +148,17 @@ void TodayView::render() {
             if (isVisible()) widget->show();
         }
     column_->addStretch(1);
+    for (auto it = lists_.begin(); it != lists_.end();) {
+        if (listsUsed_.contains(it->first)) {
+            if (isVisible()) it->second->show();
+            ++it;
+            continue;
+        }
+        it->second->deleteLater();
+        it = lists_.erase(it);
+    }
     if (isVisible()) widget()->layout()->activate();
+    if (focusInList && focused && focused->isVisible()) focused->setFocus();
 }
 
 QWidget* TodayView::block(TodayBlock b) {
@@ -231,7 +258,7 @@ QWidget* TodayView::block(TodayBlock b) {
             box->setObjectName(QStringLiteral("heldBackList"));
             auto* column = todayColumn(box, 13, 0);
             column->addWidget(heldBackHeading(s.heldBackList->heading));
-            for (const auto& c : s.heldBackList->cards) column->addWidget(cardFor(c));
+            column->addWidget(cardList("held", s.heldBackList->cards));
             return box;
         }
         case TodayBlock::emptyState: return todayMessageCard("emptyState", *s.empty);
@@ -361,7 +388,7 @@ QWidget* TodayView::filterAndSections() {
         block->setProperty("section", QString::fromUtf8(rawValue(section.section).data()));
         auto* inner = todayColumn(block, 13, 0);
         inner->addWidget(rule(section.title));
-        for (const auto& c : section.cards) inner->addWidget(cardFor(c));
+        inner->addWidget(cardList(std::string(rawValue(section.section)), section.cards));
         sections->addWidget(block);
     }
     column->addSpacing(5);
@@ -369,20 +396,54 @@ QWidget* TodayView::filterAndSections() {
     return box;
 }
 
-QWidget* TodayView::cardFor(const BriefItemCardState& card) {
-    const auto id = card.id;
-    auto withItem = [this, id](void (TodayScreenModel::*act)(const BriefItem&)) {
-        return [this, id, act] {
-            for (const auto& item : w_.briefs.brief().items)
-                if (item.id.rawValue == id) {
-                    const BriefItem copy = item;
-                    (screen_.*act)(copy);
-                    return;
-                }
+FittedListView* TodayView::cardList(const std::string& key, const std::vector<BriefItemCardState>& cards) {
+    auto*& list = lists_[key];
+    if (!list) {
+        auto* model = new BriefCardListModel(briefItemCardText);
+        BriefItemCardDelegate* delegate = nullptr;
+        list = briefItemList(model, delegate);
+        list->setProperty("section", QString::fromStdString(key));
+        delegate->onAction = [this](const BriefItemCardState& card, BriefItemCardDelegate::Action action) {
+            act(card, static_cast<int>(action));
         };
-    };
-    return briefItemCard(card, {[this, id] { screen_.toggleRationale(id); }, withItem(&TodayScreenModel::promote),
-                                withItem(&TodayScreenModel::demote)});
+    }
+    listsUsed_[key] = true;
+    auto* model = static_cast<BriefCardListModel*>(list->model());
+    // The current card stays current when its row moves.
+    const auto* before = BriefCardListModel::row(list->currentIndex());
+    const std::string currentID = before ? before->id : std::string();
+    model->setRows(cards);
+    if (!currentID.empty()) {
+        const auto& rows = model->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id == currentID) {
+                if (list->currentIndex().row() != static_cast<int>(i)) {
+                    // Without scrolling to it: the list stays where it is.
+                    list->setAutoScroll(false);
+                    list->setCurrentIndex(model->index(static_cast<int>(i)));
+                    list->setAutoScroll(true);
+                }
+                break;
+            }
+    }
+    return list;
+}
+
+void TodayView::act(const BriefItemCardState& card, int action) {
+    const auto which = static_cast<BriefItemCardDelegate::Action>(action);
+    if (which == BriefItemCardDelegate::Action::reasoning) {
+        screen_.toggleRationale(card.id);
+        return;
+    }
+    for (const auto& item : w_.briefs.brief().items)
+        if (item.id.rawValue == card.id) {
+            const BriefItem copy = item;
+            if (which == BriefItemCardDelegate::Action::promote)
+                screen_.promote(copy);
+            else
+                screen_.demote(copy);
+            return;
+        }
 }
 
 }  // namespace orvel::views

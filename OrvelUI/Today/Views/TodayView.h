@@ -2,7 +2,9 @@
 
 #include <QScrollArea>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/Clock.h"
@@ -15,6 +17,8 @@
 class QVBoxLayout;
 
 namespace orvel::views {
+
+class FittedListView;
 
 // What other areas put into the Today column. Each is asked for a fresh
 // widget whenever the column is drawn; one that answers nothing (or is not
@@ -36,7 +40,11 @@ struct TodaySlots {
 // "failureBanner", "failureDismiss", "sampleBanner", "sourcesPanel",
 // "dayCounts", "todayNext", "nextCountdown", "levelChip" (property
 // "level"), "filterDescription", "briefSection" (property "section"),
-// "companyEmpty", "heldBackList", "emptyState", "correctionsCard".
+// "companyEmpty", "heldBackList", "emptyState", "correctionsCard". Each
+// section's cards, and the held-back ones, are a "briefItemList" (property
+// "section", "held" for the held-back ones) that is kept from one drawing
+// to the next, so it keeps where the owner scrolled it and which card is
+// current.
 class TodayView final : public QScrollArea {
 public:
     struct Wiring {
@@ -61,13 +69,19 @@ private:
     QWidget* block(TodayBlock block);
     QWidget* dayCounts();
     QWidget* filterAndSections();
-    QWidget* cardFor(const BriefItemCardState& card);
+    FittedListView* cardList(const std::string& key, const std::vector<BriefItemCardState>& cards);
+    void act(const BriefItemCardState& card, int action);
 
     Wiring w_;
     TodayScreenModel screen_;
     TodayState shown_;
     bool rendered_ = false;
     QVBoxLayout* column_;
+    // The card lists by section, and where they wait while the column is
+    // built again.
+    std::map<std::string, FittedListView*> lists_;
+    std::map<std::string, bool> listsUsed_;
+    QWidget* shelf_;
     bool renderQueued_ = false;
     Subscription briefSubscription_;
     Subscription servicesSubscription_;
