@@ -342,6 +342,7 @@ TEST_F(TodayFixture, AThousandsLongBriefIsRowsOfAListThatKeepsItsScrollPosition)
     for (const char* name : {"cardPromote", "cardDemote"}) {
         auto* arrow = button(id, name);
         ASSERT_TRUE(arrow) << name;
+        EXPECT_EQ(arrow->accessibleName(), name == std::string("cardPromote") ? "Promote" : "Demote");
         const int before = list->verticalScrollBar()->value();
         arrow->click();
         settle();
