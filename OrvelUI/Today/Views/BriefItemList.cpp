@@ -346,6 +346,33 @@ CardGeometry geometryOf(const BriefItemCardState& s, const QRect& row, bool firs
     return CardWalk(s, card, p).run(card);
 }
 
+// The pointing hand over a drawn link or arrow, as over a link button.
+class CardLinkCursor final : public QObject {
+public:
+    explicit CardLinkCursor(FittedListView* list) : QObject(list), list_(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != list_->viewport() || event->type() != QEvent::MouseMove) return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const auto index = list_->indexAt(at);
+        bool over = false;
+        if (const auto* c = BriefCardListModel::row(index)) {
+            const auto g = geometryOf(*c, list_->visualRect(index), index.row() == 0);
+            over = g.reasoning.contains(at) || (c->promoteEnabled && g.promote.contains(at)) ||
+                   (c->demoteEnabled && g.demote.contains(at));
+        }
+        if (over)
+            list_->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            list_->viewport()->unsetCursor();
+        return false;
+    }
+
+private:
+    FittedListView* list_;
+};
+
 QPushButton* cardButton(QWidget* parent, const char* name) {
     auto* button = linkButton("", text::callout, parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -528,6 +555,7 @@ FittedListView* briefItemList(BriefCardListModel* model, BriefItemCardDelegate*&
     list->setModel(model);
     model->setParent(list);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->viewport()->installEventFilter(new CardLinkCursor(list));
     // Only the current card carries real buttons.
     QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list,
                      [list](const QModelIndex& now, const QModelIndex& before) {

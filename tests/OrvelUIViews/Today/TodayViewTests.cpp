@@ -332,6 +332,8 @@ TEST_F(TodayFixture, AThousandsLongBriefIsRowsOfAListThatKeepsItsScrollPosition)
     const auto* row = card(id);
     const QRect link = views::BriefItemCardDelegate::actionRect(*row, list->visualRect(middle), middle.row() == 0,
                                                                 views::BriefItemCardDelegate::Action::reasoning);
+    QTest::mouseMove(list->viewport(), link.center());
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, link.center());
     settle();
     EXPECT_TRUE(card(id)->isExpanded);
