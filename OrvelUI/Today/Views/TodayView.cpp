@@ -1,15 +1,18 @@
 #include "OrvelUI/Today/Views/TodayView.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/HeldBackNoteView.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/Theme.h"
-#include "OrvelUI/Today/Views/BriefItemCardView.h"
+#include "OrvelUI/Today/Views/BriefItemList.h"
 
 namespace orvel::views {
 
@@ -97,6 +100,9 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     centre->addWidget(body, 1);
     centre->addStretch(0);
     setWidget(page);
+    shelf_ = new QWidget(page);
+    shelf_->setObjectName(QStringLiteral("todayShelf"));
+    shelf_->hide();
 
     auto later = [this](const auto&) { render(); };
     briefSubscription_ = w_.briefs.subscribe(later);
@@ -123,9 +129,16 @@ void TodayView::render() {
     if (rendered_ && next == shown_) return;
     shown_ = std::move(next);
     rendered_ = true;
-    // Cards still to be added belong to the column about to go.
-    const auto run = ++cardRun_;
-    pending_.clear();
+    // The card lists outlive the blocks that hold them: they wait on the
+    // shelf while the column is built again, and keep their rows, scroll
+    // position, current card and the focus on its buttons.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    bool focusInList = false;
+    for (auto& [key, list] : lists_) {
+        if (focused && list->isAncestorOf(focused)) focusInList = true;
+        list->setParent(shelf_);
+    }
+    listsUsed_.clear();
     clearLayout(column_);
     for (auto b : shown_.blocks)
         if (auto* widget = block(b)) {
@@ -135,36 +148,17 @@ void TodayView::render() {
             if (isVisible()) widget->show();
         }
     column_->addStretch(1);
-    if (isVisible()) widget()->layout()->activate();
-    if (!pending_.empty())
-        QMetaObject::invokeMethod(this, [this, run] { addPendingCards(run); }, Qt::QueuedConnection);
-}
-
-namespace {
-// Cards added in one turn of the event loop: the first turn's with the
-// column, then each later one's.
-constexpr std::size_t cardBatch = 24;
-}  // namespace
-
-void TodayView::addPendingCards(std::uint64_t run) {
-    if (run != cardRun_) return;
-    std::size_t added = 0;
-    while (!pending_.empty() && added < cardBatch) {
-        auto& next = pending_.front();
-        if (!next.block) {
-            pending_.erase(pending_.begin());
+    for (auto it = lists_.begin(); it != lists_.end();) {
+        if (listsUsed_.contains(it->first)) {
+            if (isVisible()) it->second->show();
+            ++it;
             continue;
         }
-        while (next.next < next.cards.size() && added < cardBatch) {
-            auto* card = cardFor(next.cards[next.next++]);
-            next.column->addWidget(card);
-            if (next.block->isVisible()) card->show();
-            ++added;
-        }
-        if (next.next == next.cards.size()) pending_.erase(pending_.begin());
+        it->second->deleteLater();
+        it = lists_.erase(it);
     }
-    if (!pending_.empty())
-        QMetaObject::invokeMethod(this, [this, run] { addPendingCards(run); }, Qt::QueuedConnection);
+    if (isVisible()) widget()->layout()->activate();
+    if (focusInList && focused && focused->isVisible()) focused->setFocus();
 }
 
 QWidget* TodayView::block(TodayBlock b) {
@@ -264,7 +258,7 @@ QWidget* TodayView::block(TodayBlock b) {
             box->setObjectName(QStringLiteral("heldBackList"));
             auto* column = todayColumn(box, 13, 0);
             column->addWidget(heldBackHeading(s.heldBackList->heading));
-            for (const auto& c : s.heldBackList->cards) column->addWidget(cardFor(c));
+            column->addWidget(cardList("held", s.heldBackList->cards));
             return box;
         }
         case TodayBlock::emptyState: return todayMessageCard("emptyState", *s.empty);
@@ -388,18 +382,13 @@ QWidget* TodayView::filterAndSections() {
                                 "filterDescription"));
     auto* sections = new QVBoxLayout;
     sections->setSpacing(26);
-    std::size_t room = cardBatch;
     for (const auto& section : shown_.sections) {
         auto* block = new QWidget;
         block->setObjectName(QStringLiteral("briefSection"));
         block->setProperty("section", QString::fromUtf8(rawValue(section.section).data()));
         auto* inner = todayColumn(block, 13, 0);
         inner->addWidget(rule(section.title));
-        const auto now = std::min(room, section.cards.size());
-        for (std::size_t i = 0; i < now; ++i) inner->addWidget(cardFor(section.cards[i]));
-        room -= now;
-        if (now < section.cards.size())
-            pending_.push_back({block, inner, {section.cards.begin() + static_cast<std::ptrdiff_t>(now), section.cards.end()}});
+        inner->addWidget(cardList(std::string(rawValue(section.section)), section.cards));
         sections->addWidget(block);
     }
     column->addSpacing(5);
@@ -407,20 +396,54 @@ QWidget* TodayView::filterAndSections() {
     return box;
 }
 
-QWidget* TodayView::cardFor(const BriefItemCardState& card) {
-    const auto id = card.id;
-    auto withItem = [this, id](void (TodayScreenModel::*act)(const BriefItem&)) {
-        return [this, id, act] {
-            for (const auto& item : w_.briefs.brief().items)
-                if (item.id.rawValue == id) {
-                    const BriefItem copy = item;
-                    (screen_.*act)(copy);
-                    return;
-                }
+FittedListView* TodayView::cardList(const std::string& key, const std::vector<BriefItemCardState>& cards) {
+    auto*& list = lists_[key];
+    if (!list) {
+        auto* model = new BriefCardListModel(briefItemCardText);
+        BriefItemCardDelegate* delegate = nullptr;
+        list = briefItemList(model, delegate);
+        list->setProperty("section", QString::fromStdString(key));
+        delegate->onAction = [this](const BriefItemCardState& card, BriefItemCardDelegate::Action action) {
+            act(card, static_cast<int>(action));
         };
-    };
-    return briefItemCard(card, {[this, id] { screen_.toggleRationale(id); }, withItem(&TodayScreenModel::promote),
-                                withItem(&TodayScreenModel::demote)});
+    }
+    listsUsed_[key] = true;
+    auto* model = static_cast<BriefCardListModel*>(list->model());
+    // The current card stays current when its row moves.
+    const auto* before = BriefCardListModel::row(list->currentIndex());
+    const std::string currentID = before ? before->id : std::string();
+    model->setRows(cards);
+    if (!currentID.empty()) {
+        const auto& rows = model->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id == currentID) {
+                if (list->currentIndex().row() != static_cast<int>(i)) {
+                    // Without scrolling to it: the list stays where it is.
+                    list->setAutoScroll(false);
+                    list->setCurrentIndex(model->index(static_cast<int>(i)));
+                    list->setAutoScroll(true);
+                }
+                break;
+            }
+    }
+    return list;
+}
+
+void TodayView::act(const BriefItemCardState& card, int action) {
+    const auto which = static_cast<BriefItemCardDelegate::Action>(action);
+    if (which == BriefItemCardDelegate::Action::reasoning) {
+        screen_.toggleRationale(card.id);
+        return;
+    }
+    for (const auto& item : w_.briefs.brief().items)
+        if (item.id.rawValue == card.id) {
+            const BriefItem copy = item;
+            if (which == BriefItemCardDelegate::Action::promote)
+                screen_.promote(copy);
+            else
+                screen_.demote(copy);
+            return;
+        }
 }
 
 }  // namespace orvel::views

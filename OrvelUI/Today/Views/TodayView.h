@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QPointer>
 #include <QScrollArea>
-#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/Clock.h"
@@ -18,6 +17,8 @@
 class QVBoxLayout;
 
 namespace orvel::views {
+
+class FittedListView;
 
 // What other areas put into the Today column. Each is asked for a fresh
 // widget whenever the column is drawn; one that answers nothing (or is not
@@ -39,7 +40,11 @@ struct TodaySlots {
 // "failureBanner", "failureDismiss", "sampleBanner", "sourcesPanel",
 // "dayCounts", "todayNext", "nextCountdown", "levelChip" (property
 // "level"), "filterDescription", "briefSection" (property "section"),
-// "companyEmpty", "heldBackList", "emptyState", "correctionsCard".
+// "companyEmpty", "heldBackList", "emptyState", "correctionsCard". Each
+// section's cards, and the held-back ones, are a "briefItemList" (property
+// "section", "held" for the held-back ones) that is kept from one drawing
+// to the next, so it keeps where the owner scrolled it and which card is
+// current.
 class TodayView final : public QScrollArea {
 public:
     struct Wiring {
@@ -64,27 +69,19 @@ private:
     QWidget* block(TodayBlock block);
     QWidget* dayCounts();
     QWidget* filterAndSections();
-    QWidget* cardFor(const BriefItemCardState& card);
-    // Adds the next batch of the cards left to add, and queues the batch
-    // after it.
-    void addPendingCards(std::uint64_t run);
-
-    // A long brief's cards past the first batch are added a batch per turn
-    // of the event loop, so the screen thread answers while they are made.
-    struct PendingCards {
-        QPointer<QWidget> block;
-        QVBoxLayout* column = nullptr;
-        std::vector<BriefItemCardState> cards;
-        std::size_t next = 0;
-    };
-    std::vector<PendingCards> pending_;
-    std::uint64_t cardRun_ = 0;
+    FittedListView* cardList(const std::string& key, const std::vector<BriefItemCardState>& cards);
+    void act(const BriefItemCardState& card, int action);
 
     Wiring w_;
     TodayScreenModel screen_;
     TodayState shown_;
     bool rendered_ = false;
     QVBoxLayout* column_;
+    // The card lists by section, and where they wait while the column is
+    // built again.
+    std::map<std::string, FittedListView*> lists_;
+    std::map<std::string, bool> listsUsed_;
+    QWidget* shelf_;
     bool renderQueued_ = false;
     Subscription briefSubscription_;
     Subscription servicesSubscription_;

@@ -18,7 +18,9 @@
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
+#include "OrvelUI/Today/Views/BriefItemList.h"
 #include "Support/FakeNotificationServer.h"
 #include "Support/PrivateSessionBus.h"
 #include "Support/TemporaryDirectory.h"
@@ -33,13 +35,20 @@ bool notificationsWaitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-// The Today card whose headline is `headline`: the nearest ancestor of the
-// headline that holds a Promote button.
+// The Promote button over the Today card whose headline is `headline`:
+// the card is made current in its list, so it carries the real buttons.
 QPushButton* promoteButtonOf(QWidget& window, const QString& headline) {
-    for (auto* label : window.findChildren<QLabel*>()) {
-        if (label->text() != headline) continue;
-        for (QWidget* w = label->parentWidget(); w; w = w->parentWidget())
-            if (auto* b = w->findChild<QPushButton*>(QStringLiteral("cardPromote"))) return b;
+    for (auto* list : window.findChildren<views::FittedListView*>(QStringLiteral("briefItemList"))) {
+        if (!list->isVisible()) continue;
+        const auto& rows = static_cast<views::BriefCardListModel*>(list->model())->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (QString::fromStdString(rows[i].headline) != headline) continue;
+            const auto index = list->model()->index(static_cast<int>(i), 0);
+            if (list->currentIndex() != index) list->setCurrentIndex(index);
+            for (int k = 0; k < 3; ++k) QApplication::processEvents();
+            auto* editor = list->indexWidget(index);
+            return editor ? editor->findChild<QPushButton*>(QStringLiteral("cardPromote")) : nullptr;
+        }
     }
     return nullptr;
 }

@@ -4,10 +4,16 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "OrvelUIViews/Shell/GoldenImage.h"
 #include "OrvelUI/Today/BriefItemCardPresenter.h"
-#include "OrvelUI/Today/Views/BriefItemCardView.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
+#include "OrvelUI/Shell/Views/Theme.h"
+#include "OrvelUI/Today/Views/BriefItemList.h"
 #include "OrvelUI/Today/Views/TodayView.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryJournal.h"
@@ -95,15 +101,46 @@ struct TodayFixture : ::testing::Test {
         auto* l = view->findChild<QLabel*>(QString::fromLatin1(name));
         return l ? l->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
     }
-    std::vector<QString> cardOrder() {
-        std::vector<QString> out;
-        for (auto* card : view->findChildren<QFrame*>(QStringLiteral("briefItemCard")))
-            if (card->isVisible()) out.push_back(card->property("itemID").toString());
+    // The shown card lists, top to bottom.
+    std::vector<views::FittedListView*> lists() {
+        std::vector<views::FittedListView*> out;
+        for (auto* list : view->findChildren<views::FittedListView*>(QStringLiteral("briefItemList")))
+            if (list->isVisible()) out.push_back(list);
+        std::sort(out.begin(), out.end(), [this](QWidget* a, QWidget* b) {
+            return a->mapTo(view->widget(), QPoint()).y() < b->mapTo(view->widget(), QPoint()).y();
+        });
         return out;
     }
-    QFrame* card(const QString& id) {
-        for (auto* c : view->findChildren<QFrame*>(QStringLiteral("briefItemCard")))
-            if (c->property("itemID").toString() == id && c->isVisible()) return c;
+    static const std::vector<BriefItemCardState>& rowsOf(views::FittedListView* list) {
+        return static_cast<views::BriefCardListModel*>(list->model())->rows();
+    }
+    std::vector<QString> cardOrder() {
+        std::vector<QString> out;
+        for (auto* list : lists())
+            for (const auto& row : rowsOf(list)) out.push_back(QString::fromStdString(row.id));
+        return out;
+    }
+    const BriefItemCardState* card(const QString& id) {
+        for (auto* list : lists())
+            for (const auto& row : rowsOf(list))
+                if (QString::fromStdString(row.id) == id) return &row;
+        return nullptr;
+    }
+    // The real button `name` over card `id`: the card is made current, so it
+    // carries them.
+    QPushButton* button(const QString& id, const char* name) {
+        for (auto* list : lists()) {
+            const auto& rows = rowsOf(list);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (QString::fromStdString(rows[i].id) == id) {
+                    const auto index = list->model()->index(static_cast<int>(i), 0);
+                    list->setCurrentIndex(index);
+                    list->scrollTo(index);
+                    settle();
+                    auto* editor = list->indexWidget(index);
+                    return editor ? editor->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+                }
+        }
         return nullptr;
     }
 };
@@ -120,10 +157,9 @@ TEST_F(TodayFixture, TheFirstBuildShowsThatTheBriefIsBeingAssembledThenTheDay) {
     EXPECT_EQ(label("nextCountdown"), "in 1h 0m");
     EXPECT_EQ(label("sourceTitle"), "Slack is not current.");
     // Outside text is plain: a Slack message's markup shows as written.
-    bool shown = false;
-    for (auto* l : view->findChildren<QLabel*>(QStringLiteral("cardDetail")))
-        if (l->text().contains(QStringLiteral("<img src=x>"))) shown = l->textFormat() == Qt::PlainText;
-    EXPECT_TRUE(shown);
+    ASSERT_TRUE(card(QStringLiteral("slack.C1")));
+    EXPECT_EQ(card(QStringLiteral("slack.C1"))->detail, "8:10\u202FAM \u2014 \"<img src=x> can you sign?\"");
+    EXPECT_TRUE(views::briefItemCardText(*card(QStringLiteral("slack.C1"))).contains(QStringLiteral("<img src=x>")));
 }
 
 // The column is built again only when what it shows changes: a journal
@@ -151,7 +187,7 @@ TEST_F(TodayFixture, AChangeTodayDoesNotShowLeavesTheColumnAsItIs) {
 // A long brief shows its first cards with the column and adds the rest a
 // batch per turn of the event loop, in order; a column built again drops
 // the batches still to come.
-TEST_F(TodayFixture, ALongBriefAddsItsCardsABatchPerTurnInOrder) {
+TEST_F(TodayFixture, ALongBriefShowsEveryCardInOrderAndAFilterBuildsThemAgain) {
     day = [] {
         auto b = busyDay();
         b.items.clear();
@@ -162,10 +198,6 @@ TEST_F(TodayFixture, ALongBriefAddsItsCardsABatchPerTurnInOrder) {
     };
     open();
     executor->runAll();
-    const auto first = view->findChildren<QFrame*>(QStringLiteral("briefItemCard")).size();
-    EXPECT_GT(first, 0);
-    EXPECT_LT(first, 100);
-    for (int i = 0; i < 10; ++i) QApplication::processEvents();
     settle();
     // In the presenter's order.
     std::vector<QString> expected;
@@ -174,7 +206,7 @@ TEST_F(TodayFixture, ALongBriefAddsItsCardsABatchPerTurnInOrder) {
     ASSERT_EQ(expected.size(), 100u);
     EXPECT_TRUE(cardOrder() == expected);
 
-    // Filtering builds the column again, with none of the old batches.
+    // Filtering builds the column again, in the same order.
     view->screen().tapChip(InterruptionLevel::routine);
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     settle();
@@ -186,13 +218,13 @@ TEST_F(TodayFixture, PromotingMovesTheCardAndJournalsTheExactCorrection) {
     executor->runAll();
     settle();
     EXPECT_EQ(cardOrder(), (std::vector<QString>{"E#1797415200", "task.t1", "slack.C1", "focus.1797422400.0"}));
-    card(QStringLiteral("task.t1"))->findChild<QPushButton*>(QStringLiteral("cardPromote"))->click();
+    button(QStringLiteral("task.t1"), "cardPromote")->click();
     settle();
-    card(QStringLiteral("task.t1"))->findChild<QPushButton*>(QStringLiteral("cardPromote"))->click();
+    button(QStringLiteral("task.t1"), "cardPromote")->click();
     settle();
     EXPECT_EQ(cardOrder(), (std::vector<QString>{"task.t1", "E#1797415200", "slack.C1", "focus.1797422400.0"}));
-    auto* promoted = card(QStringLiteral("task.t1"));
-    EXPECT_FALSE(promoted->findChild<QPushButton*>(QStringLiteral("cardPromote"))->isEnabled());
+    EXPECT_FALSE(card(QStringLiteral("task.t1"))->promoteEnabled);
+    EXPECT_FALSE(button(QStringLiteral("task.t1"), "cardPromote")->isEnabled());
     executor->runAll();
     settle();
     const auto written = journal->all();
@@ -271,13 +303,92 @@ TEST(BriefItemCardViewTest, GoldenWithItsReasoningOpen) {
     auto i = busyDay().items[0];
     i.rationale.openQuestions = {"Whether Bo still needs the numbers."};
     const auto state = presentBriefItemCard(i, true, false, OfficeDirectory::builtInsOnly(), utc);
-    std::unique_ptr<QFrame> frame(views::briefItemCard(state, {}));
-    frame->setFixedWidth(640);
-    frame->adjustSize();
-    frame->show();
+    QWidget page;
+    page.setObjectName(QStringLiteral("page"));
+    page.setStyleSheet(QStringLiteral("QWidget#page { background: %1; }").arg(views::css(PaletteToken::background)));
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* model = new views::BriefCardListModel(views::briefItemCardText);
+    views::BriefItemCardDelegate* delegate = nullptr;
+    auto* list = views::briefItemList(model, delegate);
+    model->setRows({state});
+    column->addWidget(list);
+    column->addStretch(1);
+    // The list stays shorter than its window by a margin; this one shows
+    // the whole card.
+    page.setFixedSize(640, 720);
+    page.show();
     settle();
-    EXPECT_TRUE(frame->findChild<QWidget*>(QStringLiteral("cardReasoningPanel")));
-    expectMatchesGolden(*frame, "brief-item-card-reasoning");
+    EXPECT_TRUE(list->fitsAll());
+    auto closed = state;
+    closed.isExpanded = false;
+    EXPECT_GT(list->rowHeight(0), views::BriefItemCardDelegate::measure(closed, list->rowWidth(), true) + 200);
+    EXPECT_TRUE(views::briefItemCardText(state).contains(QStringLiteral("Whether Bo still needs the numbers.")));
+    expectMatchesGolden(page, "brief-item-card-reasoning");
+}
+
+// A year's brief is one row per item in the section's list, not a widget
+// per item, and the list keeps where the owner scrolled it as the brief
+// changes; the arrows and the reasoning link of a card deep in the list
+// reach the model as the first card's do.
+TEST_F(TodayFixture, AThousandsLongBriefIsRowsOfAListThatKeepsItsScrollPosition) {
+    day = [] {
+        auto b = busyDay();
+        b.items.clear();
+        for (int n = 0; n < 2000; ++n)
+            b.items.push_back(item("task.n" + std::to_string(n), "Task number " + std::to_string(n),
+                                   InterruptionLevel::routine, BriefSection::mattersToday, "Tagged work."));
+        return b;
+    };
+    open();
+    executor->runAll();
+    settle();
+    ASSERT_EQ(lists().size(), 1u);
+    auto* list = lists()[0];
+    EXPECT_EQ(list->model()->rowCount(), 2000);
+    EXPECT_LT(view->findChildren<QWidget*>().size(), 300);
+    EXPECT_FALSE(list->fitsAll());
+
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    settle();
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const auto middle = list->indexAt(list->viewport()->rect().center());
+    ASSERT_TRUE(middle.isValid());
+    const auto id = QString::fromStdString(rowsOf(list)[static_cast<std::size_t>(middle.row())].id);
+
+    // The drawn reasoning link opens the card's reasoning.
+    const auto* row = card(id);
+    const QRect link = views::BriefItemCardDelegate::actionRect(*row, list->visualRect(middle), middle.row() == 0,
+                                                                views::BriefItemCardDelegate::Action::reasoning);
+    QTest::mouseMove(list->viewport(), link.center());
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, link.center());
+    settle();
+    EXPECT_TRUE(card(id)->isExpanded);
+    EXPECT_EQ(lists()[0], list);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+
+    // Its real buttons promote and demote it; the list stays where it was.
+    for (const char* name : {"cardPromote", "cardDemote"}) {
+        auto* arrow = button(id, name);
+        ASSERT_TRUE(arrow) << name;
+        EXPECT_EQ(arrow->accessibleName(), name == std::string("cardPromote") ? "Promote" : "Demote");
+        const int before = list->verticalScrollBar()->value();
+        arrow->click();
+        settle();
+        executor->runAll();
+        settle();
+        EXPECT_EQ(list->verticalScrollBar()->value(), before) << name;
+    }
+    std::vector<std::string> summaries;
+    for (const auto& e : journal->all()) summaries.push_back(e.summary);
+    const auto title = "\"Task number " + id.mid(6).toStdString() + "\"";
+    EXPECT_NE(std::find(summaries.begin(), summaries.end(), "Promoted " + title + " from Routine to Important."),
+              summaries.end());
+    EXPECT_NE(std::find(summaries.begin(), summaries.end(), "Demoted " + title + " from Important to Routine."),
+              summaries.end());
+    EXPECT_EQ(list->model()->rowCount(), 2000);
 }
 
 }  // namespace
