@@ -232,6 +232,39 @@ void AttributedText::replace(std::size_t start, std::size_t length, std::string_
         insert(b, text, attributes);
 }
 
+void AttributedText::replace(std::size_t start, std::size_t length, const AttributedText& with) {
+    auto [b, e] = bounds(start, length);
+    const auto byteB = starts_[b], byteE = starts_[e];
+    if (text_.size() - (byteE - byteB) + with.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
+    const auto count = with.length();
+    text_.replace(byteB, byteE - byteB, with.text_);
+    // Where characters begin: the new ones in place of the old, then the
+    // rest moved by the change in bytes.
+    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b), starts_.begin() + static_cast<std::ptrdiff_t>(e));
+    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b), with.starts_.begin(), with.starts_.end() - 1);
+    for (auto i = b; i < b + count; ++i) starts_[i] += byteB;
+    const auto removedBytes = byteE - byteB;
+    const auto addedBytes = static_cast<std::uint32_t>(with.text_.size());
+    for (auto i = b + count; i < starts_.size(); ++i) starts_[i] = starts_[i] - removedBytes + addedBytes;
+    // Runs: what lies before the range, the new text's, what lies after.
+    std::vector<Run> runs;
+    runs.reserve(runs_.size() + with.runs_.size() + 1);
+    for (const auto& r : runs_) {
+        if (r.start >= b) break;
+        runs.push_back({r.start, std::min(r.start + r.length, b) - r.start, r.attributes});
+    }
+    for (const auto& r : with.runs_) runs.push_back({r.start + b, r.length, r.attributes});
+    for (const auto& r : runs_) {
+        const auto end = r.start + r.length;
+        if (end <= e) continue;
+        const auto from = std::max(r.start, e);
+        runs.push_back({from - e + b + count, end - from, r.attributes});
+    }
+    runs_ = std::move(runs);
+    mergeRuns();
+    resegment(b, b + count);
+}
+
 void AttributedText::setInlinePresentationIntent(std::size_t start, std::size_t length, std::uint32_t bits) {
     changeAttributes(start, length, [&](TextAttributes& a) { a.inlinePresentationIntent = bits; });
 }

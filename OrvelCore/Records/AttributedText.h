@@ -84,6 +84,9 @@ public:
     void insert(std::size_t at, std::string_view text, TextAttributes attributes = {});
     void remove(std::size_t start, std::size_t length);
     void replace(std::size_t start, std::size_t length, std::string_view text, TextAttributes attributes = {});
+    // The same with another attributed text, its attributes kept, in one
+    // splice however many runs it has.
+    void replace(std::size_t start, std::size_t length, const AttributedText& with);
 
     void setInlinePresentationIntent(std::size_t start, std::size_t length, std::uint32_t bits);
     void setNoteBlock(std::size_t start, std::size_t length, std::optional<NoteBlockAttribute::Value> kind);

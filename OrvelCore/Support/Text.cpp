@@ -373,7 +373,27 @@ std::string trimmedOf(std::string_view s, std::u32string_view set) {
     return trimBy(s, [set](char32_t c) { return set.find(c) != std::u32string_view::npos; });
 }
 
-bool isBlank(std::string_view s) { return trimmed(s).empty(); }
+bool isBlank(std::string_view s) {
+    // A text is nearly always plainly not blank within its first bytes:
+    // stop at the first scalar that is not a space or line break rather than
+    // decoding the whole text. Anything not well formed is left to trimmed().
+    const auto n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c != ' ' && c != '\t' && !(c >= 0x0A && c <= 0x0D)) return false;
+            ++i;
+            continue;
+        }
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (length == 0 || n - i < length || !isValidUtf8(s.substr(i, length))) return trimmed(s).empty();
+        const auto scalar = toUtf32(s.substr(i, length));
+        if (scalar.size() != 1) return trimmed(s).empty();
+        if (!isWhitespace(scalar[0]) && !isNewline(scalar[0])) return false;
+        i += length;
+    }
+    return true;
+}
 
 std::string lowercased(std::string_view s) {
     auto u = u16(s);

@@ -133,7 +133,9 @@ void load(QTextDocument& document, const AttributedText& text) {
     cursor.endEditBlock();
 }
 
-AttributedText read(const QTextDocument& document) {
+AttributedText read(const QTextDocument& document) { return readBlocks(document.begin(), document.lastBlock()); }
+
+AttributedText readBlocks(const QTextBlock& first, const QTextBlock& last, std::vector<std::uint32_t>* characters) {
     AttributedText out;
     std::string run;
     TextAttributes runAttributes;
@@ -142,10 +144,24 @@ AttributedText read(const QTextDocument& document) {
         out.append(run, runAttributes);
         run.clear();
     };
-    for (auto block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin()) {
-            const auto previous = block.previous();
-            const auto format = previous.blockFormat();
+    if (!first.isValid() || !last.isValid() || last.blockNumber() < first.blockNumber()) return out;
+    for (auto block = first;; block = block.next()) {
+        const auto before = out.length();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const auto fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const auto attributes = attributesOf(fragment.charFormat());
+            if (!(attributes == runAttributes)) {
+                flush();
+                runAttributes = attributes;
+            }
+            // A soft line break the owner cannot type in this editor is kept as text.
+            run += fragment.text().toStdString();
+        }
+        flush();
+        // The line's ending rides on its block; the document's last line has none.
+        if (block.next().isValid()) {
+            const auto format = block.blockFormat();
             const auto ending = format.property(lineEndProperty).toString();
             TextAttributes endingAttributes;
             if (format.hasProperty(lineEndIntentProperty) || format.hasProperty(lineEndKindProperty)) {
@@ -156,23 +172,13 @@ AttributedText read(const QTextDocument& document) {
                     carried.setProperty(blockKindProperty, format.intProperty(lineEndKindProperty));
                 endingAttributes = attributesOf(carried);
             }
-            flush();
             out.append(ending.isEmpty() ? std::string("\n") : ending.toStdString(), endingAttributes);
         }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const auto fragment = it.fragment();
-            if (!fragment.isValid()) continue;
-            const auto attributes = attributesOf(fragment.charFormat());
-            if (!(attributes == runAttributes)) {
-                flush();
-                runAttributes = attributes;
-            }
-            auto piece = fragment.text();
-            // A soft line break the owner cannot type in this editor is kept as text.
-            run += piece.toStdString();
-        }
+        // A line ending is a character of its own, so nothing after it joins
+        // what came before and each line's count stands.
+        if (characters) characters->push_back(static_cast<std::uint32_t>(out.length() - before));
+        if (block == last || !block.next().isValid()) break;
     }
-    flush();
     return out;
 }
 

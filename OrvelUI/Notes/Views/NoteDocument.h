@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QFont>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "OrvelCore/Records/AttributedText.h"
 
@@ -36,6 +38,11 @@ TextAttributes attributesOf(const QTextCharFormat& format);
 void load(QTextDocument& document, const AttributedText& text);
 // The document's content as an attributed text.
 AttributedText read(const QTextDocument& document);
+// The lines of the blocks [first, last] as they stand in `read`, each with
+// its line ending unless it is the document's last; `characters`, when
+// given, gets each line's length in characters, its ending included.
+AttributedText readBlocks(const QTextBlock& first, const QTextBlock& last,
+                          std::vector<std::uint32_t>* characters = nullptr);
 // Document positions and character (grapheme) offsets, over the text the
 // document holds.
 std::size_t offsetOf(const AttributedText& text, int position);

@@ -299,6 +299,8 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
                                         "border-radius: 10px; padding: 6px; }")
                              .arg(css(PaletteToken::surface), css(PaletteToken::text), css(PaletteToken::hairline)));
     column->addWidget(edit_, 1);
+    QObject::connect(edit_->document(), &QTextDocument::contentsChange, this,
+                     [this](int position, int removed, int added) { takeChange(position, removed, added); });
     QObject::connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] { forward(); });
 
     // Bottom row.
@@ -361,8 +363,11 @@ void NoteEditor::loadNote() {
     notedoc::load(*edit_->document(), text);
     edit_->document()->clearUndoRedoStacks();
     // The baseline is what the document holds now, so the load is never an edit.
-    opened_ = notedoc::read(*edit_->document());
+    readWhole();
+    opened_ = kept_;
+    changed_ = false;
     forwarded_ = 0;
+    wholeReads_ = 0;
     loaded_ = note->id;
     QTextCursor start(edit_->document());
     edit_->setTextCursor(start);
@@ -372,11 +377,106 @@ void NoteEditor::loadNote() {
 
 void NoteEditor::forward() {
     if (loading_ || !loaded_) return;
-    const auto text = notedoc::read(*edit_->document());
+    // A notice of a change without the change itself: read it all.
+    if (!changed_) stale_ = true;
+    changed_ = false;
+    const auto& text = current();
     if (forwarded_ == 0 && text == opened_) return;
     ++forwarded_;
-    auto parsed = NoteRichText::parse(text);
-    model_.edited(std::move(parsed.body), std::move(parsed.formatting));
+    const auto& parsed = parser_->parsed();
+    model_.edited(parsed.body, parsed.formatting);
+}
+
+void NoteEditor::readWhole() {
+    const auto& document = *edit_->document();
+    lineCharacters_.clear();
+    kept_ = notedoc::readBlocks(document.begin(), document.lastBlock(), &lineCharacters_);
+    lineUnits_.clear();
+    lineUnits_.reserve(lineCharacters_.size());
+    for (auto block = document.begin(); block.isValid(); block = block.next())
+        lineUnits_.push_back(static_cast<std::uint32_t>(block.length()));
+    keptUnits_ = document.characterCount();
+    parser_.emplace(kept_);
+    stale_ = false;
+    ++wholeReads_;
+}
+
+const AttributedText& NoteEditor::current() {
+    if (stale_ || !parser_) readWhole();
+    return kept_;
+}
+
+std::size_t NoteEditor::lineStart(int block) const {
+    const auto end = std::min(static_cast<std::size_t>(std::max(block, 0)), lineCharacters_.size());
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < end; ++i) at += lineCharacters_[i];
+    return at;
+}
+
+void NoteEditor::takeChange(int position, int removed, int added) {
+    changed_ = true;
+    if (loading_ || !loaded_ || stale_ || !parser_) {
+        stale_ = true;
+        return;
+    }
+    const auto& document = *edit_->document();
+    const auto total = document.characterCount();
+    const auto blocks = static_cast<long long>(document.blockCount());
+    const auto keptBlocks = static_cast<long long>(lineUnits_.size());
+    // Lengths that do not add up: Qt reported more or less than it did.
+    if (position < 0 || removed < 0 || added < 0 || total != keptUnits_ - removed + added) {
+        stale_ = true;
+        return;
+    }
+    const auto first = document.findBlock(position);
+    const auto last = document.findBlock(std::min(position + added, total - 1));
+    if (!first.isValid() || !last.isValid()) {
+        stale_ = true;
+        return;
+    }
+    // The lines after the change are the same lines as before it, so the
+    // old lines it replaced run up to as many lines from the end.
+    const long long from = first.blockNumber(), to = last.blockNumber();
+    const long long keptTo = keptBlocks - (blocks - to);
+    if (to < from || keptTo < from || keptTo >= keptBlocks) {
+        stale_ = true;
+        return;
+    }
+    long long unitsBefore = 0, units = 0;
+    std::size_t at = 0, characters = 0;
+    for (long long i = 0; i < from; ++i) {
+        unitsBefore += lineUnits_[static_cast<std::size_t>(i)];
+        at += lineCharacters_[static_cast<std::size_t>(i)];
+    }
+    for (auto i = from; i <= keptTo; ++i) {
+        units += lineUnits_[static_cast<std::size_t>(i)];
+        characters += lineCharacters_[static_cast<std::size_t>(i)];
+    }
+    const long long newUnits = last.position() + last.length() - first.position();
+    if (unitsBefore != first.position() || first.position() + units < position + removed ||
+        newUnits - units != added - removed) {
+        stale_ = true;
+        return;
+    }
+    std::vector<std::uint32_t> lineCharacters;
+    const auto lines = notedoc::readBlocks(first, last, &lineCharacters);
+    if (static_cast<long long>(lineCharacters.size()) != to - from + 1) {
+        stale_ = true;
+        return;
+    }
+    std::vector<std::uint32_t> lineUnits;
+    lineUnits.reserve(lineCharacters.size());
+    for (auto block = first;; block = block.next()) {
+        lineUnits.push_back(static_cast<std::uint32_t>(block.length()));
+        if (block == last) break;
+    }
+    kept_.replace(at, characters, lines);
+    lineCharacters_.erase(lineCharacters_.begin() + from, lineCharacters_.begin() + keptTo + 1);
+    lineCharacters_.insert(lineCharacters_.begin() + from, lineCharacters.begin(), lineCharacters.end());
+    lineUnits_.erase(lineUnits_.begin() + from, lineUnits_.begin() + keptTo + 1);
+    lineUnits_.insert(lineUnits_.begin() + from, lineUnits.begin(), lineUnits.end());
+    keptUnits_ = total;
+    parser_->update(kept_, at, characters);
 }
 
 void NoteEditor::showText(const AttributedText& text, std::size_t from, std::size_t to) {
@@ -396,7 +496,7 @@ void NoteEditor::toggleInline(std::uint32_t member) {
         edit_->setCurrentCharFormat(notedoc::charFormat(attributes));
         return;
     }
-    auto text = notedoc::read(*edit_->document());
+    auto text = current();
     const auto from = notedoc::offsetOf(text, cursor.selectionStart());
     const auto to = notedoc::offsetOf(text, cursor.selectionEnd());
     // Line breaks show no formatting, so they do not count.
@@ -431,7 +531,7 @@ void NoteEditor::toggleBlock(NoteFormatting::Kind kind) {
         edit_->setCurrentCharFormat(format);
         return;
     }
-    auto text = notedoc::read(*edit_->document());
+    auto text = current();
     const auto from = notedoc::offsetOf(text, cursor.selectionStart());
     const auto to = notedoc::offsetOf(text, cursor.selectionEnd());
     const auto anchor = notePlaceOf(text, notedoc::offsetOf(text, cursor.anchor()));
@@ -445,8 +545,8 @@ void NoteEditor::continueLine() {
     const auto block = cursor.block();
     const auto previous = block.previous();
     if (!previous.isValid() || cursor.hasSelection()) return;
-    const auto text = notedoc::read(*edit_->document());
-    const auto previousStart = notedoc::offsetOf(text, previous.position());
+    const auto& text = current();
+    const auto previousStart = lineStart(previous.blockNumber());
     const auto marker = noteMarkerLength(text, previousStart);
     const auto kind = previousStart < text.length() ? text.attributes(previousStart).noteBlock : std::nullopt;
     if (kind == NoteFormatting::Kind::heading) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "OrvelCore/Records/AttributedText.h"
+#include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelUI/Notes/NotesModel.h"
 #include "OrvelUI/Notes/NotesPresenter.h"
@@ -63,10 +64,22 @@ public:
     void continueLine();
     // How many edits went to the model since the note was loaded.
     int forwardedEdits() const { return forwarded_; }
+    // How many times the whole text was read back since the note was
+    // loaded; an edit Qt reports in full costs only the lines it touched.
+    int wholeReads() const { return wholeReads_; }
 
 private:
     void loadNote();
     void forward();
+    // The text kept current from Qt's change notices: the lines a change
+    // touched are read again and spliced in, and their parse with them.
+    // A change that does not fit what is kept leaves it stale, and the next
+    // use reads the document whole.
+    void takeChange(int position, int removed, int added);
+    void readWhole();
+    const AttributedText& current();
+    // The character where a block's line begins in the kept text.
+    std::size_t lineStart(int block) const;
     void render(const NotesState& state);
     // Shows a changed text with the selection [from, to) in characters.
     void showText(const AttributedText& text, std::size_t from, std::size_t to);
@@ -87,6 +100,14 @@ private:
 
     std::optional<NoteID> loaded_;
     AttributedText opened_;
+    AttributedText kept_;
+    std::vector<std::uint32_t> lineCharacters_;  // per block: characters, line ending included
+    std::vector<std::uint32_t> lineUnits_;       // per block: document positions, separator included
+    long long keptUnits_ = 0;
+    std::optional<NoteRichText::Parser> parser_;
+    bool stale_ = true;
+    bool changed_ = false;  // a change was taken since the last forward
+    int wholeReads_ = 0;
     bool loading_ = false;
     int forwarded_ = 0;
     std::optional<NoteEditorContent> shown_;

@@ -50,6 +50,12 @@ public:
         else
             insert(b, s, a);
     }
+    void replace(std::size_t start, std::size_t length, const ReferenceText& other) {
+        auto [b, e] = bounds(start, length);
+        c_.erase(c_.begin() + static_cast<std::ptrdiff_t>(b), c_.begin() + static_cast<std::ptrdiff_t>(e));
+        c_.insert(c_.begin() + static_cast<std::ptrdiff_t>(b), other.c_.begin(), other.c_.end());
+        resegment(b, b + other.c_.size());
+    }
     template <class F>
     void change(std::size_t start, std::size_t length, F f) {
         auto [b, e] = bounds(start, length);
@@ -159,6 +165,34 @@ TEST(AttributedText, AgreesWithThePlainFormUnderRandomEdits) {
                     reference.appendOther(otherReference);
                 }
             }
+            ASSERT_TRUE(agree(real, reference)) << "round " << round << " step " << step;
+        }
+    }
+}
+
+// A splice of another attributed text keeps its runs and joins at both
+// seams as the plain form does.
+TEST(AttributedText, SplicesAnotherTextAsThePlainFormDoes) {
+    const std::vector<std::string> pieces{"a", "bc", "\r", "\n", "\r\n", "\u0301", "\u200D", "\U0001F469",
+                                          "\U0001F1EC", "\U0001F1E7", "\u2022\t", " "};
+    const std::vector<TextAttributes> attributes{{}, {1, std::nullopt}, {2, Kind::bullet}, {0, Kind::numbered}};
+    std::mt19937 random(4848);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    for (int round = 0; round < 40; ++round) {
+        AttributedText real;
+        ReferenceText reference;
+        for (int step = 0; step < 40; ++step) {
+            AttributedText other;
+            ReferenceText otherReference;
+            for (auto k = pick(4); k > 0; --k) {
+                const auto& s = pieces[pick(pieces.size())];
+                const auto& a = attributes[pick(attributes.size())];
+                other.append(s, a);
+                otherReference.insert(SIZE_MAX, s, a);
+            }
+            const auto at = pick(real.length() + 2), length = pick(5);
+            real.replace(at, length, other);
+            reference.replace(at, length, otherReference);
             ASSERT_TRUE(agree(real, reference)) << "round " << round << " step " << step;
         }
     }

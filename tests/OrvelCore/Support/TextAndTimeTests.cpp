@@ -75,6 +75,10 @@ TEST(Text, Trims) {
     EXPECT_EQ(text::trimmed(" \t\n\u00A0hi there\u2028\r "), "hi there");
     EXPECT_EQ(text::trimmedSpacesAndTabs("\t hi \n"), "hi \n");
     EXPECT_TRUE(text::isBlank(" \n\t"));
+    // Blank exactly when trimming leaves nothing, whatever the first scalar.
+    for (const std::string s : std::vector<std::string>{"", " \r\n\u00A0\u3000\u2028\u2029\u0085", "\u3000x", "\u00A0\u00E9", "\U0001F469",
+                                " \xFF", "\xE3\x80", "\xC0\x80 ", std::string("\0 ", 2), "\t\v\f"})
+        EXPECT_EQ(text::isBlank(s), text::trimmed(s).empty()) << ::testing::PrintToString(s);
     EXPECT_EQ(text::trimmedOf("•\thi•", U"•\t"), "hi");
 }
 

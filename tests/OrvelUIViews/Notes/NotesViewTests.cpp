@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <random>
 
 #include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelUI/Notes/Views/NoteDocument.h"
@@ -169,6 +170,190 @@ TEST_F(NotesViewFixture, ListTogglesAreAllOrNoneOverTheLinesTouched) {
               (NoteFormatting{{{0, 3, Style::bold}, {4, 3, Style::bold}, {8, 5, Style::bold}}, {}}));
     editor.toggleInline(InlinePresentationIntent::stronglyEmphasized);
     EXPECT_FALSE(model.state().editing->formatting);
+}
+
+// The editor keeps its text current from the lines each change touched;
+// after every edit, the note must be what reading the whole document and
+// parsing it gives.
+struct NoteEditsFixture : NotesViewFixture {
+    std::unique_ptr<views::NoteEditor> editor;
+    QTextDocument* document = nullptr;
+
+    void start(std::string body, std::optional<NoteFormatting> formatting) {
+        open(std::move(body), std::move(formatting));
+        editor = std::make_unique<views::NoteEditor>(model, calendar);
+        editor->show();
+        editor->textEdit()->setFocus();
+        settle();
+        document = editor->textEdit()->document();
+    }
+    void expectWholeRead(const std::string& step) {
+        const auto whole = NoteRichText::parse(views::notedoc::read(*document));
+        const auto& note = *model.state().editing;
+        EXPECT_EQ(note.body, whole.body) << step;
+        EXPECT_EQ(note.formatting, whole.formatting ? whole.formatting->clamped(whole.body) : std::nullopt) << step;
+    }
+    QTextCursor at(int position, int anchor = -1) {
+        const int end = document->characterCount() - 1;
+        QTextCursor c(document);
+        c.setPosition(std::clamp(anchor < 0 ? position : anchor, 0, end));
+        c.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
+        return c;
+    }
+    // Puts the editor's own cursor there, as a click would.
+    void place(int position, int anchor = -1) { editor->textEdit()->setTextCursor(at(position, anchor)); }
+    int lineAt(int line) { return document->findBlockByNumber(std::min(line, document->blockCount() - 1)).position(); }
+};
+
+TEST_F(NoteEditsFixture, EveryEditReadsBackAsTheWholeDocumentDoes) {
+    start("Agenda\nfirst line with caf\u00E9\nsecond \U0001F469\u200D\U0001F469\u200D\U0001F467 family\nthird\r\nfourth\n\nlast",
+          NoteFormatting{{{0, 6, Style::bold}, {12, 9, Style::italic}}, {{0, Kind::heading}, {2, Kind::bullet}, {3, Kind::bullet}}});
+    auto* edit = editor->textEdit();
+    const auto bold = views::notedoc::charFormat({InlinePresentationIntent::stronglyEmphasized, std::nullopt});
+    const auto italic = views::notedoc::charFormat({InlinePresentationIntent::emphasized, std::nullopt});
+    const std::vector<std::pair<std::string, std::function<void()>>> steps{
+        {"type in a line", [&] { place(lineAt(1) + 5); QTest::keyClicks(edit, "ab c"); }},
+        {"type at a list item's start", [&] { at(lineAt(2) + 2).insertText(QStringLiteral("x")); }},
+        {"Enter mid-line", [&] { place(lineAt(1) + 3); QTest::keyClick(edit, Qt::Key_Return); }},
+        {"Enter in a list item", [&] { place(lineAt(3) + 6); QTest::keyClick(edit, Qt::Key_Return); }},
+        {"Backspace joins lines", [&] { place(lineAt(2)); QTest::keyClick(edit, Qt::Key_Backspace); }},
+        {"delete across lines", [&] { at(lineAt(3) + 2, lineAt(1) + 4).removeSelectedText(); }},
+        {"bold over a range", [&] { at(lineAt(1) + 6, 2).mergeCharFormat(bold); }},
+        {"italic set over lines", [&] { at(lineAt(2) + 3, lineAt(0) + 1).setCharFormat(italic); }},
+        {"Bold command", [&] { place(lineAt(1) + 4, lineAt(0)); editor->toggleInline(InlinePresentationIntent::stronglyEmphasized); }},
+        {"make a list line", [&] { place(lineAt(4) + 1); editor->toggleBlock(Kind::numbered); }},
+        {"make a heading", [&] { place(lineAt(3)); editor->toggleBlock(Kind::heading); }},
+        {"a combining accent joins the letter before", [&] { at(lineAt(1) + 2).insertText(QString::fromUtf8("e\u0301")); }},
+        {"a lone accent after it", [&] { at(lineAt(1) + 4).insertText(QString::fromUtf8("\u0301")); }},
+        {"an accent at a line's start", [&] { at(lineAt(2)).insertText(QString::fromUtf8("\u0308")); }},
+        {"an emoji built piece by piece", [&] {
+             at(lineAt(3) + 1).insertText(QString::fromUtf8("\U0001F469"));
+             at(lineAt(3) + 3).insertText(QString::fromUtf8("\u200D"));
+             at(lineAt(3) + 4).insertText(QString::fromUtf8("\U0001F467"));
+         }},
+        {"a flag", [&] { at(lineAt(0) + 2).insertText(QString::fromUtf8("\U0001F1EC\U0001F1E7")); }},
+        {"delete an emoji", [&] { auto c = at(lineAt(3) + 1); c.deleteChar(); }},
+        {"undo", [&] { document->undo(); }},
+        {"undo again", [&] { document->undo(); }},
+        {"redo", [&] { document->redo(); }},
+        {"paste lines", [&] {
+             QMimeData data;
+             data.setText(QString::fromUtf8("pasted one\npasted \u00E9 two\r\nthree\u2029four"));
+             place(lineAt(2) + 3);
+             edit->insertFromMimeData(&data);
+         }},
+        {"paste over a selection", [&] {
+             QMimeData data;
+             data.setText(QStringLiteral("x\ny"));
+             place(lineAt(5) + 2, lineAt(1) + 1);
+             edit->insertFromMimeData(&data);
+         }},
+        {"undo the pastes", [&] { document->undo(); document->undo(); }},
+        {"redo one", [&] { document->redo(); }},
+        {"type at the end", [&] { place(document->characterCount() - 1); QTest::keyClicks(edit, "end"); QTest::keyClick(edit, Qt::Key_Return); QTest::keyClicks(edit, "z"); }},
+        {"delete the last lines", [&] { at(document->characterCount() - 1, lineAt(document->blockCount() - 3) + 1).removeSelectedText(); }},
+        {"delete everything", [&] { place(document->characterCount() - 1, 0); QTest::keyClick(edit, Qt::Key_Delete); }},
+        {"type into nothing", [&] { QTest::keyClicks(edit, "again"); }},
+        {"undo to the start", [&] { while (document->isUndoAvailable()) document->undo(); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        settle();
+        expectWholeRead(name);
+    }
+    EXPECT_GT(editor->forwardedEdits(), 20);
+    // Typing went line by line: no step read the whole document.
+    EXPECT_EQ(editor->wholeReads(), 0);
+
+    // Another note replaces the document.
+    auto other = NotesModel::makeNew(now, std::nullopt);
+    other.setRichText("Other\nnote", NoteFormatting{{}, {{1, Kind::bullet}}});
+    model.open(other);
+    executor->runAll();
+    settle();
+    EXPECT_EQ(model.state().editing->body, "Other\nnote");
+    at(lineAt(1) + 6).insertText(QStringLiteral("s"));  // after the marker and "note"
+    settle();
+    expectWholeRead("typing in the other note");
+    EXPECT_EQ(model.state().editing->body, "Other\nnotes");
+}
+
+TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
+    start("one\ntwo caf\u00E9\n\U0001F469\u200D\U0001F467 three\nfour\r\nfive",
+          NoteFormatting{{{0, 3, Style::bold}}, {{1, Kind::bullet}, {2, Kind::numbered}}});
+    auto* edit = editor->textEdit();
+    const std::vector<QString> pieces{QStringLiteral("a"), QString::fromUtf8("\u00E9"), QString::fromUtf8("\u0301"),
+                                      QStringLiteral("\n"), QString::fromUtf8("\U0001F469"), QString::fromUtf8("\u200D"),
+                                      QStringLiteral("x\ny z\n"), QStringLiteral("\t"), QString::fromUtf8("\U0001F1EC")};
+    std::mt19937 random(48);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    // A place between characters, as the cursor moves.
+    auto somewhere = [&] {
+        QTextCursor c(document);
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, pick(document->characterCount()));
+        return c.position();
+    };
+    for (int i = 0; i < 400; ++i) {
+        const int a = somewhere(), b = somewhere();
+        std::string what;
+        switch (pick(10)) {
+            case 0: case 1:
+                what = "insert";
+                at(a).insertText(pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))]);
+                break;
+            case 2:
+                what = "remove";
+                at(a, b).removeSelectedText();
+                break;
+            case 3:
+                what = "format";
+                at(a, b).mergeCharFormat(views::notedoc::charFormat(
+                    {static_cast<std::uint32_t>(pick(4)), std::nullopt}));
+                break;
+            case 4:
+                what = "Return";
+                place(a);
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case 5:
+                what = "Backspace";
+                place(a);
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                break;
+            case 6:
+                what = "list";
+                place(a, b);
+                editor->toggleBlock(pick(2) ? Kind::bullet : Kind::numbered);
+                break;
+            case 7: {
+                // Several changes in one step, reported as one.
+                what = "compound";
+                QTextCursor c(document);
+                c.beginEditBlock();
+                c.setPosition(a);
+                c.insertText(pieces[static_cast<std::size_t>(pick(static_cast<int>(pieces.size())))]);
+                c.setPosition(std::min(b, document->characterCount() - 1));
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor, pick(4));
+                c.removeSelectedText();
+                c.setPosition(std::min(a, document->characterCount() - 1));
+                c.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+                c.mergeCharFormat(views::notedoc::charFormat({2, std::nullopt}));
+                c.endEditBlock();
+                break;
+            }
+            case 8:
+                what = "undo";
+                document->undo();
+                break;
+            default:
+                what = "redo";
+                document->redo();
+                break;
+        }
+        expectWholeRead("edit " + std::to_string(i) + ": " + what);
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(editor->wholeReads(), 0);
 }
 
 TEST_F(NotesViewFixture, PastedMarkupIsTextAndLoadsNothing) {
