@@ -155,6 +155,9 @@ inline void writeBigVault(const std::filesystem::path& directory, const BigVault
             if (a % 11 == 0) action.blockedBy = bigVaultName(a % 3000);
             action.createdAt = yearAgo;
             action.modifiedAt = yearAgo;
+            // Typed by the owner, not sample data the brief would mark as such.
+            action.provenance = Provenance(Provenance::Source::human(OrvelActor::user()), yearAgo,
+                                           Freshness::asOf(yearAgo));
             actions.push_back(std::move(action));
         }
     }
