@@ -349,11 +349,13 @@ CardGeometry geometryOf(const BriefItemCardState& s, const QRect& row, bool firs
 // The pointing hand over a drawn link or arrow, as over a link button.
 class CardLinkCursor final : public QObject {
 public:
-    explicit CardLinkCursor(FittedListView* list) : QObject(list), list_(list) {}
+    explicit CardLinkCursor(FittedListView* list) : QObject(list), list_(list), viewport_(list->viewport()) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != list_->viewport() || event->type() != QEvent::MouseMove) return false;
+        // The viewport is compared as it was when the filter was put on: while
+        // the list is being taken apart its own calls are no longer safe.
+        if (event->type() != QEvent::MouseMove || watched != viewport_) return false;
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         const auto index = list_->indexAt(at);
         bool over = false;
@@ -371,6 +373,7 @@ protected:
 
 private:
     FittedListView* list_;
+    const QObject* viewport_;
 };
 
 QPushButton* cardButton(QWidget* parent, const char* name) {
