@@ -31,6 +31,15 @@ ChipState officeChip(const WeeklyScreenState::Stalled& row) { return {row.office
 
 int lineHeight(const QFont& f) { return QFontMetrics(f).lineSpacing(); }
 
+// The height of `text` wrapped at `width`. Most rows are one short line:
+// they are measured without laying the text out.
+int textHeight(const QString& text, const QFont& f, int width) {
+    const QFontMetricsF m(f);
+    if (!text.contains(QLatin1Char('\n')) && m.horizontalAdvance(text) + 2 < width)
+        return QFontMetrics(f).lineSpacing();
+    return painted::wrappedHeight(text, f, width);
+}
+
 // A stalled project's row; with a painter, it draws it too.
 int walkStalled(const WeeklyScreenState::Stalled& row, const QRect& rect, bool first, QPainter* p) {
     int y = rect.top();
@@ -58,7 +67,7 @@ int walkStalled(const WeeklyScreenState::Stalled& row, const QRect& rect, bool f
     }
     y += top + stalledLineGap;
     const QString sentence = qs(row.sentence);
-    const int sentenceHeight = painted::wrappedHeight(sentence, captionFont(), rect.width());
+    const int sentenceHeight = textHeight(sentence, captionFont(), rect.width());
     if (p)
         painted::wrapped(*p, QRect(rect.left(), y, rect.width(), sentenceHeight), sentence, captionFont(),
                          color(PaletteToken::textTertiary));
@@ -77,7 +86,7 @@ int walkUnkept(const WeeklyScreenState::Unkept& row, const QRect& rect, bool fir
     const int titleLeft = rect.left() + ringWidth + inlineGap;
     const int titleWidth = std::max(40, rect.right() + 1 - titleLeft - (weekdayWidth ? weekdayWidth + inlineGap : 0));
     const QString title = qs(row.title);
-    const int titleHeight = painted::wrappedHeight(title, titleFont(), titleWidth);
+    const int titleHeight = textHeight(title, titleFont(), titleWidth);
     const int height = std::max(titleHeight, small.lineSpacing());
     if (p) {
         // The ring and the weekday sit level with the middle of the title.
