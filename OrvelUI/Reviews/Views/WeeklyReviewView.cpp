@@ -4,6 +4,8 @@
 #include <QPushButton>
 
 #include "OrvelUI/Reviews/Views/ReviewWidgets.h"
+#include "OrvelUI/Reviews/Views/WeeklyRowLists.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -18,7 +20,9 @@ WeeklyReviewView::WeeklyReviewView(WeeklyReviewModel& model, std::function<Offic
       offices_(std::move(offices)),
       clock_(std::move(clock)),
       calendar_(std::move(calendar)),
-      column_(scrollingColumn(this)) {
+      column_(scrollingColumn(this)),
+      shelf_(new QWidget(this)) {
+    shelf_->hide();
     setObjectName(QStringLiteral("weeklyReviewView"));
     subscription_ = model_.subscribe([this](const auto&) { render(); });
     render();
@@ -43,6 +47,8 @@ QLabel* weeklyText(const std::string& text, double size, PaletteToken tone, cons
 void WeeklyReviewView::render() {
     shown_ = presentWeeklyReview(model_.state(), offices_(), calendar_, *clock_);
     const auto& s = shown_;
+    for (auto* list : {stalled_, unkept_})
+        if (list) list->setParent(shelf_);
     clearLayout(column_);
 
     auto* header = new QVBoxLayout;
@@ -88,6 +94,12 @@ void WeeklyReviewView::render() {
         column_->addWidget(frame);
     }
 
+    auto placeList = [this](QVBoxLayout* col, FittedListView* list) {
+        col->addWidget(list);
+        // Shown at once rather than on the next pass of the event loop.
+        if (isVisible()) list->show();
+    };
+
     const auto& sections = weeklySections();
     auto section = [&](std::size_t index, std::optional<PaletteToken> tint, int spacing, const char* name) {
         auto* box = new QVBoxLayout;
@@ -104,30 +116,22 @@ void WeeklyReviewView::render() {
     {
         auto* col = section(0, std::nullopt, 13, "stalledCard");
         if (s.stalledEmpty) col->addWidget(weeklyText(*s.stalledEmpty, text::callout, PaletteToken::text));
-        for (std::size_t i = 0; i < s.stalled.size(); ++i) {
-            const auto& p = s.stalled[i];
-            auto* entry = new QVBoxLayout;
-            entry->setSpacing(3);
-            auto* row = rowOf(8);
-            row->addWidget(plainLabel(p.name, text::callout, PaletteToken::text, QFont::Medium));
-            row->addWidget(chip({p.officeName, PaletteToken::textSecondary, false}));
-            row->addStretch(1);
-            entry->addLayout(row);
-            entry->addWidget(weeklyText(p.sentence, text::caption, PaletteToken::textTertiary));
-            col->addLayout(entry);
-            if (i + 1 < s.stalled.size()) col->addWidget(rule(""));
+        if (!stalled_) {
+            stalled_ = stalledList(new StalledListModel(stalledRowText));
+            stalled_->setParent(shelf_);
         }
+        static_cast<StalledListModel*>(stalled_->model())->setRows(s.stalled);
+        if (!s.stalled.empty()) placeList(col, stalled_);
     }
     {
         auto* col = section(1, s.unkeptTinted ? std::optional(PaletteToken::alarm) : std::nullopt, 8, "unkeptCard");
         if (s.unkeptEmpty) col->addWidget(weeklyText(*s.unkeptEmpty, text::callout, PaletteToken::text));
-        for (const auto& u : s.unkept) {
-            auto* row = rowOf(8);
-            row->addWidget(symbolMark("circle", PaletteToken::alarm, text::caption2));
-            row->addWidget(plainLabel(u.title, text::callout, PaletteToken::text, QFont::Normal, true), 1);
-            if (u.weekday) row->addWidget(plainLabel(*u.weekday, text::caption2, PaletteToken::textTertiary));
-            col->addLayout(row);
+        if (!unkept_) {
+            unkept_ = unkeptList(new UnkeptListModel(unkeptRowText));
+            unkept_->setParent(shelf_);
         }
+        static_cast<UnkeptListModel*>(unkept_->model())->setRows(s.unkept);
+        if (!s.unkept.empty()) placeList(col, unkept_);
         if (s.olderOverdue) col->addWidget(weeklyText(*s.olderOverdue, text::caption, PaletteToken::textTertiary, "olderOverdue"));
     }
     {

@@ -16,6 +16,7 @@
 #include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Reviews/Views/TomorrowView.h"
 #include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
+#include "OrvelUI/Reviews/Views/WeeklyRowLists.h"
 #include "OrvelUIViews/Shell/GoldenImage.h"
 #include "Support/FakeCalendarReading.h"
 #include "Support/FixedClock.h"
@@ -306,6 +307,14 @@ TEST_F(ViewsFixture, TheWeeklyReviewShowsTheWeekAndWritesTheFocusBlock) {
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(view.shown().stats[0].value, "1");
     EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("olderOverdue")));
+    auto* unkept = view.findChild<views::FittedListView*>(QStringLiteral("unkeptList"));
+    ASSERT_NE(unkept, nullptr);
+    ASSERT_EQ(unkept->model()->rowCount(), 1);
+    EXPECT_EQ(unkept->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), "Send the insurance claim, Mon");
+    auto* stalled = view.findChild<views::FittedListView*>(QStringLiteral("stalledList"));
+    ASSERT_NE(stalled, nullptr);
+    ASSERT_EQ(stalled->model()->rowCount(), 1);
+    EXPECT_TRUE(stalled->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().startsWith("Roof repair, "));
     drawn();
     expectMatchesGolden(view, "weekly-review");
 
@@ -314,6 +323,58 @@ TEST_F(ViewsFixture, TheWeeklyReviewShowsTheWeekAndWritesTheFocusBlock) {
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("lastWrite"))->text(),
               "Waiting for you in Inbox & approvals. Nothing has been added to next week.");
     EXPECT_EQ(proposals->pendingProposals().size(), 1u);
+}
+
+TEST_F(ViewsFixture, TheWeeklyReviewDrawsThousandsOfUnkeptDeadlinesAsListRows) {
+    for (int i = 0; i < 2000; ++i)
+        tasks->save(NextAction{.id = TaskID("u" + std::to_string(i)),
+                               .title = "Deadline " + std::to_string(i),
+                               .dueBy = at("2026-12-14T12:00:00Z")});
+    for (int i = 0; i < 300; ++i)
+        tasks->save(Project{.id = ProjectID("p" + std::to_string(i)), .name = "Project " + std::to_string(i),
+                            .office = Office::chiefOfStaff(), .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
+    for (const auto* day : {"2026-12-12T09:00:00Z", "2026-12-14T09:00:00Z", "2026-12-16T09:00:00Z"})
+        journal->append(OrvelEvent{.id = OrvelEventID(day), .summary = "ran", .occurredAt = at(day)});
+    auto calendar = std::make_shared<FakeCalendarReading>();
+    calendar->held = {sampleEvent("Planning", at("2026-12-14T10:00:00Z"), 90 * 60)};
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.calendar = calendar, .cal = utc},
+                             .recordEvent = [](const OrvelEvent&) {},
+                             .executor = executor,
+                             .clock = clock});
+    model.attach(tasks, std::make_shared<InMemoryPeople>(), journal, proposals,
+                 [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
+    views::WeeklyReviewView view(model, offices, clock, utc);
+    view.resize(820, 1000);
+    view.show();
+    executor->runAll();
+    drawn();
+    ASSERT_EQ(view.shown().unkept.size(), 2000u);
+    auto* unkept = view.findChild<views::FittedListView*>(QStringLiteral("unkeptList"));
+    ASSERT_NE(unkept, nullptr);
+    EXPECT_EQ(unkept->model()->rowCount(), 2000);
+    EXPECT_FALSE(unkept->fitsAll());
+    auto* stalled = view.findChild<views::FittedListView*>(QStringLiteral("stalledList"));
+    ASSERT_NE(stalled, nullptr);
+    EXPECT_EQ(stalled->model()->rowCount(), static_cast<int>(view.shown().stalled.size()));
+    EXPECT_GE(stalled->model()->rowCount(), 300);
+    // The rows are drawn, not built: the page holds about as many widgets
+    // as it does for an empty week.
+    EXPECT_LT(view.findChildren<QWidget*>().size(), 150);
+    EXPECT_FALSE(showsText(view, QStringLiteral("Deadline 1999")));
+
+    // A change the review makes keeps the lists and where they are scrolled.
+    unkept->verticalScrollBar()->setValue(unkept->verticalScrollBar()->maximum() / 2);
+    const int scrolled = unkept->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    auto* write = view.findChild<QPushButton*>(QStringLiteral("writeFocusBlock"));
+    ASSERT_NE(write, nullptr);
+    write->click();
+    executor->runAll();
+    drawn();
+    ASSERT_TRUE(view.shown().lastWrite);
+    EXPECT_EQ(proposals->pendingProposals().size(), 1u);
+    EXPECT_EQ(view.findChild<views::FittedListView*>(QStringLiteral("unkeptList")), unkept);
+    EXPECT_EQ(unkept->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(ViewsFixture, TheWeeklyReviewBeforeTheVaultSaysWhatItCannotRead) {
