@@ -131,6 +131,14 @@ void load(QTextDocument& document, const AttributedText& text) {
         }
     }
 
+    // A note has a few kinds of run; each is made into a format once.
+    std::vector<std::pair<TextAttributes, QTextCharFormat>> formats;
+    auto formatOf = [&formats](const TextAttributes& attributes) -> const QTextCharFormat& {
+        for (const auto& [kind, format] : formats)
+            if (kind == attributes) return format;
+        formats.emplace_back(attributes, charFormat(attributes));
+        return formats.back().second;
+    };
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -142,11 +150,11 @@ void load(QTextDocument& document, const AttributedText& text) {
     for (const auto& stretch : stretches) {
         cursor.setPosition(stretch.from);
         cursor.setPosition(stretch.to, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(charFormat(stretch.attributes));
+        cursor.setCharFormat(formatOf(stretch.attributes));
     }
     for (const auto& [at, attributes] : lineKinds) {
         cursor.setPosition(at);
-        cursor.setBlockCharFormat(charFormat(attributes));
+        cursor.setBlockCharFormat(formatOf(attributes));
     }
     for (const auto& [at, block] : endings) {
         cursor.setPosition(at);
