@@ -71,24 +71,22 @@ TextAttributes attributesOf(const QTextCharFormat& format) {
 }
 
 void load(QTextDocument& document, const AttributedText& text) {
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(QTextBlockFormat());
-    cursor.setBlockCharFormat(charFormat({}));
-    // Runs are inserted whole; line endings start the next block.
-    QString pending;
-    TextAttributes pendingAttributes;
-    auto put = [&] {
-        if (pending.isEmpty()) return;
-        cursor.insertText(pending, charFormat(pendingAttributes));
-        pending.clear();
+    // The whole text goes in at once, plain, a paragraph separator for each
+    // line ending; then the runs that are not plain get their formats, and
+    // the lines their own formats. Inserting run by run with a block per line
+    // cost a document edit per piece.
+    struct Stretch {
+        int from = 0, to = 0;
+        TextAttributes attributes;
     };
-    // Run by run, each cut at its line endings, so a long note is read in
-    // stretches rather than character by character.
+    QString whole;
+    whole.reserve(static_cast<qsizetype>(text.utf8().size()));
+    std::vector<Stretch> stretches;                         // text that is not plain
+    std::vector<std::pair<int, TextAttributes>> lineKinds;  // a line's first character, when not plain
+    std::vector<std::pair<int, QTextBlockFormat>> endings;  // a line's ending, when it carries anything
     const auto& bytes = text.utf8();
-    const auto n = text.length();
+    const TextAttributes plain;
+    int lineAt = 0;
     bool lineStart = true;
     for (const auto& run : text.runs()) {
         const auto& attributes = run.attributes;
@@ -100,21 +98,24 @@ void load(QTextDocument& document, const AttributedText& text) {
             while (p < e && (ending = lineEndAt(bytes, p, e)) == 0) ++p;
             if (lineStart) {
                 // An empty line still types in its kind.
-                cursor.setBlockCharFormat(charFormat(attributes));
+                if (!(attributes == plain)) lineKinds.emplace_back(lineAt, attributes);
                 lineStart = false;
             }
             if (p > b) {
-                if (!(attributes == pendingAttributes)) {
-                    put();
-                    pendingAttributes = attributes;
+                const auto from = static_cast<int>(whole.size());
+                whole += QString::fromUtf8(bytes.data() + b, static_cast<qsizetype>(p - b));
+                const auto to = static_cast<int>(whole.size());
+                if (!(attributes == plain)) {
+                    if (!stretches.empty() && stretches.back().to == from && stretches.back().attributes == attributes)
+                        stretches.back().to = to;
+                    else
+                        stretches.push_back({from, to, attributes});
                 }
-                pending += QString::fromUtf8(bytes.data() + b, static_cast<qsizetype>(p - b));
             }
             if (ending == 0) {
                 b = p;
                 continue;
             }
-            put();
             const auto character = std::string_view(bytes).substr(p, ending);
             QTextBlockFormat block;
             if (character != "\n")
@@ -122,14 +123,43 @@ void load(QTextDocument& document, const AttributedText& text) {
             if (attributes.inlinePresentationIntent != 0)
                 block.setProperty(lineEndIntentProperty, static_cast<int>(attributes.inlinePresentationIntent));
             if (attributes.noteBlock) block.setProperty(lineEndKindProperty, static_cast<int>(*attributes.noteBlock) + 1);
-            cursor.setBlockFormat(block);
-            const auto next = text.characterAtByte(p + ending);
-            cursor.insertBlock(QTextBlockFormat(), charFormat(next < n ? text.attributes(next) : TextAttributes{}));
+            if (!block.properties().isEmpty()) endings.emplace_back(lineAt, std::move(block));
+            whole += QChar::ParagraphSeparator;
+            lineAt = static_cast<int>(whole.size());
             lineStart = true;
             b = p + ending;
         }
     }
-    put();
+
+    // A note has a few kinds of run; each is made into a format once.
+    std::vector<std::pair<TextAttributes, QTextCharFormat>> formats;
+    auto formatOf = [&formats](const TextAttributes& attributes) -> const QTextCharFormat& {
+        for (const auto& [kind, format] : formats)
+            if (kind == attributes) return format;
+        formats.emplace_back(attributes, charFormat(attributes));
+        return formats.back().second;
+    };
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    const auto plainFormat = charFormat(plain);
+    cursor.setBlockCharFormat(plainFormat);
+    cursor.insertText(whole, plainFormat);
+    for (const auto& stretch : stretches) {
+        cursor.setPosition(stretch.from);
+        cursor.setPosition(stretch.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(formatOf(stretch.attributes));
+    }
+    for (const auto& [at, attributes] : lineKinds) {
+        cursor.setPosition(at);
+        cursor.setBlockCharFormat(formatOf(attributes));
+    }
+    for (const auto& [at, block] : endings) {
+        cursor.setPosition(at);
+        cursor.setBlockFormat(block);
+    }
     cursor.endEditBlock();
 }
 

@@ -299,9 +299,7 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
                                         "border-radius: 10px; padding: 6px; }")
                              .arg(css(PaletteToken::surface), css(PaletteToken::text), css(PaletteToken::hairline)));
     column->addWidget(edit_, 1);
-    QObject::connect(edit_->document(), &QTextDocument::contentsChange, this,
-                     [this](int position, int removed, int added) { takeChange(position, removed, added); });
-    QObject::connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] { forward(); });
+    watchDocument();
 
     // Bottom row.
     auto* bottom = new QHBoxLayout;
@@ -359,20 +357,47 @@ void NoteEditor::loadNote() {
     const auto& note = model_.state().editing;
     if (!note) return;
     loading_ = true;
-    const auto text = NoteRichText::attributed(note->body, note->formatting);
-    notedoc::load(*edit_->document(), text);
-    edit_->document()->clearUndoRedoStacks();
-    // The baseline is what the document holds now, so the load is never an edit.
-    readWhole();
-    opened_ = kept_;
+    auto text = NoteRichText::attributed(note->body, note->formatting);
+    const auto typing = notedoc::charFormat(text.isEmpty() ? TextAttributes{} : text.attributes(0));
+    // The note is built in a document of its own, with no undo and no
+    // layout, and only then shown: replacing the shown document's content
+    // laid all of it out at once, and a note of some megabytes took many
+    // seconds. The view lays a fresh document out as it is drawn. The open
+    // is not an edit, so there is nothing to undo.
+    auto* old = edit_->document();
+    auto* fresh = new NoteTextDocument(edit_);
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultTextOption(old->defaultTextOption());
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setUndoRedoEnabled(false);
+    notedoc::load(*fresh, text);
+    fresh->setUndoRedoEnabled(true);
+    edit_->setDocument(fresh);
+    watchDocument();
+    old->disconnect(this);
+    old->deleteLater();
+    // The baseline is what the document holds now, so the load is never an
+    // edit; a load Qt did not keep line for line counts as a whole read.
+    wholeReads_ = 0;
+    if (keepLoaded(text)) {
+        opened_ = std::move(text);
+    } else {
+        readWhole();
+        opened_ = kept_;
+    }
     changed_ = false;
     forwarded_ = 0;
-    wholeReads_ = 0;
     loaded_ = note->id;
     QTextCursor start(edit_->document());
     edit_->setTextCursor(start);
-    edit_->setCurrentCharFormat(notedoc::charFormat(text.isEmpty() ? TextAttributes{} : text.attributes(0)));
+    edit_->setCurrentCharFormat(typing);
     loading_ = false;
+}
+
+void NoteEditor::watchDocument() {
+    QObject::connect(edit_->document(), &QTextDocument::contentsChange, this,
+                     [this](int position, int removed, int added) { takeChange(position, removed, added); });
+    QObject::connect(edit_->document(), &QTextDocument::contentsChanged, this, [this] { forward(); });
 }
 
 void NoteEditor::forward() {
@@ -399,6 +424,53 @@ void NoteEditor::readWhole() {
     parser_.emplace(kept_);
     stale_ = false;
     ++wholeReads_;
+}
+
+bool NoteEditor::keepLoaded(const AttributedText& text) {
+    const auto& document = *edit_->document();
+    // Each line's characters, its ending included, and the document
+    // positions it should take: a line ending is one block separator, any
+    // other character its UTF-16 length.
+    std::vector<std::uint32_t> lineCharacters, expectedUnits;
+    lineCharacters.reserve(static_cast<std::size_t>(document.blockCount()));
+    expectedUnits.reserve(static_cast<std::size_t>(document.blockCount()));
+    std::uint32_t characters = 0, units = 0;
+    for (std::size_t i = 0, n = text.length(); i < n; ++i) {
+        const auto character = text.character(i);
+        ++characters;
+        if (character == "\n" || character == "\r\n" || character == "\r" || character == "\u2028" ||
+            character == "\u2029") {
+            lineCharacters.push_back(characters);
+            expectedUnits.push_back(units + 1);
+            characters = units = 0;
+            continue;
+        }
+        for (const char c : character) {
+            const auto byte = static_cast<unsigned char>(c);
+            if ((byte & 0xC0) != 0x80) ++units;  // a lead byte begins a scalar
+            if (byte >= 0xF0) ++units;            // beyond the BMP: a surrogate pair
+        }
+    }
+    lineCharacters.push_back(characters);
+    expectedUnits.push_back(units + 1);  // the document's last separator
+    // The document must hold the lines as the text has them; anything Qt
+    // made of the text otherwise is read back instead.
+    if (static_cast<std::size_t>(document.blockCount()) != lineCharacters.size()) return false;
+    std::vector<std::uint32_t> lineUnits;
+    lineUnits.reserve(lineCharacters.size());
+    std::size_t line = 0;
+    for (auto block = document.begin(); block.isValid(); block = block.next(), ++line) {
+        if (line >= expectedUnits.size() || static_cast<std::uint32_t>(block.length()) != expectedUnits[line])
+            return false;
+        lineUnits.push_back(expectedUnits[line]);
+    }
+    kept_ = text;
+    lineCharacters_ = std::move(lineCharacters);
+    lineUnits_ = std::move(lineUnits);
+    keptUnits_ = document.characterCount();
+    parser_.emplace(kept_);
+    stale_ = false;
+    return true;
 }
 
 const AttributedText& NoteEditor::current() {

@@ -70,6 +70,8 @@ public:
 
 private:
     void loadNote();
+    // Hands the shown document's change notices to takeChange and forward.
+    void watchDocument();
     void forward();
     // The text kept current from Qt's change notices: the lines a change
     // touched are read again and spliced in, and their parse with them.
@@ -77,6 +79,9 @@ private:
     // use reads the document whole.
     void takeChange(int position, int removed, int added);
     void readWhole();
+    // Keeps the text just loaded as the document's, when the document holds
+    // its lines as they are; false, keeping nothing, when it does not.
+    bool keepLoaded(const AttributedText& text);
     const AttributedText& current();
     // The character where a block's line begins in the kept text.
     std::size_t lineStart(int block) const;

@@ -271,11 +271,53 @@ TEST_F(NoteEditsFixture, EveryEditReadsBackAsTheWholeDocumentDoes) {
     model.open(other);
     executor->runAll();
     settle();
+    document = editor->textEdit()->document();
     EXPECT_EQ(model.state().editing->body, "Other\nnote");
     at(lineAt(1) + 6).insertText(QStringLiteral("s"));  // after the marker and "note"
     settle();
     expectWholeRead("typing in the other note");
     EXPECT_EQ(model.state().editing->body, "Other\nnotes");
+}
+
+// Opening builds the document apart and keeps the note as loaded: the
+// document must read back as the note, the kept text must be the document's,
+// and the open is nothing to undo, also when it replaces another note.
+TEST_F(NoteEditsFixture, ANoteOpensAsItIsAndUndoKeepsIt) {
+    const std::string body = "Plan \U0001F469\u200D\U0001F469\u200D\U0001F467\r\nbold and italic\r\none\ntwo\nfirst\nsecond\n";
+    const NoteFormatting formatting{{{7, 4, Style::bold}, {16, 6, Style::italic}, {27, 3, Style::bold}},
+                                    {{0, Kind::heading}, {2, Kind::bullet}, {3, Kind::bullet}, {4, Kind::numbered}, {5, Kind::numbered}}};
+    start(body, formatting);
+    const auto note = NoteRichText::attributed(body, formatting.clamped(body));
+    auto* edit = editor->textEdit();
+    EXPECT_EQ(views::notedoc::read(*document), note);
+    EXPECT_TRUE(document->toPlainText().contains(QString::fromUtf8("\u2022\t"))) << document->toPlainText().toStdString();
+    EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("1.\t"))) << document->toPlainText().toStdString();
+    EXPECT_FALSE(document->isUndoAvailable());
+    edit->undo();
+    settle();
+    EXPECT_EQ(views::notedoc::read(*document), note);
+    EXPECT_EQ(editor->forwardedEdits(), 0);
+    EXPECT_EQ(model.state().editing->body, body);
+    // What is kept is what the document holds: an edit reads back line by line.
+    place(lineAt(3) + 4);
+    QTest::keyClicks(edit, "s");
+    settle();
+    expectWholeRead("typing after the open");
+    EXPECT_EQ(editor->wholeReads(), 0);
+
+    auto other = NotesModel::makeNew(now, std::nullopt);
+    other.setRichText(body, NoteFormatting{{}, {{1, Kind::heading}}});
+    model.open(other);
+    executor->runAll();
+    settle();
+    document = edit->document();
+    const auto otherNote = NoteRichText::attributed(body, NoteFormatting{{}, {{1, Kind::heading}}});
+    EXPECT_EQ(views::notedoc::read(*document), otherNote);
+    edit->undo();
+    settle();
+    EXPECT_EQ(views::notedoc::read(*document), otherNote);
+    EXPECT_EQ(model.state().editing->body, body);
+    EXPECT_EQ(editor->wholeReads(), 0);
 }
 
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
