@@ -20,6 +20,7 @@
 // Vault of 48 people and a few of everything else into DIR.
 #include <QAction>
 #include <QApplication>
+#include <malloc.h>
 #include <ctime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -316,6 +317,9 @@ int main(int argc, char** argv) {
                       << static_cast<long>(keyToFrame(search, watch, "ana ")) << " ms\n";
     std::cout << "Resident memory after visiting " << (only ? *only : std::string("every section")) << ": "
               << afterVisit / 1024 << " MB\n";
+    // What of that is memory freed but still held by the allocator.
+    malloc_trim(0);
+    std::cout << "  of which still in use (after handing freed memory back): " << residentKiB() / 1024 << " MB\n";
     orvel.stop();
     return 0;
 }

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 #include <atomic>
 #include <filesystem>
+#include <malloc.h>
 #include <mutex>
 
 #include "OrvelCore/Authority/AuthorityPolicy.h"
@@ -151,6 +153,15 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
     voiceBar->setNavigator(p.navigator.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
+        // The screen left behind goes on the next turn; a moment later the
+        // memory it held is handed back to the system on a worker, so what
+        // the process holds follows what is on screen rather than every
+        // section visited.
+        if (p.window)
+            QTimer::singleShot(2'000, p.window.get(), [&p] {
+                if (*p.stopping) return;
+                p.executor->run([] { malloc_trim(0); }, [] {});
+            });
         if (section == OrvelSection::settings)
             return new views::SettingsView(
                 *p.navigator, *p.services, AuthorityPolicy::orvelDefaults(), p.options.calendar,
