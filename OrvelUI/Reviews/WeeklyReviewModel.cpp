@@ -32,9 +32,10 @@ void WeeklyReviewModel::attach(std::shared_ptr<TaskRepository> tasks, std::share
     wiring_.builder.attach(std::move(tasks), std::move(people), std::move(journal), std::move(waiting));
     proposals_ = std::move(proposals);
     mutate([&](WeeklyReviewState& s) { s.canWriteFocusBlock = proposals_ != nullptr; });
-    // A review being built from the old sources would answer for a state
-    // that no longer holds: the newest build wins.
-    if (state().isLoading) startBuild(wiring_.clock->now());
+    // A review built or being built from the old sources answers for a
+    // state that no longer holds (before the Vault opened, none could be
+    // read): it is built again, and the newest build wins.
+    if (generation_ > 0) startBuild(wiring_.clock->now());
 }
 
 void WeeklyReviewModel::loadIfNeeded() {

@@ -181,6 +181,22 @@ TEST_F(WeeklyModelFixture, TheFirstBuildShowsReadingNotFailedSources) {
     EXPECT_EQ(page.stalled.size(), 1u);
 }
 
+// The week shown while the app starts is built before the Vault opens,
+// from no sources; once the Vault opens it is built again from it, rather
+// than saying all day that nothing could be read.
+TEST_F(WeeklyModelFixture, AWeekBuiltBeforeTheVaultOpenedIsBuiltAgainWhenItOpens) {
+    seedStalled();
+    auto model = make();
+    model->loadIfNeeded();
+    executor->runAll();
+    EXPECT_FALSE(model->state().review.coverage.journalWasReadable);
+    attach(*model);
+    EXPECT_TRUE(model->state().isLoading);
+    executor->runAll();
+    EXPECT_TRUE(model->state().review.coverage.journalWasReadable);
+    EXPECT_EQ(model->state().review.stalled.size(), 1u);
+}
+
 TEST_F(WeeklyModelFixture, TheNewestBuildWinsWhenTheSourcesChangeMidway) {
     seedStalled();
     auto model = make();
