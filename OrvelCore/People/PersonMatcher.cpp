@@ -40,7 +40,10 @@ std::optional<Person> PersonMatcher::apply(const PersonSighting& sighting, const
         return std::nullopt;
     }
 
-    const auto& target = decision.id();
+    return freshRecord(sighting, decision.id(), now);
+}
+
+Person PersonMatcher::freshRecord(const PersonSighting& sighting, const std::optional<PersonID>& target, Instant now) {
     Provenance provenance(Provenance::Source::derived({}), now, Freshness::asOf(sighting.seenAt),
                           std::string(rawValue(sighting.channel)) + ":" + sighting.key);
     Person fresh(PersonID::fresh(), sighting.channel, sighting.key, sighting.name, {}, {sighting.office},

@@ -44,6 +44,9 @@ struct PersonMatcher {
     // applying several sightings put each result into the list before the
     // next call.
     static std::optional<Person> apply(const PersonSighting& sighting, const std::vector<Person>& to, Instant now);
+    // The record a sighting starts when it names nobody already known,
+    // merging into `target` when the decision names one.
+    static Person freshRecord(const PersonSighting& sighting, const std::optional<PersonID>& target, Instant now);
 };
 
 }  // namespace orvel

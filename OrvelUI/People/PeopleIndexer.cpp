@@ -6,6 +6,7 @@
 
 #include "OrvelCore/People/ContactJoiner.h"
 #include "OrvelCore/People/PersonDirectory.h"
+#include "OrvelCore/People/PersonMatcher.h"
 #include "OrvelCore/Records/NameTokenIndex.h"
 #include "OrvelCore/Records/PersonName.h"
 #include "OrvelCore/Support/Errors.h"
@@ -302,15 +303,8 @@ public:
             if (found.size() == 1) entry = found.front();
         }
         const std::optional<PersonID> target = entry ? std::optional(entryIDs_[*entry]) : std::nullopt;
-        Provenance provenance(Provenance::Source::derived({}), now, Freshness::asOf(sighting.seenAt),
-                              std::string(rawValue(sighting.channel)) + ":" + sighting.key);
-        Person fresh(PersonID::fresh(), sighting.channel, sighting.key, sighting.name, {}, {sighting.office},
-                     sighting.sensitivity, std::nullopt, std::nullopt, target,
-                     target ? std::optional<PersonMatch>(PersonMatch::fullName) : std::nullopt,
-                     target ? std::optional<Instant>(now) : std::nullopt, {}, sighting.seenAt, sighting.seenAt,
-                     std::move(provenance));
         at = working_.size();
-        working_.push_back(fresh.noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt));
+        working_.push_back(PersonMatcher::freshRecord(sighting, target, now));
         const auto& noted = working_.back();
         const auto first = place_.try_emplace(noted.id, at).first->second;
         byKey_[noted.channel].try_emplace(noted.key, first);
