@@ -510,6 +510,7 @@ TEST(HeldBackNoteView, PlainSentencesAndAToggleThatFlipsTheFlag) {
 TEST(MarkView, GoldenAtSideOneHundred) {
     views::MarkWidget mark(100);
     mark.setAttribute(Qt::WA_TranslucentBackground, false);
+    mark.setAttribute(Qt::WA_NoSystemBackground, false);
     mark.setAutoFillBackground(true);
     expectMatchesGolden(mark, "mark-100");
 }
