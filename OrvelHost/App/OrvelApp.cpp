@@ -250,8 +250,23 @@ void OrvelApp::start() {
                 p.services->refreshIfNeeded();
                 // Offices seeded from an earlier build's list reach the assistant
                 // too (once, on the first start after that build).
-                if (p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun))
+                if (p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun, v.officesStoredFromTheStart))
                     p.assistant->attach(*v.store, p.companyStore->load());
+                // An earlier Vault opened with settings that keep companies of
+                // their own holds no legacy company data: its manifest says so
+                // from now on, so a copy opened beside fresh settings is not
+                // seeded either. Off the screen thread; tried again next launch
+                // when it cannot be written.
+                if (!v.officesStoredFromTheStart && p.vaultExistedBeforeThisRun &&
+                    p.companyStore->keepsCompaniesOfItsOwn())
+                    p.executor->run(
+                        [location = v.location] {
+                            try {
+                                markOfficesStoredFromTheStart(location);
+                            } catch (const std::exception&) {
+                            }
+                        },
+                        [] {});
                 for (auto& opened : p.onVaultOpened) opened(v);
                 p.refresh->start();
             } else {

@@ -64,6 +64,12 @@ std::optional<ReadManifest> readManifest(const VaultLocation& location) {
     return read;
 }
 
+bool carriesOfficesMark(const Json& manifest) {
+    if (!manifest.is_object()) return false;
+    const auto found = manifest.find(officesStoredFromTheStartKey);
+    return found != manifest.end() && found->is_boolean() && found->get<bool>();
+}
+
 void writeManifest(const VaultLocation& location, const VaultManifest& manifest, Json original) {
     if (!original.is_object()) original = Json::object();
     const Json encoded = encode(manifest);
@@ -165,8 +171,11 @@ OpenedVault openVault(const VaultLocation& location, const Clock& clock) {
         manifest = read->manifest;
         manifest.lastOpenedAt = now;
     }
+    // A Vault made here keeps its companies from the start; the mark travels
+    // with the Vault when it is copied or restored beside other settings.
+    const Json original = fresh ? Json{{std::string(officesStoredFromTheStartKey), true}} : read->original;
     try {
-        writeManifest(location, manifest, fresh ? Json::object() : read->original);
+        writeManifest(location, manifest, original);
     } catch (const files::FileError& e) {
         // A Vault without its manifest, or whose new identifier did not
         // stick, is not open; one that only could not note the time (on a
@@ -174,7 +183,19 @@ OpenedVault openVault(const VaultLocation& location, const Clock& clock) {
         if (fresh || read->lacksIdentifier) throw VaultError::directoryUnavailable(directory.string(), e.reason());
         manifest.lastOpenedAt = read->manifest.lastOpenedAt;
     }
-    return OpenedVault{location, manifest, std::move(store), quarantined};
+    return OpenedVault{location, manifest, std::move(store), quarantined, carriesOfficesMark(original)};
+}
+
+void markOfficesStoredFromTheStart(const VaultLocation& location) {
+    const auto lock = takeOpeningLock(location);
+    auto read = readManifest(location);
+    if (!read || carriesOfficesMark(read->original) || !read->original.is_object()) return;
+    read->original[std::string(officesStoredFromTheStartKey)] = true;
+    try {
+        files::writeFileAtomically(location.manifestURL(), read->original.dump(2) + "\n");
+    } catch (const files::FileError& e) {
+        throw VaultError::directoryUnavailable(location.directory.string(), e.reason());
+    }
 }
 
 }  // namespace orvel

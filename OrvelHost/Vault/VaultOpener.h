@@ -20,7 +20,14 @@ struct OpenedVault {
     // Set when a fresh Vault was made over an earlier record store that had
     // no manifest: where that store was moved to, inside "quarantine".
     std::optional<std::filesystem::path> quarantinedStore;
+    // The manifest says this Vault's companies have been kept by a build
+    // that stores them from the start, so the legacy seed of two companies
+    // is never theirs, whatever settings folder opens it.
+    bool officesStoredFromTheStart = false;
 };
+
+// The manifest key that carries that mark.
+inline constexpr std::string_view officesStoredFromTheStartKey = "officesStoredFromTheStart";
 
 // Opens the Vault at `location`, making a fresh one when it has no manifest.
 //
@@ -33,6 +40,8 @@ struct OpenedVault {
 //   `lastOpenedAt` set to now, any identifier it lacked, and every key this
 //   build does not know kept. When only the time could not be written (a
 //   full disk), the Vault still opens.
+// - A fresh Vault's manifest carries the mark that its companies are stored
+//   from the start.
 // - A manifest of a newer format is refused with `formatTooNew` before
 //   anything is touched.
 // - A fresh Vault is never made over an existing "records.store": that store
@@ -49,5 +58,11 @@ struct OpenedVault {
 //
 // Every failure is thrown as the matching VaultError.
 OpenedVault openVault(const VaultLocation& location, const Clock& clock);
+
+// Adds the mark that the Vault's companies are stored from the start to its
+// manifest, keeping every other key; nothing when it is there already or
+// there is no manifest. Takes the opening lock. Throws the matching
+// VaultError when the manifest cannot be read or written.
+void markOfficesStoredFromTheStart(const VaultLocation& location);
 
 }  // namespace orvel

@@ -65,7 +65,8 @@ AuditTrailState presentAuditTrail(const std::vector<OrvelEvent>& events, std::in
         out.emptyCard = isRecording ? "No entries yet. Reclassify an item in the brief and it will appear here."
                                     : "The Vault is not open, so nothing is being recorded.";
     const auto shown = std::min<std::int64_t>(static_cast<std::int64_t>(events.size()), 200);
-    out.footer = std::to_string(eventCount) + " entries in the Vault. Showing the most recent " +
+    out.footer = std::to_string(eventCount) + (eventCount == 1 ? " entry" : " entries") +
+                 " in the Vault. Showing the most recent " +
                  std::to_string(shown) + ".";
     return out;
 }

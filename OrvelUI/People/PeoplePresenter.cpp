@@ -1,6 +1,7 @@
 #include "OrvelUI/People/PeoplePresenter.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "OrvelCore/Support/Text.h"
 
@@ -49,6 +50,57 @@ std::string groupedCount(std::size_t n) {
     for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
         digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
+}
+
+// What tells one of two people who share a name from the other: an address
+// the other lacks, else a source the other lacks, else its own address or
+// source.
+std::string tellingApart(const PersonDirectory::Entry& one, const PersonDirectory::Entry& other) {
+    const auto ones = one.all();
+    const auto others = other.all();
+    auto addressed = [](const Person& p) { return p.channel == PersonChannel::email || p.channel == PersonChannel::calendar; };
+    for (const auto& p : ones)
+        if (addressed(p) && std::none_of(others.begin(), others.end(), [&](const Person& o) {
+                return addressed(o) && text::canonicallyEqual(o.key, p.key);
+            }))
+            return p.key;
+    for (const auto& p : ones)
+        if (std::none_of(others.begin(), others.end(), [&](const Person& o) { return o.channel == p.channel; }))
+            return displayName(p.channel);
+    return addressed(one.head) ? one.head.key : displayName(one.head.channel);
+}
+
+bool namesakes(const PersonDirectory::Suggestion& s) {
+    return text::canonicallyEqual(text::lowercased(s.leftName), text::lowercased(s.rightName));
+}
+
+// "left  ·  right"; two people who share a name each followed by what tells
+// them apart, so the row does not read as one name twice.
+std::vector<SuggestionRowState> suggestionRows(const PeopleDirectory& directory) {
+    // One pass finds the people of every namesake pair.
+    std::unordered_map<PersonID, const PersonDirectory::Entry*> entries;
+    for (const auto& s : directory.suggestions) {
+        if (!namesakes(s)) continue;
+        entries.emplace(s.left, nullptr);
+        entries.emplace(s.right, nullptr);
+    }
+    if (!entries.empty())
+        for (const auto& standing : directory.standings)
+            if (auto found = entries.find(standing.id()); found != entries.end()) found->second = &standing.person;
+    std::vector<SuggestionRowState> out;
+    out.reserve(directory.suggestions.size());
+    for (const auto& s : directory.suggestions) {
+        std::string text = s.leftName + "  \u00B7  " + s.rightName;
+        if (namesakes(s)) {
+            const auto* left = entries[s.left];
+            const auto* right = entries[s.right];
+            if (left && right)
+                text = s.leftName + " (" + tellingApart(*left, *right) + ")  \u00B7  " + s.rightName + " (" +
+                       tellingApart(*right, *left) + ")";
+        }
+        out.push_back({s.id(), std::move(text), s.left, s.right});
+    }
+    return out;
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -217,8 +269,7 @@ PeoplePageState presentPeoplePage(const PeopleState& state, bool isInsideCompany
         out.tasksNote =
             "Orvel could not read your tasks just now, so what is open with each person is not shown. Read the "
             "sources again to try once more.";
-    for (const auto& s : directory.suggestions)
-        out.suggestions.push_back({s.id(), s.leftName + "  \u00B7  " + s.rightName, s.left, s.right});
+    out.suggestions = suggestionRows(directory);
     if (!out.suggestions.empty() && directory.suggestionsNotShown > 0)
         out.suggestionsMore = "The likeliest " + std::to_string(out.suggestions.size()) + " are shown; " +
                               groupedCount(directory.suggestionsNotShown) +

@@ -82,7 +82,7 @@ struct PeopleFailureBanner {
 
 struct SuggestionRowState {
     std::string id{};
-    std::string text{};  // "left  ·  right"
+    std::string text{};  // "left  ·  right"; namesakes each with what tells them apart
     PersonID left{};
     PersonID right{};
     friend bool operator==(const SuggestionRowState&, const SuggestionRowState&) = default;

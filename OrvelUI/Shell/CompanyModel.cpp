@@ -37,10 +37,10 @@ std::vector<Office> CompanyModel::renameable() {
     return out;
 }
 
-bool CompanyModel::adoptLegacySeed(bool vaultExistedBeforeThisRun) {
+bool CompanyModel::adoptLegacySeed(bool vaultExistedBeforeThisRun, bool vaultStoredFromTheStart) {
     bool seeded = false;
     try {
-        seeded = store_->adoptLegacySeedIfNeeded(vaultExistedBeforeThisRun);
+        seeded = store_->adoptLegacySeedIfNeeded(vaultExistedBeforeThisRun, vaultStoredFromTheStart);
     } catch (const std::exception&) {
         return false;  // not saved: the seed is offered again next launch
     }

@@ -48,8 +48,9 @@ public:
     static std::vector<Office> weighable();
     static std::vector<Office> renameable();
 
-    // For the host, which knows whether the Vault existed before this run.
-    bool adoptLegacySeed(bool vaultExistedBeforeThisRun);
+    // For the host, which knows whether the Vault existed before this run
+    // and whether its manifest says its companies are stored from the start.
+    bool adoptLegacySeed(bool vaultExistedBeforeThisRun, bool vaultStoredFromTheStart = false);
     Office proposedID(const std::string& name) const { return Office(directory().proposedID(name)); }
 
     void add(const std::string& name, const std::string& purpose, const std::string& role,

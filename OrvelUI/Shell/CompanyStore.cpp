@@ -60,14 +60,32 @@ void CompanyStore::save(const OfficeDirectory& directory) {
                                {std::string(namesKey), dumpJson(names)}});
 }
 
-bool CompanyStore::adoptLegacySeedIfNeeded(bool vaultExistedBeforeThisRun) {
+bool CompanyStore::adoptLegacySeedIfNeeded(bool vaultExistedBeforeThisRun, bool vaultStoredFromTheStart) {
     if (!vaultExistedBeforeThisRun) {
         if (!settings_->boolean(ownStoreKey).value_or(false)) settings_->setBoolean(ownStoreKey, true);
         return false;
     }
+    if (vaultStoredFromTheStart) return false;
     if (settings_->boolean(ownStoreKey).value_or(false)) return false;
     if (settings_->data(companiesKey)) return false;
     save(OfficeDirectory(OfficeDirectory::legacySeed().companies, standingsFrom(settings_->data(standingsKey)), {}));
+    return true;
+}
+
+bool CompanyStore::keepsCompaniesOfItsOwn() const {
+    std::vector<Company> companies;
+    if (auto bytes = settings_->data(companiesKey)) {
+        try {
+            companies = decodeJson<std::vector<Company>>(*bytes);
+        } catch (...) {
+            return false;  // unreadable: they may be the seed
+        }
+    } else if (!settings_->boolean(ownStoreKey).value_or(false)) {
+        return false;
+    }
+    for (const auto& seeded : OfficeDirectory::legacySeed().companies)
+        for (const auto& company : companies)
+            if (company.office == seeded.office) return false;
     return true;
 }
 

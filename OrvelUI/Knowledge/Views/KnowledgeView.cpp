@@ -193,9 +193,10 @@ KnowledgeView::KnowledgeView(Wiring wiring, QWidget* parent) : QWidget(parent), 
     column->addLayout(answerHolder_);
     column->addStretch(1);
 
-    // Shortcuts of this page only.
+    // Shortcuts of this page only. Ctrl+N works while the page shows,
+    // wherever the focus is in its window (the sidebar that opened it, say).
     auto* addShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this);
-    addShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    addShortcut->setContext(Qt::WindowShortcut);
     connect(addShortcut, &QShortcut::activated, this, [this] { openSheet(); });
     for (const auto* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
         auto* askShortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);

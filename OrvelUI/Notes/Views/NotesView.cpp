@@ -119,6 +119,9 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
     columnLayout->setSpacing(8);
     placeholder_ = new QVBoxLayout;
     placeholder_->setContentsMargins(0, 0, 0, 0);
+    // Without rows the card keeps the height of its words; the page below
+    // it stays empty.
+    placeholder_->setAlignment(Qt::AlignTop);
     columnLayout->addLayout(placeholder_);
     rows_ = new NoteListModel(this);
     list_ = noteList(rows_);

@@ -99,15 +99,30 @@ const PeopleListItem* PeopleListDelegate::item(const QModelIndex& index) {
     return static_cast<const PeopleListItem*>(index.data(PeopleListModel::itemRole).value<const void*>());
 }
 
-QSize PeopleListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+namespace {
+
+// How much taller than one line a heading's sentence is once wrapped at
+// `width`.
+int extraLines(const QString& sentence, int width) {
+    if (width <= 0) return 0;
+    const QFontMetrics metrics(font(text::caption2));
+    const int wrapped = metrics.boundingRect(QRect(0, 0, width, 100'000), Qt::TextWordWrap, sentence).height();
+    return std::max(0, wrapped - metrics.height());
+}
+
+}  // namespace
+
+QSize PeopleListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* it = item(index);
     // The list lays each row out across its whole viewport; a wider hint
     // would make it scroll sideways and hide the counts at the right.
     const int width = 1;
     if (!it) return {width, 0};
+    const int wrapAt = wrapWidth_ > 0 ? wrapWidth_ : option.rect.width();
     switch (it->kind) {
-        case PeopleListItem::Kind::bandHeading: return {width, headingHeight};
-        case PeopleListItem::Kind::heldHeading: return {width, heldHeadingHeight};
+        case PeopleListItem::Kind::bandHeading: return {width, headingHeight + extraLines(q(it->note), wrapAt)};
+        case PeopleListItem::Kind::heldHeading:
+            return {width, heldHeadingHeight + extraLines(q(it->heldHeading->caption), wrapAt)};
         case PeopleListItem::Kind::row: return {width, rowHeight};
     }
     return {width, rowHeight};
@@ -133,8 +148,9 @@ void PeopleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             p.drawText(QPoint(countX, top + title.ascent()), q(it->count));
             p.setFont(font(text::caption2));
             const QFontMetrics note(p.font());
-            p.drawText(QPoint(r.left(), top + title.height() + 2 + note.ascent()),
-                       note.elidedText(q(it->note), Qt::ElideRight, r.width()));
+            const int noteTop = top + title.height() + 2;
+            p.drawText(QRect(r.left(), noteTop, r.width(), std::max(note.height(), r.bottom() - noteTop)),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, q(it->note));
             break;
         }
         case PeopleListItem::Kind::heldHeading: {
@@ -150,8 +166,9 @@ void PeopleListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             p.setFont(font(text::caption2));
             p.setPen(color(PaletteToken::textTertiary));
             const QFontMetrics caption(p.font());
-            p.drawText(QPoint(r.left(), top + rule.height() + 4 + caption.ascent()),
-                       caption.elidedText(q(it->heldHeading->caption), Qt::ElideRight, r.width()));
+            const int captionTop = top + rule.height() + 4;
+            p.drawText(QRect(r.left(), captionTop, r.width(), std::max(caption.height(), r.bottom() - captionTop)),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, q(it->heldHeading->caption));
             break;
         }
         case PeopleListItem::Kind::row: {

@@ -30,7 +30,8 @@ private:
 };
 
 // Draws band headings, person rows (name, chips, the waiting count and the
-// headline) and the held-back heading. Every text is drawn as plain text.
+// headline) and the held-back heading. Every text is drawn as plain text; a
+// heading's sentence wraps, and its heading grows to hold it.
 class PeopleListDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -38,7 +39,14 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The width a heading's sentence is measured at for its height: the
+    // narrowest the list's rows get. The option's width when unset.
+    void setWrapWidth(int width) { wrapWidth_ = width; }
+
     static const PeopleListItem* item(const QModelIndex& index);
+
+private:
+    int wrapWidth_ = 0;
 };
 
 }  // namespace orvel::views

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "OrvelUI/People/Views/PeopleList.h"
@@ -128,8 +129,9 @@ PeopleView::PeopleView(PeopleModel& model, CompanyModeModel& mode, std::shared_p
     auto* sideBySide = new QHBoxLayout(listAndDetail_);
     sideBySide->setContentsMargins(0, 0, 0, 0);
     sideBySide->setSpacing(18);
+    constexpr int listWidth = 340;
     auto* listColumnHolder = new QWidget;
-    listColumnHolder->setFixedWidth(340);
+    listColumnHolder->setFixedWidth(listWidth);
     auto* listColumn = new QVBoxLayout(listColumnHolder);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(8);
@@ -146,7 +148,11 @@ PeopleView::PeopleView(PeopleModel& model, CompanyModeModel& mode, std::shared_p
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     items_ = new PeopleListModel(list_);
     list_->setModel(items_);
-    list_->setItemDelegate(new PeopleListDelegate(list_));
+    auto* delegate = new PeopleListDelegate(list_);
+    // Headings are measured with room left for the scroll bar, so their
+    // sentences fit whether it shows or not.
+    delegate->setWrapWidth(listWidth - list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_));
+    list_->setItemDelegate(delegate);
     listColumn->addWidget(list_);
     listColumn->addStretch(1);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {

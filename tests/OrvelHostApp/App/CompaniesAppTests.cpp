@@ -9,11 +9,14 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "OrvelCore/Support/Json.h"
 #include "OrvelCore/Support/Uuid.h"
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelHost/Support/Files.h"
 #include "OrvelUI/Companies/Views/OfficeBoardLists.h"
+#include "OrvelUI/Shell/CompanyStore.h"
 #include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "Support/LoopbackHttpServer.h"
@@ -44,6 +47,53 @@ T* visible(QWidget& root, const char* name) {
     for (auto* w : root.findChildren<T*>(QString::fromLatin1(name)))
         if (w->isVisible()) return w;
     return nullptr;
+}
+
+// Opens the Vault at `vault` with the settings in `config`, waits until it
+// has settled and stopped, and gives the ids of the companies those
+// settings then keep.
+std::vector<std::string> companiesAfterALaunch(const fs::path& vault, const fs::path& config) {
+    auto settings = std::make_shared<FileSettingsStore>(config / "settings.json");
+    auto app = std::make_unique<OrvelApp>(
+        OrvelApp::Options{VaultLocation(vault), settings, SystemClock::shared(), Calendar("UTC", "en_US")});
+    bool settled = false;
+    app->whenVaultSettles([&] { settled = true; });
+    app->start();
+    EXPECT_TRUE(waitUntil([&] { return settled; }));
+    app->stop();
+    std::vector<std::string> ids;
+    for (const auto& company : CompanyStore(settings).load().companies) ids.push_back(company.office.rawValue);
+    return ids;
+}
+
+// A Vault as an earlier build left it: a manifest without the mark.
+void forgetTheMark(const fs::path& vault) {
+    auto manifest = parseJson(*files::readFile(vault / "vault.json"));
+    manifest.erase("officesStoredFromTheStart");
+    files::writeFileAtomically(vault / "vault.json", manifest.dump(2));
+}
+
+TEST(CompaniesApp, TheLegacyCompaniesAreSeededOnlyIntoAVaultThatPredatesTheMarkWhereverItIsOpened) {
+    TemporaryDirectory temp;
+    const std::vector<std::string> none;
+    const std::vector<std::string> seed{"kpvOperations", "cobbletonWorks"};
+
+    // Made here, then copied to another computer or opened by another
+    // account: fresh settings beside it.
+    EXPECT_EQ(companiesAfterALaunch(temp / "made", temp / "maker"), none);
+    EXPECT_EQ(companiesAfterALaunch(temp / "made", temp / "elsewhere"), none);
+
+    // An earlier Vault opened beside fresh settings is seeded, every time.
+    EXPECT_EQ(companiesAfterALaunch(temp / "earlier", temp / "first"), none);
+    forgetTheMark(temp / "earlier");
+    EXPECT_EQ(companiesAfterALaunch(temp / "earlier", temp / "seeded"), seed);
+    EXPECT_EQ(companiesAfterALaunch(temp / "earlier", temp / "seededAgain"), seed);
+
+    // Settings marked by the build that made them keep working; the Vault
+    // they open learns the mark and carries it to the next settings.
+    FileSettingsStore(temp / "marked" / "settings.json").setBoolean(CompanyStore::ownStoreKey, true);
+    EXPECT_EQ(companiesAfterALaunch(temp / "earlier", temp / "marked"), none);
+    EXPECT_EQ(companiesAfterALaunch(temp / "earlier", temp / "afterTheMark"), none);
 }
 
 TEST(CompaniesApp, AddEnterLeaveStateTheConstitutionAndWatchTheBoard) {

@@ -222,6 +222,7 @@ TEST(AuditTrail, ChipsOfKindsPresentFilterPinAndFooter) {
     EXPECT_EQ(toggledFilter(std::nullopt, std::nullopt), std::nullopt);
     s = presentAuditTrail({call}, 1, true, filter, std::nullopt, OfficeDirectory::builtInsOnly(), calendar);
     EXPECT_EQ(s.emptyCard, "No entries yet. Reclassify an item in the brief and it will appear here.");
+    EXPECT_EQ(s.footer, "1 entry in the Vault. Showing the most recent 1.");
     EXPECT_FALSE(s.filters[0].selected);
     EXPECT_FALSE(s.filters[1].selected);
 

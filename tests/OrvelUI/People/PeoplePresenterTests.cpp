@@ -180,6 +180,30 @@ TEST(PeoplePagePresenter, WaitingLinesPanelsAndTheTasksNote) {
     EXPECT_TRUE(presentPeoplePage(none, false).empty->note);
 }
 
+TEST(PeoplePagePresenter, ADuplicateSuggestionSaysWhatTellsTwoNamesakesApart) {
+    struct Case {
+        std::vector<Person> records;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {{fixturePerson("a", "Ana Lima", "ana@acme.example"), fixturePerson("b", "Ana Lima", "ana@home.example")},
+         "Ana Lima (ana@acme.example)  \u00B7  Ana Lima (ana@home.example)"},
+        {{fixturePerson("a", "Ana Lima", "ana@acme.example"), fixturePerson("b", "ana lima", "U2", PersonChannel::slack)},
+         "ana lima (Slack)  \u00B7  Ana Lima (ana@acme.example)"},
+        {{fixturePerson("a", "Ana Lima", "ana lima", PersonChannel::task),
+          fixturePerson("b", "Ana Lima", "ana@acme.example", PersonChannel::calendar)},
+         "Ana Lima (Tasks)  \u00B7  Ana Lima (ana@acme.example)"},
+        // Names that differ already tell the two apart.
+        {{fixturePerson("a", "Ana Lima", "ana@acme.example"), fixturePerson("b", "Ana", "ana@home.example")},
+         "Ana Lima  \u00B7  Ana"},
+    };
+    for (const auto& c : cases) {
+        const auto page = presentPeoplePage(stateOf(c.records), false);
+        ASSERT_EQ(page.suggestions.size(), 1u) << c.text;
+        EXPECT_EQ(page.suggestions[0].text, c.text);
+    }
+}
+
 TEST(PeoplePagePresenter, LastReadReport) {
     using P = PeopleIndexer::Pass;
     auto texts = [](const LastReadState& s) {

@@ -66,6 +66,33 @@ TEST_F(StoreFixture, AVaultThisBuildMadeIsNeverSeededOnALaterLaunch) {
     EXPECT_TRUE(store.load().companies.empty());
 }
 
+TEST_F(StoreFixture, AVaultMarkedAsStoredFromTheStartIsNeverSeededAndNothingIsWritten) {
+    EXPECT_FALSE(store.adoptLegacySeedIfNeeded(true, true));
+    EXPECT_EQ(settings->writeCount(), 0);
+}
+
+TEST_F(StoreFixture, OnlySettingsKeepingCompaniesOfTheirOwnLetTheVaultCarryTheMark) {
+    const std::string seeded = encodeJson(OfficeDirectory::legacySeed().companies);
+    const std::string own = encodeJson(std::vector{company("acme", "Acme")});
+    struct Case {
+        std::optional<std::string> companies;
+        bool marked;
+        bool keepsTheirOwn;
+    };
+    for (const auto& c : std::vector<Case>{{std::nullopt, false, false},  // fresh: the seed may be due
+                                           {std::nullopt, true, true},
+                                           {"[]", false, true},
+                                           {own, false, true},
+                                           {seeded, true, false},  // the legacy companies are there
+                                           {"not json", true, false}}) {
+        auto settings = std::make_shared<InMemorySettingsStore>();
+        if (c.companies) settings->setData(CompanyStore::companiesKey, *c.companies);
+        if (c.marked) settings->setBoolean(CompanyStore::ownStoreKey, true);
+        EXPECT_EQ(CompanyStore(settings).keepsCompaniesOfItsOwn(), c.keepsTheirOwn)
+            << c.companies.value_or("none") << " " << c.marked;
+    }
+}
+
 TEST_F(StoreFixture, TheSeedNeverOverwritesStoredCompaniesEvenUnreadableOnes) {
     for (const std::string bytes : {"[]", "not json"}) {
         settings->setData(CompanyStore::companiesKey, bytes);

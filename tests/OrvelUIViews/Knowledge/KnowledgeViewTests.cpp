@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,29 @@ TEST_F(KnowledgeFixture, StreamsPieceByPieceThenShowsTheAnswerWithItsContext) {
     QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(sheets, 1);
     EXPECT_EQ(capture.state().title, "");
+}
+
+TEST_F(KnowledgeFixture, CtrlNOpensTheSheetWithTheFocusOnTheSidebarAndOnlyWhileThePageShows) {
+    // The window as the owner has it: the sidebar that opened the page, and the page.
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* sidebar = new QPushButton(QStringLiteral("Knowledge"));
+    row->addWidget(sidebar);
+    auto* view = new views::KnowledgeView(views::KnowledgeView::Wiring{
+        ask, capture, navigator, OfficeDirectory::builtInsOnly(), calendar, [this](QWidget*) { ++sheets; }});
+    row->addWidget(view, 1);
+    window.resize(1000, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+    sidebar->setFocus();
+    ASSERT_TRUE(sidebar->hasFocus());
+    QTest::keyClick(sidebar, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(sheets, 1);
+    view->hide();  // another section shows
+    QTest::keyClick(sidebar, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(sheets, 1);
 }
 
 TEST_F(KnowledgeFixture, AFailureShowsItsRecoveryAndTheKeptQuestion) {

@@ -412,6 +412,34 @@ TEST_F(NotesViewFixture, PastedMarkupIsTextAndLoadsNothing) {
     EXPECT_FALSE(editor.textEdit()->document()->toPlainText().contains(QChar::ObjectReplacementCharacter));
 }
 
+TEST_F(NotesViewFixture, TheCardSayingWhyThereAreNoRowsIsAsTallAsItsWords) {
+    model.attach(store);
+    executor->runAll();
+    OrvelNavigator navigator(OrvelSection::notes);
+    views::NotesView view(model, navigator, clock, calendar);
+    view.resize(900, 900);
+    view.show();
+    executor->runAll();
+    settle();
+    auto expectFitted = [&](const char* title) {
+        auto* card = view.findChild<QWidget*>(QStringLiteral("notesEmpty"));
+        ASSERT_TRUE(card) << title;
+        EXPECT_TRUE(card->findChild<QLabel*>()->text().contains(QString::fromUtf8(title)));
+        EXPECT_LE(card->height(), card->sizeHint().height()) << title;
+        EXPECT_GT(card->width(), card->height());
+    };
+    expectFitted("No notes yet");
+    auto note = NotesModel::makeNew(now, std::nullopt);
+    note.setRichText("Ring the vet", std::nullopt);
+    store->inner.save(note);
+    model.attach(store);
+    executor->runAll();
+    model.setSearch("zzz");
+    executor->runAll();
+    settle();
+    expectFitted("Nothing matches that.");
+}
+
 TEST_F(NotesViewFixture, TheScreenSwitchesBetweenListAndEditor) {
     model.attach(store);
     executor->runAll();

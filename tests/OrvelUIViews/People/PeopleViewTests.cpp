@@ -19,6 +19,7 @@
 #include "OrvelUI/People/Views/PersonEditors.h"
 #include "OrvelUI/People/Views/SuggestionList.h"
 #include "OrvelUI/Shell/Views/QtExecutor.h"
+#include "OrvelUI/Shell/Views/Theme.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryPeople.h"
 #include "Support/InMemoryProposals.h"
@@ -135,6 +136,39 @@ TEST_F(PeopleViewFixture, ListAndDetailInsideACompany) {
     view->findChild<QLineEdit*>("peopleSearch")->clear();
     settle();
     EXPECT_EQ(labelText(*detail, "detailName"), "Ben <b>Beta</b>");  // the selection survives
+}
+
+TEST_F(PeopleViewFixture, AGroupsSentenceWrapsInsteadOfBeingCut) {
+    attach({in(fixturePerson("w", "Wil Works"), {Office("acme")}), in(fixturePerson("b", "Ben Beta"), {Office("beta")})});
+    mode.enter(company("acme", "Acme Rockets, Ropes and Remarkably Long Names"), now);
+    auto view = open();
+    view->show();
+    view->findChild<QPushButton*>("heldBackToggle")->click();
+    settle();
+    auto* list = view->list();
+    auto* items = static_cast<views::PeopleListModel*>(list->model());
+    const int width = list->viewport()->width();
+    const QFontMetrics title(views::font(views::text::callout, QFont::DemiBold));
+    const QFontMetrics rule(views::font(views::text::caption2, QFont::DemiBold));
+    const QFontMetrics sentence(views::font(views::text::caption2));
+    auto wrapped = [&](const std::string& text) {
+        return sentence.boundingRect(QRect(0, 0, width, 10'000), Qt::TextWordWrap, QString::fromStdString(text)).height();
+    };
+    int headings = 0;
+    for (int i = 0; i < items->rowCount(); ++i) {
+        const auto& item = items->items()[static_cast<std::size_t>(i)];
+        const int height = list->visualRect(items->index(i)).height();
+        if (item.kind == PeopleListItem::Kind::bandHeading) {
+            ++headings;
+            ASSERT_GT(wrapped(item.note), sentence.height()) << "the fixture's sentence fits on one line";
+            EXPECT_GE(height, 10 + title.height() + 2 + wrapped(item.note)) << item.note;
+        } else if (item.kind == PeopleListItem::Kind::heldHeading) {
+            ++headings;
+            ASSERT_GT(wrapped(item.heldHeading->caption), sentence.height());
+            EXPECT_GE(height, 12 + rule.height() + 4 + wrapped(item.heldHeading->caption)) << item.heldHeading->caption;
+        }
+    }
+    EXPECT_EQ(headings, 2);
 }
 
 TEST_F(PeopleViewFixture, EditorsKeepInputAcrossAReloadOfTheSamePerson) {
