@@ -218,23 +218,26 @@ TEST(SharedSourcesApp, PeopleShowsWhoIsWaitingFromTheReadingTodayCounts) {
     ASSERT_TRUE(sharedWaitFor([&] { return benRow() && benRow()->headline == "Waiting on a reply from you."; }))
         << (benRow() ? benRow()->headline : "no row for Ben");
 
-    dovecot.deliver("alice", mail("Ben Ode <ben@example.org>", "Budget draft"),
-                    static_cast<std::int64_t>(start.secondsSinceEpoch()) - 60);
-    clock->set(start + 1);
-    app.window().findChild<QAction*>(QStringLiteral("refreshAction"))->trigger();
-
     app.show("chiefOfStaff");
     auto today = [&] {
         return dynamic_cast<views::TodayView*>(app.window().findChild<QWidget*>(QStringLiteral("todayScreen")));
     };
-    auto todayCountsBen = [&] {
+    auto todayShows = [&](const std::string& subject) {
         if (!today()) return false;
         for (const auto& section : today()->shown().sections)
             for (const auto& card : section.cards)
-                if ((card.headline + card.detail).find("Budget draft") != std::string::npos) return true;
+                if ((card.headline + card.detail).find(subject) != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(sharedWaitFor(todayCountsBen));
+    // The day as built after the Vault opened, and no rebuild under way.
+    auto* refresh = app.window().findChild<QAction*>(QStringLiteral("refreshAction"));
+    ASSERT_TRUE(sharedWaitFor([&] { return todayShows("Quarterly figures") && refresh->isEnabled(); }));
+
+    dovecot.deliver("alice", mail("Ben Ode <ben@example.org>", "Budget draft"),
+                    static_cast<std::int64_t>(start.secondsSinceEpoch()) - 60);
+    clock->set(start + 1);
+    refresh->trigger();
+    EXPECT_TRUE(sharedWaitFor([&] { return todayShows("Budget draft"); }));
     app.show("people");
     EXPECT_TRUE(sharedWaitFor([&] { return benRow() && benRow()->headline == "2 messages waiting on a reply from you."; }))
         << (benRow() ? benRow()->headline : "no row for Ben");
