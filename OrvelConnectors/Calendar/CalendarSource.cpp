@@ -66,7 +66,7 @@ std::vector<CalendarEvent> CalendarSource::events(Instant from, Instant to, Inst
     for (auto& p : fetch.problems) skipped.push_back({std::move(p.item), std::move(p.reason)});
     auto failure = sourcefailures::skippedFiles(skipped, "calendar file",
                                                 "The other calendar files were read. Mend or remove the files "
-                                                "listed to see their events.",
+                                                "listed in Settings \u203A Calendars to see their events.",
                                                 now);
     state_.readAt(now, std::move(failure));
 

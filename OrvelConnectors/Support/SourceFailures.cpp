@@ -1,5 +1,7 @@
 #include "OrvelConnectors/Support/SourceFailures.h"
 
+#include <algorithm>
+
 namespace orvel::sourcefailures {
 
 namespace {
@@ -47,6 +49,19 @@ std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, co
     const auto count = skipped.size();
     const std::string summary = "Orvel could not read " + (count == 1 ? "1 " + noun : std::to_string(count) + " " + noun + "s") + ".";
     return localService(summary, std::move(detail), std::move(recoveryAction), at);
+}
+
+std::vector<std::string> skippedLines(const std::optional<OrvelFailure>& failure) {
+    std::vector<std::string> lines;
+    if (!failure || !failure->detail) return lines;
+    const auto& detail = *failure->detail;
+    std::size_t start = 0;
+    while (start <= detail.size()) {
+        const auto end = std::min(detail.find('\n', start), detail.size());
+        if (end > start) lines.push_back(detail.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace orvel::sourcefailures

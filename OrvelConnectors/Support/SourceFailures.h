@@ -26,5 +26,8 @@ struct Skipped {
 };
 std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, const std::string& noun,
                                          std::string recoveryAction, Instant at);
+// The "item: reason" lines of a failure made by `skippedFiles`; none
+// without one.
+std::vector<std::string> skippedLines(const std::optional<OrvelFailure>& failure);
 
 }  // namespace orvel::sourcefailures

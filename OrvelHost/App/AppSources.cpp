@@ -15,37 +15,36 @@
 
 namespace orvel {
 
-std::vector<PersonStanding::WaitingPair> AppSources::waitingOnYou(Instant now) {
-    {
-        std::lock_guard lock(mutex_);
-        if (waitingReadAt_ && now >= *waitingReadAt_ && now - *waitingReadAt_ < waitingReuse) return waiting_;
-    }
-    std::vector<PersonStanding::WaitingPair> pairs;
+AppSources::Waiting AppSources::readWaiting(Instant now) {
+    // Each source records its own failure, which its health shows; the
+    // reading keeps it too, for the brief to say the source failed.
+    Waiting out;
     const Instant since = now - PeopleIndexer::messageLookBack;
-    if (slack->connection().kind() != SlackConnection::Case::notConfigured) {
-        try {
-            for (const auto& m : slack->waitingOnYou(since, now))
-                pairs.push_back({m.authorName, WaitingMessage{"slack." + m.id.rawValue, WaitingMessage::Medium::slack,
-                                                              m.conversationName, m.text, m.sentAt, m.sensitivity}});
-        } catch (...) {
-            // Slack records its own failure, which its health shows; the
-            // standings go without its messages.
-        }
+    try {
+        if (slack->connection().kind() != SlackConnection::Case::notConfigured)
+            out.slack = slack->waitingOnYou(since, now);
+    } catch (...) {
+        out.slackFailed = std::current_exception();
     }
-    if (email->isConfigured()) {
-        try {
-            for (const auto& m : email->messages(since, now))
-                pairs.push_back({m.from, WaitingMessage{"email." + m.id, WaitingMessage::Medium::email,
-                                                        m.subject.empty() ? std::string("No subject") : m.subject,
-                                                        std::nullopt, m.received, Sensitivity::restricted}});
-        } catch (...) {
-            // The mailbox records its own failure, which its health shows;
-            // the standings go without its messages.
-        }
+    try {
+        if (email->isConfigured()) out.mail = email->messages(since, now);
+    } catch (...) {
+        out.mailFailed = std::current_exception();
     }
-    std::lock_guard lock(mutex_);
-    waitingReadAt_ = now;
-    waiting_ = pairs;
+    return out;
+}
+
+std::vector<PersonStanding::WaitingPair> AppSources::waitingOnYou(Instant now) {
+    const auto reading = waiting(now, waitingReuse);
+    std::vector<PersonStanding::WaitingPair> pairs;
+    pairs.reserve(reading->slack.size() + reading->mail.size());
+    for (const auto& m : reading->slack)
+        pairs.push_back({m.authorName, WaitingMessage{"slack." + m.id.rawValue, WaitingMessage::Medium::slack,
+                                                      m.conversationName, m.text, m.sentAt, m.sensitivity}});
+    for (const auto& m : reading->mail)
+        pairs.push_back({m.from, WaitingMessage{"email." + m.id, WaitingMessage::Medium::email,
+                                                m.subject.empty() ? std::string("No subject") : m.subject,
+                                                std::nullopt, m.received, Sensitivity::restricted}});
     return pairs;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <vector>
 
 #include "OrvelConnectors/Calendar/CalendarSource.h"
@@ -12,6 +12,7 @@
 #include "OrvelConnectors/Slack/SlackSource.h"
 #include "OrvelConnectors/Support/ChosenFolders.h"
 #include "OrvelCore/People/PersonStanding.h"
+#include "OrvelUI/Support/SharedReading.h"
 
 namespace orvel {
 
@@ -26,7 +27,8 @@ public:
           contactFolders(std::move(contactFolders)),
           photoFolders(std::move(photoFolders)) {}
 
-    // How long one reading of the messages waiting on the owner is reused.
+    // How long one reading of the messages waiting on the owner is reused
+    // by a screen that does not ask for a fresh one.
     static constexpr TimeInterval waitingReuse = 300;
 
     const ChosenFolders calendarFolders;
@@ -39,9 +41,22 @@ public:
     std::shared_ptr<SlackSource> slack;
 
     // The Slack and mail messages waiting on the owner's reply over the last
-    // thirty days, with who wrote each: one reading shared by the People
-    // screen and the week, reused for a few minutes. A source that is not
-    // set up or fails adds nothing.
+    // thirty days, each source's failure kept beside its messages.
+    struct Waiting {
+        std::vector<SlackMessage> slack;
+        std::exception_ptr slackFailed;  // Slack is set up and could not be read
+        std::vector<EmailSource::Waiting> mail;
+        std::exception_ptr mailFailed;
+    };
+    // One reading of them shared by Today, the People screen and the week:
+    // the one held when it was read at most `reuseFor` seconds before `now`,
+    // otherwise a new one, which replaces it for every screen. A read that
+    // lands after a newer one is dropped.
+    std::shared_ptr<const Waiting> waiting(Instant now, TimeInterval reuseFor) { return waiting_.get(now, reuseFor); }
+    // Called, on the reading thread, when a newer reading is held.
+    void onWaitingReplaced(std::function<void()> listener) { waiting_.onReplaced(std::move(listener)); }
+    // The held reading as who wrote each message, reused for `waitingReuse`.
+    // A source that is not set up or fails adds nothing.
     std::vector<PersonStanding::WaitingPair> waitingOnYou(Instant now);
 
     // The watched Slack conversations' messages waiting on the owner between
@@ -53,9 +68,9 @@ public:
     Watched watchedMessages(Instant from, Instant now);
 
 private:
-    std::mutex mutex_;
-    std::optional<Instant> waitingReadAt_;
-    std::vector<PersonStanding::WaitingPair> waiting_;
+    Waiting readWaiting(Instant now);
+
+    SharedReading<Waiting> waiting_{[this](Instant now) { return readWaiting(now); }};
 };
 
 }  // namespace orvel

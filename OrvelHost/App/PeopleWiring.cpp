@@ -41,6 +41,18 @@ void wirePeople(OrvelApp::Parts& p) {
     p.peopleModel = model;
     p.areaState.push_back(officesFollow);
 
+    // People shows the app's one reading of who waits on a reply: when a
+    // newer one is held (the day's rebuild reads afresh), it loads again, so
+    // it counts what Today and the miss ledger count.
+    sources->onWaitingReplaced(
+        [executor = p.executor, stopping = p.stopping, weak = std::weak_ptr<PeopleModel>(model), clock] {
+            if (*stopping) return;
+            executor->post([stopping, weak, clock] {
+                if (*stopping) return;
+                if (auto m = weak.lock()) m->load(clock->now());
+            });
+        });
+
     p.onVaultOpened.push_back([model, sources, clock](const OpenedVault& v) {
         auto people = v.store->people();
         auto tasks = v.store->tasks();

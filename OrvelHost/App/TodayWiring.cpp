@@ -47,17 +47,58 @@ struct TodayArea {
     std::unique_ptr<ChangeObservation> calendarWatch;
 };
 
+// Slack and the mailbox as the brief reads them: through the app's one
+// reading of what waits on the owner, read afresh for each build (once for
+// both), so Today, its miss ledger and People count the same messages.
+class SharedSlack final : public BriefSlackSource {
+public:
+    explicit SharedSlack(std::shared_ptr<AppSources> s) : s_(std::move(s)) {}
+    std::vector<SlackMessage> waitingOnYou(Instant since, Instant now) override {
+        const auto reading = s_->waiting(now, 0);
+        if (reading->slackFailed) std::rethrow_exception(reading->slackFailed);
+        std::vector<SlackMessage> out;
+        for (const auto& m : reading->slack)
+            if (m.sentAt >= since) out.push_back(m);
+        return out;
+    }
+    SourceHealth health() override { return s_->slack->health(); }
+
+private:
+    std::shared_ptr<AppSources> s_;
+};
+
+class SharedMail final : public BriefEmailSource {
+public:
+    explicit SharedMail(std::shared_ptr<AppSources> s) : s_(std::move(s)) {}
+    ConnectorID identifier() const override { return s_->email->identifier; }
+    bool isConfigured() override { return s_->email->isConfigured(); }
+    std::vector<EmailSource::Waiting> messages(Instant since, Instant now) override {
+        const auto reading = s_->waiting(now, 0);
+        if (reading->mailFailed) std::rethrow_exception(reading->mailFailed);
+        // A message without a date cannot be placed before `since`: it is
+        // kept, as the server's own search by arrival kept it before.
+        std::vector<EmailSource::Waiting> out;
+        for (const auto& m : reading->mail)
+            if (!m.received || *m.received >= since) out.push_back(m);
+        return out;
+    }
+    SourceHealth health() override { return s_->email->health(); }
+
+private:
+    std::shared_ptr<AppSources> s_;
+};
+
 // A builder over the sources the owner has set up by now. Calendar, mail
 // and Slack are always there (mail and Slack answer for themselves whether
 // they are set up); contacts and photos count only once the owner has
 // chosen folders for them.
-DailyBriefBuilder builderFor(const AppSources& s, const Calendar& calendar) {
+DailyBriefBuilder builderFor(const std::shared_ptr<AppSources>& s, const Calendar& calendar) {
     std::shared_ptr<BriefSlackSource> slack;
-    if (s.slack && s.slack->connection().isConnected()) slack = briefSource(s.slack);
-    return DailyBriefBuilder(briefSource(s.calendar), slack,
-                             s.photoFolders.folders().empty() ? nullptr : briefSource(s.photos),
-                             briefSource(s.email),
-                             s.contactFolders.folders().empty() ? nullptr : briefSource(s.contacts), nullptr,
+    if (s->slack && s->slack->connection().isConnected()) slack = std::make_shared<SharedSlack>(s);
+    return DailyBriefBuilder(briefSource(s->calendar), slack,
+                             s->photoFolders.folders().empty() ? nullptr : briefSource(s->photos),
+                             std::make_shared<SharedMail>(s),
+                             s->contactFolders.folders().empty() ? nullptr : briefSource(s->contacts), nullptr,
                              calendar);
 }
 
@@ -77,7 +118,7 @@ void wireToday(OrvelApp::Parts& p) {
     auto build = [snapshot = state->snapshot, sources, clock = o.clock,
                   calendar = o.calendar](const OfficeDirectory& offices) {
         const auto records = snapshot->get();
-        auto builder = builderFor(*sources, calendar);
+        auto builder = builderFor(sources, calendar);
         if (records->tasks) builder.attach(records->tasks);
         if (records->rules) builder.attach(records->rules);
         if (records->people || records->journal) builder.attach(records->people, records->journal);

@@ -27,7 +27,10 @@ std::string CommitmentSweep::sentence() const {
     switch (kind_) {
         case Case::unavailable: return "Orvel cannot read for commitments yet — the Vault is still opening.";
         case Case::nothingFound: return "Nothing in this reads as a commitment. Orvel has not added anything.";
-        case Case::failed: return "Orvel could not read that. Nothing was changed.";
+        case Case::failed:
+            if (fresh_ == 0) return "Orvel could not read that. Nothing was changed.";
+            return (fresh_ == 1 ? std::string("One commitment now waits") : n + " commitments now wait") +
+                   " for you in Inbox & approvals; Orvel could not file the rest.";
         case Case::queued: break;
     }
     if (fresh_ == 0)
@@ -211,7 +214,7 @@ void ApprovalsModel::read(const std::string& text, const Office& office, Sensiti
                 } else {
                     fail(Operation::read, out->saveError, approvalsNothingChanged);
                 }
-                return settle(CommitmentSweep::failed());
+                return settle(CommitmentSweep::failed(out->filed));
             }
             const int n = out->filed;
             const int w = out->alreadyWaiting;

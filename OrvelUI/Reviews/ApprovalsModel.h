@@ -32,10 +32,11 @@ public:
     static CommitmentSweep queued(int fresh, int alreadyWaiting) { return {Case::queued, fresh, alreadyWaiting}; }
     static CommitmentSweep unavailable() { return {Case::unavailable, 0, 0}; }
     static CommitmentSweep nothingFound() { return {Case::nothingFound, 0, 0}; }
-    static CommitmentSweep failed() { return {Case::failed, 0, 0}; }
+    // `filed`: how many were filed before a save failed.
+    static CommitmentSweep failed(int filed = 0) { return {Case::failed, filed, 0}; }
 
     Case kind() const { return kind_; }
-    int fresh() const { return fresh_; }
+    int fresh() const { return fresh_; }  // of `failed`: how many were filed
     int alreadyWaiting() const { return alreadyWaiting_; }
     // What the owner is told.
     std::string sentence() const;

@@ -1,5 +1,7 @@
 #include "OrvelUI/Reviews/NoticingPresenter.h"
 
+#include "OrvelUI/Support/SourceLine.h"
+
 namespace orvel {
 
 namespace {
@@ -108,7 +110,7 @@ NoticingScreenState presentNoticing(const NoticingState& s, const OfficeDirector
                           "office-hours rule in Settings › Rules and Orvel will use yours instead.";
     for (const auto& h : n.sourceHealth)
         if (!h.isHealthy())
-            out.sourceLines.push_back(h.activeFailure ? h.activeFailure->summary : h.sourceName + " is not current.");
+            out.sourceLines.push_back(sourceLine(h));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "OrvelUI/Reviews/TomorrowPresenter.h"
 
 #include "OrvelUI/Reviews/ReviewText.h"
+#include "OrvelUI/Support/SourceLine.h"
 
 namespace orvel {
 
@@ -9,7 +10,7 @@ TomorrowScreenState presentTomorrow(const TomorrowBrief& b, const OfficeDirector
     out.eyebrow = formatSkeleton(b.date, "EEEEMMMMd", calendar);
     out.summary = b.summary();
     for (const auto& h : b.unhealthySources())
-        out.incomplete.push_back(h.activeFailure ? h.activeFailure->summary : h.sourceName + " is not current.");
+        out.incomplete.push_back(sourceLine(h));
 
     const auto count = b.commitments.size();
     const int committed = b.committedMinutes();

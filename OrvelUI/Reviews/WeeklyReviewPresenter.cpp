@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OrvelUI/Reviews/ReviewText.h"
+#include "OrvelUI/Support/SourceLine.h"
 
 namespace orvel {
 
@@ -12,10 +13,6 @@ bool weeklyReadable(const WeeklyReview& r, const char* name) {
     for (const auto& h : r.sourceHealth)
         if (h.sourceName == name) return h.isHealthy();
     return false;
-}
-
-std::string weeklyHealthLine(const SourceHealth& h) {
-    return h.activeFailure ? h.activeFailure->summary : h.sourceName + " is not current.";
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& s, const OfficeDi
     out.coverageSymbol = out.coverageThin ? "clock.badge.exclamationmark" : "clock";
     out.coverageSentence = r.coverage.sentence();
     out.noTrend = WeeklyReview::Coverage::noTrend();
-    for (const auto& h : r.unhealthySources()) out.incomplete.push_back(weeklyHealthLine(h));
+    for (const auto& h : r.unhealthySources()) out.incomplete.push_back(sourceLine(h));
 
     const bool tasks = weeklyReadable(r, "Tasks");
     const bool people = weeklyReadable(r, "People");

@@ -1,5 +1,6 @@
 #include "OrvelUI/Setup/CalendarSettingsModel.h"
 
+#include "OrvelConnectors/Support/SourceFailures.h"
 #include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
@@ -34,6 +35,7 @@ void CalendarSettingsModel::load() {
         mutate([&](CalendarSettingsState& s) {
             s.availability = availability;
             s.classifications.clear();
+            s.skippedFiles.clear();
             s.isLoading = false;
         });
         return;
@@ -41,8 +43,11 @@ void CalendarSettingsModel::load() {
     mutate([&](CalendarSettingsState& s) { s.availability = availability; });
     source_->calendarNames();  // registers calendars new since the last load
     auto all = store_.all();
+    // The pane reads no events; the brief's last reading says what it passed over.
+    auto skipped = sourcefailures::skippedLines(source_->lastFailure());
     mutate([&](CalendarSettingsState& s) {
         s.classifications = std::move(all);
+        s.skippedFiles = std::move(skipped);
         s.isLoading = false;
     });
 }

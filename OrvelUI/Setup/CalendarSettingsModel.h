@@ -19,6 +19,9 @@ struct CalendarSettingsState {
     CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar);
     std::vector<CalendarClassification> classifications{};  // sorted by calendar name
     bool isLoading = false;
+    // The files the last reading of events passed over, "file: what is
+    // wrong" each.
+    std::vector<std::string> skippedFiles{};
     // A change that could not be kept: what happened and how to recover.
     std::optional<std::string> failure{};
 

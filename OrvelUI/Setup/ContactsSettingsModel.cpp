@@ -1,5 +1,6 @@
 #include "OrvelUI/Setup/ContactsSettingsModel.h"
 
+#include "OrvelConnectors/Support/SourceFailures.h"
 #include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
@@ -14,8 +15,11 @@ ContactsSettingsModel::ContactsSettingsModel(std::shared_ptr<ContactsSource> sou
 void ContactsSettingsModel::readCards() {
     try {
         auto reading = source_->cards(clock_->now());
+        // What this reading passed over is the source's failure now.
+        auto skipped = sourcefailures::skippedLines(source_->lastFailure());
         mutate([&](ContactsSettingsState& s) {
             s.reading = std::move(reading);
+            s.skippedFiles = std::move(skipped);
             s.failure.reset();
         });
     } catch (const std::exception& e) {
@@ -23,6 +27,7 @@ void ContactsSettingsModel::readCards() {
         if (const auto* owner = dynamic_cast<const OwnerFacingError*>(&e)) description = owner->summary();
         mutate([&](ContactsSettingsState& s) {
             s.reading.reset();
+            s.skippedFiles.clear();
             s.failure = "Orvel could not read your Contacts. " + description;
         });
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvelConnectors/Contacts/ContactsSource.h"
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
@@ -17,6 +18,8 @@ struct ContactsSettingsState {
     std::optional<ContactsSource::Reading> reading{};
     // The cards could not be read.
     std::optional<std::string> failure{};
+    // The files the last reading passed over, "file: what is wrong" each.
+    std::vector<std::string> skippedFiles{};
     // A change that could not be kept: what happened and how to recover.
     std::optional<std::string> settingsFailure{};
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OrvelCore/Support/Text.h"
+#include "OrvelUI/Support/SourceLine.h"
 
 namespace orvel {
 
@@ -139,11 +140,9 @@ TodayState presentToday(const TodayInputs& in) {
         row.name = source.sourceName;
         if (source.activeFailure) {
             row.tone = theme::colorFor(source.activeFailure->severity);
-            row.title = source.activeFailure->summary;
             row.recovery = source.activeFailure->recoveryAction;
-        } else {
-            row.title = source.sourceName + " is not current.";
         }
+        row.title = sourceLine(source);
         out.sources.push_back(std::move(row));
     }
     if (!out.sources.empty()) out.blocks.push_back(TodayBlock::sources);

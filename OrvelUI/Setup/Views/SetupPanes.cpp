@@ -63,6 +63,28 @@ QVBoxLayout* cardColumn(QVBoxLayout* parent, std::optional<PaletteToken> tint, i
     return column;
 }
 
+// The files a reading passed over, each with what is wrong with it: the
+// list a source's warning on Today sends the owner to.
+void skippedFilesCard(QVBoxLayout* parent, const std::vector<std::string>& lines, const std::string& noun) {
+    if (lines.empty()) return;
+    auto* c = cardColumn(parent, PaletteToken::caution, 5, "skippedFiles");
+    c->addWidget(plainLabel("Orvel could not read " + std::to_string(lines.size()) + " " + noun +
+                                (lines.size() == 1 ? ". Mend or remove it" : "s. Mend or remove them") +
+                                "; the rest were read.",
+                            text::callout, PaletteToken::text, QFont::Medium, true));
+    for (const auto& line : lines) {
+        // A long path wraps after any of its slashes rather than widening the pane.
+        std::string shown;
+        for (const char ch : line) {
+            shown += ch;
+            if (ch == '/') shown += "\u200B";
+        }
+        auto* label = plainLabel(shown, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
+        label->setObjectName(QStringLiteral("skippedFile"));
+        c->addWidget(label);
+    }
+}
+
 QPushButton* button(const std::string& text, const char* name, std::function<void()> action, bool prominent = false) {
     auto* b = new QPushButton(buttonText(text));
     b->setObjectName(QString::fromLatin1(name));
@@ -174,6 +196,7 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
                     plainLabel(*a.unsupportedReason(), text::callout, PaletteToken::textSecondary, QFont::Normal, true));
                 break;
             case CapabilityAvailability::Case::available: {
+                skippedFilesCard(column, s.skippedFiles, "calendar file");
                 if (s.classifications.empty()) {
                     column->addWidget(named(plainLabel("Orvel can read your calendars, but there are none to read.",
                                                        text::callout, PaletteToken::textSecondary),
@@ -623,6 +646,7 @@ QWidget* contactsSettingsPane(ContactsSettingsModel& model, std::function<void()
                         "more than one, because a card with a single address decides nothing.",
                         text::footnote, PaletteToken::textTertiary, QFont::Normal, true));
                 }
+                skippedFilesCard(part, s.skippedFiles, "contacts file");
                 if (s.failure)
                     part->addWidget(symbolLine("exclamationmark.triangle.fill", *s.failure, PaletteToken::caution,
                                                text::footnote, QFont::Normal, true));

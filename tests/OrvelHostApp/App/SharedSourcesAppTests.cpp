@@ -24,6 +24,8 @@
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelUI/People/Views/PeopleList.h"
+#include "OrvelUI/People/Views/PeopleView.h"
 #include "OrvelUI/Reviews/Views/TomorrowView.h"
 #include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
 #include "OrvelUI/Shell/CompanyStore.h"
@@ -169,6 +171,76 @@ TEST(SharedSourcesApp, EveryScreenReadsTheSameSourcesAndFollowsTheDay) {
     app.show("weeklyReview");
     EXPECT_TRUE(sharedWaitFor([&] { return week() && !week()->shown().range.empty() && week()->shown().range != weekBefore; }))
         << weekBefore;
+    app.stop();
+}
+
+// A message that arrives after People first read who is waiting: the next
+// rebuild of the day reads it, and People counts it at once, as Today does,
+// rather than when its own reading has aged.
+TEST(SharedSourcesApp, PeopleShowsWhoIsWaitingFromTheReadingTodayCounts) {
+    TemporaryDirectory temp;
+    TestAuthority authority;
+    DovecotServer dovecot(authority.issue({"DNS:localhost"}), {{"alice", "correct horse"}});
+    const auto start = SystemClock::shared()->now();
+    dovecot.deliver("alice", mail("Ben Ode <ben@example.org>", "Quarterly figures"),
+                    static_cast<std::int64_t>(start.secondsSinceEpoch()) - 3600);
+
+    auto settings = std::make_shared<FileSettingsStore>(temp / "config" / "settings.json");
+    fs::create_directories(temp / "contacts");
+    std::ofstream(temp / "contacts" / "ben.vcf")
+        << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ben Ode\r\nEMAIL:ben@example.org\r\nEMAIL:ben@ode.example\r\nEND:VCARD\r\n";
+    ChosenFolders(settings, ChosenFolders::contactsKey).set({temp / "contacts"});
+    EmailWatchStore(settings).setAccount(EmailAccount{"localhost", dovecot.port(), "alice"});
+    EmailWatchStore(settings).setSenders({"ben@example.org"});
+    auto secrets = std::make_shared<InMemorySecretStore>();
+    secrets->store("correct horse", SecretKey::emailPassword());
+
+    // The clock stands still: nothing ages out of a reading by itself.
+    auto clock = std::make_shared<FixedClock>(start);
+    OrvelApp::Options options{VaultLocation(temp / "vault"), settings, clock, Calendar("UTC", "en_US")};
+    options.secrets = secrets;
+    options.mailTrustAnchorsPEM = authority.certificatePEM();
+    OrvelApp app(options);
+    app.start();
+    ASSERT_TRUE(settles(app));
+
+    app.show("people");
+    auto benRow = [&]() -> std::optional<PersonRowState> {
+        auto* view = app.window().findChild<QWidget*>(QStringLiteral("peopleView"));
+        auto* people = dynamic_cast<views::PeopleView*>(view);
+        if (!people) return std::nullopt;
+        auto* items = dynamic_cast<views::PeopleListModel*>(people->list()->model());
+        if (!items) return std::nullopt;
+        for (const auto& item : items->items())
+            if (item.row && item.row->name == "Ben Ode") return item.row;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(sharedWaitFor([&] { return benRow() && benRow()->headline == "Waiting on a reply from you."; }))
+        << (benRow() ? benRow()->headline : "no row for Ben");
+
+    app.show("chiefOfStaff");
+    auto today = [&] {
+        return dynamic_cast<views::TodayView*>(app.window().findChild<QWidget*>(QStringLiteral("todayScreen")));
+    };
+    auto todayShows = [&](const std::string& subject) {
+        if (!today()) return false;
+        for (const auto& section : today()->shown().sections)
+            for (const auto& card : section.cards)
+                if ((card.headline + card.detail).find(subject) != std::string::npos) return true;
+        return false;
+    };
+    // The day as built after the Vault opened, and no rebuild under way.
+    auto* refresh = app.window().findChild<QAction*>(QStringLiteral("refreshAction"));
+    ASSERT_TRUE(sharedWaitFor([&] { return todayShows("Quarterly figures") && refresh->isEnabled(); }));
+
+    dovecot.deliver("alice", mail("Ben Ode <ben@example.org>", "Budget draft"),
+                    static_cast<std::int64_t>(start.secondsSinceEpoch()) - 60);
+    clock->set(start + 1);
+    refresh->trigger();
+    EXPECT_TRUE(sharedWaitFor([&] { return todayShows("Budget draft"); }));
+    app.show("people");
+    EXPECT_TRUE(sharedWaitFor([&] { return benRow() && benRow()->headline == "2 messages waiting on a reply from you."; }))
+        << (benRow() ? benRow()->headline : "no row for Ben");
     app.stop();
 }
 

@@ -98,6 +98,11 @@ TEST(CommitmentSweepTest, EachOutcomeHasItsSentence) {
         {CommitmentSweep::unavailable(), "Orvel cannot read for commitments yet — the Vault is still opening."},
         {CommitmentSweep::nothingFound(), "Nothing in this reads as a commitment. Orvel has not added anything."},
         {CommitmentSweep::failed(), "Orvel could not read that. Nothing was changed."},
+        // Some filed before a save failed: those wait, the rest are missing.
+        {CommitmentSweep::failed(1),
+         "One commitment now waits for you in Inbox & approvals; Orvel could not file the rest."},
+        {CommitmentSweep::failed(2),
+         "2 commitments now wait for you in Inbox & approvals; Orvel could not file the rest."},
         {CommitmentSweep::queued(0, 1), "Nothing new — the one commitment in this is already waiting on you."},
         {CommitmentSweep::queued(0, 3), "Nothing new — all 3 commitments in this are already waiting on you."},
         {CommitmentSweep::queued(1, 0), "One commitment is waiting for you in Inbox & approvals. Nothing has been added."},
@@ -219,7 +224,7 @@ TEST_F(ApprovalsFixture, ASweepThatFailsPartWaySaysHowManyNowWaitAndShowsThem) {
     proposals->goodSavesLeft = 1;
     auto model = make();
     model->attach(proposals, tasks);
-    EXPECT_EQ(readAll(*model), CommitmentSweep::failed());
+    EXPECT_EQ(readAll(*model), CommitmentSweep::failed(1));
     ASSERT_TRUE(model->state().failure);
     EXPECT_EQ(model->state().failure->recoveryAction,
               "One commitment now waits in Inbox & approvals; the rest were not filed. Try again, or check the audit "

@@ -3,6 +3,8 @@
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelUI/Reviews/NoticingModel.h"
 #include "OrvelUI/Reviews/NoticingPresenter.h"
+#include "OrvelUI/Reviews/TomorrowPresenter.h"
+#include "OrvelUI/Reviews/WeeklyReviewPresenter.h"
 #include "Support/FakeCalendarReading.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryProposals.h"
@@ -311,6 +313,27 @@ TEST(NoticingPresenterTest, TheLensAddsANoteAndNarrowsNothing) {
               "1 further suggestion was discarded because it named a message, meeting or task Orvel does not hold.");
     state.noticing.outcome = Noticing::Outcome::suggested(0);
     EXPECT_FALSE(presentNoticing(state, OfficeDirectory::builtInsOnly(), std::nullopt, noticingUtc).droppedNote);
+}
+
+// Each review screen says a source was never given access in the source's
+// own words, as Today does.
+TEST(NoticingPresenterTest, ASourceNeverGivenAccessSaysSoOnEveryReviewScreen) {
+    const SourceHealth never{.sourceName = "Calendar",
+                             .freshness = Freshness::unavailable("Orvel has not been given calendar access.")};
+    const std::vector<std::string> said{"Orvel has not been given calendar access."};
+
+    NoticingState noticing;
+    noticing.noticing.sourceHealth = {never};
+    EXPECT_EQ(presentNoticing(noticing, OfficeDirectory::builtInsOnly(), std::nullopt, noticingUtc).sourceLines, said);
+
+    EXPECT_EQ(presentTomorrow(TomorrowBrief{.sourceHealth = {never}}, OfficeDirectory::builtInsOnly(), noticingUtc)
+                  .incomplete,
+              said);
+
+    WeeklyReviewState weekly;
+    weekly.review.sourceHealth = {never};
+    EXPECT_EQ(presentWeeklyReview(weekly, OfficeDirectory::builtInsOnly(), noticingUtc, FixedClock()).incomplete,
+              said);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(TomorrowPresenterTest, FiguresToneAndMuteByTheirThresholds) {
     EXPECT_EQ(shown.rows[1].detail, "0 min · " + OfficeDirectory::builtInsOnly().name(Office::chiefOfStaff()));
     EXPECT_EQ(shown.figures[0].label, "Commitments");
     EXPECT_EQ(shown.due.size(), 2u);
-    EXPECT_EQ(shown.incomplete, std::vector<std::string>{"Tasks is not current."});
+    EXPECT_EQ(shown.incomplete, std::vector<std::string>{"Tasks: gone"});
     EXPECT_EQ(shown.eyebrow, "Thursday, December 17");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
@@ -90,6 +91,28 @@ TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJo
     // Restoring does nothing while access stands: nothing drops a folder choice.
     model.restoreAccessIfDropped();
     EXPECT_EQ(journal.events.size(), 2u);
+}
+
+// The files a reading of the calendar passed over are listed in the pane the
+// brief's warning sends the owner to, each with what is wrong with it.
+TEST_F(CalendarSettingsTest, ThePaneListsEachCalendarFilePassedOverWithItsReason) {
+    write(folder / "work.ics", calendarFile("Work"));
+    write(folder / "cut.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n");
+    chosen.set({folder.path()});
+    source->events(clock->now(), clock->now() + 86400, clock->now());  // as the brief reads it
+    ASSERT_TRUE(source->health().activeFailure);
+    EXPECT_EQ(source->health().activeFailure->recoveryAction,
+              "The other calendar files were read. Mend or remove the files listed in Settings \u203A Calendars to "
+              "see their events.");
+    model.load();
+    EXPECT_EQ(model.state().skippedFiles,
+              std::vector<std::string>{(folder / "cut.ics").string() + ": It is not a complete iCalendar file."});
+
+    // Mended and read again: nothing is listed.
+    write(folder / "cut.ics", calendarFile("Cut"));
+    source->events(clock->now(), clock->now() + 86400, clock->now());
+    model.load();
+    EXPECT_TRUE(model.state().skippedFiles.empty());
 }
 
 TEST_F(CalendarSettingsTest, ClassifyingWritesTheSentenceResidencyAndArrow) {
@@ -469,6 +492,39 @@ TEST(ContactsAndPhotoSettingsTest, AGrantIsJournaledOnlyWhenTheStateChanged) {
     EXPECT_EQ(photoStatCells(PhotoSource::DayInPictures{.count = 3, .hours = {8}, .withPlace = 1})[1].value, "8:00");
     EXPECT_EQ(photoStatCells(PhotoSource::DayInPictures{.count = 3, .hours = {8}, .withPlace = 1})[2].value, "8:59");
     EXPECT_EQ(journal.changes, 2);  // contacts only: photos have no change callback
+}
+
+// The contacts files a reading passed over are listed in the pane, each
+// with its reason and the damaged lines where they are known.
+TEST(ContactsAndPhotoSettingsTest, TheContactsPaneListsEachFilePassedOverWithItsReason) {
+    TemporaryDirectory folder;
+    write(folder / "a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:ann@y.org\r\nEND:VCARD\r\n");
+    write(folder / "b.vcf", "BEGIN:VCARD\nFN:Bo\nbroken\nEND:VCARD\n");
+    write(folder / "c.vcf", "not a card\n");
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders contacts(settings, ChosenFolders::contactsKey);
+    contacts.set({folder.path()});
+    auto source = std::make_shared<ContactsSource>(
+        std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contacts.reader(), .chooseFolders = {}}),
+        clock);
+    SettingsJournalSpy journal;
+    ContactsSettingsModel model(source, journal.recorder(), journal.onChange(), clock);
+
+    model.load();
+    ASSERT_TRUE(model.state().reading);
+    auto listed = model.state().skippedFiles;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{(folder / "b.vcf").string() + ": 1 damaged line passed over: line 3 (Bo).",
+                                                (folder / "c.vcf").string() + ": It holds no vCard."}));
+    EXPECT_EQ(source->health().activeFailure->recoveryAction,
+              "The other contacts files were read. Mend or remove the files listed in Settings \u203A Contacts.");
+
+    // Removed and read again: nothing is listed.
+    std::filesystem::remove(folder / "b.vcf");
+    std::filesystem::remove(folder / "c.vcf");
+    model.load();
+    EXPECT_TRUE(model.state().skippedFiles.empty());
 }
 
 }  // namespace

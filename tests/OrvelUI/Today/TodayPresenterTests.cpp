@@ -62,6 +62,30 @@ struct Present {
     }
 };
 
+// A source's row says why it cannot be read when it gives a reason: one
+// never given access says so rather than that it is not current.
+TEST(TodayPresenterTest, ASourceRowSaysWhyTheSourceCannotBeRead) {
+    const auto failure = OrvelFailure{.summary = "Orvel could not read 2 calendar files."};
+    const std::vector<std::pair<SourceHealth, std::string>> cases{
+        {SourceHealth{"Calendar", Freshness::unavailable("Orvel has not been given calendar access."), std::nullopt,
+                      std::nullopt},
+         "Orvel has not been given calendar access."},
+        {SourceHealth{"Slack", Freshness::unavailable("Not read yet."), std::nullopt, std::nullopt},
+         "Slack: Not read yet."},
+        {SourceHealth{"Calendar", Freshness::unavailable("Not read yet."), std::nullopt, failure},
+         "Orvel could not read 2 calendar files."},
+        {SourceHealth{"Photos", Freshness::stale(nine), nine, std::nullopt}, "Photos is not current."},
+        {SourceHealth{"Photos", Freshness::sample(), nine, std::nullopt}, "Photos is not current."},
+    };
+    for (const auto& [health, title] : cases) {
+        Present p{briefWith({})};
+        p.brief.sourceHealth = {health};
+        const auto s = p();
+        ASSERT_EQ(s.sources.size(), 1u);
+        EXPECT_EQ(s.sources[0].title, title);
+    }
+}
+
 TEST(TodayPresenterTest, AnEmptyBriefNamesItsHealthySourcesAndShowsNoCounts) {
     Present p{briefWith({})};
     p.brief.sourceHealth = {health("Calendar", true), health("Slack", true), health("Photos", false)};

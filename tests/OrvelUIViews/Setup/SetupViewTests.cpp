@@ -199,6 +199,27 @@ TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
     expectMatchesGolden(*pane, "calendars-confidential");
 }
 
+TEST(SetupPaneViewTest, ContactsPaneListsTheFilesItCouldNotRead) {
+    TemporaryDirectory folder;
+    std::ofstream(folder / "a.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
+    std::ofstream(folder / "b.vcf") << "BEGIN:VCARD\nFN:Bo\nbroken\nEND:VCARD\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders contactFolders(settings, ChosenFolders::contactsKey);
+    contactFolders.set({folder.path()});
+    ContactsSettingsModel contacts(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contactFolders.reader()}), clock),
+        {}, {}, clock);
+    auto pane = shown(views::contactsSettingsPane(contacts, [] {}));
+    ASSERT_TRUE(child(*pane, "skippedFiles"));
+    EXPECT_TRUE(showsText(*pane, "Orvel could not read 1 contacts file. Mend or remove it; the rest were read."));
+    const auto files = pane->findChildren<QLabel*>(QStringLiteral("skippedFile"));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0]->text().remove(QChar(0x200B)).toStdString(),
+              (folder / "b.vcf").string() + ": 1 damaged line passed over: line 3 (Bo).");
+}
+
 TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
     TemporaryDirectory folder;
     std::ofstream(folder / "a.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
