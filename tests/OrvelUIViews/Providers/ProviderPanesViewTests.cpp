@@ -130,6 +130,7 @@ TEST(ProviderSettingsPaneView, LoopbackAndRemoteEndpointsReadAsTheyAre) {
     // A cap of $5 by default; "No cap" turns the budget card to caution.
     EXPECT_TRUE(texts(pane).contains("$5.00"));
     pane.findChild<QPushButton*>("budgetNoCap")->click();
+    rig.executor->runAll();
     settle();
     EXPECT_TRUE(texts(pane).contains("None"));
     EXPECT_EQ(pane.findChild<QLabel*>("budgetSentence")->text(),
@@ -139,10 +140,54 @@ TEST(ProviderSettingsPaneView, LoopbackAndRemoteEndpointsReadAsTheyAre) {
 TEST(ProviderSettingsPaneView, ThePaneLooksAsItShould) {
     PaneRig rig;
     rig.model->setCloudEnabled(true);
+    rig.executor->runAll();
     views::ProviderSettingsPane pane(*rig.model);
     pane.resize(720, 1980);
     settle();
     expectMatchesGolden(pane, "providers-pane");
+}
+
+// Over settings that refuse every write, each control keeps showing what is
+// stored, however often it is tried, and the refusal stands beside it.
+TEST(ProviderSettingsPaneView, ARefusedChangeLeavesTheControlAsKeptAndSaysSoBesideIt) {
+    PaneRig rig;
+    views::ProviderSettingsPane pane(*rig.model);
+    pane.resize(720, 1900);
+    pane.show();
+    settle();
+    rig.defaults->failWrites = true;
+
+    auto besides = [&](const char* control, const char* failure) {
+        auto* c = pane.findChild<QWidget*>(control);
+        auto* f = pane.findChild<QWidget*>(failure);
+        if (!c || !f) return false;
+        // In the same card, right below the control.
+        const auto cTop = c->mapTo(&pane, QPoint(0, 0)).y();
+        const auto fTop = f->mapTo(&pane, QPoint(0, 0)).y();
+        return c->parentWidget() == f->parentWidget() && fTop > cTop && fTop - cTop < 80;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        pane.findChild<QCheckBox*>("cloudSwitch")->click();
+        rig.executor->runAll();
+        settle();
+        EXPECT_FALSE(pane.findChild<QCheckBox*>("cloudSwitch")->isChecked());
+        EXPECT_TRUE(texts(pane).contains("Off. No context leaves this machine."));
+        EXPECT_TRUE(texts(pane).join(" ").contains("Turning the Anthropic cloud provider on was not kept"));
+        EXPECT_TRUE(besides("cloudSwitch", "cloudSwitchFailure"));
+        EXPECT_EQ(pane.findChild<QWidget*>("budgetFailure"), nullptr);
+    }
+
+    pane.findChild<QPushButton*>("budgetNoCap")->click();
+    rig.executor->runAll();
+    settle();
+    EXPECT_TRUE(texts(pane).contains("$5.00"));
+    EXPECT_FALSE(texts(pane).contains("None"));
+    EXPECT_EQ(pane.findChild<QWidget*>("cloudSwitchFailure"), nullptr) << "one refusal, said once";
+    auto* budgetFailure = pane.findChild<QWidget*>("budgetFailure");
+    ASSERT_NE(budgetFailure, nullptr);
+    EXPECT_TRUE(pane.findChild<QWidget*>("budgetCard")->isAncestorOf(budgetFailure));
+    EXPECT_TRUE(texts(*budgetFailure).join(" ").contains("The daily budget was not kept"));
 }
 
 // Lists what it is given; speaks nothing.
