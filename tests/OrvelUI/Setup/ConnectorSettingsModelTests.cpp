@@ -189,6 +189,7 @@ TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
     EXPECT_EQ(model.statusLine(), "Connected, and reading nothing — no senders named yet.");
     model.setSenderEntry("  Bob@Example.ORG\t");
     model.addSender();
+    executor->runAll();
     EXPECT_EQ(model.state().senders, std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(journal.last().summary,
               "Orvel may now read mail from bob@example.org. Subjects and senders only; never message bodies.");
@@ -197,14 +198,37 @@ TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
 
     model.setSenderEntry("eve@example.org\r\nA1 LOGOUT");
     model.addSender();
+    executor->runAll();
     EXPECT_EQ(model.state().outcome.kind, EmailSettingsOutcome::Case::failed);
     EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(journal.events.size(), 1u);
     EXPECT_EQ(journal.changes, 1);
 
     model.removeSender("nobody@example.org");
+    executor->runAll();
     EXPECT_EQ(journal.last().summary, "Orvel no longer reads mail from nobody@example.org.");
     EXPECT_EQ(model.state().senders.size(), 1u);
+
+    // Settings that refuse the list: the shared sentence, with the reason
+    // inside it, never the bare words of the file system.
+    settings->failWrites = true;
+    for (auto act : {std::function<void()>([&] {
+                         model.setSenderEntry("cy@example.org");
+                         model.addSender();
+                     }),
+                     std::function<void()>([&] { model.removeSender("bob@example.org"); })}) {
+        act();
+        executor->runAll();
+        EXPECT_EQ(model.state().outcome.kind, EmailSettingsOutcome::Case::failed);
+        EXPECT_TRUE(model.state().outcome.message.find(" was not kept: Orvel could not save its settings (") !=
+                    std::string::npos)
+            << model.state().outcome.message;
+        EXPECT_TRUE(model.state().outcome.message.ends_with("Check that Orvel's settings folder can be written, then "
+                                                            "try again."));
+        EXPECT_EQ(model.statusLine(), "Reading mail from 1 sender.");
+    }
+    EXPECT_EQ(model.state().outcome.message.rfind("Removing the sender bob@example.org was not kept", 0), 0u);
+    EXPECT_EQ(journal.events.size(), 2u);
 }
 
 TEST_F(EmailSettingsTest, DisconnectSaysSoWhenThePasswordCouldNotBeRemoved) {
@@ -228,6 +252,7 @@ TEST_F(EmailSettingsTest, DisconnectSaysSoWhenThePasswordCouldNotBeRemoved) {
         connected({"bob@example.org"});
         if (c.keyringFails) secrets->failWith(SecretStoreError::unavailable(5));
         model.disconnect();
+        executor->runAll();
         EXPECT_FALSE(model.state().isConnected);
         EXPECT_FALSE(store.account());
         EXPECT_TRUE(store.senders().empty());
