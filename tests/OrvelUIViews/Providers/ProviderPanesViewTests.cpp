@@ -256,6 +256,7 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     EXPECT_NE(pane.findChild<QWidget*>("cloudVoiceStored"), nullptr);
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "NOT IN USE") << "the switch is still off";
     pane.findChild<QCheckBox*>("cloudVoiceSwitch")->click();
+    rig.executor->runAll();
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "LIVE");
 
@@ -266,11 +267,13 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     voiceID->setFocus();
     voiceID->selectAll();
     voiceID->del();
+    rig.executor->runAll();
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "NOT IN USE");
     ASSERT_NE(pane.focusWidget(), nullptr);
     EXPECT_EQ(pane.focusWidget()->objectName(), "cloudVoiceID");
     pane.findChild<QLineEdit*>("cloudVoiceID")->insert("v2");
+    rig.executor->runAll();
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "LIVE");
     EXPECT_EQ(model->state().cloudVoiceID, "v2");
@@ -283,6 +286,43 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     pane.findChild<QPushButton*>("voiceFallbackDismiss")->click();
     settle();
     EXPECT_EQ(pane.findChild<QWidget*>("voiceFallback"), nullptr);
+}
+
+TEST(VoiceSettingsPaneView, ARefusedChangeLeavesEachControlAsKeptAndSaysSoBesideIt) {
+    VoicePaneRig rig;
+    rig.engine->installed = {{"en-us/a", "en-us", "Alan", SystemVoice::Quality::standard},
+                             {"en-us/b", "en-us", "Beth", SystemVoice::Quality::standard}};
+    auto model = rig.make();
+    views::VoiceSettingsPane pane(*model, [] { return ConversationMode::command; });
+    pane.resize(720, 1500);
+    pane.show();
+    rig.executor->runAll();
+    settle();
+    rig.defaults->failWrites = true;
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pane.findChild<QCheckBox*>("cloudVoiceSwitch")->click();
+        rig.executor->runAll();
+        settle();
+        EXPECT_FALSE(pane.findChild<QCheckBox*>("cloudVoiceSwitch")->isChecked()) << attempt;
+    }
+    auto* switchFailure = pane.findChild<QWidget*>("cloudVoiceSwitchFailure");
+    ASSERT_NE(switchFailure, nullptr);
+    EXPECT_TRUE(pane.findChild<QWidget*>("cloudVoiceCard")->isAncestorOf(switchFailure));
+    EXPECT_TRUE(texts(*switchFailure).join(" ").contains("Turning the ElevenLabs voice on was not kept"));
+
+    auto* picker = pane.findChild<QComboBox*>("systemVoicePicker");
+    picker->setCurrentIndex(1);
+    picker->activated(1);
+    EXPECT_EQ(picker->currentText(), "Alan") << "the kept voice until the choice lands";
+    rig.executor->runAll();
+    settle();
+    picker = pane.findChild<QComboBox*>("systemVoicePicker");
+    EXPECT_EQ(picker->currentText(), "Alan");
+    auto* voiceFailure = pane.findChild<QWidget*>("systemVoiceFailure");
+    ASSERT_NE(voiceFailure, nullptr);
+    EXPECT_EQ(voiceFailure->parentWidget(), picker->parentWidget());
+    EXPECT_EQ(pane.findChild<QWidget*>("cloudVoiceSwitchFailure"), nullptr) << "one refusal, said once";
 }
 
 TEST(ProviderPanesSymbols, EverySymbolThePanesUseIsDrawnByTheFont) {
