@@ -148,7 +148,7 @@ void wireSetup(OrvelApp::Parts& p) {
                                                        p.executor, o.clock);
     area->contacts = std::make_shared<ContactsSettingsModel>(contacts, record, changed, o.clock);
     area->photos = std::make_shared<PhotoSettingsModel>(photos, record, o.clock, o.calendar);
-    area->sync = std::make_shared<SyncSettingsModel>(o.settings, record, o.clock);
+    area->sync = std::make_shared<SyncSettingsModel>(o.settings, record, o.clock, p.executor);
     // This build has no sync between devices: said at every launch.
     area->sync->noteActive(false, std::string(SyncSettingsModel::noSyncReason));
     area->sync->noteMirroring(false, std::nullopt);

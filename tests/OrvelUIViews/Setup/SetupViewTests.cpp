@@ -141,6 +141,7 @@ TEST(SetupPaneViewTest, EmailPaneStates) {
     EXPECT_TRUE(child(*pane, "senderList"));
     EXPECT_TRUE(showsText(*pane, "Reading mail from 2 senders."));
     child<QPushButton>(*pane, "disconnectMail")->click();
+    executor->runAll();
     settle();
     EXPECT_TRUE(child(*pane, "connectMail"));
     EXPECT_TRUE(child<QLineEdit>(*pane, "mailHost")->isEnabled());  // the stored host was not in the catalogue
@@ -251,7 +252,7 @@ struct NoPicking final : FilePicking {
 TEST(SetupPaneViewTest, VaultSyncSaysThereIsNoneAndExportShowsProgress) {
     auto settings = std::make_shared<InMemorySettingsStore>();
     auto clock = std::make_shared<FixedClock>();
-    SyncSettingsModel sync(settings, {}, clock);
+    SyncSettingsModel sync(settings, {}, clock, std::make_shared<ManualExecutor>());
     sync.noteActive(false, std::string(SyncSettingsModel::noSyncReason));
     auto syncPane = shown(views::vaultSyncSection(sync));
     EXPECT_TRUE(showsText(*syncPane, "This build has no sync between devices."));
