@@ -141,7 +141,7 @@ void wireSetup(OrvelApp::Parts& p) {
                &photoFolders = sources.photoFolders;
 
     area->calendar = std::make_shared<CalendarSettingsModel>(calendarSource, CalendarClassificationStore(o.settings),
-                                                             o.settings, record, changed, o.clock);
+                                                             o.settings, record, changed, o.clock, p.executor);
     area->email = std::make_shared<EmailSettingsModel>(email, EmailWatchStore(o.settings), p.secrets, record, changed,
                                                        p.executor, o.clock);
     area->slack = std::make_shared<SlackSettingsModel>(slack, p.secrets, SlackWatchStore(o.settings), record, changed,

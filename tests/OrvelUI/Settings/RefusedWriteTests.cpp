@@ -123,7 +123,7 @@ Subject calendar(Rig& r, bool chosenBefore, std::function<void(CalendarSettingsM
                     }}),
             CalendarClassificationStore(r.settings), r.clock);
         auto m = std::make_shared<CalendarSettingsModel>(source, CalendarClassificationStore(r.settings), r.settings,
-                                                         r.recorder(), [] {}, r.clock);
+                                                         r.recorder(), [] {}, r.clock, r.executor);
         m->load();
         return m;
     };

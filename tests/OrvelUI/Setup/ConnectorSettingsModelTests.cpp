@@ -46,6 +46,7 @@ protected:
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     ChosenFolders chosen{settings, ChosenFolders::calendarKey};
     bool ownerChooses = true;  // what the folder dialog answers
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
     SettingsJournalSpy journal;
     std::shared_ptr<CalendarSource> source = std::make_shared<CalendarSource>(
         std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
@@ -58,7 +59,7 @@ protected:
                 }}),
         CalendarClassificationStore(settings), clock);
     CalendarSettingsModel model{source, CalendarClassificationStore(settings), settings, journal.recorder(),
-                                journal.onChange(), clock};
+                                journal.onChange(), clock, executor};
 };
 
 TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJournaled) {
@@ -68,6 +69,7 @@ TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJo
 
     ownerChooses = false;
     model.requestAccess();
+    executor->runAll();
     EXPECT_FALSE(model.state().hasAccess());
     EXPECT_EQ(journal.last().summary,
               "Calendar access was not granted. The brief will show what it can and say what is missing.");
@@ -76,6 +78,7 @@ TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJo
 
     ownerChooses = true;
     model.requestAccess();
+    executor->runAll();
     ASSERT_TRUE(model.state().hasAccess());
     EXPECT_TRUE(model.wasGrantedBefore());
     EXPECT_EQ(journal.last().summary, "Granted Orvel read access to the calendar.");
@@ -118,6 +121,7 @@ TEST_F(CalendarSettingsTest, ClassifyingWritesTheSentenceResidencyAndArrow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         model.classify("Work", Office::chiefOfStaff(), c.to);
+        executor->runAll();
         EXPECT_EQ(journal.last().summary, c.summary);
         EXPECT_EQ(journal.last().audit->destination, c.destination);
         EXPECT_EQ(journal.last().audit->result, c.result);

@@ -156,7 +156,8 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     auto source = std::make_shared<CalendarSource>(
         std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
         CalendarClassificationStore(settings), clock);
-    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock);
+    auto writes = std::make_shared<ManualExecutor>();
+    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock, writes);
     auto pane = shown(views::calendarSettingsPane(model, OfficeDirectory::builtInsOnly(), [&] {
         chosen.set({folder.path()});  // what the folder dialog would keep
         model.requestAccess();
@@ -164,6 +165,7 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     ASSERT_TRUE(child(*pane, "calendarGrantCard"));
     EXPECT_FALSE(showsText(*pane, "System Settings"));
     child<QPushButton>(*pane, "grantCalendar")->click();
+    writes->runAll();
     settle();
     EXPECT_FALSE(child(*pane, "calendarGrantCard"));
     EXPECT_TRUE(showsText(*pane, "1 calendar is unclassified"));
@@ -171,6 +173,7 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     ASSERT_TRUE(level);
     level->setCurrentIndex(1);
     Q_EMIT level->activated(1);
+    writes->runAll();
     settle();
     EXPECT_FALSE(child(*pane, "unclassifiedBanner"));
     EXPECT_TRUE(showsText(*pane, "May be sent to a cloud model you have enabled"));
@@ -186,9 +189,12 @@ TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
     auto source = std::make_shared<CalendarSource>(
         std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
         CalendarClassificationStore(settings), clock);
-    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock);
+    auto writes = std::make_shared<ManualExecutor>();
+    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock, writes);
     model.requestAccess();
+    writes->runAll();
     model.classify("Board", Office::chiefOfStaff(), Sensitivity::confidential);
+    writes->runAll();
     auto pane = shown(views::calendarSettingsPane(model, OfficeDirectory::builtInsOnly(), [] {}));
     int confidential = 0;
     for (auto* chip : pane->findChildren<QLabel*>(QStringLiteral("chip"))) {
