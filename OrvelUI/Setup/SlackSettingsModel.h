@@ -13,6 +13,7 @@
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
 #include "OrvelUI/Support/ReadOrder.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -76,7 +77,9 @@ private:
     void afterVerify(const SlackConnection& connection, bool journal);
     void record(const OrvelEvent& event) const;
     void changed() const;
-    bool storeWatch(const SlackConversationWatch& next);
+    // Writes `next` off the screen thread; once it has landed, shows the
+    // list as stored and runs `landed`. A refusal says `what` was not kept.
+    void storeWatch(const SlackConversationWatch& next, std::string what, std::function<void()> landed);
 
     std::shared_ptr<SlackSource> source_;
     std::shared_ptr<SecretStore> secrets_;
@@ -88,6 +91,7 @@ private:
     ReadOrder listOrder_;  // of the reads of the conversation list
     OfficeDirectory offices_ = OfficeDirectory::builtInsOnly();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<SettingsWriter> writer_;
 };
 
 }  // namespace orvel

@@ -101,10 +101,19 @@ QHBoxLayout* classificationPickers(const OfficeDirectory& offices, const Office&
     levelPicker->setObjectName(QStringLiteral("sensitivityPicker"));
     for (auto s : sensitivities) levelPicker->addItem(q(sensitivityLabel(s)));
     levelPicker->setCurrentIndex(static_cast<int>(sensitivity));
+    // Each picker shows what is kept: the pane is drawn again once a
+    // choice has landed, and a refused one leaves the kept choice shown.
+    const int keptOffice = officePicker->currentIndex();
     QObject::connect(officePicker, QOverload<int>::of(&QComboBox::activated), officePicker,
-                     [choices, sensitivity, choose](int i) { choose(choices[static_cast<std::size_t>(i)], sensitivity); });
+                     [officePicker, keptOffice, choices, sensitivity, choose](int i) {
+                         officePicker->setCurrentIndex(keptOffice);
+                         choose(choices[static_cast<std::size_t>(i)], sensitivity);
+                     });
     QObject::connect(levelPicker, QOverload<int>::of(&QComboBox::activated), levelPicker,
-                     [office, choose](int i) { choose(office, sensitivities[static_cast<std::size_t>(i)]); });
+                     [levelPicker, office, sensitivity, choose](int i) {
+                         levelPicker->setCurrentIndex(static_cast<int>(sensitivity));
+                         choose(office, sensitivities[static_cast<std::size_t>(i)]);
+                     });
     field("Office", officePicker);
     field("May leave this device?", levelPicker);
     return row;
@@ -523,8 +532,10 @@ QWidget* slackSettingsPane(SlackSettingsModel& model, OfficeDirectory offices, Q
                     auto* toggle = new QCheckBox;
                     toggle->setObjectName(QStringLiteral("watchSwitch"));
                     toggle->setChecked(conversation.isWatched);
-                    QObject::connect(toggle, &QCheckBox::clicked, toggle,
-                                     [m, conversation](bool on) { m->setWatched(conversation, on); });
+                    QObject::connect(toggle, &QCheckBox::clicked, toggle, [m, toggle, conversation](bool on) {
+                        toggle->setChecked(conversation.isWatched);  // until the change has landed
+                        m->setWatched(conversation, on);
+                    });
                     line->addWidget(toggle);
                     rowCard->addLayout(line);
                     if (conversation.isWatched) {

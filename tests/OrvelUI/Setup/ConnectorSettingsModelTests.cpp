@@ -399,16 +399,20 @@ TEST_F(SlackSettingsTest, WatchAndClassifyJournalOnlyWhatWasStored) {
     const auto general = model.state().conversations.at(0);
 
     model.setWatched(general, false);  // still a default: stored all the same
+    executor->runAll();
     EXPECT_EQ(journal.action(), "slack.watch.stop");
     const auto stored = model.state().conversations.at(0);
     model.setWatched(stored, false);
+    executor->runAll();
     EXPECT_EQ(journal.events.size(), 1u);
 
     model.setWatched(stored, true);
+    executor->runAll();
     EXPECT_EQ(journal.last().summary, "Orvel is now watching general in Slack. It will read recent messages there to "
                                       "find what is waiting on you.");
     auto watched = model.state().conversations.at(0);
     model.classify(watched, Office::chiefOfStaff(), Sensitivity::confidential);
+    executor->runAll();
     EXPECT_EQ(journal.last().summary, "Classified general as Chief of Staff · Confidential. Messages there may now be "
                                       "sent to a permitted cloud model.");
     EXPECT_EQ(journal.last().audit->result, "restricted → confidential");
@@ -418,10 +422,17 @@ TEST_F(SlackSettingsTest, WatchAndClassifyJournalOnlyWhatWasStored) {
     settings->failWrites = true;
     const auto count = journal.events.size();
     model.classify(model.state().conversations.at(0), Office::chiefOfStaff(), Sensitivity::restricted);
+    executor->runAll();
     EXPECT_EQ(model.state().outcome.kind, SlackSettingsOutcome::Case::failed);
+    EXPECT_EQ(model.state().outcome.text.rfind("The classification of general was not kept: Orvel could not save its "
+                                               "settings (",
+                                               0),
+              0u)
+        << model.state().outcome.text;
     EXPECT_EQ(journal.events.size(), count);
     EXPECT_EQ(watches.watch("C1")->sensitivity, Sensitivity::confidential);
     model.setWatched(model.state().conversations.at(0), false);
+    executor->runAll();
     EXPECT_EQ(journal.events.size(), count);
 }
 

@@ -111,6 +111,7 @@ TEST_F(SlackFixture, ConnectFormThenConnectedWithAWatchedConversation) {
     auto switches = pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"));
     ASSERT_EQ(switches.size(), 3);
     switches[1]->click();
+    executor->runAll();
     settle();
     EXPECT_TRUE(showsText(*pane, "Orvel is watching 1 of 3. It reads nothing anywhere else."));
     EXPECT_EQ(pane->findChildren<QComboBox*>(QStringLiteral("sensitivityPicker")).size(), 1);
