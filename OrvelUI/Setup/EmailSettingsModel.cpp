@@ -258,9 +258,10 @@ void EmailSettingsModel::addSender() {
             changed();
         },
         [this, entry](std::exception_ptr error) {
-            const auto sentence =
-                senderListFailure("The sender " + EmailWatchStore::normalisedSender(entry), error);
-            mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
+            auto outcome =
+                EmailSettingsOutcome::failed(senderListFailure("The sender " + EmailWatchStore::normalisedSender(entry), error));
+            outcome.aboutSenders = true;
+            mutate([&](EmailSettingsState& s) { s.outcome = outcome; });
         });
 }
 
@@ -283,8 +284,9 @@ void EmailSettingsModel::removeSender(const std::string& address) {
             changed();
         },
         [this, address](std::exception_ptr error) {
-            const auto sentence = senderListFailure("Removing the sender " + address, error);
-            mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
+            auto outcome = EmailSettingsOutcome::failed(senderListFailure("Removing the sender " + address, error));
+            outcome.aboutSenders = true;
+            mutate([&](EmailSettingsState& s) { s.outcome = outcome; });
         });
 }
 

@@ -20,6 +20,7 @@ struct EmailSettingsOutcome {
     enum class Case { failed, idle, checking, saved, removed };
     Case kind = Case::idle;
     std::string message{};  // the sentence of `failed`
+    bool aboutSenders = false;  // a refused change to the senders: said beside them
 
     static EmailSettingsOutcome failed(std::string m) { return {Case::failed, std::move(m)}; }
     static EmailSettingsOutcome of(Case c) { return {c, {}}; }

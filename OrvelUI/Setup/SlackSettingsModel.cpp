@@ -296,9 +296,10 @@ void SlackSettingsModel::storeWatch(const SlackConversationWatch& next, std::str
                 mutate([](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::of(SlackSettingsOutcome::Case::idle); });
             landed();
         },
-        [this, what = std::move(what)](std::exception_ptr error) {
-            const auto sentence = settingsNotKept(what, error);
-            mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
+        [this, what = std::move(what), id = next.conversationID](std::exception_ptr error) {
+            auto outcome = SlackSettingsOutcome::failed(settingsNotKept(what, error));
+            outcome.conversationID = id;
+            mutate([&](SlackSettingsState& s) { s.outcome = outcome; });
         });
 }
 

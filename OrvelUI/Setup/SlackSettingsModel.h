@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct SlackSettingsOutcome {
     enum class Case { idle, working, connected, failed, disconnected };
     Case kind = Case::idle;
     std::string text{};  // the team name of `connected`, the sentence of `failed`
+    // The conversation a refused watch or classification was for: the pane
+    // says it in that conversation's row.
+    std::optional<std::string> conversationID{};
 
     static SlackSettingsOutcome of(Case c) { return {c, {}}; }
     static SlackSettingsOutcome connected(std::string team) { return {Case::connected, std::move(team)}; }

@@ -76,6 +76,14 @@ QLabel* named(QLabel* label, const char* name) {
     return label;
 }
 
+// A refusal said beside the control that made the change.
+QWidget* refusalLine(const std::string& sentence, const char* name) {
+    auto* line = symbolLine("exclamationmark.octagon.fill", sentence, PaletteToken::alarm, text::footnote,
+                            QFont::Normal, true);
+    line->setObjectName(QString::fromLatin1(name));
+    return line;
+}
+
 const std::vector<Sensitivity> sensitivities{Sensitivity::general, Sensitivity::internal, Sensitivity::confidential,
                                              Sensitivity::restricted};
 
@@ -276,7 +284,8 @@ QWidget* emailSettingsPane(EmailSettingsModel& model, QWidget* parent) {
         header->addWidget(symbolLine("circle", m->statusLine(),
                                      s.isReading() ? PaletteToken::vital : PaletteToken::textSecondary, text::callout));
         header->itemAt(header->count() - 1)->widget()->setObjectName(QStringLiteral("emailStatus"));
-        if (s.outcome.kind == EmailSettingsOutcome::Case::failed)
+        const bool failed = s.outcome.kind == EmailSettingsOutcome::Case::failed;
+        if (failed && !(s.isConnected && s.outcome.aboutSenders))
             header->addWidget(named(plainLabel(s.outcome.message, text::footnote, PaletteToken::alarm, QFont::Normal, true),
                                     "emailFailure"));
 
@@ -303,6 +312,8 @@ QWidget* emailSettingsPane(EmailSettingsModel& model, QWidget* parent) {
             entryRow->addWidget(entry, 1);
             entryRow->addWidget(watch);
             senders->addLayout(entryRow);
+            if (failed && s.outcome.aboutSenders)
+                senders->addWidget(refusalLine(s.outcome.message, "senderFailure"));
             if (s.senders.empty()) {
                 senders->addWidget(plainLabel("Orvel is connected and reading nothing. That is the default, and it "
                                               "stays that way until you name a sender.",
@@ -545,6 +556,9 @@ QWidget* slackSettingsPane(SlackSettingsModel& model, OfficeDirectory offices, Q
                         rowCard->addWidget(plainLabel(consequence(conversation.sensitivity), text::caption,
                                                       PaletteToken::textTertiary, QFont::Normal, true));
                     }
+                    if (s.outcome.kind == SlackSettingsOutcome::Case::failed &&
+                        s.outcome.conversationID == conversation.conversationID)
+                        rowCard->addWidget(refusalLine(s.outcome.text, "watchFailure"));
                 }
                 section->addWidget(plainLabel(
                     "Orvel makes one request per watched conversation each time it refreshes, and Slack limits how "
@@ -571,7 +585,11 @@ QWidget* slackSettingsPane(SlackSettingsModel& model, OfficeDirectory offices, Q
             }
             case SlackConnection::Case::notConfigured: connectForm(column); break;
         }
-        if (s.outcome.kind == SlackSettingsOutcome::Case::failed) {
+        const bool saidInItsRow =
+            s.outcome.conversationID && s.connection.kind() == SlackConnection::Case::connected &&
+            std::any_of(s.conversations.begin(), s.conversations.end(),
+                        [&](const SlackConversationWatch& c) { return c.conversationID == *s.outcome.conversationID; });
+        if (s.outcome.kind == SlackSettingsOutcome::Case::failed && !saidInItsRow) {
             auto* c = cardColumn(column, PaletteToken::alarm, 8, "slackFailure");
             auto* row = new QHBoxLayout;
             row->setSpacing(8);

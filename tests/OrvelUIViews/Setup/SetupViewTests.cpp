@@ -118,6 +118,29 @@ TEST_F(SlackFixture, ConnectFormThenConnectedWithAWatchedConversation) {
     pane->setFixedHeight(pane->layout()->totalHeightForWidth(640));
     settle();
     expectMatchesGolden(*pane, "slack-connected");
+
+    // A watch the settings refuse: the switch stays off, twice over, and the
+    // refusal stands in that conversation's row.
+    settings->failWrites = true;
+    auto unwatched = [&] {
+        for (auto* s : pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch")))
+            if (!s->isChecked()) return s;
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    const auto offBefore = pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch")).indexOf(unwatched());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"))[offBefore]->click();
+        executor->runAll();
+        settle();
+        EXPECT_FALSE(pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"))[offBefore]->isChecked()) << attempt;
+    }
+    EXPECT_TRUE(showsText(*pane, "Orvel is watching 1 of 3. It reads nothing anywhere else."));
+    auto* refusal = child(*pane, "watchFailure");
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->parentWidget(),
+              pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"))[offBefore]->parentWidget());
+    EXPECT_FALSE(child(*pane, "slackFailure"));
+    settings->failWrites = false;
 }
 
 TEST(SetupPaneViewTest, EmailPaneStates) {
@@ -141,6 +164,21 @@ TEST(SetupPaneViewTest, EmailPaneStates) {
     EXPECT_FALSE(child(*pane, "connectMail"));
     EXPECT_TRUE(child(*pane, "senderList"));
     EXPECT_TRUE(showsText(*pane, "Reading mail from 2 senders."));
+
+    // A sender the settings refuse: the list stays as kept and the refusal
+    // stands under the field it was typed in.
+    settings->failWrites = true;
+    child<QLineEdit>(*pane, "senderEntry")->setText(QStringLiteral("dee@example.org"));
+    Q_EMIT child<QLineEdit>(*pane, "senderEntry")->returnPressed();
+    executor->runAll();
+    settle();
+    EXPECT_TRUE(showsText(*pane, "Reading mail from 2 senders."));
+    EXPECT_FALSE(child(*pane, "emailFailure"));
+    ASSERT_TRUE(child(*pane, "senderFailure"));
+    EXPECT_TRUE(showsText(*child(*pane, "senderFailure"), "The sender dee@example.org was not kept: Orvel could not save "
+                                                          "its settings ("));
+    settings->failWrites = false;
+
     child<QPushButton>(*pane, "disconnectMail")->click();
     executor->runAll();
     settle();
