@@ -57,7 +57,10 @@ void CalendarSettingsModel::requestAccess() {
         asked = source_->requestAccess();
     } catch (...) {
         const auto sentence = settingsNotKept("Calendar access", std::current_exception());
-        mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+        mutate([&](CalendarSettingsState& s) {
+            s.failure = sentence;
+            s.failedCalendar.reset();
+        });
         return;
     }
     const auto answer = *asked;
@@ -65,6 +68,7 @@ void CalendarSettingsModel::requestAccess() {
         mutate([&](CalendarSettingsState& s) {
             s.availability = answer;
             s.failure.reset();
+            s.failedCalendar.reset();
         });
         const bool granted = answer.isAvailable();
         if (recordEvent_)
@@ -84,13 +88,19 @@ void CalendarSettingsModel::requestAccess() {
     writer_->write([defaults = defaults_] { defaults->setBoolean(wasGrantedKey, true); }, std::move(landed),
                    [this](std::exception_ptr error) {
                        const auto sentence = settingsNotKept("Calendar access", error);
-                       mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+                       mutate([&](CalendarSettingsState& s) {
+                           s.failure = sentence;
+                           s.failedCalendar.reset();
+                       });
                    });
 }
 
 void CalendarSettingsModel::folderChoiceNotKept(const std::exception_ptr& error) {
     const auto sentence = settingsNotKept("The calendar folder you chose", error);
-    mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+    mutate([&](CalendarSettingsState& s) {
+        s.failure = sentence;
+        s.failedCalendar.reset();
+    });
 }
 
 void CalendarSettingsModel::restoreAccessIfDropped() {
@@ -127,6 +137,7 @@ void CalendarSettingsModel::classify(const std::string& calendarName, const Offi
             mutate([&](CalendarSettingsState& s) {
                 s.classifications = std::move(*all);
                 s.failure.reset();
+                s.failedCalendar.reset();
             });
             const std::string summary = "Classified calendar \"" + calendarName + "\" as " + offices_.name(office) +
                                         " · " + sensitivityLabel(sensitivity) +
@@ -141,7 +152,10 @@ void CalendarSettingsModel::classify(const std::string& calendarName, const Offi
         },
         [this, calendarName](std::exception_ptr error) {
             const auto sentence = settingsNotKept("The classification of \"" + calendarName + "\"", error);
-            mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+            mutate([&](CalendarSettingsState& s) {
+                s.failure = sentence;
+                s.failedCalendar = calendarName;
+            });
         });
 }
 

@@ -22,6 +22,8 @@ struct CalendarSettingsState {
     bool isLoading = false;
     // A change that could not be kept: what happened and how to recover.
     std::optional<std::string> failure{};
+    // The calendar whose classification `failure` is about: said in its row.
+    std::optional<std::string> failedCalendar{};
 
     bool hasAccess() const { return availability.isAvailable(); }
     // The calendars still filed under the default classification.

@@ -164,7 +164,11 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
     return new ModelPane<CalendarSettingsModel>(model, "calendarSettingsPane", [m, offices, grant](QVBoxLayout* column) {
         const auto& s = m->state();
         const auto& a = s.availability;
-        if (s.failure)
+        const bool saidInItsRow =
+            s.failedCalendar && a.isAvailable() &&
+            std::any_of(s.classifications.begin(), s.classifications.end(),
+                        [&](const CalendarClassification& c) { return c.calendarName == *s.failedCalendar; });
+        if (s.failure && !saidInItsRow)
             column->addWidget(named(plainLabel(*s.failure, text::footnote, PaletteToken::alarm, QFont::Normal, true),
                                     "calendarFailure"));
         switch (a.kind()) {
@@ -227,6 +231,8 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
                                                        }));
                     c->addWidget(plainLabel(consequence(row.sensitivity), text::caption, PaletteToken::textTertiary,
                                             QFont::Normal, true));
+                    if (s.failure && s.failedCalendar == row.calendarName)
+                        c->addWidget(refusalLine(*s.failure, "classificationFailure"));
                 }
                 break;
             }

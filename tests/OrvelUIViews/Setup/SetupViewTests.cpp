@@ -216,6 +216,22 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     settle();
     EXPECT_FALSE(child(*pane, "unclassifiedBanner"));
     EXPECT_TRUE(showsText(*pane, "May be sent to a cloud model you have enabled"));
+
+    // A classification the settings refuse: the picker keeps the stored
+    // level and the refusal stands in the calendar's own row.
+    settings->failWrites = true;
+    level = child<QComboBox>(*pane, "sensitivityPicker");
+    const auto kept = level->currentIndex();
+    level->setCurrentIndex(3);
+    Q_EMIT level->activated(3);
+    writes->runAll();
+    settle();
+    EXPECT_EQ(child<QComboBox>(*pane, "sensitivityPicker")->currentIndex(), kept);
+    EXPECT_FALSE(child(*pane, "calendarFailure"));
+    auto* refusal = child(*pane, "classificationFailure");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(child(*pane, "calendarRow")->isAncestorOf(refusal));
+    EXPECT_TRUE(showsText(*refusal, "The classification of \"Work\" was not kept"));
 }
 
 TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
