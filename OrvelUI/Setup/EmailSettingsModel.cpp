@@ -152,7 +152,7 @@ void EmailSettingsModel::connect() {
                 return;
             }
             if (result->accountFailure) {
-                const auto sentence = settingsNotKept("The mailbox " + account.username + " at " + account.host,
+                const auto sentence = settingsNotKept("the mailbox " + account.username + " at " + account.host,
                                                       result->accountFailure);
                 mutate([&](EmailSettingsState& s) {
                     s.hasPassword = result->hasPassword;

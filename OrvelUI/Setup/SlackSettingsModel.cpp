@@ -311,7 +311,7 @@ void SlackSettingsModel::setWatched(const SlackConversationWatch& shown, bool wa
     auto next = conversation;
     next.isWatched = watched;
     const auto& name = conversation.conversationName;
-    storeWatch(next, (watched ? "Watching " : "Not watching ") + name, [this, conversation, watched] {
+    storeWatch(next, (watched ? "The watch on " : "Ending the watch on ") + name, [this, conversation, watched] {
         const auto& name = conversation.conversationName;
         record(settingsEvent(
             OrvelEventKind::userAction,
