@@ -97,7 +97,7 @@ void wireFocus(OrvelApp::Parts& p) {
     // Focus music: no in-app backend on this build, so every saved link is
     // handed to the desktop's default handler.
     auto area = std::make_shared<FocusArea>();
-    area->music = std::make_unique<FocusMusicModel>(p.options.settings, record, p.options.clock);
+    area->music = std::make_unique<FocusMusicModel>(p.options.settings, record, p.options.clock, p.executor);
     area->player = std::make_unique<FocusMusicPlayer>(nullptr, p.executor);
     area->today = std::make_unique<FocusToday>(FocusToday::Wiring{
         *p.focusSessions, *area->music, *area->player,

@@ -141,14 +141,14 @@ void wireSetup(OrvelApp::Parts& p) {
                &photoFolders = sources.photoFolders;
 
     area->calendar = std::make_shared<CalendarSettingsModel>(calendarSource, CalendarClassificationStore(o.settings),
-                                                             o.settings, record, changed, o.clock);
+                                                             o.settings, record, changed, o.clock, p.executor);
     area->email = std::make_shared<EmailSettingsModel>(email, EmailWatchStore(o.settings), p.secrets, record, changed,
                                                        p.executor, o.clock);
     area->slack = std::make_shared<SlackSettingsModel>(slack, p.secrets, SlackWatchStore(o.settings), record, changed,
                                                        p.executor, o.clock);
     area->contacts = std::make_shared<ContactsSettingsModel>(contacts, record, changed, o.clock);
     area->photos = std::make_shared<PhotoSettingsModel>(photos, record, o.clock, o.calendar);
-    area->sync = std::make_shared<SyncSettingsModel>(o.settings, record, o.clock);
+    area->sync = std::make_shared<SyncSettingsModel>(o.settings, record, o.clock, p.executor);
     // This build has no sync between devices: said at every launch.
     area->sync->noteActive(false, std::string(SyncSettingsModel::noSyncReason));
     area->sync->noteMirroring(false, std::nullopt);

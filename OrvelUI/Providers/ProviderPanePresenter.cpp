@@ -64,7 +64,6 @@ ProviderPaneState presentProviderPane(const ProviderSettingsState& s) {
         "its name suggests, and http:// to one of those is refused outright rather than sending your day across a "
         "network in the clear. A key, if you give one, goes straight into the desktop keyring.";
     if (s.endpointOutcome.kind == EndpointOutcome::Kind::failed) pane.endpointFailure = s.endpointOutcome.text;
-    pane.settingsFailure = s.settingsFailure;
 
     auto& cloud = pane.cloud;
     cloud.heading = {"Anthropic · Claude", "Stronger reasoning. Requires sending context off this device."};
@@ -83,6 +82,11 @@ ProviderPaneState presentProviderPane(const ProviderSettingsState& s) {
                     "Orvel Vault, not into this repository, and never into a log.";
     cloud.offNote = "Off. No context leaves this machine.";
     if (s.outcome.kind == ProviderKeyOutcome::Kind::failed) cloud.failure = s.outcome.message;
+    // A refused change is said beside the control that made it.
+    if (s.settingsFailure && s.settingsFailureAt == ProviderSettingsState::Setting::cloudSwitch)
+        cloud.switchFailure = s.settingsFailure;
+    if (s.settingsFailure && s.settingsFailureAt == ProviderSettingsState::Setting::cloudModel)
+        cloud.modelFailure = s.settingsFailure;
 
     auto& budget = pane.budget;
     budget.heading = {"Daily budget", "Checked before each call, so it stops spending rather than reporting on it."};
@@ -98,6 +102,8 @@ ProviderPaneState presentProviderPane(const ProviderSettingsState& s) {
             : "With no cap, calls Orvel cannot price are not counted either — " + n + " so far today.";
     budget.footnote = "On-device models are free and keep working after the cap is reached — Orvel gets quieter, not "
                       "broken. The month, and where it went, is under Spend, next door.";
+    if (s.settingsFailure && s.settingsFailureAt == ProviderSettingsState::Setting::dailyCap)
+        budget.failure = s.settingsFailure;
 
     pane.reachHeading = {"What can reach which model",
                          "Enforced by the router before a request is built, not by prompt instruction."};

@@ -56,7 +56,9 @@ struct CloudCardState {
     bool storeEnabled = false;
     std::string keyHelp{};
     std::string offNote{};
-    std::optional<std::string> failure{};
+    std::optional<std::string> failure{};          // the key's last operation
+    std::optional<std::string> switchFailure{};  // the switch was not kept
+    std::optional<std::string> modelFailure{};   // the choice of model was not kept
 
     friend bool operator==(const CloudCardState&, const CloudCardState&) = default;
 };
@@ -69,6 +71,7 @@ struct BudgetBlockState {
     std::vector<std::pair<std::string, double>> presets{};  // "$1", 1.0 ...
     std::string unpricedSentence{};
     std::string footnote{};
+    std::optional<std::string> failure{};  // the cap was not kept
 
     friend bool operator==(const BudgetBlockState&, const BudgetBlockState&) = default;
 };
@@ -81,7 +84,6 @@ struct ReachRowState {
 };
 
 struct ProviderPaneState {
-    std::optional<std::string> settingsFailure{};  // above everything: a change that was not kept
     OnDeviceCardState onDevice{};
     SectionHeading ownModelHeading{};
     std::vector<EndpointCardState> endpoints{};

@@ -46,7 +46,9 @@ ProviderSettingsState initialState(SettingsStore& defaults, SecretStore* secrets
 }  // namespace
 
 ProviderSettingsModel::ProviderSettingsModel(Wiring wiring)
-    : Observable(initialState(*wiring.defaults, wiring.secrets.get())), w_(std::move(wiring)) {
+    : Observable(initialState(*wiring.defaults, wiring.secrets.get())),
+      w_(std::move(wiring)),
+      writer_(std::make_unique<SettingsWriter>(w_.executor)) {
     if (!w_.check) {
         w_.check = [secrets = w_.secrets, http = w_.http](const ModelEndpoint& endpoint) {
             return OpenAICompatibleProvider(endpoint, secrets, http).check();
@@ -134,44 +136,52 @@ void ProviderSettingsModel::refreshSpend() {
     readOnDevice();
 }
 
+void ProviderSettingsModel::settingsRefused(ProviderSettingsState::Setting at, std::string sentence) {
+    mutate([&](ProviderSettingsState& s) {
+        s.settingsFailure = std::move(sentence);
+        s.settingsFailureAt = at;
+    });
+}
+
 void ProviderSettingsModel::setCloudEnabled(bool enabled) {
     // The router follows what is kept: a switch the settings refused does
     // not send anything to the cloud, nor stop sending, for this run alone.
-    try {
-        w_.defaults->setBoolean(cloudEnabledKey, enabled);
-    } catch (...) {
-        const auto sentence = settingsNotKept(enabled ? "Turning the Anthropic cloud provider on"
-                                                      : "Turning the Anthropic cloud provider off",
-                                              std::current_exception());
-        mutate([&](ProviderSettingsState& s) { s.settingsFailure = sentence; });
-        return;
-    }
-    mutate([&](ProviderSettingsState& s) {
-        s.isCloudEnabled = enabled;
-        s.settingsFailure.reset();
-    });
-    syncCloudProvider();
-    journal(OrvelEventKind::userAction,
-            enabled ? "Enabled the Anthropic cloud provider. Context up to Confidential may now leave this device; "
-                      "Restricted still cannot."
-                    : "Disabled the Anthropic cloud provider. Nothing leaves this device.",
-            enabled ? "provider.cloud.enable" : "provider.cloud.disable", displayName(state().selectedModel),
-            DataResidency::cloud("Anthropic").displayName(), enabled ? "enabled" : "disabled");
+    writer_->write([defaults = w_.defaults, enabled] { defaults->setBoolean(cloudEnabledKey, enabled); },
+                   [this, enabled] {
+                       mutate([&](ProviderSettingsState& s) {
+                           s.isCloudEnabled = enabled;
+                           s.settingsFailure.reset();
+                       });
+                       syncCloudProvider();
+                       journal(OrvelEventKind::userAction,
+                               enabled ? "Enabled the Anthropic cloud provider. Context up to Confidential may now "
+                                         "leave this device; Restricted still cannot."
+                                       : "Disabled the Anthropic cloud provider. Nothing leaves this device.",
+                               enabled ? "provider.cloud.enable" : "provider.cloud.disable",
+                               displayName(state().selectedModel), DataResidency::cloud("Anthropic").displayName(),
+                               enabled ? "enabled" : "disabled");
+                   },
+                   [this, enabled](std::exception_ptr error) {
+                       settingsRefused(ProviderSettingsState::Setting::cloudSwitch,
+                                       settingsNotKept(enabled ? "Turning the Anthropic cloud provider on"
+                                                               : "Turning the Anthropic cloud provider off",
+                                                       error));
+                   });
 }
 
 void ProviderSettingsModel::select(ClaudeModel model) {
-    try {
-        w_.defaults->setString(claudeModelKey, std::string(rawValue(model)));
-    } catch (...) {
-        const auto sentence = settingsNotKept("The choice of cloud model", std::current_exception());
-        mutate([&](ProviderSettingsState& s) { s.settingsFailure = sentence; });
-        return;
-    }
-    mutate([&](ProviderSettingsState& s) {
-        s.selectedModel = model;
-        s.settingsFailure.reset();
-    });
-    syncCloudProvider();
+    writer_->write([defaults = w_.defaults, model] { defaults->setString(claudeModelKey, std::string(rawValue(model))); },
+                   [this, model] {
+                       mutate([&](ProviderSettingsState& s) {
+                           s.selectedModel = model;
+                           s.settingsFailure.reset();
+                       });
+                       syncCloudProvider();
+                   },
+                   [this](std::exception_ptr error) {
+                       settingsRefused(ProviderSettingsState::Setting::cloudModel,
+                                       settingsNotKept("The choice of cloud model", error));
+                   });
 }
 
 void ProviderSettingsModel::setKeyEntry(std::string text) {
@@ -261,45 +271,63 @@ void ProviderSettingsModel::addEndpoint() {
     }
     const auto endpoint = *made;
     const auto key = text::trimmed(state().endpointKeyEntry);
-    if (!key.empty()) {
-        try {
-            if (!w_.secrets) throw std::runtime_error("no secret store");
-            w_.secrets->store(key, endpoint.secretKey());
-        } catch (...) {
-            const auto message = secretFailure(std::current_exception(), storeRefused);
-            mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
-            return;
-        }
-    }
-    auto endpoints = state().endpoints;
-    endpoints.push_back(endpoint);
-    try {
-        ModelEndpointStore(w_.defaults).save(endpoints);
-    } catch (...) {
-        // Nothing points at the key now: take it back out of the keyring.
-        if (!key.empty()) {
-            try {
-                w_.secrets->remove(endpoint.secretKey());
-            } catch (...) {
+    // The key and the list are written off the screen thread; the list is
+    // the one stored when the write runs, with the new endpoint at its end.
+    struct Added {
+        std::vector<ModelEndpoint> endpoints;
+        std::optional<std::string> keyFailure;
+    };
+    auto added = std::make_shared<Added>();
+    writer_->write(
+        [secrets = w_.secrets, defaults = w_.defaults, endpoint, key, added] {
+            if (!key.empty()) {
+                try {
+                    if (!secrets) throw std::runtime_error("no secret store");
+                    secrets->store(key, endpoint.secretKey());
+                } catch (...) {
+                    added->keyFailure = secretFailure(std::current_exception(), storeRefused);
+                    return;
+                }
             }
-        }
-        const auto message = settingsNotKept("The endpoint " + endpoint.displayName(), std::current_exception());
-        mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
-        return;
-    }
-    mutate([&](ProviderSettingsState& s) {
-        s.endpoints = endpoints;
-        s.endpointModelEntry.clear();
-        s.endpointURLEntry.clear();
-        s.endpointKeyEntry.clear();
-        s.endpointOutcome = EndpointOutcome::added(endpoint.displayName());
-    });
-    registerEndpoints();
-    readOnDevice();
-    journal(OrvelEventKind::userAction,
-            "Added the model endpoint " + endpoint.displayName() + ". " + consequence(endpoint),
-            "provider.endpoint.add", endpoint.model(), endpoint.dataResidency().displayName(),
-            std::string(rawValue(endpoint.sensitivityCeiling())));
+            auto endpoints = ModelEndpointStore(defaults).endpoints();
+            endpoints.push_back(endpoint);
+            try {
+                ModelEndpointStore(defaults).save(endpoints);
+            } catch (...) {
+                // Nothing points at the key now: take it back out of the keyring.
+                if (!key.empty()) {
+                    try {
+                        secrets->remove(endpoint.secretKey());
+                    } catch (...) {
+                    }
+                }
+                throw;
+            }
+            added->endpoints = std::move(endpoints);
+        },
+        [this, endpoint, added] {
+            if (added->keyFailure) {
+                mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(*added->keyFailure); });
+                return;
+            }
+            mutate([&](ProviderSettingsState& s) {
+                s.endpoints = added->endpoints;
+                s.endpointModelEntry.clear();
+                s.endpointURLEntry.clear();
+                s.endpointKeyEntry.clear();
+                s.endpointOutcome = EndpointOutcome::added(endpoint.displayName());
+            });
+            registerEndpoints();
+            readOnDevice();
+            journal(OrvelEventKind::userAction,
+                    "Added the model endpoint " + endpoint.displayName() + ". " + consequence(endpoint),
+                    "provider.endpoint.add", endpoint.model(), endpoint.dataResidency().displayName(),
+                    std::string(rawValue(endpoint.sensitivityCeiling())));
+        },
+        [this, endpoint](std::exception_ptr error) {
+            const auto message = settingsNotKept("The endpoint " + endpoint.displayName(), error);
+            mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+        });
 }
 
 void ProviderSettingsModel::testEndpoint(const ModelEndpoint& endpoint, std::function<void()> then) {
@@ -336,55 +364,71 @@ void ProviderSettingsModel::testEndpoint(const ModelEndpoint& endpoint, std::fun
 }
 
 void ProviderSettingsModel::removeEndpoint(const ModelEndpoint& endpoint) {
-    const auto key = endpoint.secretKey();
-    // Read first, so that the key can be put back when the list that names
-    // the endpoint cannot be saved without it.
-    std::optional<std::string> heldKey;
-    if (w_.secrets) {
-        try {
-            heldKey = w_.secrets->read(key);
-        } catch (...) {
-        }
-    }
-    if (w_.secrets) {
-        try {
-            w_.secrets->remove(key);
-        } catch (...) {
-            // Only a key that is still there stops the removal: the owner
-            // must not be told it went with the endpoint when it did not.
-            if (w_.secrets->contains(key)) {
-                const auto message = secretFailure(std::current_exception(), removeRefused);
-                mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+    struct Removed {
+        std::vector<ModelEndpoint> endpoints;
+        std::optional<std::string> keyFailure;
+    };
+    auto removed = std::make_shared<Removed>();
+    writer_->write(
+        [secrets = w_.secrets, defaults = w_.defaults, endpoint, removed] {
+            const auto key = endpoint.secretKey();
+            // Read first, so that the key can be put back when the list that
+            // names the endpoint cannot be saved without it.
+            std::optional<std::string> heldKey;
+            if (secrets) {
+                try {
+                    heldKey = secrets->read(key);
+                } catch (...) {
+                }
+                try {
+                    secrets->remove(key);
+                } catch (...) {
+                    // Only a key that is still there stops the removal: the
+                    // owner must not be told it went with the endpoint when
+                    // it did not.
+                    if (secrets->contains(key)) {
+                        removed->keyFailure = secretFailure(std::current_exception(), removeRefused);
+                        return;
+                    }
+                }
+            }
+            auto endpoints = ModelEndpointStore(defaults).endpoints();
+            std::erase_if(endpoints, [&](const ModelEndpoint& e) { return e.id() == endpoint.id(); });
+            try {
+                ModelEndpointStore(defaults).save(endpoints);
+            } catch (...) {
+                if (heldKey) {
+                    try {
+                        secrets->store(*heldKey, key);
+                    } catch (...) {
+                    }
+                }
+                throw;
+            }
+            removed->endpoints = std::move(endpoints);
+        },
+        [this, endpoint, removed] {
+            if (removed->keyFailure) {
+                mutate([&](ProviderSettingsState& s) {
+                    s.endpointOutcome = EndpointOutcome::failed(*removed->keyFailure);
+                });
                 return;
             }
-        }
-    }
-    auto endpoints = state().endpoints;
-    std::erase_if(endpoints, [&](const ModelEndpoint& e) { return e.id() == endpoint.id(); });
-    try {
-        ModelEndpointStore(w_.defaults).save(endpoints);
-    } catch (...) {
-        const auto message =
-            settingsNotKept("Removing the endpoint " + endpoint.displayName(), std::current_exception());
-        if (heldKey) {
-            try {
-                w_.secrets->store(*heldKey, key);
-            } catch (...) {
-            }
-        }
-        mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
-        return;
-    }
-    mutate([&](ProviderSettingsState& s) {
-        s.endpoints = endpoints;
-        s.endpointOutcome = EndpointOutcome::removed(endpoint.displayName());
-    });
-    w_.router.unregister(endpoint.providerID());
-    readOnDevice();
-    journal(OrvelEventKind::userAction,
-            "Removed the model endpoint " + endpoint.displayName() +
-                ", and its key with it. Orvel will not call it again.",
-            "provider.endpoint.remove", endpoint.model(), endpoint.dataResidency().displayName(), "removed");
+            mutate([&](ProviderSettingsState& s) {
+                s.endpoints = removed->endpoints;
+                s.endpointOutcome = EndpointOutcome::removed(endpoint.displayName());
+            });
+            w_.router.unregister(endpoint.providerID());
+            readOnDevice();
+            journal(OrvelEventKind::userAction,
+                    "Removed the model endpoint " + endpoint.displayName() +
+                        ", and its key with it. Orvel will not call it again.",
+                    "provider.endpoint.remove", endpoint.model(), endpoint.dataResidency().displayName(), "removed");
+        },
+        [this, endpoint](std::exception_ptr error) {
+            const auto message = settingsNotKept("Removing the endpoint " + endpoint.displayName(), error);
+            mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
+        });
 }
 
 void ProviderSettingsModel::dismissEndpointOutcome() {
@@ -397,24 +441,24 @@ bool ProviderSettingsModel::setDailyCap(std::optional<double> dollars) {
         cents = centsFor(*dollars);
         if (!cents) return false;
     }
-    try {
-        w_.defaults->setInteger(dailyCapKey, cents ? *cents : -1);
-    } catch (...) {
-        const auto sentence = settingsNotKept("The daily budget", std::current_exception());
-        mutate([&](ProviderSettingsState& s) { s.settingsFailure = sentence; });
-        return false;
-    }
-    mutate([&](ProviderSettingsState& s) {
-        s.dailyCapDollars = dollars;
-        s.settingsFailure.reset();
-    });
-    w_.router.setDailySpendLimit(cents);
-    if (dollars)
-        journal(OrvelEventKind::userAction, "Set the daily cloud model budget to $" + twoPlaces(*dollars) + ".",
-                "provider.budget.set", std::nullopt, std::nullopt, twoPlaces(*dollars));
-    else
-        journal(OrvelEventKind::userAction, "Removed the daily cloud model budget. Spending is now unbounded.",
-                "provider.budget.set", std::nullopt, std::nullopt, "none");
+    writer_->write(
+        [defaults = w_.defaults, cents] { defaults->setInteger(dailyCapKey, cents ? *cents : -1); },
+        [this, dollars, cents] {
+            mutate([&](ProviderSettingsState& s) {
+                s.dailyCapDollars = dollars;
+                s.settingsFailure.reset();
+            });
+            w_.router.setDailySpendLimit(cents);
+            if (dollars)
+                journal(OrvelEventKind::userAction, "Set the daily cloud model budget to $" + twoPlaces(*dollars) + ".",
+                        "provider.budget.set", std::nullopt, std::nullopt, twoPlaces(*dollars));
+            else
+                journal(OrvelEventKind::userAction, "Removed the daily cloud model budget. Spending is now unbounded.",
+                        "provider.budget.set", std::nullopt, std::nullopt, "none");
+        },
+        [this](std::exception_ptr error) {
+            settingsRefused(ProviderSettingsState::Setting::dailyCap, settingsNotKept("The daily budget", error));
+        });
     return true;
 }
 

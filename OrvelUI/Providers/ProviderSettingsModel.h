@@ -18,6 +18,7 @@
 #include "OrvelIntelligence/Providers/EndpointCheck.h"
 #include "OrvelIntelligence/Providers/ModelEndpoint.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -70,8 +71,11 @@ struct ProviderSettingsState {
     // The on-device providers the router holds (the owner's endpoints on
     // this computer among them), by display name, as last read.
     std::vector<std::string> onDeviceProviders{};
-    // A switch, model or budget that could not be kept in the settings.
+    // A switch, model or budget that could not be kept in the settings, and
+    // which of them: the pane shows the sentence beside that control.
     std::optional<std::string> settingsFailure{};
+    enum class Setting { cloudSwitch, cloudModel, dailyCap };
+    Setting settingsFailureAt = Setting::cloudSwitch;
 
     bool isCloudLive() const { return isCloudEnabled && hasKey; }
 
@@ -82,7 +86,8 @@ struct ProviderSettingsState {
 // router: the cloud provider's switch, model and key, the owner's own
 // chat-completions endpoints with their keys, and the daily budget. Every
 // change but the cloud model's choice is journaled. Lives on the screen
-// thread; an endpoint test runs through the executor.
+// thread; settings writes and endpoint tests run through the executor, and a
+// change shows (and reaches the router) only once its write has landed.
 class ProviderSettingsModel final : public Observable<ProviderSettingsState> {
 public:
     static constexpr double defaultDailyCapDollars = 5.0;
@@ -134,7 +139,8 @@ public:
 
     // None removes the cap. An amount that is not finite, is negative or
     // whose cents do not fit 64 bits is refused (false) and changes nothing;
-    // so is one the settings could not keep (false, with `settingsFailure`).
+    // otherwise it is written (true), and one the settings could not keep
+    // changes nothing but `settingsFailure`.
     bool setDailyCap(std::optional<double> dollars);
 
     static std::string consequence(const ModelEndpoint& endpoint);
@@ -148,7 +154,10 @@ private:
                  std::optional<std::string> destination, std::string result);
     void readOnDevice();
 
+    void settingsRefused(ProviderSettingsState::Setting at, std::string sentence);
+
     Wiring w_;
+    std::unique_ptr<SettingsWriter> writer_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

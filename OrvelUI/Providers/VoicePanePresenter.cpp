@@ -25,7 +25,13 @@ VoicePaneState presentVoicePane(const VoiceSettingsState& s, ConversationMode cu
     pane.keyNote = "Goes straight to the system keyring. Never written to the Vault, never journaled, never shown "
                    "back to you.";
     if (s.cloudOutcome.kind == CloudVoiceOutcome::Kind::failed) pane.cloudFailure = s.cloudOutcome.message;
-    pane.settingsFailure = s.settingsFailure;
+    if (s.settingsFailure) {
+        switch (s.settingsFailureAt) {
+            case VoiceSettingsState::Setting::cloudSwitch: pane.switchFailure = s.settingsFailure; break;
+            case VoiceSettingsState::Setting::cloudVoiceID: pane.voiceIDFailure = s.settingsFailure; break;
+            case VoiceSettingsState::Setting::voice: pane.voiceFailure = s.settingsFailure; break;
+        }
+    }
 
     pane.systemHeading = {"The Orvel voice", "On-device. Nothing spoken is sent anywhere to be turned into audio."};
     for (const auto& option : s.options)

@@ -21,7 +21,10 @@ struct VoiceModeCardState {
 };
 
 struct VoicePaneState {
-    std::optional<std::string> settingsFailure{};  // above everything: a change that was not kept
+    // A change that was not kept, said beside the control that made it.
+    std::optional<std::string> switchFailure{};
+    std::optional<std::string> voiceIDFailure{};
+    std::optional<std::string> voiceFailure{};
     std::optional<std::string> fallback{};  // the banner
     SectionHeading cloudHeading{};
     std::optional<PaletteToken> cloudTint{};

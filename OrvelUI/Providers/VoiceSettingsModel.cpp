@@ -41,7 +41,9 @@ VoiceSettingsState initialVoiceState(SettingsStore& defaults, SecretStore* secre
 }  // namespace
 
 VoiceSettingsModel::VoiceSettingsModel(Wiring wiring)
-    : Observable(initialVoiceState(*wiring.defaults, wiring.secrets.get())), w_(std::move(wiring)) {}
+    : Observable(initialVoiceState(*wiring.defaults, wiring.secrets.get())),
+      w_(std::move(wiring)),
+      writer_(std::make_unique<SettingsWriter>(w_.executor)) {}
 
 VoiceSettingsModel::~VoiceSettingsModel() = default;
 
@@ -87,31 +89,42 @@ void VoiceSettingsModel::load() {
         select(state().options.front().id, false);
 }
 
-void VoiceSettingsModel::select(std::optional<std::string> identifier, bool journal) {
-    try {
-        if (identifier)
-            w_.defaults->setString(synthesisVoiceKey, *identifier);
-        else
-            w_.defaults->remove(synthesisVoiceKey);
-    } catch (...) {
-        // The owner's choice is kept or not made; the first voice picked for
-        // an owner who chose none holds for this run, and is picked again.
-        if (journal) {
-            const auto sentence = settingsNotKept("The choice of voice", std::current_exception());
-            mutate([&](VoiceSettingsState& s) { s.settingsFailure = sentence; });
-            return;
-        }
-    }
+void VoiceSettingsModel::settingsRefused(VoiceSettingsState::Setting at, std::string sentence) {
     mutate([&](VoiceSettingsState& s) {
-        s.selectedID = identifier;
-        if (journal) s.settingsFailure.reset();
+        s.settingsFailure = std::move(sentence);
+        s.settingsFailureAt = at;
     });
-    if (w_.synthesizer) w_.synthesizer->setVoiceIdentifier(identifier);
-    if (!journal) return;
-    const auto option = state().selected();
-    if (!option) return;
-    this->journal("Set the Orvel voice to " + option->name + ".", "voice.synthesis.select", std::nullopt,
-                  std::nullopt, option->name);
+}
+
+void VoiceSettingsModel::select(std::optional<std::string> identifier, bool journal) {
+    auto write = [defaults = w_.defaults, identifier] {
+        if (identifier)
+            defaults->setString(synthesisVoiceKey, *identifier);
+        else
+            defaults->remove(synthesisVoiceKey);
+    };
+    auto apply = [this, identifier, journal] {
+        mutate([&](VoiceSettingsState& s) {
+            s.selectedID = identifier;
+            if (journal) s.settingsFailure.reset();
+        });
+        if (w_.synthesizer) w_.synthesizer->setVoiceIdentifier(identifier);
+        if (!journal) return;
+        const auto option = state().selected();
+        if (!option) return;
+        this->journal("Set the Orvel voice to " + option->name + ".", "voice.synthesis.select", std::nullopt,
+                      std::nullopt, option->name);
+    };
+    if (!journal) {
+        // The first voice picked for an owner who chose none holds for this
+        // run whether or not it is kept, and is picked again next time.
+        apply();
+        writer_->write(std::move(write), {}, {});
+        return;
+    }
+    writer_->write(std::move(write), std::move(apply), [this](std::exception_ptr error) {
+        settingsRefused(VoiceSettingsState::Setting::voice, settingsNotKept("The choice of voice", error));
+    });
 }
 
 void VoiceSettingsModel::preview(std::function<void()> then) {
@@ -158,44 +171,45 @@ void VoiceSettingsModel::applyPreferredVoice() {
 }
 
 void VoiceSettingsModel::setCloudVoiceEnabled(bool enabled) {
-    try {
-        w_.defaults->setBoolean(cloudEnabledKey, enabled);
-    } catch (...) {
-        const auto sentence = settingsNotKept(enabled ? "Turning the ElevenLabs voice on" : "Turning the ElevenLabs voice off",
-                                              std::current_exception());
-        mutate([&](VoiceSettingsState& s) { s.settingsFailure = sentence; });
-        return;
-    }
-    mutate([&](VoiceSettingsState& s) {
-        s.isCloudVoiceEnabled = enabled;
-        s.settingsFailure.reset();
-    });
-    applyPreferredVoice();
-    const auto destination = DataResidency::cloud("ElevenLabs").displayName();
-    if (enabled)
-        journal("Enabled the ElevenLabs voice. Spoken answers up to Confidential may now be sent to ElevenLabs to "
-                "become audio; Restricted still cannot.",
-                "voice.cloud.enable", "ElevenLabs", destination, "enabled");
-    else
-        journal("Disabled the ElevenLabs voice. Orvel speaks on this device only.", "voice.cloud.disable",
-                "ElevenLabs", destination, "disabled");
+    writer_->write(
+        [defaults = w_.defaults, enabled] { defaults->setBoolean(cloudEnabledKey, enabled); },
+        [this, enabled] {
+            mutate([&](VoiceSettingsState& s) {
+                s.isCloudVoiceEnabled = enabled;
+                s.settingsFailure.reset();
+            });
+            applyPreferredVoice();
+            const auto destination = DataResidency::cloud("ElevenLabs").displayName();
+            if (enabled)
+                journal("Enabled the ElevenLabs voice. Spoken answers up to Confidential may now be sent to ElevenLabs "
+                        "to become audio; Restricted still cannot.",
+                        "voice.cloud.enable", "ElevenLabs", destination, "enabled");
+            else
+                journal("Disabled the ElevenLabs voice. Orvel speaks on this device only.", "voice.cloud.disable",
+                        "ElevenLabs", destination, "disabled");
+        },
+        [this, enabled](std::exception_ptr error) {
+            settingsRefused(VoiceSettingsState::Setting::cloudSwitch,
+                            settingsNotKept(enabled ? "Turning the ElevenLabs voice on" : "Turning the ElevenLabs voice off",
+                                            error));
+        });
 }
 
 void VoiceSettingsModel::setCloudVoiceID(const std::string& text) {
     const auto id = text::trimmed(text);
-    try {
-        w_.defaults->setString(cloudVoiceIDKey, id);
-    } catch (...) {
-        const auto sentence = settingsNotKept("The ElevenLabs voice ID", std::current_exception());
-        mutate([&](VoiceSettingsState& s) { s.settingsFailure = sentence; });
-        return;
-    }
-    mutate([&](VoiceSettingsState& s) {
-        s.cloudVoiceID = id;
-        s.settingsFailure.reset();
-    });
-    if (w_.cloud) w_.cloud->setVoiceID(id);
-    applyPreferredVoice();
+    writer_->write([defaults = w_.defaults, id] { defaults->setString(cloudVoiceIDKey, id); },
+                   [this, id] {
+                       mutate([&](VoiceSettingsState& s) {
+                           s.cloudVoiceID = id;
+                           s.settingsFailure.reset();
+                       });
+                       if (w_.cloud) w_.cloud->setVoiceID(id);
+                       applyPreferredVoice();
+                   },
+                   [this](std::exception_ptr error) {
+                       settingsRefused(VoiceSettingsState::Setting::cloudVoiceID,
+                                       settingsNotKept("The ElevenLabs voice ID", error));
+                   });
 }
 
 void VoiceSettingsModel::setCloudKeyEntry(std::string text) {

@@ -13,6 +13,7 @@
 #include "OrvelCore/Vocabulary/Sensitivity.h"
 #include "OrvelCore/Vocabulary/SettingsStore.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 #include "OrvelVoice/SpeechOutputEngine.h"
 
 namespace orvel {
@@ -53,8 +54,11 @@ struct VoiceSettingsState {
     std::string cloudVoiceID{};
     std::optional<std::string> lastFallback{};
     bool isPreviewing = false;
-    // A voice choice or switch that could not be kept in the settings.
+    // A voice choice, switch or voice ID that could not be kept in the
+    // settings, and which: the pane says it beside that control.
     std::optional<std::string> settingsFailure{};
+    enum class Setting { voice, cloudSwitch, cloudVoiceID };
+    Setting settingsFailureAt = Setting::voice;
 
     std::optional<VoiceOption> selected() const;
     bool hasOnlyCompactVoices() const;
@@ -67,7 +71,8 @@ struct VoiceSettingsState {
 // cloud voice may speak answers, with its key and voice. Hands the preferred
 // voice to the voice router and keeps the notice of the last fallback to the
 // system voice. Lives on the screen thread; a preview speaks through the
-// executor so "Stop" works at once.
+// executor so "Stop" works at once, and settings are written through it,
+// a change showing once its write has landed.
 class VoiceSettingsModel final : public Observable<VoiceSettingsState> {
 public:
     static constexpr const char* synthesisVoiceKey = "orvel.voice.synthesisVoice";
@@ -118,7 +123,10 @@ private:
     void journal(std::string summary, std::string action, std::optional<std::string> tool,
                  std::optional<std::string> destination, std::string result);
 
+    void settingsRefused(VoiceSettingsState::Setting at, std::string sentence);
+
     Wiring w_;
+    std::unique_ptr<SettingsWriter> writer_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

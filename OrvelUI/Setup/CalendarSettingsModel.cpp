@@ -14,13 +14,15 @@ std::vector<CalendarClassification> CalendarSettingsState::unclassified() const 
 
 CalendarSettingsModel::CalendarSettingsModel(std::shared_ptr<CalendarSource> source, CalendarClassificationStore store,
                                              std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
-                                             SettingsOnChange onChange, std::shared_ptr<const Clock> clock)
+                                             SettingsOnChange onChange, std::shared_ptr<const Clock> clock,
+                                             std::shared_ptr<Executor> executor)
     : source_(std::move(source)),
       store_(std::move(store)),
       defaults_(std::move(defaults)),
       recordEvent_(std::move(recordEvent)),
       onChange_(std::move(onChange)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      writer_(std::make_unique<SettingsWriter>(std::move(executor))) {
     mutate([&](CalendarSettingsState& s) { s.availability = source_->availability(); });
 }
 
@@ -58,32 +60,52 @@ void CalendarSettingsModel::requestAccess() {
     std::optional<CapabilityAvailability> asked;
     try {
         asked = source_->requestAccess();
-        if (asked->isAvailable()) defaults_->setBoolean(wasGrantedKey, true);
     } catch (...) {
         const auto sentence = settingsNotKept("Calendar access", std::current_exception());
-        mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+        mutate([&](CalendarSettingsState& s) {
+            s.failure = sentence;
+            s.failedCalendar.reset();
+        });
         return;
     }
     const auto answer = *asked;
-    mutate([&](CalendarSettingsState& s) {
-        s.availability = answer;
-        s.failure.reset();
-    });
-    const bool granted = answer.isAvailable();
-    if (recordEvent_)
-        recordEvent_(settingsEvent(OrvelEventKind::userAction,
-                                   granted ? "Granted Orvel read access to the calendar."
-                                           : "Calendar access was not granted. The brief will show what it can and "
-                                             "say what is missing.",
-                                   clock_->now(), "calendar.access.request", "EventKit", std::nullopt,
-                                   granted ? "granted" : "denied"));
-    load();
-    if (onChange_) onChange_();
+    auto landed = [this, answer] {
+        mutate([&](CalendarSettingsState& s) {
+            s.availability = answer;
+            s.failure.reset();
+            s.failedCalendar.reset();
+        });
+        const bool granted = answer.isAvailable();
+        if (recordEvent_)
+            recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                       granted ? "Granted Orvel read access to the calendar."
+                                               : "Calendar access was not granted. The brief will show what it can "
+                                                 "and say what is missing.",
+                                       clock_->now(), "calendar.access.request", "EventKit", std::nullopt,
+                                       granted ? "granted" : "denied"));
+        load();
+        if (onChange_) onChange_();
+    };
+    if (!answer.isAvailable()) {
+        landed();
+        return;
+    }
+    writer_->write([defaults = defaults_] { defaults->setBoolean(wasGrantedKey, true); }, std::move(landed),
+                   [this](std::exception_ptr error) {
+                       const auto sentence = settingsNotKept("Calendar access", error);
+                       mutate([&](CalendarSettingsState& s) {
+                           s.failure = sentence;
+                           s.failedCalendar.reset();
+                       });
+                   });
 }
 
 void CalendarSettingsModel::folderChoiceNotKept(const std::exception_ptr& error) {
     const auto sentence = settingsNotKept("The calendar folder you chose", error);
-    mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
+    mutate([&](CalendarSettingsState& s) {
+        s.failure = sentence;
+        s.failedCalendar.reset();
+    });
 }
 
 void CalendarSettingsModel::restoreAccessIfDropped() {
@@ -110,29 +132,36 @@ void CalendarSettingsModel::restoreAccessIfDropped() {
 void CalendarSettingsModel::classify(const std::string& calendarName, const Office& office, Sensitivity sensitivity) {
     const auto current = store_.classification(calendarName);
     if (current.office == office && current.sensitivity == sensitivity && !current.isDefault) return;
-    try {
-        store_.set(CalendarClassification{calendarName, office, sensitivity, false});
-    } catch (...) {
-        const auto sentence =
-            settingsNotKept("The classification of \"" + calendarName + "\"", std::current_exception());
-        mutate([&](CalendarSettingsState& s) { s.failure = sentence; });
-        return;
-    }
-    auto all = store_.all();
-    mutate([&](CalendarSettingsState& s) {
-        s.classifications = std::move(all);
-        s.failure.reset();
-    });
-    const std::string summary = "Classified calendar \"" + calendarName + "\" as " + offices_.name(office) + " · " +
-                                sensitivityLabel(sensitivity) +
-                                classificationEnding(current.sensitivity, sensitivity, "Its events");
-    if (recordEvent_)
-        recordEvent_(settingsEvent(OrvelEventKind::userAction, summary, clock_->now(), "calendar.classify",
-                                   std::nullopt, residencyLabel(sensitivity),
-                                   std::string(rawValue(current.sensitivity)) + " → " +
-                                       std::string(rawValue(sensitivity)),
-                                   office));
-    if (onChange_) onChange_();
+    auto all = std::make_shared<std::vector<CalendarClassification>>();
+    writer_->write(
+        [store = store_, all, classification = CalendarClassification{calendarName, office, sensitivity, false}]() mutable {
+            store.set(classification);
+            *all = store.all();
+        },
+        [this, all, current, calendarName, office, sensitivity] {
+            mutate([&](CalendarSettingsState& s) {
+                s.classifications = std::move(*all);
+                s.failure.reset();
+                s.failedCalendar.reset();
+            });
+            const std::string summary = "Classified calendar \"" + calendarName + "\" as " + offices_.name(office) +
+                                        " · " + sensitivityLabel(sensitivity) +
+                                        classificationEnding(current.sensitivity, sensitivity, "Its events");
+            if (recordEvent_)
+                recordEvent_(settingsEvent(OrvelEventKind::userAction, summary, clock_->now(), "calendar.classify",
+                                           std::nullopt, residencyLabel(sensitivity),
+                                           std::string(rawValue(current.sensitivity)) + " → " +
+                                               std::string(rawValue(sensitivity)),
+                                           office));
+            if (onChange_) onChange_();
+        },
+        [this, calendarName](std::exception_ptr error) {
+            const auto sentence = settingsNotKept("The classification of \"" + calendarName + "\"", error);
+            mutate([&](CalendarSettingsState& s) {
+                s.failure = sentence;
+                s.failedCalendar = calendarName;
+            });
+        });
 }
 
 }  // namespace orvel

@@ -12,6 +12,7 @@
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -24,6 +25,8 @@ struct CalendarSettingsState {
     std::vector<std::string> skippedFiles{};
     // A change that could not be kept: what happened and how to recover.
     std::optional<std::string> failure{};
+    // The calendar whose classification `failure` is about: said in its row.
+    std::optional<std::string> failedCalendar{};
 
     bool hasAccess() const { return availability.isAvailable(); }
     // The calendars still filed under the default classification.
@@ -36,14 +39,17 @@ struct CalendarSettingsState {
 // each calendar's office and sensitivity, and the journal entries of every
 // access request and classification. On this build access is the owner's
 // choice of folders: asking opens the folder chooser the source was given.
-// Lives on the screen thread; the folder reads are local and short.
+// Lives on the screen thread; the folder reads are local and short, and its
+// own settings (the flag and the classifications) are written through the
+// executor, a change showing once its write has landed.
 class CalendarSettingsModel final : public Observable<CalendarSettingsState> {
 public:
     static constexpr const char* wasGrantedKey = "orvel.connectors.calendarWasGranted";
 
     CalendarSettingsModel(std::shared_ptr<CalendarSource> source, CalendarClassificationStore store,
                           std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
-                          SettingsOnChange onChange, std::shared_ptr<const Clock> clock);
+                          SettingsOnChange onChange, std::shared_ptr<const Clock> clock,
+                          std::shared_ptr<Executor> executor);
 
     bool wasGrantedBefore() const;
     // Names offices in the journal; the host keeps it current.
@@ -69,6 +75,7 @@ private:
     SettingsOnChange onChange_;
     std::shared_ptr<const Clock> clock_;
     OfficeDirectory offices_ = OfficeDirectory::builtInsOnly();
+    std::unique_ptr<SettingsWriter> writer_;
 };
 
 }  // namespace orvel

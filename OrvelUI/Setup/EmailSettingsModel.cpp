@@ -6,16 +6,16 @@ namespace orvel {
 
 namespace {
 
-std::string describe(std::exception_ptr error, const std::string& fallback) {
+// A sender the store will not take is said as such; any other error is the
+// settings refusing the change.
+std::string senderListFailure(const std::string& what, const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
-    } catch (const OwnerFacingError& e) {
+    } catch (const UnwatchableSenderError& e) {
         return e.summary();
-    } catch (const std::exception& e) {
-        return e.what();
     } catch (...) {
     }
-    return fallback;
+    return settingsNotKept(what, error);
 }
 
 }  // namespace
@@ -30,7 +30,8 @@ EmailSettingsModel::EmailSettingsModel(std::shared_ptr<EmailSource> source, Emai
       recordEvent_(std::move(recordEvent)),
       onChange_(std::move(onChange)),
       executor_(std::move(executor)),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      writer_(std::make_unique<SettingsWriter>(executor_)) {
     mutate([](EmailSettingsState& s) { applyProvider(s, MailProvider::known().front()); });
 }
 
@@ -100,10 +101,12 @@ void EmailSettingsModel::connect() {
     struct Result {
         EmailSource::ConnectionCheck check = EmailSource::ConnectionCheck::accepted();
         std::optional<std::string> storeFailure;
+        std::exception_ptr accountFailure;
+        bool hasPassword = false;
     };
     auto result = std::make_shared<Result>();
     executor_->run(
-        [source = source_, secrets = secrets_, account, password, result] {
+        [source = source_, secrets = secrets_, store = store_, account, password, result] mutable {
             result->check = source->verify(account, password);
             if (!result->check.isAccepted()) return;
             try {
@@ -111,8 +114,24 @@ void EmailSettingsModel::connect() {
                 secrets->store(password, SecretKey::emailPassword());
             } catch (const SecretStoreError& e) {
                 result->storeFailure = e.summary();
+                return;
             } catch (...) {
                 result->storeFailure = "The keyring refused to store the password.";
+                return;
+            }
+            try {
+                store.setAccount(account);
+                result->hasPassword = true;
+            } catch (...) {
+                // The password is kept but the account could not be: take
+                // the password back so nothing half-connected stays behind.
+                result->accountFailure = std::current_exception();
+                try {
+                    secrets->remove(SecretKey::emailPassword());
+                } catch (...) {
+                    // Whether it went is read back below, never assumed.
+                }
+                result->hasPassword = secrets->contains(SecretKey::emailPassword());
             }
         },
         [this, alive = alive_, account, result] {
@@ -132,20 +151,12 @@ void EmailSettingsModel::connect() {
                 mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(*result->storeFailure); });
                 return;
             }
-            try {
-                store_.setAccount(account);
-            } catch (const std::exception&) {
-                // The password is kept but the account could not be: take the
-                // password back so nothing half-connected stays behind.
-                try {
-                    secrets_->remove(SecretKey::emailPassword());
-                } catch (...) {
-                    // Whether it went is read back below, never assumed.
-                }
+            if (result->accountFailure) {
+                const auto sentence = settingsNotKept("the mailbox " + account.username + " at " + account.host,
+                                                      result->accountFailure);
                 mutate([&](EmailSettingsState& s) {
-                    s.hasPassword = readHasPassword();
-                    s.outcome = EmailSettingsOutcome::failed(
-                        "The server accepted the login, but Orvel could not save the mailbox's settings.");
+                    s.hasPassword = result->hasPassword;
+                    s.outcome = EmailSettingsOutcome::failed("The server accepted the login, but " + sentence);
                 });
                 return;
             }
@@ -165,93 +176,118 @@ void EmailSettingsModel::connect() {
 }
 
 void EmailSettingsModel::disconnect() {
-    // The settings first, both keys or neither: a mailbox the settings still
-    // name stays connected, with its password, and nothing is journaled.
-    try {
-        const auto& defaults = store_.defaults();
-        changeSettingsTogether(*defaults,
-                               {std::string(EmailWatchStore::accountKey), std::string(EmailWatchStore::sendersKey)},
-                               [&] {
-                                   store_.setAccount(std::nullopt);
-                                   store_.setSenders({});
-                               });
-    } catch (...) {
-        const auto sentence = settingsNotKept("Disconnecting the mailbox", std::current_exception());
-        mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
-        return;
-    }
-    std::optional<std::string> removalFailure;
-    try {
-        if (secrets_) secrets_->remove(SecretKey::emailPassword());
-    } catch (const SecretStoreError& e) {
-        removalFailure = e.summary();
-    } catch (const std::exception& e) {
-        removalFailure = e.what();
-    }
-    // Presence is read again: a removal that did not happen is not reported.
-    const bool stillHeld = readHasPassword();
-    mutate([&](EmailSettingsState& s) {
-        s.senders.clear();
-        s.hasPassword = stillHeld;
-        s.isConnected = false;
-        s.host.clear();
-        s.username.clear();
-        s.passwordEntry.clear();
-        s.outcome = stillHeld ? EmailSettingsOutcome::failed(
-                                    "The mailbox was disconnected, but its password is still in the keyring" +
-                                    (removalFailure ? ": " + *removalFailure : std::string(".")))
-                              : EmailSettingsOutcome::of(EmailSettingsOutcome::Case::removed);
-        applyProvider(s, s.provider);
-    });
-    record(settingsEvent(OrvelEventKind::userAction,
-                         stillHeld ? "Disconnected the mailbox; its password could not be removed from the keyring. "
-                                     "The watch list was cleared."
-                                   : "Disconnected the mailbox and removed its password from the keyring. The watch "
-                                     "list was cleared.",
-                         clock_->now(), "email.account.disconnect", std::nullopt, std::nullopt,
-                         stillHeld ? "password kept" : "removed"));
-    changed();
+    struct Result {
+        std::optional<std::string> removalFailure;
+        bool stillHeld = false;
+    };
+    auto result = std::make_shared<Result>();
+    writer_->write(
+        [store = store_, secrets = secrets_, result] mutable {
+            // The settings first, both keys or neither: a mailbox the
+            // settings still name stays connected, with its password, and
+            // nothing is journaled.
+            changeSettingsTogether(*store.defaults(),
+                                   {std::string(EmailWatchStore::accountKey), std::string(EmailWatchStore::sendersKey)},
+                                   [&] {
+                                       store.setAccount(std::nullopt);
+                                       store.setSenders({});
+                                   });
+            try {
+                if (secrets) secrets->remove(SecretKey::emailPassword());
+            } catch (const SecretStoreError& e) {
+                result->removalFailure = e.summary();
+            } catch (const std::exception& e) {
+                result->removalFailure = e.what();
+            }
+            // Presence is read again: a removal that did not happen is not reported.
+            result->stillHeld = secrets && secrets->contains(SecretKey::emailPassword());
+        },
+        [this, result] {
+            const bool stillHeld = result->stillHeld;
+            mutate([&](EmailSettingsState& s) {
+                s.senders.clear();
+                s.hasPassword = stillHeld;
+                s.isConnected = false;
+                s.host.clear();
+                s.username.clear();
+                s.passwordEntry.clear();
+                s.outcome = stillHeld ? EmailSettingsOutcome::failed(
+                                            "The mailbox was disconnected, but its password is still in the keyring" +
+                                            (result->removalFailure ? ": " + *result->removalFailure : std::string(".")))
+                                      : EmailSettingsOutcome::of(EmailSettingsOutcome::Case::removed);
+                applyProvider(s, s.provider);
+            });
+            record(settingsEvent(
+                OrvelEventKind::userAction,
+                stillHeld ? "Disconnected the mailbox; its password could not be removed from the keyring. The watch "
+                            "list was cleared."
+                          : "Disconnected the mailbox and removed its password from the keyring. The watch list was "
+                            "cleared.",
+                clock_->now(), "email.account.disconnect", std::nullopt, std::nullopt,
+                stillHeld ? "password kept" : "removed"));
+            changed();
+        },
+        [this](std::exception_ptr error) {
+            const auto sentence = settingsNotKept("Disconnecting the mailbox", error);
+            mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
+        });
 }
 
 void EmailSettingsModel::addSender() {
     const auto entry = trimmedBlanks(state().senderEntry);
     if (entry.empty()) return;
-    auto next = state().senders;
-    next.push_back(entry);
-    try {
-        store_.setSenders(next);
-    } catch (...) {
-        const auto sentence = describe(std::current_exception(), "Orvel could not save the sender list.");
-        mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
-        return;
-    }
-    const auto senders = store_.senders();
-    mutate([&](EmailSettingsState& s) {
-        s.senders = senders;
-        s.senderEntry.clear();
-    });
-    record(settingsEvent(OrvelEventKind::userAction,
-                         "Orvel may now read mail from " + EmailWatchStore::normalisedSender(entry) +
-                             ". Subjects and senders only; never message bodies.",
-                         clock_->now(), "email.watch.add", std::nullopt, entry, "watching"));
-    changed();
+    // Added to the list as stored when the write runs.
+    auto senders = std::make_shared<std::vector<std::string>>();
+    writer_->write(
+        [store = store_, entry, senders] mutable {
+            auto next = store.senders();
+            next.push_back(entry);
+            store.setSenders(next);
+            *senders = store.senders();
+        },
+        [this, entry, senders] {
+            mutate([&](EmailSettingsState& s) {
+                s.senders = *senders;
+                s.senderEntry.clear();
+                if (s.outcome.kind == EmailSettingsOutcome::Case::failed) s.outcome = {};
+            });
+            record(settingsEvent(OrvelEventKind::userAction,
+                                 "Orvel may now read mail from " + EmailWatchStore::normalisedSender(entry) +
+                                     ". Subjects and senders only; never message bodies.",
+                                 clock_->now(), "email.watch.add", std::nullopt, entry, "watching"));
+            changed();
+        },
+        [this, entry](std::exception_ptr error) {
+            auto outcome =
+                EmailSettingsOutcome::failed(senderListFailure("The sender " + EmailWatchStore::normalisedSender(entry), error));
+            outcome.aboutSenders = true;
+            mutate([&](EmailSettingsState& s) { s.outcome = outcome; });
+        });
 }
 
 void EmailSettingsModel::removeSender(const std::string& address) {
-    auto next = state().senders;
-    std::erase(next, address);
-    try {
-        store_.setSenders(next);
-    } catch (...) {
-        const auto sentence = describe(std::current_exception(), "Orvel could not save the sender list.");
-        mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
-        return;
-    }
-    const auto senders = store_.senders();
-    mutate([&](EmailSettingsState& s) { s.senders = senders; });
-    record(settingsEvent(OrvelEventKind::userAction, "Orvel no longer reads mail from " + address + ".", clock_->now(),
-                         "email.watch.remove", std::nullopt, address, "stopped"));
-    changed();
+    auto senders = std::make_shared<std::vector<std::string>>();
+    writer_->write(
+        [store = store_, address, senders] mutable {
+            auto next = store.senders();
+            std::erase(next, address);
+            store.setSenders(next);
+            *senders = store.senders();
+        },
+        [this, address, senders] {
+            mutate([&](EmailSettingsState& s) {
+                s.senders = *senders;
+                if (s.outcome.kind == EmailSettingsOutcome::Case::failed) s.outcome = {};
+            });
+            record(settingsEvent(OrvelEventKind::userAction, "Orvel no longer reads mail from " + address + ".",
+                                 clock_->now(), "email.watch.remove", std::nullopt, address, "stopped"));
+            changed();
+        },
+        [this, address](std::exception_ptr error) {
+            auto outcome = EmailSettingsOutcome::failed(senderListFailure("Removing the sender " + address, error));
+            outcome.aboutSenders = true;
+            mutate([&](EmailSettingsState& s) { s.outcome = outcome; });
+        });
 }
 
 std::string EmailSettingsModel::statusLine() const {

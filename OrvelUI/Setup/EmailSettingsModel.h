@@ -12,6 +12,7 @@
 #include "OrvelCore/Vocabulary/SecretStore.h"
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -19,6 +20,7 @@ struct EmailSettingsOutcome {
     enum class Case { failed, idle, checking, saved, removed };
     Case kind = Case::idle;
     std::string message{};  // the sentence of `failed`
+    bool aboutSenders = false;  // a refused change to the senders: said beside them
 
     static EmailSettingsOutcome failed(std::string m) { return {Case::failed, std::move(m)}; }
     static EmailSettingsOutcome of(Case c) { return {c, {}}; }
@@ -46,7 +48,9 @@ struct EmailSettingsState {
 // The Email pane's model: one read-only IMAP mailbox and the senders it may
 // be read for. A login is tried before anything is kept; the password goes
 // to the keyring only, the account and senders to the watch store. The
-// login and the keyring writes run off the screen thread. Never throws.
+// login, the keyring and the settings writes run off the screen thread, one
+// after another, and the model shows a change once it has landed. Never
+// throws.
 class EmailSettingsModel final : public Observable<EmailSettingsState> {
 public:
     EmailSettingsModel(std::shared_ptr<EmailSource> source, EmailWatchStore store, std::shared_ptr<SecretStore> secrets,
@@ -86,6 +90,7 @@ private:
     std::shared_ptr<Executor> executor_;
     std::shared_ptr<const Clock> clock_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<SettingsWriter> writer_;
 };
 
 }  // namespace orvel

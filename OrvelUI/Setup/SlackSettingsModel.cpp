@@ -44,7 +44,8 @@ SlackSettingsModel::SlackSettingsModel(std::shared_ptr<SlackSource> source, std:
       recordEvent_(std::move(recordEvent)),
       onChange_(std::move(onChange)),
       executor_(std::move(executor)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      writer_(std::make_unique<SettingsWriter>(executor_)) {}
 
 void SlackSettingsModel::record(const OrvelEvent& event) const {
     if (recordEvent_) recordEvent_(event);
@@ -279,63 +280,73 @@ void SlackSettingsModel::disconnect() {
         });
 }
 
-bool SlackSettingsModel::storeWatch(const SlackConversationWatch& next) {
-    try {
-        store_.set(next);
-    } catch (...) {
-        std::string sentence = "Orvel could not save the change to " + next.conversationName + ".";
-        try {
-            throw;
-        } catch (const OwnerFacingError& e) {
-            sentence += " " + e.summary();
-        } catch (...) {
-        }
-        mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
-        return false;
-    }
-    const auto stamp = listOrder_.stamp();
-    const auto list = source_->conversations();
-    if (listOrder_.admit(stamp)) mutate([&](SlackSettingsState& s) { s.conversations = list; });
-    return true;
+void SlackSettingsModel::storeWatch(const SlackConversationWatch& next, std::string what,
+                                    std::function<void()> landed) {
+    auto list = std::make_shared<std::vector<SlackConversationWatch>>();
+    auto stamp = std::make_shared<ReadOrder::Stamp>(0);
+    writer_->write(
+        [store = store_, source = source_, next, list, stamp, stamper = listOrder_.stamper()]() mutable {
+            store.set(next);
+            *stamp = stamper();
+            *list = source->conversations();
+        },
+        [this, list, stamp, landed = std::move(landed)] {
+            if (listOrder_.admit(*stamp)) mutate([&](SlackSettingsState& s) { s.conversations = std::move(*list); });
+            if (state().outcome.kind == SlackSettingsOutcome::Case::failed)
+                mutate([](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::of(SlackSettingsOutcome::Case::idle); });
+            landed();
+        },
+        [this, what = std::move(what), id = next.conversationID](std::exception_ptr error) {
+            auto outcome = SlackSettingsOutcome::failed(settingsNotKept(what, error));
+            outcome.conversationID = id;
+            mutate([&](SlackSettingsState& s) { s.outcome = outcome; });
+        });
 }
 
 void SlackSettingsModel::setWatched(const SlackConversationWatch& shown, bool watched) {
     // A copy: the caller may pass a row of this model's own state, which the
-    // write below replaces.
+    // write replaces.
     const SlackConversationWatch conversation = shown;
     if (watched == conversation.isWatched && !conversation.isDefault) return;
     auto next = conversation;
     next.isWatched = watched;
-    if (!storeWatch(next)) return;
     const auto& name = conversation.conversationName;
-    record(settingsEvent(OrvelEventKind::userAction,
-                         watched ? "Orvel is now watching " + name +
-                                       " in Slack. It will read recent messages there to find what is waiting on you."
-                                 : "Orvel stopped watching " + name + " in Slack. It no longer reads that conversation.",
-                         clock_->now(), watched ? "slack.watch.start" : "slack.watch.stop", "Slack Web API",
-                         std::nullopt, name, conversation.office));
-    changed();
+    storeWatch(next, (watched ? "The watch on " : "Ending the watch on ") + name, [this, conversation, watched] {
+        const auto& name = conversation.conversationName;
+        record(settingsEvent(
+            OrvelEventKind::userAction,
+            watched ? "Orvel is now watching " + name +
+                          " in Slack. It will read recent messages there to find what is waiting on you."
+                    : "Orvel stopped watching " + name + " in Slack. It no longer reads that conversation.",
+            clock_->now(), watched ? "slack.watch.start" : "slack.watch.stop", "Slack Web API", std::nullopt, name,
+            conversation.office));
+        changed();
+    });
 }
 
 void SlackSettingsModel::classify(const SlackConversationWatch& shown, const Office& chosenOffice,
                                   Sensitivity sensitivity) {
     // Copies: either may be part of this model's own state, which the write
-    // below replaces.
+    // replaces.
     const SlackConversationWatch conversation = shown;
     const Office office = chosenOffice;
     if (office == conversation.office && sensitivity == conversation.sensitivity) return;
     auto next = conversation;
     next.office = office;
     next.sensitivity = sensitivity;
-    if (!storeWatch(next)) return;
-    record(settingsEvent(OrvelEventKind::userAction,
-                         "Classified " + conversation.conversationName + " as " + offices_.name(office) + " · " +
-                             sensitivityLabel(sensitivity) +
-                             classificationEnding(conversation.sensitivity, sensitivity, "Messages there"),
-                         clock_->now(), "slack.classify", std::nullopt, residencyLabel(sensitivity),
-                         std::string(rawValue(conversation.sensitivity)) + " → " + std::string(rawValue(sensitivity)),
-                         office));
-    changed();
+    storeWatch(next, "The classification of " + conversation.conversationName,
+               [this, conversation, office, sensitivity] {
+                   record(settingsEvent(OrvelEventKind::userAction,
+                                        "Classified " + conversation.conversationName + " as " + offices_.name(office) +
+                                            " · " + sensitivityLabel(sensitivity) +
+                                            classificationEnding(conversation.sensitivity, sensitivity,
+                                                                 "Messages there"),
+                                        clock_->now(), "slack.classify", std::nullopt, residencyLabel(sensitivity),
+                                        std::string(rawValue(conversation.sensitivity)) + " → " +
+                                            std::string(rawValue(sensitivity)),
+                                        office));
+                   changed();
+               });
 }
 
 void SlackSettingsModel::dismissOutcome() {

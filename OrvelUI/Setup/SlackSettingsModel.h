@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
 #include "OrvelUI/Support/ReadOrder.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -20,6 +22,9 @@ struct SlackSettingsOutcome {
     enum class Case { idle, working, connected, failed, disconnected };
     Case kind = Case::idle;
     std::string text{};  // the team name of `connected`, the sentence of `failed`
+    // The conversation a refused watch or classification was for: the pane
+    // says it in that conversation's row.
+    std::optional<std::string> conversationID{};
 
     static SlackSettingsOutcome of(Case c) { return {c, {}}; }
     static SlackSettingsOutcome connected(std::string team) { return {Case::connected, std::move(team)}; }
@@ -76,7 +81,9 @@ private:
     void afterVerify(const SlackConnection& connection, bool journal);
     void record(const OrvelEvent& event) const;
     void changed() const;
-    bool storeWatch(const SlackConversationWatch& next);
+    // Writes `next` off the screen thread; once it has landed, shows the
+    // list as stored and runs `landed`. A refusal says `what` was not kept.
+    void storeWatch(const SlackConversationWatch& next, std::string what, std::function<void()> landed);
 
     std::shared_ptr<SlackSource> source_;
     std::shared_ptr<SecretStore> secrets_;
@@ -88,6 +95,7 @@ private:
     ReadOrder listOrder_;  // of the reads of the conversation list
     OfficeDirectory offices_ = OfficeDirectory::builtInsOnly();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<SettingsWriter> writer_;
 };
 
 }  // namespace orvel

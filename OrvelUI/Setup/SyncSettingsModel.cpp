@@ -5,8 +5,11 @@
 namespace orvel {
 
 SyncSettingsModel::SyncSettingsModel(std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
-                                     std::shared_ptr<const Clock> clock)
-    : defaults_(std::move(defaults)), recordEvent_(std::move(recordEvent)), clock_(std::move(clock)) {
+                                     std::shared_ptr<const Clock> clock, std::shared_ptr<Executor> executor)
+    : defaults_(std::move(defaults)),
+      recordEvent_(std::move(recordEvent)),
+      clock_(std::move(clock)),
+      writer_(std::make_unique<SettingsWriter>(std::move(executor))) {
     mutate([&](SyncSettingsState& s) {
         s.isEnabled = defaults_->boolean(enabledKey).value_or(false);
         s.isActive = defaults_->boolean(activeKey).value_or(false);
@@ -20,25 +23,25 @@ bool SyncSettingsModel::isRequested(const SettingsStore& defaults) {
 
 void SyncSettingsModel::setEnabled(bool on) {
     if (on == state().isEnabled) return;
-    try {
-        defaults_->setBoolean(enabledKey, on);
-    } catch (...) {
-        const auto sentence =
-            settingsNotKept(on ? "Switching Vault sync on" : "Switching Vault sync off", std::current_exception());
-        mutate([&](SyncSettingsState& s) { s.failure = sentence; });
-        return;
-    }
-    mutate([&](SyncSettingsState& s) {
-        s.isEnabled = on;
-        s.failure.reset();
-    });
-    if (recordEvent_)
-        recordEvent_(settingsEvent(OrvelEventKind::userAction,
-                                   on ? "Switched Vault sync on. From the next launch, records travel between this "
-                                        "account's devices as ciphertext."
-                                      : "Switched Vault sync off. From the next launch, this machine's Vault stays on "
-                                        "this machine.",
-                                   clock_->now(), "vault.sync.set", std::nullopt, std::nullopt, on ? "on" : "off"));
+    writer_->write(
+        [defaults = defaults_, on] { defaults->setBoolean(enabledKey, on); },
+        [this, on] {
+            mutate([&](SyncSettingsState& s) {
+                s.isEnabled = on;
+                s.failure.reset();
+            });
+            if (recordEvent_)
+                recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                           on ? "Switched Vault sync on. From the next launch, records travel between "
+                                                "this account's devices as ciphertext."
+                                              : "Switched Vault sync off. From the next launch, this machine's Vault "
+                                                "stays on this machine.",
+                                           clock_->now(), "vault.sync.set", std::nullopt, std::nullopt, on ? "on" : "off"));
+        },
+        [this, on](std::exception_ptr error) {
+            const auto sentence = settingsNotKept(on ? "Switching Vault sync on" : "Switching Vault sync off", error);
+            mutate([&](SyncSettingsState& s) { s.failure = sentence; });
+        });
 }
 
 void SyncSettingsModel::noteActive(bool active, std::optional<std::string> reason) {
@@ -48,14 +51,15 @@ void SyncSettingsModel::noteActive(bool active, std::optional<std::string> reaso
     });
     // What the host reports is true of this launch whether or not the
     // settings keep it; a launch with read-only settings still starts.
-    try {
-        defaults_->setBoolean(activeKey, active);
-        if (reason)
-            defaults_->setString(lastReasonKey, *reason);
-        else
-            defaults_->remove(lastReasonKey);
-    } catch (...) {
-    }
+    writer_->write(
+        [defaults = defaults_, active, reason] {
+            defaults->setBoolean(activeKey, active);
+            if (reason)
+                defaults->setString(lastReasonKey, *reason);
+            else
+                defaults->remove(lastReasonKey);
+        },
+        {}, {});
 }
 
 void SyncSettingsModel::noteMirroring(bool mirroring, std::optional<std::string> problem) {

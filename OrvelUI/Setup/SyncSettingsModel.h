@@ -7,6 +7,7 @@
 #include "OrvelCore/Vocabulary/SettingsStore.h"
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -33,13 +34,14 @@ public:
     // What the host reports at every launch of this build.
     static constexpr const char* noSyncReason = "This build has no sync between devices.";
 
+    // The settings are written through `executor`.
     SyncSettingsModel(std::shared_ptr<SettingsStore> defaults, SettingsRecordEvent recordEvent,
-                      std::shared_ptr<const Clock> clock);
+                      std::shared_ptr<const Clock> clock, std::shared_ptr<Executor> executor);
 
     static bool isRequested(const SettingsStore& defaults);
 
-    // Never throws: a request the settings could not keep changes nothing
-    // and says so in `failure`.
+    // Never throws: the request shows once kept; one the settings could not
+    // keep changes nothing and says so in `failure`.
     void setEnabled(bool on);
     void noteActive(bool active, std::optional<std::string> reason);
     void noteMirroring(bool mirroring, std::optional<std::string> problem);
@@ -48,6 +50,7 @@ private:
     std::shared_ptr<SettingsStore> defaults_;
     SettingsRecordEvent recordEvent_;
     std::shared_ptr<const Clock> clock_;
+    std::unique_ptr<SettingsWriter> writer_;
 };
 
 }  // namespace orvel

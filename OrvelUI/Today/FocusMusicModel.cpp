@@ -79,8 +79,11 @@ std::optional<std::string> FocusMusicModel::playlistID(const std::optional<Focus
 }
 
 FocusMusicModel::FocusMusicModel(std::shared_ptr<SettingsStore> settings, RecordEvent recordEvent,
-                                 std::shared_ptr<const Clock> clock)
-    : settings_(std::move(settings)), recordEvent_(std::move(recordEvent)), clock_(std::move(clock)) {
+                                 std::shared_ptr<const Clock> clock, std::shared_ptr<Executor> executor)
+    : settings_(std::move(settings)),
+      recordEvent_(std::move(recordEvent)),
+      clock_(std::move(clock)),
+      writer_(std::make_unique<SettingsWriter>(std::move(executor))) {
     FocusMusicState s;
     if (settings_) {
         if (auto stored = settings_->string(urlKey)) s.playlist = validatedLink(*stored);
@@ -124,45 +127,58 @@ void FocusMusicModel::save() {
         return;
     }
     const auto label = text::trimmed(state().labelEntry);
-    if (settings_) {
-        try {
-            changeSettingsTogether(*settings_, {std::string(urlKey), std::string(labelKey)}, [&] {
-                settings_->setString(urlKey, link->text);
-                settings_->setString(labelKey, label);
-            });
-        } catch (...) {
-            const auto sentence = settingsNotKept("The focus playlist", std::current_exception());
-            mutate([&](FocusMusicState& s) { s.rejection = sentence; });
-            return;
-        }
+    auto landed = [this, link = *link, label] {
+        mutate([&](FocusMusicState& s) {
+            s.playlist = link;
+            s.label = label;
+            s.rejection.reset();
+        });
+        if (recordEvent_)
+            recordEvent_(entry("focus.music.set", "Set the focus playlist to \u201C" + displayName() + "\u201D.",
+                               link.text, std::nullopt));
+    };
+    if (!settings_) {
+        landed();
+        return;
     }
-    mutate([&](FocusMusicState& s) {
-        s.playlist = *link;
-        s.label = label;
-    });
-    if (recordEvent_)
-        recordEvent_(entry("focus.music.set", "Set the focus playlist to \u201C" + displayName() + "\u201D.", link->text,
-                           std::nullopt));
+    writer_->write(
+        [settings = settings_, text = link->text, label] {
+            changeSettingsTogether(*settings, {std::string(urlKey), std::string(labelKey)}, [&] {
+                settings->setString(urlKey, text);
+                settings->setString(labelKey, label);
+            });
+        },
+        std::move(landed),
+        [this](std::exception_ptr error) {
+            const auto sentence = settingsNotKept("The focus playlist", error);
+            mutate([&](FocusMusicState& s) { s.rejection = sentence; });
+        });
 }
 
 void FocusMusicModel::clear() {
-    const bool wasSet = isConfigured();
-    if (settings_) {
-        try {
-            changeSettingsTogether(*settings_, {std::string(urlKey), std::string(labelKey)}, [&] {
-                settings_->remove(urlKey);
-                settings_->remove(labelKey);
-            });
-        } catch (...) {
-            const auto sentence = settingsNotKept("Removing the focus playlist", std::current_exception());
-            mutate([&](FocusMusicState& s) { s.rejection = sentence; });
-            return;
-        }
+    auto landed = [this] {
+        const bool wasSet = isConfigured();
+        setState(FocusMusicState{});
+        if (wasSet && recordEvent_)
+            recordEvent_(entry("focus.music.clear", "Removed the focus playlist. Orvel plays nothing.", "cleared",
+                               std::nullopt));
+    };
+    if (!settings_) {
+        landed();
+        return;
     }
-    setState(FocusMusicState{});
-    if (wasSet && recordEvent_)
-        recordEvent_(entry("focus.music.clear", "Removed the focus playlist. Orvel plays nothing.", "cleared",
-                           std::nullopt));
+    writer_->write(
+        [settings = settings_] {
+            changeSettingsTogether(*settings, {std::string(urlKey), std::string(labelKey)}, [&] {
+                settings->remove(urlKey);
+                settings->remove(labelKey);
+            });
+        },
+        std::move(landed),
+        [this](std::exception_ptr error) {
+            const auto sentence = settingsNotKept("Removing the focus playlist", error);
+            mutate([&](FocusMusicState& s) { s.rejection = sentence; });
+        });
 }
 
 void FocusMusicModel::noteStarted() {

@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "OrvelCore/Support/Clock.h"
+#include "OrvelCore/Support/Executor.h"
 #include "OrvelCore/Vocabulary/OrvelEvent.h"
 #include "OrvelCore/Vocabulary/SettingsStore.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -37,7 +39,8 @@ struct FocusMusicState {
 
 // The owner's one focus playlist: a link and a name kept in the settings
 // store, checked before they are kept, journaled when set, removed or
-// started. It plays nothing: Today hands the link on.
+// started. The settings are written through the executor, and a change
+// shows once its write has landed. It plays nothing: Today hands the link on.
 class FocusMusicModel final : public Observable<FocusMusicState> {
 public:
     using RecordEvent = std::function<void(const OrvelEvent&)>;
@@ -47,7 +50,8 @@ public:
     // The music service's web host whose playlists the in-app player can play.
     static constexpr std::string_view musicWebHost = "music.apple.com";
 
-    FocusMusicModel(std::shared_ptr<SettingsStore> settings, RecordEvent recordEvent, std::shared_ptr<const Clock> clock);
+    FocusMusicModel(std::shared_ptr<SettingsStore> settings, RecordEvent recordEvent, std::shared_ptr<const Clock> clock,
+                    std::shared_ptr<Executor> executor);
 
     bool isConfigured() const { return state().playlist.has_value(); }
     // The saved name, or "Focus music" when none was given.
@@ -76,6 +80,7 @@ private:
     std::shared_ptr<SettingsStore> settings_;
     RecordEvent recordEvent_;
     std::shared_ptr<const Clock> clock_;
+    std::unique_ptr<SettingsWriter> writer_;
 };
 
 }  // namespace orvel

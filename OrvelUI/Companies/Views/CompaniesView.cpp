@@ -154,6 +154,15 @@ void CompanySheet::refresh() {
     confirm_->setEnabled(shown.confirmEnabled);
     failure_->setText(cq(shown.failure.value_or("")));
     failure_->setVisible(shown.failure.has_value());
+    // A window does not follow its wrapped labels' height by itself: the
+    // sheet takes the height its width needs, so a refusal wrapping below
+    // the form adds lines instead of squeezing the fields.
+    auto* column = layout();
+    column->invalidate();
+    column->activate();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                   : column->totalSizeHint().height();
+    if (needed > 0) setFixedHeight(needed);
 }
 
 void CompanySheet::confirm() {

@@ -103,8 +103,6 @@ void ProviderSettingsPane::render() {
     }
     clearLayout(column_);
     const auto& s = model_.state();
-    if (pane.settingsFailure)
-        column_->addWidget(failureLabel(*pane.settingsFailure, QStringLiteral("providerSettingsFailure")));
 
     // On this computer.
     {
@@ -254,8 +252,14 @@ void ProviderSettingsPane::render() {
         toggle->setObjectName(QStringLiteral("cloudSwitch"));
         toggle->setFont(views::font(text::callout, QFont::Medium));
         toggle->setChecked(cloud.isEnabled);
-        connect(toggle, &QCheckBox::clicked, this, [this](bool on) { model_.setCloudEnabled(on); });
+        // The box shows what is kept: it turns when the write has landed
+        // and the pane is drawn again, and stays as it was when refused.
+        connect(toggle, &QCheckBox::clicked, this, [this, toggle](bool on) {
+            toggle->setChecked(model_.state().isCloudEnabled);
+            model_.setCloudEnabled(on);
+        });
         col->addWidget(toggle);
+        if (cloud.switchFailure) col->addWidget(failureLabel(*cloud.switchFailure, QStringLiteral("cloudSwitchFailure")));
         if (cloud.isEnabled) {
             auto* lines = new QVBoxLayout;
             lines->setSpacing(5);
@@ -278,11 +282,20 @@ void ProviderSettingsPane::render() {
                 segment->setChecked(m == cloud.selected);
                 segment->setFont(views::font(text::footnote));
                 group->addButton(segment);
-                connect(segment, &QPushButton::clicked, this, [this, m] { model_.select(m); });
+                connect(segment, &QPushButton::clicked, this, [this, m, group] {
+                    // The kept model stays chosen until the new one is.
+                    const auto kept = model_.state().selectedModel;
+                    const auto& all = allClaudeModels;
+                    for (std::size_t i = 0; i < std::size(all); ++i)
+                        if (all[i] == kept) group->buttons().at(static_cast<int>(i))->setChecked(true);
+                    model_.select(m);
+                });
                 segments->addWidget(segment);
             }
             choice->addWidget(models, 0, Qt::AlignLeft);
             choice->addWidget(plainLabel(cloud.selectedSummary, text::caption, PaletteToken::textTertiary));
+            if (cloud.modelFailure)
+                choice->addWidget(failureLabel(*cloud.modelFailure, QStringLiteral("cloudModelFailure")));
             col->addLayout(choice);
             auto* key = new QVBoxLayout;
             key->setSpacing(8);
@@ -363,6 +376,7 @@ void ProviderSettingsPane::render() {
         presets->addWidget(none);
         presets->addStretch(1);
         col->addLayout(presets);
+        if (b.failure) col->addWidget(failureLabel(*b.failure, QStringLiteral("budgetFailure")));
         auto* sentence = plainLabel(b.unpricedSentence, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
         sentence->setObjectName(QStringLiteral("budgetSentence"));
         col->addWidget(sentence);

@@ -68,13 +68,13 @@ void VoiceSettingsPane::render() {
     }
     clearLayout(column_);
     const auto& s = model_.state();
+    auto refusal = [](const std::string& sentence, const char* name) {
+        auto* line = symbolLine("exclamationmark.octagon.fill", sentence, PaletteToken::alarm, text::footnote,
+                                QFont::Normal, true);
+        line->setObjectName(QString::fromLatin1(name));
+        return line;
+    };
 
-    if (pane.settingsFailure) {
-        auto* line = symbolLine("exclamationmark.octagon.fill", *pane.settingsFailure, PaletteToken::alarm,
-                                text::footnote, QFont::Normal, true);
-        line->setObjectName(QStringLiteral("voiceSettingsFailure"));
-        column_->addWidget(line);
-    }
     if (pane.fallback) {
         auto* c = card(nullptr, PaletteToken::vital);
         c->setObjectName(QStringLiteral("voiceFallback"));
@@ -105,8 +105,13 @@ void VoiceSettingsPane::render() {
         toggle->setObjectName(QStringLiteral("cloudVoiceSwitch"));
         toggle->setFont(views::font(text::callout));
         toggle->setChecked(pane.cloudEnabled);
-        connect(toggle, &QCheckBox::clicked, this, [this](bool on) { model_.setCloudVoiceEnabled(on); });
+        // The box shows what is kept: it turns once the write has landed.
+        connect(toggle, &QCheckBox::clicked, this, [this, toggle](bool on) {
+            toggle->setChecked(model_.state().isCloudVoiceEnabled);
+            model_.setCloudVoiceEnabled(on);
+        });
         col->addWidget(toggle);
+        if (pane.switchFailure) col->addWidget(refusal(*pane.switchFailure, "cloudVoiceSwitchFailure"));
         col->addWidget(markupLabel(pane.cloudExplanation, text::caption, PaletteToken::textTertiary));
         auto* chips = new QHBoxLayout;
         chips->setSpacing(8);
@@ -130,6 +135,7 @@ void VoiceSettingsPane::render() {
         connect(voiceID, &QLineEdit::textEdited, this,
                 [this](const QString& t) { model_.setCloudVoiceID(t.toStdString()); });
         col->addWidget(voiceID);
+        if (pane.voiceIDFailure) col->addWidget(refusal(*pane.voiceIDFailure, "cloudVoiceIDFailure"));
         col->addWidget(plainLabel("API key", text::footnote, PaletteToken::text));
         if (pane.hasKey) {
             auto* row = new QHBoxLayout;
@@ -196,9 +202,14 @@ void VoiceSettingsPane::render() {
                 if (pane.selectedID == id) picker->setCurrentIndex(picker->count() - 1);
             }
             connect(picker, &QComboBox::activated, this, [this, picker](int index) {
-                model_.select(picker->itemData(index).toString().toStdString(), true);
+                const auto chosen = picker->itemData(index).toString().toStdString();
+                // The kept voice stays shown until the choice has landed.
+                const auto kept = model_.state().selectedID;
+                picker->setCurrentIndex(kept ? picker->findData(QString::fromStdString(*kept)) : -1);
+                model_.select(chosen, true);
             });
             col->addWidget(picker);
+            if (pane.voiceFailure) col->addWidget(refusal(*pane.voiceFailure, "systemVoiceFailure"));
             auto* row = new QHBoxLayout;
             row->setSpacing(13);
             auto* hear = plainButton("Hear it", "play.circle");

@@ -98,6 +98,14 @@ QLabel* named(QLabel* label, const char* name) {
     return label;
 }
 
+// A refusal said beside the control that made the change.
+QWidget* refusalLine(const std::string& sentence, const char* name) {
+    auto* line = symbolLine("exclamationmark.octagon.fill", sentence, PaletteToken::alarm, text::footnote,
+                            QFont::Normal, true);
+    line->setObjectName(QString::fromLatin1(name));
+    return line;
+}
+
 const std::vector<Sensitivity> sensitivities{Sensitivity::general, Sensitivity::internal, Sensitivity::confidential,
                                              Sensitivity::restricted};
 
@@ -123,10 +131,19 @@ QHBoxLayout* classificationPickers(const OfficeDirectory& offices, const Office&
     levelPicker->setObjectName(QStringLiteral("sensitivityPicker"));
     for (auto s : sensitivities) levelPicker->addItem(q(sensitivityLabel(s)));
     levelPicker->setCurrentIndex(static_cast<int>(sensitivity));
+    // Each picker shows what is kept: the pane is drawn again once a
+    // choice has landed, and a refused one leaves the kept choice shown.
+    const int keptOffice = officePicker->currentIndex();
     QObject::connect(officePicker, QOverload<int>::of(&QComboBox::activated), officePicker,
-                     [choices, sensitivity, choose](int i) { choose(choices[static_cast<std::size_t>(i)], sensitivity); });
+                     [officePicker, keptOffice, choices, sensitivity, choose](int i) {
+                         officePicker->setCurrentIndex(keptOffice);
+                         choose(choices[static_cast<std::size_t>(i)], sensitivity);
+                     });
     QObject::connect(levelPicker, QOverload<int>::of(&QComboBox::activated), levelPicker,
-                     [office, choose](int i) { choose(office, sensitivities[static_cast<std::size_t>(i)]); });
+                     [levelPicker, office, sensitivity, choose](int i) {
+                         levelPicker->setCurrentIndex(static_cast<int>(sensitivity));
+                         choose(office, sensitivities[static_cast<std::size_t>(i)]);
+                     });
     field("Office", officePicker);
     field("May leave this device?", levelPicker);
     return row;
@@ -169,7 +186,11 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
     return new ModelPane<CalendarSettingsModel>(model, "calendarSettingsPane", [m, offices, grant](QVBoxLayout* column) {
         const auto& s = m->state();
         const auto& a = s.availability;
-        if (s.failure)
+        const bool saidInItsRow =
+            s.failedCalendar && a.isAvailable() &&
+            std::any_of(s.classifications.begin(), s.classifications.end(),
+                        [&](const CalendarClassification& c) { return c.calendarName == *s.failedCalendar; });
+        if (s.failure && !saidInItsRow)
             column->addWidget(named(plainLabel(*s.failure, text::footnote, PaletteToken::alarm, QFont::Normal, true),
                                     "calendarFailure"));
         switch (a.kind()) {
@@ -233,6 +254,8 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
                                                        }));
                     c->addWidget(plainLabel(consequence(row.sensitivity), text::caption, PaletteToken::textTertiary,
                                             QFont::Normal, true));
+                    if (s.failure && s.failedCalendar == row.calendarName)
+                        c->addWidget(refusalLine(*s.failure, "classificationFailure"));
                 }
                 break;
             }
@@ -290,7 +313,8 @@ QWidget* emailSettingsPane(EmailSettingsModel& model, QWidget* parent) {
         header->addWidget(symbolLine("circle", m->statusLine(),
                                      s.isReading() ? PaletteToken::vital : PaletteToken::textSecondary, text::callout));
         header->itemAt(header->count() - 1)->widget()->setObjectName(QStringLiteral("emailStatus"));
-        if (s.outcome.kind == EmailSettingsOutcome::Case::failed)
+        const bool failed = s.outcome.kind == EmailSettingsOutcome::Case::failed;
+        if (failed && !(s.isConnected && s.outcome.aboutSenders))
             header->addWidget(named(plainLabel(s.outcome.message, text::footnote, PaletteToken::alarm, QFont::Normal, true),
                                     "emailFailure"));
 
@@ -317,6 +341,8 @@ QWidget* emailSettingsPane(EmailSettingsModel& model, QWidget* parent) {
             entryRow->addWidget(entry, 1);
             entryRow->addWidget(watch);
             senders->addLayout(entryRow);
+            if (failed && s.outcome.aboutSenders)
+                senders->addWidget(refusalLine(s.outcome.message, "senderFailure"));
             if (s.senders.empty()) {
                 senders->addWidget(plainLabel("Orvel is connected and reading nothing. That is the default, and it "
                                               "stays that way until you name a sender.",
@@ -546,8 +572,10 @@ QWidget* slackSettingsPane(SlackSettingsModel& model, OfficeDirectory offices, Q
                     auto* toggle = new QCheckBox;
                     toggle->setObjectName(QStringLiteral("watchSwitch"));
                     toggle->setChecked(conversation.isWatched);
-                    QObject::connect(toggle, &QCheckBox::clicked, toggle,
-                                     [m, conversation](bool on) { m->setWatched(conversation, on); });
+                    QObject::connect(toggle, &QCheckBox::clicked, toggle, [m, toggle, conversation](bool on) {
+                        toggle->setChecked(conversation.isWatched);  // until the change has landed
+                        m->setWatched(conversation, on);
+                    });
                     line->addWidget(toggle);
                     rowCard->addLayout(line);
                     if (conversation.isWatched) {
@@ -557,6 +585,9 @@ QWidget* slackSettingsPane(SlackSettingsModel& model, OfficeDirectory offices, Q
                         rowCard->addWidget(plainLabel(consequence(conversation.sensitivity), text::caption,
                                                       PaletteToken::textTertiary, QFont::Normal, true));
                     }
+                    if (s.outcome.kind == SlackSettingsOutcome::Case::failed &&
+                        s.outcome.conversationID == conversation.conversationID)
+                        rowCard->addWidget(refusalLine(s.outcome.text, "watchFailure"));
                 }
                 section->addWidget(plainLabel(
                     "Orvel makes one request per watched conversation each time it refreshes, and Slack limits how "
@@ -583,7 +614,11 @@ QWidget* slackSettingsPane(SlackSettingsModel& model, OfficeDirectory offices, Q
             }
             case SlackConnection::Case::notConfigured: connectForm(column); break;
         }
-        if (s.outcome.kind == SlackSettingsOutcome::Case::failed) {
+        const bool saidInItsRow =
+            s.outcome.conversationID && s.connection.kind() == SlackConnection::Case::connected &&
+            std::any_of(s.conversations.begin(), s.conversations.end(),
+                        [&](const SlackConversationWatch& c) { return c.conversationID == *s.outcome.conversationID; });
+        if (s.outcome.kind == SlackSettingsOutcome::Case::failed && !saidInItsRow) {
             auto* c = cardColumn(column, PaletteToken::alarm, 8, "slackFailure");
             auto* row = new QHBoxLayout;
             row->setSpacing(8);

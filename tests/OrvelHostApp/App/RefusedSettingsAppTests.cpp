@@ -154,6 +154,16 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
              picker->activated(0);
              return true;
          }},
+        {"Email", "email-sender",
+         [&] {
+             auto* entry = paneChild<QLineEdit>(window, "senderEntry");
+             if (!entry) return false;
+             entry->setText(QStringLiteral("dee@example.org"));
+             Q_EMIT entry->returnPressed();
+             return true;
+         },
+         "The sender dee@example.org was not kept: Orvel could not save its settings (",
+         [&] { return says(window, QStringLiteral("Reading mail from 1 sender.")) && paneChild<QWidget>(window, "senderFailure"); }},
         {"Email", "email",
          [&] {
              auto* b = paneChild<QPushButton>(window, "disconnectMail");
@@ -180,13 +190,32 @@ TEST(RefusedSettingsApp, EveryPaneSaysTheChangeWasNotKeptAndTheAppRuns) {
              if (!b) return false;
              b->click();
              return true;
+         },
+         "Turning the Anthropic cloud provider on was not kept",
+         [&] {
+             auto* b = paneChild<QCheckBox>(window, "cloudSwitch");
+             return b && !b->isChecked() && paneChild<QWidget>(window, "cloudSwitchFailure");
          }},
+        {"Providers", "providers-budget",
+         [&] {
+             auto* b = paneChild<QPushButton>(window, "budgetNoCap");
+             if (!b) return false;
+             b->click();
+             return true;
+         },
+         "The daily budget was not kept",
+         [&] { return paneChild<QWidget>(window, "budgetFailure") && !paneChild<QWidget>(window, "cloudSwitchFailure"); }},
         {"Voice", "voice",
          [&] {
              auto* b = paneChild<QCheckBox>(window, "cloudVoiceSwitch");
              if (!b) return false;
              b->click();
              return true;
+         },
+         "Turning the ElevenLabs voice on was not kept",
+         [&] {
+             auto* b = paneChild<QCheckBox>(window, "cloudVoiceSwitch");
+             return b && !b->isChecked() && paneChild<QWidget>(window, "cloudVoiceSwitchFailure");
          }},
         {"Focus", "focus",
          [&] {

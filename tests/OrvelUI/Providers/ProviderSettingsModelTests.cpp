@@ -85,6 +85,7 @@ TEST(ProviderSettingsModel, SettingTheCapStoresCentsAndJournals) {
         auto model = rig.make();
         model->restore();  // the default cap of $5.00 is in force
         ASSERT_TRUE(model->setDailyCap(c.dollars));
+        rig.executor->runAll();
         EXPECT_EQ(model->state().dailyCapDollars, c.dollars);
         EXPECT_EQ(rig.defaults->integer(ProviderSettingsModel::dailyCapKey), c.stored);
         EXPECT_EQ(rig.router.dailySpendLimit(), c.limit) << "no cap removes the router's limit";
@@ -100,6 +101,7 @@ TEST(ProviderSettingsModel, AnAmountWithoutCentsIsRefusedBeforeAnythingChanges) 
         auto model = rig.make();
         model->restore();
         EXPECT_FALSE(model->setDailyCap(bad)) << bad;
+        rig.executor->runAll();
         EXPECT_EQ(model->state().dailyCapDollars, 5.0);
         EXPECT_FALSE(rig.defaults->contains(ProviderSettingsModel::dailyCapKey));
         EXPECT_EQ(rig.router.dailySpendLimit(), 500);
@@ -123,6 +125,7 @@ TEST(ProviderSettingsModel, RegistrationOrderFollowsTheOwnersLastChange) {
     EXPECT_FALSE(model->state().isCloudLive()) << "registered without a key, but not live";
 
     model->select(ClaudeModel::haiku45);
+    rig.executor->runAll();
     EXPECT_EQ(rig.registered(), (std::vector<std::string>{first.providerID().rawValue, cloud}));
     EXPECT_EQ(rig.defaults->string(ProviderSettingsModel::claudeModelKey), "claude-haiku-4-5");
     EXPECT_TRUE(rig.events.empty()) << "choosing a model is not journaled";
@@ -130,12 +133,15 @@ TEST(ProviderSettingsModel, RegistrationOrderFollowsTheOwnersLastChange) {
     model->setEndpointModelEntry("small");
     model->setEndpointURLEntry("  https://other.example.com/v1 \n");
     model->addEndpoint();
+    rig.executor->runAll();
     const auto second = model->state().endpoints.at(1);
     EXPECT_EQ(rig.registered(),
               (std::vector<std::string>{cloud, first.providerID().rawValue, second.providerID().rawValue}));
 
     model->setCloudEnabled(false);
+    rig.executor->runAll();
     model->setCloudEnabled(false);
+    rig.executor->runAll();
     EXPECT_EQ(rig.registered(), (std::vector<std::string>{first.providerID().rawValue, second.providerID().rawValue}));
     ASSERT_EQ(rig.events.size(), 3u) << "the switch journals even when it did not move";
     expectUserEvent(rig.events[2], OrvelEventKind::userAction, "provider.cloud.disable", "disabled");
@@ -147,6 +153,7 @@ TEST(ProviderSettingsModel, CloudKeyIsStoredTrimmedAndFailuresAreNotJournaled) {
     ProviderRig rig;
     auto model = rig.make();
     model->setCloudEnabled(true);
+    rig.executor->runAll();
     rig.events.clear();
 
     model->setKeyEntry(" \n ");
@@ -193,6 +200,7 @@ TEST(ProviderSettingsModel, AddingEndpointsChecksTheAddressAndJournals) {
     model->setEndpointModelEntry("llama3.1:8b");
     model->setEndpointURLEntry("localhost");
     model->addEndpoint();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().endpointOutcome,
               EndpointOutcome::failed(EndpointRejection::unusableAddress("localhost").summary()));
     EXPECT_TRUE(rig.events.empty());
@@ -200,6 +208,7 @@ TEST(ProviderSettingsModel, AddingEndpointsChecksTheAddressAndJournals) {
     // Plain http to another computer: refused and journaled as a failure.
     model->setEndpointURLEntry("http://gpu.example.com:8080");
     model->addEndpoint();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().endpointOutcome,
               EndpointOutcome::failed(EndpointRejection::plaintextEgress("gpu.example.com").summary()));
     ASSERT_EQ(rig.events.size(), 1u);
@@ -213,6 +222,7 @@ TEST(ProviderSettingsModel, AddingEndpointsChecksTheAddressAndJournals) {
     model->setEndpointKeyEntry("k");
     rig.secrets->failWith(SecretStoreError::malformedValue());
     model->addEndpoint();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().endpointOutcome, EndpointOutcome::failed(SecretStoreError::malformedValue().summary()));
     EXPECT_TRUE(model->state().endpoints.empty());
     EXPECT_EQ(rig.events.size(), 1u);
@@ -222,6 +232,7 @@ TEST(ProviderSettingsModel, AddingEndpointsChecksTheAddressAndJournals) {
     model->setEndpointKeyEntry(" ");
     model->setEndpointWindowEntry(100);
     model->addEndpoint();
+    rig.executor->runAll();
     ASSERT_EQ(model->state().endpoints.size(), 1u);
     const auto added = model->state().endpoints[0];
     EXPECT_EQ(added.contextWindowTokens(), 1024);
@@ -248,6 +259,7 @@ TEST(ProviderSettingsModel, TestingAnEndpointRunsOffTheScreenThreadAgainstTheSer
     model->setEndpointModelEntry("llama3");
     model->setEndpointURLEntry(server.url("/"));
     model->addEndpoint();
+    rig.executor->runAll();
     const auto endpoint = model->state().endpoints.at(0);
     rig.events.clear();
 
@@ -287,6 +299,7 @@ TEST(ProviderSettingsModel, RemovingAnEndpointTakesItsKeyOrReportsWhyNot) {
     model->setEndpointURLEntry("https://models.example.com");
     model->setEndpointKeyEntry(" key-1 ");
     model->addEndpoint();
+    rig.executor->runAll();
     const auto endpoint = model->state().endpoints.at(0);
     EXPECT_EQ(rig.secrets->read(endpoint.secretKey()), "key-1");
     rig.events.clear();
@@ -294,6 +307,7 @@ TEST(ProviderSettingsModel, RemovingAnEndpointTakesItsKeyOrReportsWhyNot) {
     // The keyring refuses and the key is still there: nothing is removed.
     rig.secrets->failWith(SecretStoreError::unavailable(2));
     model->removeEndpoint(endpoint);
+    rig.executor->runAll();
     EXPECT_EQ(model->state().endpointOutcome, EndpointOutcome::failed(SecretStoreError::unavailable(2).summary()));
     EXPECT_EQ(model->state().endpoints.size(), 1u);
     EXPECT_EQ(rig.registered().size(), 1u);
@@ -301,6 +315,7 @@ TEST(ProviderSettingsModel, RemovingAnEndpointTakesItsKeyOrReportsWhyNot) {
 
     rig.secrets->failWith(std::nullopt);
     model->removeEndpoint(endpoint);
+    rig.executor->runAll();
     EXPECT_EQ(model->state().endpointOutcome, EndpointOutcome::removed("big · models.example.com"));
     EXPECT_TRUE(model->state().endpoints.empty());
     EXPECT_TRUE(ModelEndpointStore(rig.defaults).endpoints().empty());

@@ -84,6 +84,7 @@ TEST(VoiceSettingsModel, LoadingSettlesTheChosenSystemVoice) {
         if (c.stored) rig.defaults->setString(VoiceSettingsModel::synthesisVoiceKey, *c.stored);
         auto model = rig.make();
         model->load();
+        rig.executor->runAll();
         EXPECT_EQ(model->state().selectedID, c.chosen) << c.name;
         EXPECT_EQ(rig.defaults->string(VoiceSettingsModel::synthesisVoiceKey), c.chosen) << c.name;
         EXPECT_EQ(rig.system->voiceIdentifier(), c.chosen) << c.name;
@@ -97,20 +98,24 @@ TEST(VoiceSettingsModel, ChoosingAVoiceIsKeptAndJournaledOnlyWhenOffered) {
     rig.engine->installed = {voice("a", "Alan"), voice("b", "Beth")};
     auto model = rig.make();
     model->load();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().options.at(0).language, "English");
 
     model->select("b", true);
+    rig.executor->runAll();
     EXPECT_EQ(rig.system->voiceIdentifier(), "b");
     ASSERT_EQ(rig.events.size(), 1u);
     EXPECT_EQ(rig.events[0].summary, "Set the Orvel voice to Beth.");
     EXPECT_EQ(rig.events[0].audit->result, "Beth");
 
     model->select("not-installed", true);
+    rig.executor->runAll();
     EXPECT_EQ(rig.defaults->string(VoiceSettingsModel::synthesisVoiceKey), "not-installed");
     EXPECT_EQ(rig.events.size(), 1u);
 
     // A new model reads the choice back.
     model->select("b", false);
+    rig.executor->runAll();
     EXPECT_EQ(rig.make()->state().selectedID, "b");
 }
 
@@ -120,6 +125,7 @@ TEST(VoiceSettingsModel, TheCloudVoiceIsLiveOnlyWithSwitchKeyAndVoice) {
     EXPECT_EQ(model->state().cloudVoiceID, VoiceSettingsModel::defaultCloudVoiceID);
 
     model->setCloudVoiceEnabled(true);
+    rig.executor->runAll();
     EXPECT_FALSE(model->state().isCloudVoiceLive());
     EXPECT_EQ(rig.router->preferred(), nullptr) << "no key yet";
 
@@ -134,12 +140,14 @@ TEST(VoiceSettingsModel, TheCloudVoiceIsLiveOnlyWithSwitchKeyAndVoice) {
     EXPECT_EQ(rig.router->preferred(), rig.cloud);
 
     model->setCloudVoiceID("  ");
+    rig.executor->runAll();
     EXPECT_FALSE(model->state().isCloudVoiceLive());
     EXPECT_EQ(rig.router->preferred(), nullptr);
     EXPECT_EQ(rig.defaults->string(VoiceSettingsModel::cloudVoiceIDKey), "");
     EXPECT_EQ(rig.make()->state().cloudVoiceID, VoiceSettingsModel::defaultCloudVoiceID) << "after a restart";
 
     model->setCloudVoiceID(" voice42 ");
+    rig.executor->runAll();
     EXPECT_EQ(rig.cloud->voiceID(), "voice42");
     EXPECT_EQ(rig.router->preferred(), rig.cloud);
 
@@ -184,6 +192,7 @@ TEST(VoiceSettingsModel, PreviewSpeaksThroughTheVoiceThatWouldSpeakNow) {
     rig.engine->installed = {voice("a", "Alan")};
     auto model = rig.make();
     model->load();
+    rig.executor->runAll();
     model->preview();
     EXPECT_TRUE(model->state().isPreviewing);
     rig.executor->runAll();
@@ -196,6 +205,7 @@ TEST(VoiceSettingsModel, PreviewSpeaksThroughTheVoiceThatWouldSpeakNow) {
     rig.secrets->store("bad-key", SecretKey::elevenLabsAPIKey());
     auto cloudModel = rig.make();
     cloudModel->setCloudVoiceEnabled(true);
+    rig.executor->runAll();
     cloudModel->restore();
     rig.server.enqueue(ScriptedReply::canned(401, {}, R"({"detail":{"message":"Invalid API key"}})"));
     cloudModel->preview();

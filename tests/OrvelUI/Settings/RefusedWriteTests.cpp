@@ -123,7 +123,7 @@ Subject calendar(Rig& r, bool chosenBefore, std::function<void(CalendarSettingsM
                     }}),
             CalendarClassificationStore(r.settings), r.clock);
         auto m = std::make_shared<CalendarSettingsModel>(source, CalendarClassificationStore(r.settings), r.settings,
-                                                         r.recorder(), [] {}, r.clock);
+                                                         r.recorder(), [] {}, r.clock, r.executor);
         m->load();
         return m;
     };
@@ -194,7 +194,7 @@ Subject focus(Rig& r, bool configuredBefore, std::function<void(FocusMusicModel&
         r.settings->setString(FocusMusicModel::urlKey, "spotify:playlist:37i9dQZF1DX8Uebhn9wzrS");
         r.settings->setString(FocusMusicModel::labelKey, "Dark cello");
     }
-    auto make = [&r] { return std::make_shared<FocusMusicModel>(r.settings, r.recorder(), r.clock); };
+    auto make = [&r] { return std::make_shared<FocusMusicModel>(r.settings, r.recorder(), r.clock, r.executor); };
     auto model = make();
     auto shown = [](const FocusMusicModel& m) {
         return (m.state().playlist ? m.state().playlist->text : std::string("none")) + " " + m.state().label;
@@ -317,7 +317,7 @@ Subject slack(Rig& r, std::function<void(SlackSettingsModel&)> act) {
 }
 
 Subject sync(Rig& r) {
-    auto make = [&r] { return std::make_shared<SyncSettingsModel>(r.settings, r.recorder(), r.clock); };
+    auto make = [&r] { return std::make_shared<SyncSettingsModel>(r.settings, r.recorder(), r.clock, r.executor); };
     auto model = make();
     auto shown = [](const SyncSettingsModel& m) { return flag("sync", m.state().isEnabled); };
     return {[model] { model->setEnabled(true); }, [model, shown] { return shown(*model); },

@@ -47,6 +47,7 @@ protected:
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     ChosenFolders chosen{settings, ChosenFolders::calendarKey};
     bool ownerChooses = true;  // what the folder dialog answers
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
     SettingsJournalSpy journal;
     std::shared_ptr<CalendarSource> source = std::make_shared<CalendarSource>(
         std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{
@@ -59,7 +60,7 @@ protected:
                 }}),
         CalendarClassificationStore(settings), clock);
     CalendarSettingsModel model{source, CalendarClassificationStore(settings), settings, journal.recorder(),
-                                journal.onChange(), clock};
+                                journal.onChange(), clock, executor};
 };
 
 TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJournaled) {
@@ -69,6 +70,7 @@ TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJo
 
     ownerChooses = false;
     model.requestAccess();
+    executor->runAll();
     EXPECT_FALSE(model.state().hasAccess());
     EXPECT_EQ(journal.last().summary,
               "Calendar access was not granted. The brief will show what it can and say what is missing.");
@@ -77,6 +79,7 @@ TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJo
 
     ownerChooses = true;
     model.requestAccess();
+    executor->runAll();
     ASSERT_TRUE(model.state().hasAccess());
     EXPECT_TRUE(model.wasGrantedBefore());
     EXPECT_EQ(journal.last().summary, "Granted Orvel read access to the calendar.");
@@ -141,6 +144,7 @@ TEST_F(CalendarSettingsTest, ClassifyingWritesTheSentenceResidencyAndArrow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         model.classify("Work", Office::chiefOfStaff(), c.to);
+        executor->runAll();
         EXPECT_EQ(journal.last().summary, c.summary);
         EXPECT_EQ(journal.last().audit->destination, c.destination);
         EXPECT_EQ(journal.last().audit->result, c.result);
@@ -212,6 +216,7 @@ TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
     EXPECT_EQ(model.statusLine(), "Connected, and reading nothing — no senders named yet.");
     model.setSenderEntry("  Bob@Example.ORG\t");
     model.addSender();
+    executor->runAll();
     EXPECT_EQ(model.state().senders, std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(journal.last().summary,
               "Orvel may now read mail from bob@example.org. Subjects and senders only; never message bodies.");
@@ -220,14 +225,37 @@ TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
 
     model.setSenderEntry("eve@example.org\r\nA1 LOGOUT");
     model.addSender();
+    executor->runAll();
     EXPECT_EQ(model.state().outcome.kind, EmailSettingsOutcome::Case::failed);
     EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(journal.events.size(), 1u);
     EXPECT_EQ(journal.changes, 1);
 
     model.removeSender("nobody@example.org");
+    executor->runAll();
     EXPECT_EQ(journal.last().summary, "Orvel no longer reads mail from nobody@example.org.");
     EXPECT_EQ(model.state().senders.size(), 1u);
+
+    // Settings that refuse the list: the shared sentence, with the reason
+    // inside it, never the bare words of the file system.
+    settings->failWrites = true;
+    for (auto act : {std::function<void()>([&] {
+                         model.setSenderEntry("cy@example.org");
+                         model.addSender();
+                     }),
+                     std::function<void()>([&] { model.removeSender("bob@example.org"); })}) {
+        act();
+        executor->runAll();
+        EXPECT_EQ(model.state().outcome.kind, EmailSettingsOutcome::Case::failed);
+        EXPECT_TRUE(model.state().outcome.message.find(" was not kept: Orvel could not save its settings (") !=
+                    std::string::npos)
+            << model.state().outcome.message;
+        EXPECT_TRUE(model.state().outcome.message.ends_with("Check that Orvel's settings folder can be written, then "
+                                                            "try again."));
+        EXPECT_EQ(model.statusLine(), "Reading mail from 1 sender.");
+    }
+    EXPECT_EQ(model.state().outcome.message.rfind("Removing the sender bob@example.org was not kept", 0), 0u);
+    EXPECT_EQ(journal.events.size(), 2u);
 }
 
 TEST_F(EmailSettingsTest, DisconnectSaysSoWhenThePasswordCouldNotBeRemoved) {
@@ -251,6 +279,7 @@ TEST_F(EmailSettingsTest, DisconnectSaysSoWhenThePasswordCouldNotBeRemoved) {
         connected({"bob@example.org"});
         if (c.keyringFails) secrets->failWith(SecretStoreError::unavailable(5));
         model.disconnect();
+        executor->runAll();
         EXPECT_FALSE(model.state().isConnected);
         EXPECT_FALSE(store.account());
         EXPECT_TRUE(store.senders().empty());
@@ -393,16 +422,20 @@ TEST_F(SlackSettingsTest, WatchAndClassifyJournalOnlyWhatWasStored) {
     const auto general = model.state().conversations.at(0);
 
     model.setWatched(general, false);  // still a default: stored all the same
+    executor->runAll();
     EXPECT_EQ(journal.action(), "slack.watch.stop");
     const auto stored = model.state().conversations.at(0);
     model.setWatched(stored, false);
+    executor->runAll();
     EXPECT_EQ(journal.events.size(), 1u);
 
     model.setWatched(stored, true);
+    executor->runAll();
     EXPECT_EQ(journal.last().summary, "Orvel is now watching general in Slack. It will read recent messages there to "
                                       "find what is waiting on you.");
     auto watched = model.state().conversations.at(0);
     model.classify(watched, Office::chiefOfStaff(), Sensitivity::confidential);
+    executor->runAll();
     EXPECT_EQ(journal.last().summary, "Classified general as Chief of Staff · Confidential. Messages there may now be "
                                       "sent to a permitted cloud model.");
     EXPECT_EQ(journal.last().audit->result, "restricted → confidential");
@@ -412,10 +445,17 @@ TEST_F(SlackSettingsTest, WatchAndClassifyJournalOnlyWhatWasStored) {
     settings->failWrites = true;
     const auto count = journal.events.size();
     model.classify(model.state().conversations.at(0), Office::chiefOfStaff(), Sensitivity::restricted);
+    executor->runAll();
     EXPECT_EQ(model.state().outcome.kind, SlackSettingsOutcome::Case::failed);
+    EXPECT_EQ(model.state().outcome.text.rfind("The classification of general was not kept: Orvel could not save its "
+                                               "settings (",
+                                               0),
+              0u)
+        << model.state().outcome.text;
     EXPECT_EQ(journal.events.size(), count);
     EXPECT_EQ(watches.watch("C1")->sensitivity, Sensitivity::confidential);
     model.setWatched(model.state().conversations.at(0), false);
+    executor->runAll();
     EXPECT_EQ(journal.events.size(), count);
 }
 

@@ -21,25 +21,30 @@ namespace {
 TEST(SyncSettingsTest, TheRequestAndTheLastReportSurviveARelaunch) {
     auto settings = std::make_shared<InMemorySettingsStore>();
     auto clock = std::make_shared<FixedClock>();
+    auto executor = std::make_shared<ManualExecutor>();
     SettingsJournalSpy journal;
     {
-        SyncSettingsModel model(settings, journal.recorder(), clock);
+        SyncSettingsModel model(settings, journal.recorder(), clock, executor);
         model.setEnabled(false);  // what it already is
+        EXPECT_EQ(executor->pending(), 0u);
         EXPECT_TRUE(journal.events.empty());
         model.setEnabled(true);
+        executor->runAll();
         EXPECT_TRUE(SyncSettingsModel::isRequested(*settings));
         EXPECT_EQ(journal.last().audit->action, "vault.sync.set");
         EXPECT_EQ(journal.last().audit->result, "on");
         model.noteActive(false, std::string(SyncSettingsModel::noSyncReason));
         model.noteMirroring(true, "a problem");
     }
-    SyncSettingsModel relaunched(settings, journal.recorder(), clock);
+    executor->runAll();
+    SyncSettingsModel relaunched(settings, journal.recorder(), clock, executor);
     EXPECT_TRUE(relaunched.state().isEnabled);
     EXPECT_FALSE(relaunched.state().isActive);
     EXPECT_EQ(relaunched.state().lastReason, "This build has no sync between devices.");
     EXPECT_FALSE(relaunched.state().isMirroring);
     EXPECT_FALSE(relaunched.state().mirroringProblem);
     relaunched.noteActive(false, std::nullopt);
+    executor->runAll();
     EXPECT_FALSE(settings->contains(SyncSettingsModel::lastReasonKey));
 }
 

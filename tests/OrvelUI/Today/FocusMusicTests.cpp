@@ -57,6 +57,7 @@ struct FocusMusicFixture : ::testing::Test {
     std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
     std::vector<OrvelEvent> journal;
     FocusMusicModel::RecordEvent record = [this](const OrvelEvent& e) { journal.push_back(e); };
+    std::shared_ptr<ManualExecutor> writes = std::make_shared<ManualExecutor>();
     std::vector<std::string> actions() const {
         std::vector<std::string> out;
         for (const auto& e : journal) out.push_back(e.audit->action);
@@ -65,10 +66,11 @@ struct FocusMusicFixture : ::testing::Test {
 };
 
 TEST_F(FocusMusicFixture, SavesTrimsRefusesAndClears) {
-    FocusMusicModel model(settings, record, clock);
+    FocusMusicModel model(settings, record, clock, writes);
     model.setLinkEntry(" spotify:playlist:abc ");
     model.setLabelEntry("  Dark cello ");
     model.save();
+    writes->runAll();
     EXPECT_EQ(model.state().playlist->text, "spotify:playlist:abc");
     EXPECT_EQ(model.displayName(), "Dark cello");
     EXPECT_EQ(model.state().labelEntry, "  Dark cello ");  // the entry keeps what was typed
@@ -78,6 +80,7 @@ TEST_F(FocusMusicFixture, SavesTrimsRefusesAndClears) {
 
     model.setLinkEntry("ftp://example.com/list");
     model.save();
+    writes->runAll();
     EXPECT_EQ(model.state().rejection,
               "That does not look like a playlist link. Paste the share link from Music or Spotify \u2014 it starts "
               "with https, music, or spotify.");
@@ -90,12 +93,14 @@ TEST_F(FocusMusicFixture, SavesTrimsRefusesAndClears) {
 
     model.setLinkEntry(" \n ");
     model.save();  // a blank link clears
+    writes->runAll();
     EXPECT_FALSE(model.isConfigured());
     EXPECT_FALSE(model.state().rejection);
     EXPECT_FALSE(settings->contains(FocusMusicModel::urlKey));
     EXPECT_EQ(actions(), (std::vector<std::string>{"focus.music.set", "focus.music.start", "focus.music.clear"}));
 
     model.clear();  // nothing set: keys removed, nothing journaled
+    writes->runAll();
     model.noteStarted();
     EXPECT_EQ(journal.size(), 3u);
 }
@@ -103,13 +108,13 @@ TEST_F(FocusMusicFixture, SavesTrimsRefusesAndClears) {
 TEST_F(FocusMusicFixture, LoadsWhatWasStoredAndSkipsAStoredLinkThatFailsTheCheck) {
     settings->setString(FocusMusicModel::urlKey, "https://music.apple.com/us/playlist/x/pl.1");
     settings->setString(FocusMusicModel::labelKey, "");
-    FocusMusicModel model(settings, record, clock);
+    FocusMusicModel model(settings, record, clock, writes);
     EXPECT_EQ(model.state().linkEntry, "https://music.apple.com/us/playlist/x/pl.1");
     EXPECT_EQ(model.displayName(), "Focus music");
     EXPECT_EQ(model.appleMusicPlaylistID(), "pl.1");
 
     settings->setString(FocusMusicModel::urlKey, "ftp://nope");
-    FocusMusicModel refused(settings, record, clock);
+    FocusMusicModel refused(settings, record, clock, writes);
     EXPECT_FALSE(refused.isConfigured());
     EXPECT_EQ(refused.state().linkEntry, "");
     EXPECT_EQ(settings->string(FocusMusicModel::urlKey), "ftp://nope");  // left as it was
@@ -225,7 +230,7 @@ struct FocusTodayFixture : FocusMusicFixture {
     std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
     std::shared_ptr<ScriptedMusicBackend> backend = std::make_shared<ScriptedMusicBackend>();
     FocusSessionModel sessions{record, {}, scheduler, scheduler};
-    FocusMusicModel music{settings, record, clock};
+    FocusMusicModel music{settings, record, clock, writes};
     std::unique_ptr<FocusMusicPlayer> player = std::make_unique<FocusMusicPlayer>(nullptr, executor);
     std::vector<std::string> opened;
     bool desktopAccepts = true;
@@ -244,6 +249,7 @@ struct FocusTodayFixture : FocusMusicFixture {
     void saveLink(const std::string& link) {
         music.setLinkEntry(link);
         music.save();
+        writes->runAll();
         journal.clear();
     }
 };
@@ -300,7 +306,7 @@ TEST_F(FocusTodayFixture, InAppMusicIsJournaledOnlyOnAFreshStart) {
 TEST(FocusMusicRow, FollowsThePlayerState) {
     auto settings = std::make_shared<InMemorySettingsStore>();
     settings->setString(FocusMusicModel::urlKey, "https://music.apple.com/us/playlist/x/pl.1");
-    FocusMusicModel music(settings, {}, nullptr);
+    FocusMusicModel music(settings, {}, nullptr, std::make_shared<ManualExecutor>());
     struct Case {
         FocusPlayerPhase phase;
         bool progress, stop;
@@ -320,7 +326,7 @@ TEST(FocusMusicRow, FollowsThePlayerState) {
     auto handOff = presentFocusMusicRow(music, {}, false, std::nullopt);
     EXPECT_EQ(handOff.help, "Opens the playlist in the app your desktop chooses for it. Journaled.");
     EXPECT_FALSE(handOff.showsStop);
-    EXPECT_FALSE(presentFocusMusicRow(FocusMusicModel(nullptr, {}, nullptr), {}, false, std::nullopt).visible);
+    EXPECT_FALSE(presentFocusMusicRow(FocusMusicModel(nullptr, {}, nullptr, nullptr), {}, false, std::nullopt).visible);
 }
 
 // The focus card's two faces.

@@ -187,6 +187,34 @@ TEST_F(CompaniesViews, TheSheetStaysOpenOnARefusedAdd) {
     EXPECT_TRUE(companies.directory().isCompany(Office("beta")));
 }
 
+// The refusal wraps below the form and the sheet grows to hold it: no field
+// gives up height to it, and no line of it is cut.
+TEST_F(CompaniesViews, TheSheetKeepsItsFormWholeWhenItSaysARefusal) {
+    views::CompaniesView view(companies, mode, clock);
+    view.show();
+    QPointer<views::CompanySheet> sheet = view.openAddSheet();
+    sheet->show();
+    sheet->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("Quokka Works"));
+    sheet->findChild<QLineEdit*>(QStringLiteral("purposeField"))->setText(QStringLiteral("Wildlife tours"));
+    sheet->findChild<QLineEdit*>(QStringLiteral("roleField"))->setText(QStringLiteral("Founder"));
+    drawn();
+    const int before = sheet->height();
+    settings->failWrites = true;
+    sheet->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+    drawn();
+
+    auto* failure = sheet->findChild<QLabel*>(QStringLiteral("sheetFailure"));
+    ASSERT_TRUE(failure->isVisible());
+    EXPECT_GE(failure->height(), failure->heightForWidth(failure->width())) << "every line of the refusal shows";
+    for (auto* field : sheet->findChildren<QLineEdit*>())
+        EXPECT_GE(field->height(), field->sizeHint().height()) << field->objectName().toStdString();
+    for (auto* picker : sheet->findChildren<QComboBox*>())
+        EXPECT_GE(picker->height(), picker->sizeHint().height()) << picker->objectName().toStdString();
+    EXPECT_GT(sheet->height(), before);
+    if (const char* dir = std::getenv("ORVEL_KEEP_SCREENSHOTS"); dir && *dir)
+        sheet->grab().save(QString::fromUtf8(dir) + QStringLiteral("/company-sheet-refused.png"));
+}
+
 AgentJob boardJob(const char* label, JobState state, OfficeZone zone, const char* model,
                   std::optional<std::int64_t> cost = std::nullopt) {
     AgentJob j;

@@ -130,6 +130,7 @@ TEST(ProviderSettingsPaneView, LoopbackAndRemoteEndpointsReadAsTheyAre) {
     // A cap of $5 by default; "No cap" turns the budget card to caution.
     EXPECT_TRUE(texts(pane).contains("$5.00"));
     pane.findChild<QPushButton*>("budgetNoCap")->click();
+    rig.executor->runAll();
     settle();
     EXPECT_TRUE(texts(pane).contains("None"));
     EXPECT_EQ(pane.findChild<QLabel*>("budgetSentence")->text(),
@@ -139,10 +140,54 @@ TEST(ProviderSettingsPaneView, LoopbackAndRemoteEndpointsReadAsTheyAre) {
 TEST(ProviderSettingsPaneView, ThePaneLooksAsItShould) {
     PaneRig rig;
     rig.model->setCloudEnabled(true);
+    rig.executor->runAll();
     views::ProviderSettingsPane pane(*rig.model);
     pane.resize(720, 1980);
     settle();
     expectMatchesGolden(pane, "providers-pane");
+}
+
+// Over settings that refuse every write, each control keeps showing what is
+// stored, however often it is tried, and the refusal stands beside it.
+TEST(ProviderSettingsPaneView, ARefusedChangeLeavesTheControlAsKeptAndSaysSoBesideIt) {
+    PaneRig rig;
+    views::ProviderSettingsPane pane(*rig.model);
+    pane.resize(720, 1900);
+    pane.show();
+    settle();
+    rig.defaults->failWrites = true;
+
+    auto besides = [&](const char* control, const char* failure) {
+        auto* c = pane.findChild<QWidget*>(control);
+        auto* f = pane.findChild<QWidget*>(failure);
+        if (!c || !f) return false;
+        // In the same card, right below the control.
+        const auto cTop = c->mapTo(&pane, QPoint(0, 0)).y();
+        const auto fTop = f->mapTo(&pane, QPoint(0, 0)).y();
+        return c->parentWidget() == f->parentWidget() && fTop > cTop && fTop - cTop < 80;
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        pane.findChild<QCheckBox*>("cloudSwitch")->click();
+        rig.executor->runAll();
+        settle();
+        EXPECT_FALSE(pane.findChild<QCheckBox*>("cloudSwitch")->isChecked());
+        EXPECT_TRUE(texts(pane).contains("Off. No context leaves this machine."));
+        EXPECT_TRUE(texts(pane).join(" ").contains("Turning the Anthropic cloud provider on was not kept"));
+        EXPECT_TRUE(besides("cloudSwitch", "cloudSwitchFailure"));
+        EXPECT_EQ(pane.findChild<QWidget*>("budgetFailure"), nullptr);
+    }
+
+    pane.findChild<QPushButton*>("budgetNoCap")->click();
+    rig.executor->runAll();
+    settle();
+    EXPECT_TRUE(texts(pane).contains("$5.00"));
+    EXPECT_FALSE(texts(pane).contains("None"));
+    EXPECT_EQ(pane.findChild<QWidget*>("cloudSwitchFailure"), nullptr) << "one refusal, said once";
+    auto* budgetFailure = pane.findChild<QWidget*>("budgetFailure");
+    ASSERT_NE(budgetFailure, nullptr);
+    EXPECT_TRUE(pane.findChild<QWidget*>("budgetCard")->isAncestorOf(budgetFailure));
+    EXPECT_TRUE(texts(*budgetFailure).join(" ").contains("The daily budget was not kept"));
 }
 
 // Lists what it is given; speaks nothing.
@@ -211,6 +256,7 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     EXPECT_NE(pane.findChild<QWidget*>("cloudVoiceStored"), nullptr);
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "NOT IN USE") << "the switch is still off";
     pane.findChild<QCheckBox*>("cloudVoiceSwitch")->click();
+    rig.executor->runAll();
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "LIVE");
 
@@ -221,11 +267,13 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     voiceID->setFocus();
     voiceID->selectAll();
     voiceID->del();
+    rig.executor->runAll();
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "NOT IN USE");
     ASSERT_NE(pane.focusWidget(), nullptr);
     EXPECT_EQ(pane.focusWidget()->objectName(), "cloudVoiceID");
     pane.findChild<QLineEdit*>("cloudVoiceID")->insert("v2");
+    rig.executor->runAll();
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "LIVE");
     EXPECT_EQ(model->state().cloudVoiceID, "v2");
@@ -238,6 +286,43 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     pane.findChild<QPushButton*>("voiceFallbackDismiss")->click();
     settle();
     EXPECT_EQ(pane.findChild<QWidget*>("voiceFallback"), nullptr);
+}
+
+TEST(VoiceSettingsPaneView, ARefusedChangeLeavesEachControlAsKeptAndSaysSoBesideIt) {
+    VoicePaneRig rig;
+    rig.engine->installed = {{"en-us/a", "en-us", "Alan", SystemVoice::Quality::standard},
+                             {"en-us/b", "en-us", "Beth", SystemVoice::Quality::standard}};
+    auto model = rig.make();
+    views::VoiceSettingsPane pane(*model, [] { return ConversationMode::command; });
+    pane.resize(720, 1500);
+    pane.show();
+    rig.executor->runAll();
+    settle();
+    rig.defaults->failWrites = true;
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pane.findChild<QCheckBox*>("cloudVoiceSwitch")->click();
+        rig.executor->runAll();
+        settle();
+        EXPECT_FALSE(pane.findChild<QCheckBox*>("cloudVoiceSwitch")->isChecked()) << attempt;
+    }
+    auto* switchFailure = pane.findChild<QWidget*>("cloudVoiceSwitchFailure");
+    ASSERT_NE(switchFailure, nullptr);
+    EXPECT_TRUE(pane.findChild<QWidget*>("cloudVoiceCard")->isAncestorOf(switchFailure));
+    EXPECT_TRUE(texts(*switchFailure).join(" ").contains("Turning the ElevenLabs voice on was not kept"));
+
+    auto* picker = pane.findChild<QComboBox*>("systemVoicePicker");
+    picker->setCurrentIndex(1);
+    picker->activated(1);
+    EXPECT_EQ(picker->currentText(), "Alan") << "the kept voice until the choice lands";
+    rig.executor->runAll();
+    settle();
+    picker = pane.findChild<QComboBox*>("systemVoicePicker");
+    EXPECT_EQ(picker->currentText(), "Alan");
+    auto* voiceFailure = pane.findChild<QWidget*>("systemVoiceFailure");
+    ASSERT_NE(voiceFailure, nullptr);
+    EXPECT_EQ(voiceFailure->parentWidget(), picker->parentWidget());
+    EXPECT_EQ(pane.findChild<QWidget*>("cloudVoiceSwitchFailure"), nullptr) << "one refusal, said once";
 }
 
 TEST(ProviderPanesSymbols, EverySymbolThePanesUseIsDrawnByTheFont) {

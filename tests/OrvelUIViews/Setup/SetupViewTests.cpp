@@ -111,12 +111,36 @@ TEST_F(SlackFixture, ConnectFormThenConnectedWithAWatchedConversation) {
     auto switches = pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"));
     ASSERT_EQ(switches.size(), 3);
     switches[1]->click();
+    executor->runAll();
     settle();
     EXPECT_TRUE(showsText(*pane, "Orvel is watching 1 of 3. It reads nothing anywhere else."));
     EXPECT_EQ(pane->findChildren<QComboBox*>(QStringLiteral("sensitivityPicker")).size(), 1);
     pane->setFixedHeight(pane->layout()->totalHeightForWidth(640));
     settle();
     expectMatchesGolden(*pane, "slack-connected");
+
+    // A watch the settings refuse: the switch stays off, twice over, and the
+    // refusal stands in that conversation's row.
+    settings->failWrites = true;
+    auto unwatched = [&] {
+        for (auto* s : pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch")))
+            if (!s->isChecked()) return s;
+        return static_cast<QCheckBox*>(nullptr);
+    };
+    const auto offBefore = pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch")).indexOf(unwatched());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"))[offBefore]->click();
+        executor->runAll();
+        settle();
+        EXPECT_FALSE(pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"))[offBefore]->isChecked()) << attempt;
+    }
+    EXPECT_TRUE(showsText(*pane, "Orvel is watching 1 of 3. It reads nothing anywhere else."));
+    auto* refusal = child(*pane, "watchFailure");
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->parentWidget(),
+              pane->findChildren<QCheckBox*>(QStringLiteral("watchSwitch"))[offBefore]->parentWidget());
+    EXPECT_FALSE(child(*pane, "slackFailure"));
+    settings->failWrites = false;
 }
 
 TEST(SetupPaneViewTest, EmailPaneStates) {
@@ -140,7 +164,23 @@ TEST(SetupPaneViewTest, EmailPaneStates) {
     EXPECT_FALSE(child(*pane, "connectMail"));
     EXPECT_TRUE(child(*pane, "senderList"));
     EXPECT_TRUE(showsText(*pane, "Reading mail from 2 senders."));
+
+    // A sender the settings refuse: the list stays as kept and the refusal
+    // stands under the field it was typed in.
+    settings->failWrites = true;
+    child<QLineEdit>(*pane, "senderEntry")->setText(QStringLiteral("dee@example.org"));
+    Q_EMIT child<QLineEdit>(*pane, "senderEntry")->returnPressed();
+    executor->runAll();
+    settle();
+    EXPECT_TRUE(showsText(*pane, "Reading mail from 2 senders."));
+    EXPECT_FALSE(child(*pane, "emailFailure"));
+    ASSERT_TRUE(child(*pane, "senderFailure"));
+    EXPECT_TRUE(showsText(*child(*pane, "senderFailure"), "The sender dee@example.org was not kept: Orvel could not save "
+                                                          "its settings ("));
+    settings->failWrites = false;
+
     child<QPushButton>(*pane, "disconnectMail")->click();
+    executor->runAll();
     settle();
     EXPECT_TRUE(child(*pane, "connectMail"));
     EXPECT_TRUE(child<QLineEdit>(*pane, "mailHost")->isEnabled());  // the stored host was not in the catalogue
@@ -155,7 +195,8 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     auto source = std::make_shared<CalendarSource>(
         std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
         CalendarClassificationStore(settings), clock);
-    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock);
+    auto writes = std::make_shared<ManualExecutor>();
+    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock, writes);
     auto pane = shown(views::calendarSettingsPane(model, OfficeDirectory::builtInsOnly(), [&] {
         chosen.set({folder.path()});  // what the folder dialog would keep
         model.requestAccess();
@@ -163,6 +204,7 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     ASSERT_TRUE(child(*pane, "calendarGrantCard"));
     EXPECT_FALSE(showsText(*pane, "System Settings"));
     child<QPushButton>(*pane, "grantCalendar")->click();
+    writes->runAll();
     settle();
     EXPECT_FALSE(child(*pane, "calendarGrantCard"));
     EXPECT_TRUE(showsText(*pane, "1 calendar is unclassified"));
@@ -170,9 +212,26 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     ASSERT_TRUE(level);
     level->setCurrentIndex(1);
     Q_EMIT level->activated(1);
+    writes->runAll();
     settle();
     EXPECT_FALSE(child(*pane, "unclassifiedBanner"));
     EXPECT_TRUE(showsText(*pane, "May be sent to a cloud model you have enabled"));
+
+    // A classification the settings refuse: the picker keeps the stored
+    // level and the refusal stands in the calendar's own row.
+    settings->failWrites = true;
+    level = child<QComboBox>(*pane, "sensitivityPicker");
+    const auto kept = level->currentIndex();
+    level->setCurrentIndex(3);
+    Q_EMIT level->activated(3);
+    writes->runAll();
+    settle();
+    EXPECT_EQ(child<QComboBox>(*pane, "sensitivityPicker")->currentIndex(), kept);
+    EXPECT_FALSE(child(*pane, "calendarFailure"));
+    auto* refusal = child(*pane, "classificationFailure");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(child(*pane, "calendarRow")->isAncestorOf(refusal));
+    EXPECT_TRUE(showsText(*refusal, "The classification of \"Work\" was not kept"));
 }
 
 TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
@@ -185,9 +244,12 @@ TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
     auto source = std::make_shared<CalendarSource>(
         std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
         CalendarClassificationStore(settings), clock);
-    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock);
+    auto writes = std::make_shared<ManualExecutor>();
+    CalendarSettingsModel model(source, CalendarClassificationStore(settings), settings, {}, {}, clock, writes);
     model.requestAccess();
+    writes->runAll();
     model.classify("Board", Office::chiefOfStaff(), Sensitivity::confidential);
+    writes->runAll();
     auto pane = shown(views::calendarSettingsPane(model, OfficeDirectory::builtInsOnly(), [] {}));
     int confidential = 0;
     for (auto* chip : pane->findChildren<QLabel*>(QStringLiteral("chip"))) {
@@ -272,7 +334,7 @@ struct NoPicking final : FilePicking {
 TEST(SetupPaneViewTest, VaultSyncSaysThereIsNoneAndExportShowsProgress) {
     auto settings = std::make_shared<InMemorySettingsStore>();
     auto clock = std::make_shared<FixedClock>();
-    SyncSettingsModel sync(settings, {}, clock);
+    SyncSettingsModel sync(settings, {}, clock, std::make_shared<ManualExecutor>());
     sync.noteActive(false, std::string(SyncSettingsModel::noSyncReason));
     auto syncPane = shown(views::vaultSyncSection(sync));
     EXPECT_TRUE(showsText(*syncPane, "This build has no sync between devices."));

@@ -40,7 +40,8 @@ struct FocusViewsFixture : ::testing::Test {
     std::vector<OrvelEvent> journal;
     std::function<void(const OrvelEvent&)> record = [this](const OrvelEvent& e) { journal.push_back(e); };
     FocusSessionModel sessions{record, {}, clock, clock};
-    FocusMusicModel music{settings, record, clock};
+    std::shared_ptr<ManualExecutor> writes = std::make_shared<ManualExecutor>();
+    FocusMusicModel music{settings, record, clock, writes};
     FocusMusicPlayer player{nullptr, executor};
     bool accepts = true;
     FocusToday today{FocusToday::Wiring{sessions, music, player, [this](const std::string&) { return accepts; }, {},
@@ -51,6 +52,7 @@ struct FocusViewsFixture : ::testing::Test {
         music.setLinkEntry(link);
         music.setLabelEntry(name);
         music.save();
+        writes->runAll();
     }
 };
 
@@ -146,11 +148,13 @@ TEST_F(FocusViewsFixture, TheSettingsPaneSavesRefusesAndRemoves) {
     Q_EMIT link->textEdited(link->text());
     focusViewsSettle();
     save->click();
+    writes->runAll();
     focusViewsSettle();
     EXPECT_TRUE(pane.findChild<QWidget*>(QStringLiteral("focusMusicRejection")));
     link->setText(QStringLiteral("https://open.spotify.com/playlist/x"));
     Q_EMIT link->textEdited(link->text());
     save->click();
+    writes->runAll();
     focusViewsSettle();
     EXPECT_TRUE(pane.findChild<QWidget*>(QStringLiteral("focusMusicSaved")));
     if (const char* folder = std::getenv("ORVEL_TEST_SCREENSHOTS"); folder && *folder) {
@@ -161,6 +165,7 @@ TEST_F(FocusViewsFixture, TheSettingsPaneSavesRefusesAndRemoves) {
     auto* remove = pane.findChild<QPushButton*>(QStringLiteral("focusMusicRemove"));
     EXPECT_TRUE(remove->isVisible());
     remove->click();
+    writes->runAll();
     focusViewsSettle();
     EXPECT_FALSE(remove->isVisible());
     EXPECT_EQ(link->text(), QString());
