@@ -18,20 +18,35 @@
 // stops after the People build; `--only SECTION` visits that section alone
 // (its search key too for notes and people); `--write-small DIR` writes a
 // Vault of 48 people and a few of everything else into DIR.
+//
+// `--load N` starts N busy processes before the window is made and keeps
+// them spinning to the end, the way an owner's other programs fill every
+// core; the machine's load average is printed beside the figures either way.
 #include <QAction>
 #include <QApplication>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <ctime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPointer>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <thread>
 #include <iostream>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "BigVault.h"
@@ -66,6 +81,10 @@ class PaintWatch final : public QObject {
 public:
     std::optional<Steady::time_point> first;
     std::optional<Steady::time_point> last;
+    // With ORVEL_BENCH_PAINTS set, every widget painted is listed.
+    bool tellPaints = std::getenv("ORVEL_BENCH_PAINTS") != nullptr;
+    QPointer<QWidget> clock;  // the office's "Read from the live job board as of …" line
+    int clockFrames = 0;
     void reset() {
         first.reset();
         last.reset();
@@ -73,6 +92,23 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             const auto now = Steady::now();
+            // The office's line of when the board was read changes with
+            // every poll (its time has seconds): drawing that line alone,
+            // and the background under it, is not the page still drawing.
+            if (clock && clock->isVisible()) {
+                auto* widget = static_cast<QWidget*>(watched);
+                const QRect painted(widget->mapToGlobal(static_cast<QPaintEvent*>(event)->rect().topLeft()),
+                                    static_cast<QPaintEvent*>(event)->rect().size());
+                if (QRect(clock->mapToGlobal(QPoint(0, 0)), clock->size()).contains(painted)) {
+                    ++clockFrames;
+                    return QObject::eventFilter(watched, event);
+                }
+            }
+            if (tellPaints)
+                std::cout << "  paint " << watched->metaObject()->className() << " \""
+                          << watched->objectName().toStdString() << "\" parent \""
+                          << (watched->parent() ? watched->parent()->objectName().toStdString() : std::string())
+                          << "\"" << std::endl;
             if (!first) first = now;
             last = now;
         }
@@ -82,6 +118,7 @@ public:
 
 struct Spin {
     double longestBlockMs = 0;
+    double longestBlockCpuMs = 0;  // the screen thread's processor time in it
 };
 
 // With ORVEL_BENCH_BLOCKS set, every turn of the loop over 100 ms is listed
@@ -97,12 +134,17 @@ Spin spinUntil(const std::function<bool()>& done, double limitMs) {
     const auto start = Steady::now();
     while (!done() && msSince(start) < limitMs) {
         const auto turn = Steady::now();
+        const double turnCpu = threadCpuMs();
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        out.longestBlockMs = std::max(out.longestBlockMs, msSince(turn));
+        if (msSince(turn) > out.longestBlockMs) {
+            out.longestBlockMs = msSince(turn);
+            out.longestBlockCpuMs = threadCpuMs() - turnCpu;
+        }
         if (msSince(turn) > 50) lastLongTurn = Steady::now();
         if (blocksFrom && msSince(turn) > 100)
-            std::cout << "  block of " << static_cast<long>(msSince(turn)) << " ms ending at "
+            std::cout << "  block of " << static_cast<long>(msSince(turn)) << " ms ("
+                      << static_cast<long>(threadCpuMs() - turnCpu) << " ms of processor time) ending at "
                       << static_cast<long>(msSince(*blocksFrom)) << " ms" << std::endl;
         if (msSince(turn) < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -146,6 +188,54 @@ double keyToFrame(QLineEdit* edit, PaintWatch& watch, const std::string& letters
         spinUntil([] { return false; }, 300);
     }
     return longest;
+}
+
+// Processes that keep a core each busy until the benchmark ends, as an
+// owner's other programs do: arithmetic and a walk over a little memory of
+// their own, so they compete for the caches as well as the cores. Separate
+// processes rather than threads of this one, so that they share nothing of
+// its address space (a thread of ours would take part in every change of
+// the process's memory map). Each ends with its parent.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1) _exit(0);
+                std::vector<std::uint64_t> scratch(64 * 1024, static_cast<std::uint64_t>(i));
+                std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(i);
+                for (;;)
+                    for (std::size_t k = 0; k < scratch.size(); ++k) {
+                        x ^= x << 13;
+                        x ^= x >> 7;
+                        x ^= x << 17;
+                        scratch[(k * 17 + x) % scratch.size()] += x;
+                    }
+            }
+            if (child > 0) children_.push_back(child);
+        }
+    }
+    ~BusyProcesses() {
+        for (auto child : children_) kill(child, SIGKILL);
+        for (auto child : children_) waitpid(child, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
+// The machine's load averages over 1, 5 and 15 minutes.
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    in >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
+    return text;
 }
 
 }  // namespace
@@ -223,6 +313,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--people-only") return 0;
 
+    int busy = 0;  // --load N
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--load") busy = std::max(0, std::atoi(argv[i + 1]));
+    std::optional<BusyProcesses> load;
+    if (busy > 0) load.emplace(busy);
+    std::cout << "\nLoad: " << busy << " busy processes of our own on " << std::thread::hardware_concurrency()
+              << " cores; load average " << loadAverage() << std::endl;
+
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto appStart = Steady::now();
     if (std::getenv("ORVEL_BENCH_BLOCKS")) blocksFrom = appStart;
@@ -235,15 +333,23 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(home);
     auto settings = std::make_shared<FileSettingsStore>(home / "settings.json");
     const auto making = Steady::now();
+    const double makingCpu = threadCpuMs();
     OrvelApp orvel({VaultLocation(directory), settings, SystemClock::shared(), Calendar::current()});
     const double madeMs = msSince(appStart);
+    const double madeCpuMs = threadCpuMs() - makingCpu;
     bool settled = false;
     orvel.whenVaultSettles([&] { settled = true; });
     orvel.window().resize(1400, 900);
     orvel.start();
     double longestStart = msSince(making);  // making the window and showing it
+    double longestStartCpu = threadCpuMs() - makingCpu;
+    auto longer = [&](const Spin& spin) {
+        if (spin.longestBlockMs <= longestStart) return;
+        longestStart = spin.longestBlockMs;
+        longestStartCpu = spin.longestBlockCpuMs;
+    };
     auto spin = spinUntil([&] { return settled; }, 300'000);
-    longestStart = std::max(longestStart, spin.longestBlockMs);
+    longer(spin);
     const double opened = msSince(appStart);
     // The day's rebuild (the journal's window and the brief) is under way
     // while Refresh is disabled. Settled: two seconds with nothing drawn,
@@ -258,41 +364,61 @@ int main(int argc, char** argv) {
             return msSince(busyUntil) > 2'000;
         },
         600'000);
-    longestStart = std::max(longestStart, spin.longestBlockMs);
+    longer(spin);
     const double settledAt = msSince(appStart, busyUntil);
     std::cout << "\nStart (from the application's making; the process began "
               << static_cast<long>(msSince(processStart, appStart)) << " ms before it):\n"
-              << "  the window made " << static_cast<long>(madeMs) << " ms, first frame " << (watch.first ? static_cast<long>(msSince(appStart, *watch.first)) : -1)
+              << "  the window made " << static_cast<long>(madeMs) << " ms (" << static_cast<long>(madeCpuMs)
+              << " ms of processor time), first frame " << (watch.first ? static_cast<long>(msSince(appStart, *watch.first)) : -1)
               << " ms, Vault open " << static_cast<long>(opened) << " ms, settled "
               << static_cast<long>(settledAt) << " ms\n"
-              << "  longest screen-thread block during the start: " << static_cast<long>(longestStart) << " ms\n"
+              << "  longest screen-thread block during the start: " << static_cast<long>(longestStart) << " ms ("
+              << static_cast<long>(longestStartCpu) << " ms of processor time)\n"
               << "  resident memory after the start: " << residentKiB() / 1024 << " MB" << std::endl;
     if (shots) orvel.window().grab().save(QString::fromStdString((*shots / "start.png").string()));
+    std::cout << "  load average after the start: " << loadAverage() << std::endl;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--start-only") {
             orvel.stop();
             return 0;
         }
 
-    std::cout << "\n| section | first frame | last frame | longest screen-thread block |\n|---|---|---|---|\n";
+    std::cout << "\n| section | first frame | last frame | longest screen-thread block (its processor time) |\n"
+                 "|---|---|---|---|\n";
     for (auto section : allSections()) {
         if (only && *only != rawValue(section)) continue;
         watch.reset();
         const auto start = Steady::now();
+        const double startCpu = threadCpuMs();
         orvel.show(rawValue(section));  // builds the screen: screen-thread time too
         const double building = msSince(start);
+        const double buildingCpu = threadCpuMs() - startCpu;
         // Done when nothing has been drawn for two seconds and no screen
         // says it is still reading.
-        // A screen that polls (the Office board, every two seconds) keeps
-        // drawing: its last frame is given as the minute's end.
+        // The Office board polls every two seconds: the line saying when it
+        // was read is drawn anew each time and is counted apart.
+        watch.clockFrames = 0;
+        watch.clock = nullptr;
         spin = spinUntil(
-            [&] { return watch.last && msSince(*watch.last) > 2'000 && !stillReading(orvel.window()); }, 60'000);
-        spin.longestBlockMs = std::max(spin.longestBlockMs, building);
+            [&] {
+                if (section == OrvelSection::office && !watch.clock)
+                    watch.clock = orvel.window().findChild<QWidget*>(QStringLiteral("provenanceLine"));
+                return watch.last && msSince(*watch.last) > 2'000 && !stillReading(orvel.window());
+            },
+            60'000);
+        if (building > spin.longestBlockMs) {
+            spin.longestBlockMs = building;
+            spin.longestBlockCpuMs = buildingCpu;
+        }
         std::cout << "| " << shortTitle(section) << " | "
                   << (watch.first ? std::to_string(static_cast<long>(msSince(start, *watch.first))) + " ms" : "none")
                   << " | "
                   << (watch.last ? std::to_string(static_cast<long>(msSince(start, *watch.last))) + " ms" : "none")
-                  << " | " << static_cast<long>(spin.longestBlockMs) << " ms |" << std::endl;
+                  << " | " << static_cast<long>(spin.longestBlockMs) << " ms ("
+                  << static_cast<long>(spin.longestBlockCpuMs) << " ms of processor time) |"
+                  << (watch.clockFrames ? " (and the time of reading drawn " + std::to_string(watch.clockFrames) + " times)"
+                                        : std::string())
+                  << std::endl;
         if (shots) {
             // Widgets a last change added are shown by a posted event.
             spinUntil([] { return false; }, 500);
@@ -318,8 +444,12 @@ int main(int argc, char** argv) {
     std::cout << "Resident memory after visiting " << (only ? *only : std::string("every section")) << ": "
               << afterVisit / 1024 << " MB\n";
     // What of that is memory freed but still held by the allocator.
+    const auto trimStart = Steady::now();
     malloc_trim(0);
-    std::cout << "  of which still in use (after handing freed memory back): " << residentKiB() / 1024 << " MB\n";
+    const double trimMs = msSince(trimStart);
+    std::cout << "  of which still in use (after handing freed memory back): " << residentKiB() / 1024 << " MB (the trim "
+              << static_cast<long>(trimMs) << " ms)\n";
+    std::cout << "Load average at the end: " << loadAverage() << std::endl;
     orvel.stop();
     return 0;
 }

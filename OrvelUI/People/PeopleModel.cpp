@@ -7,6 +7,7 @@
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 
 namespace orvel {
 
@@ -125,7 +126,9 @@ PeopleModel::Built PeopleModel::build(std::vector<Person> records, const std::se
                                       const std::vector<PersonStanding::WaitingPair>& waiting,
                                       bool findSuggestions) {
     Built built;
-    auto directory = std::make_shared<PeopleDirectory>();
+    // Freed off the screen thread: the screen drops a year's directory when
+    // the next load lands.
+    auto directory = sharedReleasedInBackground(std::make_unique<PeopleDirectory>());
     directory->records = std::move(records);
     built.knowsWhoYouAre = !own.empty();
     auto entries = PersonDirectory::entries(directory->records);

@@ -61,6 +61,10 @@ public:
 
     // Builds started so far (tests and the benchmark look at it).
     std::uint64_t buildsStarted() const { return generation_; }
+    // Counts the changes to the brief, `hasLoaded` or the offices: a screen
+    // that shows only those skips a change of `isLoading` alone without
+    // comparing the brief.
+    std::uint64_t briefChanges() const { return briefChanges_; }
 
 private:
     void startBuild(Done done);
@@ -68,6 +72,7 @@ private:
     Build build_;
     std::shared_ptr<Executor> executor_;
     std::uint64_t generation_ = 0;
+    std::uint64_t briefChanges_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

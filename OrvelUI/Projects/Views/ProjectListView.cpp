@@ -1,6 +1,7 @@
 #include "OrvelUI/Projects/Views/ProjectListView.h"
 
 #include <QListView>
+#include <algorithm>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -139,6 +140,17 @@ int taskHeight(const ProjectsRow& row, int width) {
     return std::max(26, l.title.height() + 10);
 }
 
+int rowHeight(const ProjectsRow& r, int width) {
+    switch (r.kind) {
+        case ProjectsRow::Kind::inboxHeader: return 50;
+        case ProjectsRow::Kind::task: return taskHeight(r, width);
+        case ProjectsRow::Kind::project: return cardHeight(*r.project, width);
+        case ProjectsRow::Kind::message: return 30;
+        case ProjectsRow::Kind::heldHeading: return 56;
+    }
+    return 24;
+}
+
 }  // namespace
 
 // ---- the rows -------------------------------------------------------------------
@@ -162,38 +174,60 @@ QVariant ProjectRowsModel::data(const QModelIndex& index, int role) const {
 
 int ProjectRowsModel::indexOf(const std::string& id) const {
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].id == id) return static_cast<int>(i);
+        if (rows_[i]->id == id) return static_cast<int>(i);
     return -1;
 }
 
-void ProjectRowsModel::setRows(std::vector<ProjectsRow> rows) {
+int ProjectRowsModel::height(int index, int width, int (*measure)(const ProjectsRow&, int)) const {
+    if (index < 0 || index >= rowCount()) return 0;
+    if (width != measuredWidth_) {
+        std::fill(heights_.begin(), heights_.end(), -1);
+        measuredWidth_ = width;
+    }
+    auto& h = heights_[static_cast<std::size_t>(index)];
+    if (h < 0) h = measure(row(index), width);
+    return h;
+}
+
+void ProjectRowsModel::setRows(std::shared_ptr<const std::vector<ProjectsRow>> rows) {
+    if (!rows) rows = std::make_shared<const std::vector<ProjectsRow>>();
+    const auto& next = *rows;
     auto same = [](const ProjectsRow& a, const ProjectsRow& b) { return a.kind == b.kind && a.id == b.id; };
-    const std::size_t oldN = rows_.size(), newN = rows.size();
+    const std::size_t oldN = rows_.size(), newN = next.size();
     std::size_t prefix = 0;
-    while (prefix < oldN && prefix < newN && same(rows_[prefix], rows[prefix])) ++prefix;
+    while (prefix < oldN && prefix < newN && same(*rows_[prefix], next[prefix])) ++prefix;
     std::size_t suffix = 0;
-    while (suffix < oldN - prefix && suffix < newN - prefix && same(rows_[oldN - 1 - suffix], rows[newN - 1 - suffix]))
+    while (suffix < oldN - prefix && suffix < newN - prefix && same(*rows_[oldN - 1 - suffix], next[newN - 1 - suffix]))
         ++suffix;
     // The differing middle goes, the new middle comes; the rest changes in place.
     if (oldN - prefix - suffix > 0) {
         beginRemoveRows({}, static_cast<int>(prefix), static_cast<int>(oldN - suffix - 1));
         rows_.erase(rows_.begin() + static_cast<long>(prefix), rows_.begin() + static_cast<long>(oldN - suffix));
+        heights_.erase(heights_.begin() + static_cast<long>(prefix), heights_.begin() + static_cast<long>(oldN - suffix));
         endRemoveRows();
     }
     if (newN - prefix - suffix > 0) {
         beginInsertRows({}, static_cast<int>(prefix), static_cast<int>(newN - suffix - 1));
-        rows_.insert(rows_.begin() + static_cast<long>(prefix), rows.begin() + static_cast<long>(prefix),
-                     rows.begin() + static_cast<long>(newN - suffix));
+        std::vector<const ProjectsRow*> middle;
+        middle.reserve(newN - prefix - suffix);
+        for (std::size_t i = prefix; i < newN - suffix; ++i) middle.push_back(&next[i]);
+        rows_.insert(rows_.begin() + static_cast<long>(prefix), middle.begin(), middle.end());
+        heights_.insert(heights_.begin() + static_cast<long>(prefix), middle.size(), -1);
         endInsertRows();
     }
-    std::vector<int> changed;
+    // Every row now points into the new rows; one that differs from the row
+    // it replaces is measured again and drawn again.
+    int first = -1, last = -1;
     for (std::size_t i = 0; i < newN; ++i) {
-        if (!(rows_[i] == rows[i])) {
-            rows_[i] = std::move(rows[i]);
-            changed.push_back(static_cast<int>(i));
-        }
+        const auto* mine = rows_[i];
+        rows_[i] = &next[i];
+        if (mine == &next[i] || *mine == next[i]) continue;
+        heights_[i] = -1;
+        if (first < 0) first = static_cast<int>(i);
+        last = static_cast<int>(i);
     }
-    if (!changed.empty()) Q_EMIT dataChanged(index(changed.front()), index(changed.back()));
+    held_ = std::move(rows);
+    if (first >= 0) Q_EMIT dataChanged(index(first), index(last));
 }
 
 // ---- drawing ---------------------------------------------------------------------
@@ -209,17 +243,11 @@ QRect ProjectRowDelegate::expandRect(const ProjectsRow& row, const QRect& rect) 
 }
 
 QSize ProjectRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto* r = static_cast<const ProjectsRow*>(index.data(ProjectRowsModel::rowRole).value<void*>());
     const int width = viewWidth(option);
-    if (!r) return {width, 0};
-    switch (r->kind) {
-        case ProjectsRow::Kind::inboxHeader: return {width, 50};
-        case ProjectsRow::Kind::task: return {width, taskHeight(*r, width)};
-        case ProjectsRow::Kind::project: return {width, cardHeight(*r->project, width)};
-        case ProjectsRow::Kind::message: return {width, 30};
-        case ProjectsRow::Kind::heldHeading: return {width, 56};
-    }
-    return {width, 24};
+    if (const auto* rows = dynamic_cast<const ProjectRowsModel*>(index.model()))
+        return {width, rows->height(index.row(), width, rowHeight)};
+    const auto* r = static_cast<const ProjectsRow*>(index.data(ProjectRowsModel::rowRole).value<void*>());
+    return {width, r ? rowHeight(*r, width) : 0};
 }
 
 void ProjectRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

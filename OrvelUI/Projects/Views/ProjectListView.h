@@ -4,6 +4,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "OrvelUI/Projects/ProjectsPresenter.h"
@@ -12,7 +13,9 @@ namespace orvel::views {
 
 // The rows of the project list for a list view. A new set of rows replaces
 // only the stretch that differs from the old one, so the scroll position
-// and the selection hold across an edit.
+// and the selection hold across an edit. The rows are the page's own,
+// shared rather than copied, and each row's height is kept until the row
+// or the width changes, so a page that changed one task measures one row.
 class ProjectRowsModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -23,12 +26,18 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void setRows(std::vector<ProjectsRow> rows);
-    const ProjectsRow& row(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    void setRows(std::shared_ptr<const std::vector<ProjectsRow>> rows);
+    const ProjectsRow& row(int index) const { return *rows_[static_cast<std::size_t>(index)]; }
     int indexOf(const std::string& id) const;
+    // The height of row `index` drawn `width` wide: `measure`'s answer,
+    // kept until the row or the width changes.
+    int height(int index, int width, int (*measure)(const ProjectsRow&, int)) const;
 
 private:
-    std::vector<ProjectsRow> rows_;
+    std::vector<const ProjectsRow*> rows_;
+    std::shared_ptr<const std::vector<ProjectsRow>> held_;  // what rows_ points into
+    mutable std::vector<int> heights_;                      // -1: not measured
+    mutable int measuredWidth_ = -1;
 };
 
 // Draws a row: the inbox heading, a task row (completion mark, title, flag,

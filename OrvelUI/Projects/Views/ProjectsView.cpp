@@ -237,7 +237,8 @@ void ProjectsView::draw() {
         quickAddHint_->setVisible(page.quickAddHint.has_value());
         renderTop(page);
         list_->setVisible(page.body == ProjectsPageState::Body::list);
-        rows_->setRows(page.rows);
+        // The page's rows, shared with it rather than copied.
+        rows_->setRows(std::shared_ptr<const std::vector<ProjectsRow>>(screen.page, &page.rows));
     }
     if (pendingScroll_ && !screen.isPresenting && !renderQueued_) {
         const auto [id, where] = *std::exchange(pendingScroll_, std::nullopt);

@@ -553,6 +553,9 @@ FittedListView* briefItemList(BriefCardListModel* model, BriefItemCardDelegate*&
     });
     list->setObjectName(QStringLiteral("briefItemList"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A list that scrolls itself inside the scrolling page moves a card at
+    // a time, so it always rests with its top card whole.
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     delegate = new BriefItemCardDelegate(list);
     list->setItemDelegate(delegate);
     list->setModel(model);

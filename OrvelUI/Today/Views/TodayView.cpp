@@ -20,6 +20,16 @@ namespace {
 
 QString todayText(const std::string& s) { return QString::fromStdString(s); }
 
+// The journal's corrections: the only events the column shows.
+std::vector<OrvelEvent> correctionsIn(const std::vector<OrvelEvent>& events) {
+    std::vector<OrvelEvent> out;
+    for (const auto& event : events)
+        if (event.kind == OrvelEventKind::correction) out.push_back(event);
+    return out;
+}
+
+std::int64_t minuteOf(Instant t) { return t.microseconds() / 60'000'000; }
+
 QFrame* todayTinted(const char* name, PaletteToken tint) {
     auto* frame = new QFrame;
     frame->setObjectName(QString::fromLatin1(name));
@@ -105,8 +115,15 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     shelf_->hide();
 
     auto later = [this](const auto&) { render(); };
-    briefSubscription_ = w_.briefs.subscribe(later);
-    servicesSubscription_ = w_.services.subscribe(later);
+    // The brief being rebuilt changes `isLoading` alone, and most journal
+    // entries are no correction: neither is presented again, which would
+    // cost the screen thread the whole brief.
+    briefSubscription_ = w_.briefs.subscribe([this](const BriefModelState&) {
+        if (w_.briefs.briefChanges() != briefSeen_) render();
+    });
+    servicesSubscription_ = w_.services.subscribe([this](const ServicesState& services) {
+        if (servicesShownChanged(services)) render();
+    });
     modeSubscription_ = w_.mode.subscribe(later);
     screenSubscription_ = screen_.subscribe(later);
     render();
@@ -118,11 +135,21 @@ void TodayView::showEvent(QShowEvent* event) {
     w_.briefs.loadIfNeeded();
 }
 
+bool TodayView::servicesShownChanged(const ServicesState& services) const {
+    return services.lastFailure != failureSeen_ || minuteOf(w_.clock->now()) != minuteSeen_ ||
+           correctionsIn(services.recentEvents) != correctionsSeen_;
+}
+
 void TodayView::render() {
     const auto& briefs = w_.briefs.state();
     const auto& services = w_.services.state();
+    const auto now = w_.clock->now();
+    briefSeen_ = w_.briefs.briefChanges();
+    failureSeen_ = services.lastFailure;
+    correctionsSeen_ = correctionsIn(services.recentEvents);
+    minuteSeen_ = minuteOf(now);
     auto next = presentToday(TodayInputs{briefs.brief, briefs.hasLoaded, services.lastFailure, services.recentEvents,
-                                         w_.mode.lens(), briefs.offices, screen_.state(), w_.clock->now(), w_.calendar});
+                                         w_.mode.lens(), briefs.offices, screen_.state(), now, w_.calendar});
     // Most changes the screen follows (a journal entry, the event count)
     // change nothing shown: the column is built again only when it would
     // differ.

@@ -2,9 +2,12 @@
 
 #include <QScrollArea>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Support/Clock.h"
@@ -71,6 +74,7 @@ private:
     QWidget* filterAndSections();
     FittedListView* cardList(const std::string& key, const std::vector<BriefItemCardState>& cards);
     void act(const BriefItemCardState& card, int action);
+    bool servicesShownChanged(const ServicesState& services) const;
 
     Wiring w_;
     TodayScreenModel screen_;
@@ -83,6 +87,13 @@ private:
     std::map<std::string, bool> listsUsed_;
     QWidget* shelf_;
     bool renderQueued_ = false;
+    // What of the brief model and the services the column was last drawn
+    // from: a change to anything else there (the brief being rebuilt, a
+    // journal entry that is no correction) is not drawn again.
+    std::uint64_t briefSeen_ = ~std::uint64_t{0};
+    std::optional<OrvelFailure> failureSeen_;
+    std::vector<OrvelEvent> correctionsSeen_;
+    std::int64_t minuteSeen_ = -1;
     Subscription briefSubscription_;
     Subscription servicesSubscription_;
     Subscription modeSubscription_;

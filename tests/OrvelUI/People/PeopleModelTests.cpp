@@ -2,6 +2,7 @@
 
 #include "OrvelCore/Proposals/ProposalFingerprint.h"
 #include "OrvelUI/People/PeopleModel.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryPeople.h"
 #include "Support/InMemoryProposals.h"
@@ -75,6 +76,18 @@ TEST_F(ModelFixture, LoadHidesOnlyWhatIsWhollyTheOwners) {
     EXPECT_EQ(model.standings().size(), 3u);
     EXPECT_EQ(model.state().excludedAsYou, 0);
     EXPECT_FALSE(model.state().knowsWhoYouAre);
+}
+
+// A year's directory is freed by the releasing thread, not by the screen
+// thread that drops it when the next load lands.
+TEST_F(ModelFixture, ADirectoryALoadReplacesIsFreedOffTheScreenThread) {
+    attachAll({fixturePerson("ana", "Ana Lima", "ana@x.org")});
+    loaded();
+    const auto first = model.state().directory;
+    EXPECT_NE(std::get_deleter<DeleteInBackground<PeopleDirectory>>(first), nullptr);
+    loaded();
+    EXPECT_NE(model.state().directory, first);
+    EXPECT_NE(std::get_deleter<DeleteInBackground<PeopleDirectory>>(model.state().directory), nullptr);
 }
 
 TEST_F(ModelFixture, SearchFoldsCaseAndAccentsAndIgnoresMergedNames) {

@@ -254,5 +254,56 @@ TEST_F(PaneFixture, ThePaneGoesThroughChoosePlanAndImported) {
     EXPECT_EQ(tasks->actions(true).size(), 1u);
 }
 
+int measured = 0;
+int countingMeasure(const ProjectsRow&, int width) {
+    ++measured;
+    return width / 10;
+}
+
+// A new page's rows are the page's own, not a copy, and a page that
+// changed one row has that row alone measured and drawn again; a row
+// gone from the middle costs no measuring either.
+TEST(ProjectRowsModel, ANewPageIsSharedAndOnlyItsChangedRowsAreMeasuredAgain) {
+    auto rowsOf = [](int count) {
+        std::vector<ProjectsRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(ProjectsRow{.kind = ProjectsRow::Kind::message, .id = "m" + std::to_string(i),
+                                       .title = "Row " + std::to_string(i)});
+        return rows;
+    };
+    views::ProjectRowsModel model;
+    auto measureAll = [&](int width) {
+        measured = 0;
+        for (int i = 0; i < model.rowCount(); ++i) EXPECT_EQ(model.height(i, width, countingMeasure), width / 10);
+        return measured;
+    };
+    auto first = std::make_shared<const std::vector<ProjectsRow>>(rowsOf(1000));
+    model.setRows(first);
+    EXPECT_EQ(&model.row(7), &(*first)[7]);
+    EXPECT_EQ(measureAll(500), 1000);
+    EXPECT_EQ(measureAll(500), 0);
+
+    auto changed = rowsOf(1000);
+    changed[500].title = "Row 500, renamed";
+    auto second = std::make_shared<const std::vector<ProjectsRow>>(std::move(changed));
+    std::vector<std::pair<int, int>> redrawn;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { redrawn.emplace_back(a.row(), b.row()); });
+    model.setRows(second);
+    EXPECT_EQ(&model.row(7), &(*second)[7]);
+    EXPECT_EQ(model.row(500).title, "Row 500, renamed");
+    EXPECT_EQ(redrawn, (std::vector<std::pair<int, int>>{{500, 500}}));
+    EXPECT_EQ(measureAll(500), 1);
+
+    auto fewer = rowsOf(1000);
+    fewer.erase(fewer.begin() + 10);
+    fewer[499].title = "Row 500, renamed";
+    model.setRows(std::make_shared<const std::vector<ProjectsRow>>(std::move(fewer)));
+    ASSERT_EQ(model.rowCount(), 999);
+    EXPECT_EQ(model.row(10).id, "m11");
+    EXPECT_EQ(measureAll(500), 0);
+    EXPECT_EQ(measureAll(600), 999);  // another width measures every row again
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "OrvelUIViews/Shell/GoldenImage.h"
@@ -389,6 +390,50 @@ TEST_F(TodayFixture, AThousandsLongBriefIsRowsOfAListThatKeepsItsScrollPosition)
     EXPECT_NE(std::find(summaries.begin(), summaries.end(), "Demoted " + title + " from Important to Routine."),
               summaries.end());
     EXPECT_EQ(list->model()->rowCount(), 2000);
+}
+
+// A list that scrolls itself inside the scrolling page comes to rest on a
+// whole card whichever way it was moved: a turn of the wheel, a drag of its
+// scroll bar to any point, a page down from the keyboard.
+TEST_F(TodayFixture, AListThatScrollsItselfRestsOnAWholeCard) {
+    day = [] {
+        auto b = busyDay();
+        b.items.clear();
+        for (int n = 0; n < 2000; ++n)
+            b.items.push_back(item("task.n" + std::to_string(n),
+                                   "Task number " + std::to_string(n) + (n % 3 ? "" : " with a longer headline"),
+                                   InterruptionLevel::routine, BriefSection::mattersToday,
+                                   n % 2 ? "Tagged work." : "Tagged work, with a detail long enough to take a line of its own."));
+        return b;
+    };
+    open();
+    executor->runAll();
+    settle();
+    ASSERT_EQ(lists().size(), 1u);
+    auto* list = lists()[0];
+    ASSERT_FALSE(list->fitsAll());
+    auto topCardIsWhole = [&](const char* how) {
+        settle();
+        const auto top = list->indexAt(QPoint(list->viewport()->width() / 2, 0));
+        ASSERT_TRUE(top.isValid()) << how;
+        EXPECT_EQ(list->visualRect(top).top(), 0) << how << ": the card at the top is cut";
+    };
+    auto* bar = list->verticalScrollBar();
+    for (double at : {0.137, 0.5, 0.8311}) {
+        bar->setValue(static_cast<int>(bar->maximum() * at));
+        topCardIsWhole("a drag of the scroll bar");
+    }
+    for (int delta : {-40, -120, 60}) {
+        const QPoint centre = list->viewport()->rect().center();
+        QWheelEvent wheel(centre, list->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list->viewport(), &wheel);
+        topCardIsWhole("a turn of the wheel");
+    }
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_PageDown);
+    topCardIsWhole("a page down");
+    EXPECT_GT(bar->value(), 0);
 }
 
 }  // namespace
