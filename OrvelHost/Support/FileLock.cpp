@@ -81,6 +81,11 @@ std::optional<FileLock> FileLock::acquire(const std::filesystem::path& file, std
 
     // At once when nobody holds the lock or waits for it.
     int failure = queue >= 0 ? lock(queue, LOCK_EX | LOCK_NB) : 0;
+    if (failure != 0 && failure != EWOULDBLOCK) {
+        ::close(queue);
+        queue = -1;
+        failure = 0;
+    }
     if (failure == 0) {
         failure = lock(fd, LOCK_EX | LOCK_NB);
         if (failure == 0) {
@@ -100,8 +105,13 @@ std::optional<FileLock> FileLock::acquire(const std::filesystem::path& file, std
     auto wait = std::make_shared<Wait>();
     wait->fd = fd;
     wait->queue = queue;
+    try {
+        std::thread([wait] { wait->run(); }).detach();
+    } catch (...) {
+        if (queue >= 0) ::close(queue);
+        throw;
+    }
     held.fd_ = -1;  // the wait owns the descriptor until it hands it back
-    std::thread([wait] { wait->run(); }).detach();
 
     std::unique_lock guard(wait->mutex);
     if (!wait->settled.wait_for(guard, patience, [&] { return wait->done; })) {
