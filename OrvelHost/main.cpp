@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/App/SettingsAtStart.h"
 #include "OrvelHost/Program/OrvelProgram.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
@@ -98,15 +100,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orvel"));
     orvel::views::applyTheme(app);
 
-    std::shared_ptr<orvel::SettingsStore> settings;
-    try {
-        auto file = orvel::FileSettingsStore::standardFile(environment);
-        settings = std::make_shared<orvel::FileSettingsStore>(
-            file ? *file : location->directory.parent_path() / "orvel-settings.json");
-    } catch (const std::exception& error) {
-        std::cerr << "Orvel's settings could not be read: " << error.what() << "\n";
+    // Settings that cannot be read stop the app before anything is written;
+    // the reason goes to a window as well, for an owner with no terminal.
+    const auto settingsFile = orvel::FileSettingsStore::standardFile(environment);
+    auto opened = orvel::openDesktopSettings(settingsFile ? *settingsFile
+                                                          : location->directory.parent_path() / "orvel-settings.json");
+    if (!opened.store) {
+        std::cerr << opened.problem << "\n";
+        orvel::settingsProblemWindow(opened.problem)->exec();
         return 1;
     }
+    std::shared_ptr<orvel::SettingsStore> settings = std::move(opened.store);
 
     orvel::OrvelApp orvelApp({*location, settings, orvel::SystemClock::shared(), orvel::Calendar::current()});
     FirstPaintReporter reporter;

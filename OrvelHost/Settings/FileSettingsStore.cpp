@@ -252,6 +252,9 @@ void FileSettingsStore::save(const Json& values) {
         files::moveAside(target, target.parent_path(), "settings.unreadable", ".json", clock_->now());
         unreadable_ = false;
     }
+    // Under the lock no other write of it is under way: any copy beside it
+    // is a stopped writer's.
+    files::removeLeftoverCopies(target);
     // Indented so that the owner can read it; bytes that are not UTF-8 in a
     // text are replaced, as everywhere JSON is written.
     files::writeFileAtomically(target, values.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");

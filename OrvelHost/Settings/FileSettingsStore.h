@@ -24,8 +24,10 @@ namespace orvel {
 // Several stores may share the file (two Orvel processes, the app and its
 // widget): a change holds the lock file beside it ("settings.json.lock"),
 // reads the file as it is now, applies only its own keys and writes it
-// back, so no store undoes another's change. A settings file that is a
-// symbolic link is written where the link points, and stays a link.
+// back, so no store undoes another's change; waiting changes take the lock
+// in turn. A change also clears the copies a writer stopped midway left
+// beside the file. A settings file that is a symbolic link is written where
+// the link points, and stays a link.
 class FileSettingsStore final : public SettingsStore {
 public:
     // Looks up one environment variable; nullopt when unset.

@@ -9,12 +9,18 @@ namespace orvel::files {
 // An exclusive advisory lock on one file, held until the object goes. Any
 // other holder waits for it, whether in another process or in this one; the
 // system lets it go when the process ends, however it ends.
+//
+// Waiters are served in turn: a waiter first holds a second lock, the
+// queue file beside the lock file ("<lock file>.queue"), while it waits, so
+// a holder that lets go and asks again at once stands behind it rather than
+// taking the lock back.
 class FileLock {
 public:
     // Makes the file (owner-only, 0600) when it is missing and takes the
-    // lock, waiting up to `patience` for another holder to let it go.
+    // lock, waiting up to `patience` for the holders before it to let go.
     // Nothing when the wait runs out; throws FileError when the file cannot
-    // be made or opened, or is not a regular file.
+    // be made or opened, or is not a regular file. Reading the file is
+    // enough: a lock file the owner may read but not write still locks.
     static std::optional<FileLock> acquire(const std::filesystem::path& file, std::chrono::milliseconds patience);
 
     FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }

@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace orvel::files {
@@ -139,6 +141,30 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
         throw;
     }
     syncDirectory(directory);
+}
+
+void removeLeftoverCopies(const std::filesystem::path& file) {
+    const auto directory = directoryOf(file);
+    const auto prefix = "." + file.filename().string() + ".";
+    constexpr std::size_t suffixLength = 6;  // mkostemp's XXXXXX
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> leftovers;
+    while (const auto* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + suffixLength || !name.starts_with(prefix)) continue;
+        const auto suffix = name.substr(prefix.size());
+        const bool madeByWrite = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+        if (madeByWrite) leftovers.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const auto& name : leftovers) {
+        const auto path = directory / name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+    }
 }
 
 void renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {

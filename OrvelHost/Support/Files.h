@@ -49,6 +49,14 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::size
 // mix; on failure the old file is left as it was. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
 
+// Removes the temporary copies writeFileAtomically left beside `file` when
+// a write of it stopped midway (the process killed, the power gone): the
+// regular files named "." + its name + "." + six letters or digits. Call it
+// only while holding the lock every writer of the file takes, so that no
+// copy being written now is among them. Best effort: a copy that cannot be
+// removed stays, and nothing throws.
+void removeLeftoverCopies(const std::filesystem::path& file);
+
 // Renames `from` to `to`, failing with "File exists" rather than replacing a
 // file already at `to`; flushes the directories concerned. Throws FileError
 // naming `from`.

@@ -4,8 +4,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
@@ -171,6 +174,76 @@ TEST_F(FileSettingsStoreTest, AChangeThatCannotBeWrittenThrowsAndChangesNothing)
     files::setFaultHookForTesting({});
     EXPECT_EQ(settings.string("orvel.kept"), "a");
     EXPECT_EQ(FileSettingsStore(file).string("orvel.kept"), "a");
+}
+
+// A writer stopped between making its copy and renaming it (killed, or the
+// power went) leaves the copy behind. The next change clears the settings
+// file's own copies; nothing else in the folder is touched.
+TEST_F(FileSettingsStoreTest, AChangeClearsCopiesAStoppedWriterLeftBehind) {
+    FileSettingsStore settings(file);
+    settings.setString("orvel.kept", "a");
+    const auto folder = file.parent_path();
+    const std::vector<std::string> stale = {".settings.json.Ab12Cd", ".settings.json.zzzzzz"};
+    const std::vector<std::string> others = {".settings.json.Ab12C", ".settings.json.lock", "settings.json.Ab12Cd",
+                                             ".other.json.Ab12Cd", ".settings.json.Ab-2Cd"};
+    for (const auto& name : stale) std::ofstream(folder / name) << "{}";
+    for (const auto& name : others) std::ofstream(folder / name) << "keep";
+    fs::create_directory(folder / ".settings.json.Dir123");
+
+    settings.setString("orvel.kept", "b");
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : others) EXPECT_EQ(readAll(folder / name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(folder / ".settings.json.Dir123"));
+    EXPECT_EQ(FileSettingsStore(file).string("orvel.kept"), "b");
+}
+
+// Another Orvel process writes its settings without pause. Each change here
+// lands in turn: it waits for the other's write under way, not for a gap
+// between its writes. Neither process loses the other's keys.
+TEST_F(FileSettingsStoreTest, ChangesLandWhileAnotherProcessKeepsWriting) {
+    FileSettingsStore(file).setString("orvel.before", "x");
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(started[0]);
+        try {
+            FileSettingsStore other(file);
+            for (std::int64_t i = 0;; ++i) {
+                other.setInteger("orvel.other", i);
+                if (i == 0 && ::write(started[1], "x", 1) != 1) ::_exit(2);
+            }
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    ::close(started[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(started[0], &byte, 1), 1);
+    ::close(started[0]);
+
+    FileSettingsStore settings(file);
+    const auto otherBefore = settings.integer("orvel.other").value_or(0);
+    int refused = 0;
+    for (int k = 0; k < 10; ++k) {
+        try {
+            settings.setInteger("orvel.here" + std::to_string(k), k);
+        } catch (const OrvelError&) {
+            ++refused;
+        }
+    }
+    // What the other process wrote meanwhile, as this store read it when it wrote last.
+    const auto otherWrites = settings.integer("orvel.other").value_or(0) - otherBefore;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the other process stopped on its own";
+    EXPECT_EQ(refused, 0);
+    EXPECT_LE(otherWrites, 30) << "the other process wrote " << otherWrites << " times while ten changes here waited";
+    FileSettingsStore reread(file);
+    for (int k = 0; k < 10 - refused; ++k) EXPECT_EQ(reread.integer("orvel.here" + std::to_string(k)), k);
+    EXPECT_TRUE(reread.integer("orvel.other"));
+    EXPECT_EQ(reread.string("orvel.before"), "x");
 }
 
 TEST(FileSettingsStoreLocation, FollowsTheConfigurationDirectory) {
