@@ -381,11 +381,15 @@ NoteRichText::Parser::Parser(const AttributedText& text) { readWhole(text); }
 
 void NoteRichText::Parser::readWhole(const AttributedText& text) {
     Section section;
-    // Room for typing on: the body and the lines are edited in place.
-    section.body.reserve(text.utf8().size() + text.utf8().size() / 8 + 4096);
+    // Room for typing on: the body and the lines are edited in place. The
+    // line feeds bound the lines, so a note of millions of short lines never
+    // grows its list of them a doubling at a time.
+    const auto& bytes = text.utf8();
+    section.body.reserve(bytes.size() + bytes.size() / 8 + 4096);
+    const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    section.lineCharacters.reserve(feeds + feeds / 8 + 64);
     readSection(text, 0, text.length(), section);
     lines_ = std::move(section.lineCharacters);
-    lines_.reserve(lines_.size() + lines_.size() / 8 + 64);
     markers_ = std::move(section.markers);
     length_ = text.length();
     parsed_.body = std::move(section.body);
