@@ -12,15 +12,17 @@
 
 #include <malloc.h>
 
-#include <random>
+#include <chrono>
 
 #include "BaselineReporter.h"
+#include "LongNote.h"
 #include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelUI/Notes/NotesModel.h"
 
 namespace {
 
 using namespace orvel;
+using bench::LongNote;
 
 const Instant now = *Instant::parseISO8601("2026-12-16T12:00:00Z");
 
@@ -47,35 +49,6 @@ public:
 class FixedNow final : public Clock {
 public:
     Instant now() const override { return ::now; }
-};
-
-struct LongNote {
-    std::string body;
-    NoteFormatting formatting;
-
-    LongNote(int wordCount = 20000, std::size_t markCount = 2000) {
-        static constexpr const char* words[] = {"the",  "board", "pack",   "quarterly", "review", "send",   "deck",
-                                                "café", "plan",  "hiring", "budget",    "call",   "with",   "Ada",
-                                                "👩‍👩‍👧", "notes", "agenda", "follow",    "up",     "vendor", "draft"};
-        std::mt19937 random(2026);
-        std::uniform_int_distribution<std::size_t> pick(0, std::size(words) - 1);
-        std::int64_t characters = 0, line = 0;
-        for (int i = 0; i < wordCount; ++i) {
-            const std::string word = words[pick(random)];
-            const std::string gap = i == 0 ? "" : (i % 25 == 0 ? "\n" : " ");
-            if (gap == "\n") {
-                ++line;
-                if (line % 4 == 1) formatting.blocks.push_back({line, NoteFormatting::Kind::bullet});
-                if (line % 9 == 2) formatting.blocks.push_back({line, NoteFormatting::Kind::numbered});
-            }
-            body += gap + word;
-            characters += static_cast<std::int64_t>(gap.size()) + 1;  // a rough count; clamping fixes the ends
-            if (i % 10 == 0 && formatting.marks.size() < markCount)
-                formatting.marks.push_back({characters, 3, i % 20 == 0 ? NoteFormatting::Style::bold
-                                                                      : NoteFormatting::Style::italic});
-        }
-        formatting = *formatting.clamped(body);
-    }
 };
 
 const LongNote& longNote() {
@@ -118,7 +91,33 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     state.counters["characters"] = static_cast<double>(text.length());
 }
 
+// The first keystroke after a note opens, which met buffers just made to
+// the note's size: each iteration opens the note afresh (untimed) in a new
+// model, with the editor's text a copy of the opened one as the editor
+// keeps it, and times one typed character.
+void firstKeystrokeIn(benchmark::State& state, const LongNote& long_) {
+    for (auto _ : state) {
+        NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(),
+                         std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>());
+        auto note = NotesModel::makeNew(now, std::nullopt);
+        note.setRichText(long_.body, long_.formatting);
+        model.open(note);
+        const auto opened = NoteRichText::attributed(note.body, note.formatting);
+        auto text = opened;
+        // The room the editor gives the text it keeps.
+        text.reserveMore(text.utf8().size() / 8 + 4096, text.length() / 8 + 4096);
+        NoteRichText::Parser parser(text);
+        const auto middle = text.length() / 2;
+        const auto start = std::chrono::steady_clock::now();
+        text.insert(middle, "x", text.attributes(middle));
+        parser.update(text, middle, 0);
+        model.edited(parser.parsed().body, parser.parsed().formatting);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 void keystroke(benchmark::State& state) { keystrokeIn(state, longNote()); }
+void firstKeystrokeTenMegabytes(benchmark::State& state) { firstKeystrokeIn(state, tenMegabyteNote()); }
 void keystrokeTenMegabytes(benchmark::State& state) { keystrokeIn(state, tenMegabyteNote()); }
 
 // Opening: the stored body and formatting made into the editor's text. The
@@ -159,6 +158,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(big.c_str(), keystrokeTenMegabytes)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(orvel::bench::baselineName(big, "the parse alone").c_str(), parseAloneTenMegabytes)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Note first keystroke 10 MB 20k marks", firstKeystrokeTenMegabytes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     benchmark::RegisterBenchmark("Note open 10 MB 20k marks", openTenMegabytes)->Unit(benchmark::kMillisecond);
     return orvel::bench::runWithBaselines(argc, argv);
 }

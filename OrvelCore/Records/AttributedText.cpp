@@ -29,7 +29,15 @@ void AttributedText::setRuns(const std::vector<Run>& runs) {
     const auto n = length();
     runs_.clear();
     if (n == 0) return;
-    runs_.reserve(runs.size() * 2 + 1);
+    // Room for the runs and the gaps between them, counted first: a long
+    // note has many runs, and twice their room would be held for good.
+    std::size_t needed = 1, end = 0;
+    for (const auto& r : runs) {
+        if (r.start > end) ++needed;
+        ++needed;
+        end = std::max(end, r.start + r.length);
+    }
+    runs_.reserve(std::min(needed, runs.size() * 2 + 1));
     std::size_t at = 0;
     for (const auto& r : runs) {
         const auto start = std::min(r.start, n);
@@ -172,6 +180,12 @@ void AttributedText::changeAttributes(std::size_t start, std::size_t length, Cha
     mergeRuns();
 }
 
+void AttributedText::reserveMore(std::size_t bytes, std::size_t characters) {
+    text_.reserve(text_.size() + bytes);
+    starts_.reserve(starts_.size() + characters);
+    runs_.reserve(runs_.size() + std::min<std::size_t>(characters, 1024));
+}
+
 void AttributedText::append(std::string_view text, TextAttributes attributes) { insert(length(), text, attributes); }
 
 void AttributedText::append(const AttributedText& other) {
@@ -240,27 +254,43 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
     text_.replace(byteB, byteE - byteB, with.text_);
     // Where characters begin: the new ones in place of the old, then the
     // rest moved by the change in bytes.
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b), starts_.begin() + static_cast<std::ptrdiff_t>(e));
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b), with.starts_.begin(), with.starts_.end() - 1);
+    // The rest is moved once, and only when the count of characters changed.
+    const auto common = std::min(e - b, count);
+    if (count > common)
+        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(e), with.starts_.begin() + static_cast<std::ptrdiff_t>(common),
+                       with.starts_.begin() + static_cast<std::ptrdiff_t>(count));
+    else
+        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b + common), starts_.begin() + static_cast<std::ptrdiff_t>(e));
+    std::copy(with.starts_.begin(), with.starts_.begin() + static_cast<std::ptrdiff_t>(common),
+              starts_.begin() + static_cast<std::ptrdiff_t>(b));
     for (auto i = b; i < b + count; ++i) starts_[i] += byteB;
     const auto removedBytes = byteE - byteB;
     const auto addedBytes = static_cast<std::uint32_t>(with.text_.size());
     for (auto i = b + count; i < starts_.size(); ++i) starts_[i] = starts_[i] - removedBytes + addedBytes;
-    // Runs: what lies before the range, the new text's, what lies after.
-    std::vector<Run> runs;
-    runs.reserve(runs_.size() + with.runs_.size() + 1);
-    for (const auto& r : runs_) {
-        if (r.start >= b) break;
-        runs.push_back({r.start, std::min(r.start + r.length, b) - r.start, r.attributes});
-    }
-    for (const auto& r : with.runs_) runs.push_back({r.start + b, r.length, r.attributes});
-    for (const auto& r : runs_) {
-        const auto end = r.start + r.length;
-        if (end <= e) continue;
-        const auto from = std::max(r.start, e);
-        runs.push_back({from - e + b + count, end - from, r.attributes});
-    }
-    runs_ = std::move(runs);
+    // Runs, changed in place: those over the range give way to the new
+    // text's (keeping what lies outside the range), and those after it move.
+    const auto lo = static_cast<std::size_t>(
+        std::partition_point(runs_.begin(), runs_.end(), [&](const Run& r) { return r.start + r.length <= b; }) -
+        runs_.begin());
+    const auto hi = static_cast<std::size_t>(
+        std::partition_point(runs_.begin() + static_cast<std::ptrdiff_t>(lo), runs_.end(),
+                             [&](const Run& r) { return r.start < e; }) -
+        runs_.begin());
+    std::vector<Run> middle;
+    middle.reserve(with.runs_.size() + 2);
+    if (lo < hi && runs_[lo].start < b) middle.push_back({runs_[lo].start, b - runs_[lo].start, runs_[lo].attributes});
+    for (const auto& r : with.runs_) middle.push_back({r.start + b, r.length, r.attributes});
+    if (lo < hi && runs_[hi - 1].start + runs_[hi - 1].length > e)
+        middle.push_back({b + count, runs_[hi - 1].start + runs_[hi - 1].length - e, runs_[hi - 1].attributes});
+    for (auto k = hi; k < runs_.size(); ++k) runs_[k].start = runs_[k].start - e + b + count;
+    const auto kept = std::min(hi - lo, middle.size());
+    std::copy(middle.begin(), middle.begin() + static_cast<std::ptrdiff_t>(kept),
+              runs_.begin() + static_cast<std::ptrdiff_t>(lo));
+    if (middle.size() > kept)
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(lo + kept),
+                     middle.begin() + static_cast<std::ptrdiff_t>(kept), middle.end());
+    else
+        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(lo + kept), runs_.begin() + static_cast<std::ptrdiff_t>(hi));
     mergeRuns();
     resegment(b, b + count);
 }

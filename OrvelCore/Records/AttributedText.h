@@ -76,6 +76,11 @@ public:
     // Maximal stretches of characters with equal attributes, in order.
     const std::vector<Run>& runs() const { return runs_; }
 
+    // Room for the text to grow by `bytes` bytes and `characters`
+    // characters without moving: a text kept for editing, made as a copy of
+    // exactly its size, would otherwise be copied whole on its first edit.
+    void reserveMore(std::size_t bytes, std::size_t characters);
+
     void append(std::string_view text, TextAttributes attributes = {});
     void append(const AttributedText& other);
     // Characters that join the character before or after the seam into one

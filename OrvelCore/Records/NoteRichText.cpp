@@ -47,21 +47,6 @@ struct Line {
     std::size_t markerLength = 0;
 };
 
-// The kind the line's characters carry: the first one that carries any.
-std::optional<Kind> attributeKind(const AttributedText& text, std::size_t start, std::size_t end) {
-    if (start >= end) return std::nullopt;
-    const auto& runs = text.runs();
-    auto r = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), start,
-                                                       [](std::size_t i, const AttributedText::Run& run) {
-                                                           return i < run.start;
-                                                       }) -
-                                      runs.begin()) -
-             1;
-    for (; r < runs.size() && runs[r].start < end; ++r)
-        if (runs[r].attributes.noteBlock) return runs[r].attributes.noteBlock;
-    return std::nullopt;
-}
-
 // The byte of the next line feed at or after `from` that is a character of
 // its own (not the end of a CR LF), moving `from` past it; nothing at the end.
 std::optional<std::size_t> nextLineFeed(std::string_view bytes, std::size_t& from) {
@@ -79,18 +64,37 @@ std::optional<std::size_t> nextLineFeed(std::string_view bytes, std::size_t& fro
 // Lines end at line feed characters (never the LF of a CR LF, which is one
 // character). A line's leading marker text counts as list markup only when
 // the line carries a list kind: typed or stored text that merely looks like
-// a marker ("2024.\t", "\u2022\t") stays the owner's words. The lines of
-// characters [from, to), where `from` begins a line and `to` ends one.
-std::vector<Line> linesIn(const AttributedText& text, std::size_t from, std::size_t to) {
-    std::vector<Line> out;
+// a marker ("2024.\t", "\u2022\t") stays the owner's words. Hands each line
+// of characters [from, to), where `from` begins a line and `to` ends one, to
+// `each` in order; nothing is held per line.
+template <class Each>
+void forEachLine(const AttributedText& text, std::size_t from, std::size_t to, Each&& each) {
     const auto bytes = std::string_view(text.utf8()).substr(0, text.byteOffset(to));
+    const auto& runs = text.runs();
     std::size_t start = from;
     std::size_t at = text.byteOffset(from);
+    // The run holding the line's first character, found forward only.
+    std::size_t run = 0;
     for (;;) {
         const auto feed = nextLineFeed(bytes, at);
         const std::size_t end = feed ? text.characterAtByte(*feed, start) : to;
         Line line{start, end - start, std::nullopt, 0};
-        const auto kind = attributeKind(text, line.start, end);
+        std::optional<Kind> kind;
+        if (start < end) {
+            if (run >= runs.size() || runs[run].start > start || runs[run].start + runs[run].length <= start)
+                run = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), start,
+                                                                [](std::size_t i, const AttributedText::Run& r) {
+                                                                    return i < r.start;
+                                                                }) -
+                                               runs.begin()) -
+                      1;
+            // The kind the line's characters carry: the first one that carries any.
+            for (auto r = run; r < runs.size() && runs[r].start < end; ++r)
+                if (runs[r].attributes.noteBlock) {
+                    kind = runs[r].attributes.noteBlock;
+                    break;
+                }
+        }
         if (kind == Kind::bullet || kind == Kind::numbered) {
             if (auto marker = markerOf(line.length, [&](std::size_t k) { return text.character(line.start + k); })) {
                 line.kind = marker->kind;
@@ -99,24 +103,29 @@ std::vector<Line> linesIn(const AttributedText& text, std::size_t from, std::siz
         } else if (kind == Kind::heading) {
             line.kind = Kind::heading;
         }
-        out.push_back(line);
+        each(line);
         if (end == to) break;
         start = end + 1;
     }
-    return out;
 }
 
-std::vector<Line> lines(const AttributedText& text) { return linesIn(text, 0, text.length()); }
+std::vector<Line> lines(const AttributedText& text) {
+    std::vector<Line> out;
+    forEachLine(text, 0, text.length(), [&](const Line& line) { out.push_back(line); });
+    return out;
+}
 
 // What parsing a stretch of whole lines yields: the body of those lines
 // (joined by line feeds), marks and blocks counted from the stretch's
 // first body character and first line (neither clamped nor merged), and
-// the shape of each line in the editor text.
+// the characters of each line and the list markers, lines counted from the
+// stretch's first.
 struct Section {
     std::string body;
     std::vector<NoteFormatting::Mark> marks;
     std::vector<NoteFormatting::Block> blocks;
-    std::vector<NoteRichText::Parser::LineShape> shapes;
+    std::vector<std::uint32_t> lineCharacters;
+    std::vector<NoteRichText::Parser::MarkerShape> markers;
     std::int64_t characters = 0;  // of the body, line feeds included
 };
 
@@ -129,45 +138,52 @@ void readSection(const AttributedText& text, std::size_t from, std::size_t to, S
             out.marks.push_back({start, length, NoteFormatting::Style::italic});
     };
     std::int64_t index = 0;
-    for (const auto& line : linesIn(text, from, to)) {
+    std::size_t r = 0;  // the run holding the current line's words, found forward only
+    forEachLine(text, from, to, [&](const Line& line) {
         if (index > 0) {
-            out.body += "\n";
+            out.body += '\n';
             ++out.characters;
         }
         if (line.kind) out.blocks.push_back({index, *line.kind});
 
         const auto contentStart = line.start + line.markerLength;
         const auto contentEnd = line.start + line.length;
-        const auto lineByte = text.byteOffset(line.start);
-        const auto b0 = text.byteOffset(contentStart), b1 = text.byteOffset(contentEnd);
-        out.shapes.push_back({static_cast<std::uint32_t>(line.length), static_cast<std::uint32_t>(line.markerLength),
-                              static_cast<std::uint32_t>(b0 - lineByte), static_cast<std::uint32_t>(b1 - b0)});
+        out.lineCharacters.push_back(static_cast<std::uint32_t>(line.length));
+        if (line.markerLength > 0) {
+            const auto lineByte = text.byteOffset(line.start);
+            out.markers.push_back({static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(line.markerLength),
+                                   static_cast<std::uint32_t>(text.byteOffset(contentStart) - lineByte)});
+        }
         if (contentStart < contentEnd) {
+            const auto b0 = text.byteOffset(contentStart), b1 = text.byteOffset(contentEnd);
             // Stretches of equal bits within the line's words.
-            auto r = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), contentStart,
-                                                               [](std::size_t i, const AttributedText::Run& run) {
-                                                                   return i < run.start;
-                                                               }) -
-                                              runs.begin()) -
-                     1;
+            if (r >= runs.size() || runs[r].start > contentStart || runs[r].start + runs[r].length <= contentStart)
+                r = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), contentStart,
+                                                              [](std::size_t i, const AttributedText::Run& run) {
+                                                                  return i < run.start;
+                                                              }) -
+                                             runs.begin()) -
+                    1;
             std::size_t x = contentStart;
             std::uint32_t bits = runs[r].attributes.inlinePresentationIntent;
-            for (; r < runs.size() && runs[r].start < contentEnd; ++r) {
-                const auto b = runs[r].attributes.inlinePresentationIntent;
-                const auto runStart = std::max(runs[r].start, contentStart);
+            auto k = r;
+            for (; k < runs.size() && runs[k].start < contentEnd; ++k) {
+                const auto b = runs[k].attributes.inlinePresentationIntent;
+                const auto runStart = std::max(runs[k].start, contentStart);
                 if (b == bits) continue;
                 mark(out.characters + static_cast<std::int64_t>(x - contentStart),
                      static_cast<std::int64_t>(runStart - x), bits);
                 x = runStart;
                 bits = b;
             }
+            r = k > r ? k - 1 : r;
             mark(out.characters + static_cast<std::int64_t>(x - contentStart),
                  static_cast<std::int64_t>(contentEnd - x), bits);
             out.body.append(text.utf8(), b0, b1 - b0);
         }
         out.characters += static_cast<std::int64_t>(contentEnd - contentStart);
         ++index;
-    }
+    });
 }
 
 std::string numberedMarker(std::size_t number) { return std::to_string(number) + ".\t"; }
@@ -176,8 +192,43 @@ std::string numberedMarker(std::size_t number) { return std::to_string(number) +
 
 AttributedText NoteRichText::attributed(std::string_view body, const std::optional<NoteFormatting>& formatting) {
     const auto clamped = formatting ? formatting->clamped(body) : std::nullopt;
-    const auto starts = text::graphemeStarts(body);
+
+    // Room for the body and every marker exactly (a numbered line's number
+    // counts the numbered lines just before it), so nothing grows past its
+    // need nor holds more than it.
+    std::size_t markerBytes = 0, markerCharacters = 0;
+    if (clamped) {
+        std::size_t run = 0;
+        std::int64_t previous = -2;
+        for (const auto& block : clamped->blocks) {
+            if (block.kind == Kind::numbered) {
+                run = previous == block.line - 1 && run > 0 ? run + 1 : 1;
+                const auto digits = std::to_string(run).size();
+                markerBytes += digits + 2;
+                markerCharacters += digits + 2;
+            } else {
+                run = 0;
+                if (block.kind == Kind::bullet) {
+                    markerBytes += bulletMarker.size();
+                    markerCharacters += 2;
+                }
+            }
+            previous = block.line;
+        }
+    }
+    // Where the body's characters begin, with room for the markers' own:
+    // the same vector becomes the editor text's, so a long note holds one
+    // such vector, not two.
+    auto starts = text::graphemeStarts(body, markerCharacters);
     const auto count = starts.size() - 1;
+    std::string out;
+    out.reserve(body.size() + markerBytes);
+    struct MarkerPlace {
+        std::size_t character;  // the body character its line begins with
+        std::size_t byte;       // where it begins in the editor text
+        std::size_t bytes;
+    };
+    std::vector<MarkerPlace> markerPlaces;
 
     // The body's characters as bold and italic stretches: the clamped marks
     // of one style never overlap, so the bits change only at mark ends.
@@ -200,17 +251,16 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
     };
     auto nextBitsChange = [&] { return nextChange < changes.size() ? changes[nextChange].first : count; };
 
-    // Room for the body and every marker, so nothing grows past its need.
-    const std::size_t markerRoom = (clamped ? clamped->blocks.size() : 0) * 24;
-    std::string out;
-    out.reserve(body.size() + markerRoom);
-    std::vector<std::uint32_t> outStarts;
-    outStarts.reserve(starts.size() + markerRoom);
     std::vector<AttributedText::Run> runs;
     std::size_t outCharacters = 0;
+    // Runs joined as they come: a note of many short plain lines is one run,
+    // not one for each line and one for each line feed.
     auto addRun = [&](std::size_t length, const TextAttributes& attributes) {
         if (length == 0) return;
-        runs.push_back({outCharacters, length, attributes});
+        if (!runs.empty() && runs.back().attributes == attributes)
+            runs.back().length += length;
+        else
+            runs.push_back({outCharacters, length, attributes});
         outCharacters += length;
     };
 
@@ -238,7 +288,6 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
                       1;
         }
         if (lineIndex > 0) {
-            outStarts.push_back(static_cast<std::uint32_t>(out.size()));
             out += '\n';
             addRun(1, {});
         }
@@ -256,12 +305,8 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
         // A marker's characters are one scalar each ("•", digits, ".", tab).
         const auto markerStart = out.size();
         out += marker;
-        for (auto at = markerStart; at < out.size(); ++at)
-            if ((static_cast<unsigned char>(out[at]) & 0xC0) != 0x80) outStarts.push_back(static_cast<std::uint32_t>(at));
+        if (!marker.empty()) markerPlaces.push_back({lineStart, markerStart, marker.size()});
         addRun(text::graphemeCount(marker), TextAttributes{0, kind});
-        const auto shift = static_cast<std::int64_t>(out.size()) - static_cast<std::int64_t>(starts[lineStart]);
-        for (auto at = lineStart; at < lineEnd; ++at)
-            outStarts.push_back(static_cast<std::uint32_t>(static_cast<std::int64_t>(starts[at]) + shift));
         out.append(body.substr(starts[lineStart], starts[lineEnd] - starts[lineStart]));
         for (auto at = lineStart; at < lineEnd;) {
             const auto b = bitsAt(at);
@@ -274,15 +319,38 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
         lineStart = lineEnd + 1;
         ++lineIndex;
     }
-    outStarts.push_back(static_cast<std::uint32_t>(out.size()));
-    return AttributedText::withRuns(std::move(out), std::move(outStarts), runs);
+    // The body's starts become the text's, from the end backwards: each
+    // moves by the bytes of the markers before it, and each marker's
+    // characters (one scalar each) go in before its line's first character.
+    // A slot is read before anything is written over it.
+    std::size_t markerTotal = 0, placed = 0;
+    for (const auto& m : markerPlaces) {
+        markerTotal += m.bytes;
+        for (auto b = m.byte; b < m.byte + m.bytes; ++b)
+            if ((static_cast<unsigned char>(out[b]) & 0xC0) != 0x80) ++placed;
+    }
+    std::size_t read = starts.size(), write = starts.size() + placed;
+    starts.resize(write);
+    std::size_t shift = markerTotal;
+    for (auto m = markerPlaces.rbegin(); m != markerPlaces.rend(); ++m) {
+        while (read > m->character) {
+            --read;
+            starts[--write] = static_cast<std::uint32_t>(starts[read] + shift);
+        }
+        for (auto b = m->byte + m->bytes; b > m->byte;) {
+            --b;
+            if ((static_cast<unsigned char>(out[b]) & 0xC0) != 0x80) starts[--write] = static_cast<std::uint32_t>(b);
+        }
+        shift -= m->bytes;
+    }
+    return AttributedText::withRuns(std::move(out), std::move(starts), runs);
 }
 
 NoteRichText::Parsed NoteRichText::parse(const AttributedText& text) {
     Section section;
     section.body.reserve(text.utf8().size());
     readSection(text, 0, text.length(), section);
-    const auto lineCount = static_cast<std::int64_t>(section.shapes.size());
+    const auto lineCount = static_cast<std::int64_t>(section.lineCharacters.size());
     Parsed out;
     out.body = std::move(section.body);
     out.formatting =
@@ -313,9 +381,16 @@ NoteRichText::Parser::Parser(const AttributedText& text) { readWhole(text); }
 
 void NoteRichText::Parser::readWhole(const AttributedText& text) {
     Section section;
-    section.body.reserve(text.utf8().size());
+    // Room for typing on: the body and the lines are edited in place. The
+    // line feeds bound the lines, so a note of millions of short lines never
+    // grows its list of them a doubling at a time.
+    const auto& bytes = text.utf8();
+    section.body.reserve(bytes.size() + bytes.size() / 8 + 4096);
+    const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    section.lineCharacters.reserve(feeds + feeds / 8 + 64);
     readSection(text, 0, text.length(), section);
-    lines_ = std::move(section.shapes);
+    lines_ = std::move(section.lineCharacters);
+    markers_ = std::move(section.markers);
     length_ = text.length();
     parsed_.body = std::move(section.body);
     parsed_.formatting = NoteFormatting{std::move(section.marks), std::move(section.blocks)}.clamped(
@@ -333,27 +408,28 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
     // place.
     const auto first = at > 0 ? at - 1 : 0;
     const auto last = at + removed;
-    std::size_t l0 = 0, start0 = 0, markerCharacters = 0, markerBytes = 0;
-    for (; l0 + 1 < lines_.size() && start0 + lines_[l0].characters < first; ++l0) {
-        start0 += lines_[l0].characters + 1;
-        markerCharacters += lines_[l0].markerCharacters;
-        markerBytes += lines_[l0].markerBytes;
+    std::size_t l0 = 0, start0 = 0;
+    for (; l0 + 1 < lines_.size() && start0 + lines_[l0] < first; ++l0) start0 += lines_[l0] + 1;
+    std::size_t l1 = l0, end1 = start0 + lines_[l0];
+    while (l1 + 1 < lines_.size() && end1 < last) end1 += 1 + lines_[++l1];
+    if (l1 + 1 < lines_.size()) end1 += 1 + lines_[++l1];
+    // The markers before the stretch and in it.
+    std::size_t markerCharacters = 0, markerBytes = 0, stretchMarkerCharacters = 0;
+    std::size_t markers0 = 0;
+    for (; markers0 < markers_.size() && markers_[markers0].line < l0; ++markers0) {
+        markerCharacters += markers_[markers0].characters;
+        markerBytes += markers_[markers0].bytes;
     }
-    std::size_t l1 = l0, end1 = start0 + lines_[l0].characters;
-    std::size_t oldBodyBytes = lines_[l0].bodyBytes;
-    std::size_t oldBodyCharacters = lines_[l0].characters - lines_[l0].markerCharacters;
-    auto takeNext = [&] {
-        ++l1;
-        end1 += 1 + lines_[l1].characters;
-        oldBodyBytes += 1 + lines_[l1].bodyBytes;
-        oldBodyCharacters += 1 + lines_[l1].characters - lines_[l1].markerCharacters;
-    };
-    while (l1 + 1 < lines_.size() && end1 < last) takeNext();
-    if (l1 + 1 < lines_.size()) takeNext();
+    auto markers1 = markers0;
+    for (; markers1 < markers_.size() && markers_[markers1].line <= l1; ++markers1)
+        stretchMarkerCharacters += markers_[markers1].characters;
+    const std::size_t oldBodyCharacters = end1 - start0 - stretchMarkerCharacters;
 
-    // Where the stretch stands in the new text; a range that does not fit
-    // it is read whole.
+    // Where the stretch stands in the new text and in the body; a range that
+    // does not fit them is read whole.
     const auto newLength = text.length();
+    const auto& body = parsed_.body;
+    std::size_t bodyByte0 = 0, oldBodyBytes = 0;
     const bool fits = [&] {
         if (end1 + newLength < oldLength) return false;
         const auto newEnd = end1 + newLength - oldLength;
@@ -361,7 +437,21 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
         if (start0 > 0 && text.character(start0 - 1) != "\n") return false;
         if (newEnd < newLength && text.character(newEnd) != "\n") return false;
         const auto byte0 = text.byteOffset(start0);
-        return byte0 >= markerBytes && byte0 - markerBytes + oldBodyBytes <= parsed_.body.size();
+        if (byte0 < markerBytes || byte0 - markerBytes > body.size()) return false;
+        bodyByte0 = byte0 - markerBytes;
+        // The stretch's lines in the body end at its (l1 - l0 + 1)th line
+        // feed, or at the body's end when they are the last.
+        std::size_t from = bodyByte0;
+        for (auto line = l0; line <= l1; ++line) {
+            const auto feed = nextLineFeed(body, from);
+            if (!feed) {
+                if (line != l1 || l1 + 1 != lines_.size()) return false;
+                oldBodyBytes = body.size() - bodyByte0;
+                return true;
+            }
+            oldBodyBytes = *feed - bodyByte0;
+        }
+        return l1 + 1 < lines_.size();
     }();
     if (!fits) return readWhole(text);
     const auto newEnd = end1 + newLength - oldLength;
@@ -369,11 +459,11 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
     Section section;
     readSection(text, start0, newEnd, section);
     const auto local = NoteFormatting{std::move(section.marks), std::move(section.blocks)}.clamped(
-        section.characters, static_cast<std::int64_t>(section.shapes.size()));
+        section.characters, static_cast<std::int64_t>(section.lineCharacters.size()));
 
     // The body, the marks and blocks of the stretch, and the line shapes
     // spliced in; what follows moves by the difference.
-    parsed_.body.replace(text.byteOffset(start0) - markerBytes, oldBodyBytes, section.body);
+    parsed_.body.replace(bodyByte0, oldBodyBytes, section.body);
     auto& formatting = parsed_.formatting ? *parsed_.formatting : parsed_.formatting.emplace();
     const auto bodyStart = static_cast<std::int64_t>(start0 - markerCharacters);
     const auto bodyEnd = bodyStart + static_cast<std::int64_t>(oldBodyCharacters);
@@ -392,7 +482,7 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
 
     auto& blocks = formatting.blocks;
     const auto line0 = static_cast<std::int64_t>(l0), line1 = static_cast<std::int64_t>(l1);
-    const auto lineShift = static_cast<std::int64_t>(section.shapes.size()) - (line1 - line0 + 1);
+    const auto lineShift = static_cast<std::int64_t>(section.lineCharacters.size()) - (line1 - line0 + 1);
     const auto blocksBegin = static_cast<std::size_t>(
         std::partition_point(blocks.begin(), blocks.end(), [&](const NoteFormatting::Block& b) { return b.line < line0; }) -
         blocks.begin());
@@ -405,7 +495,11 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
     splice(blocks, blocksBegin, blocksEnd, std::move(newBlocks));
     if (formatting.isEmpty()) parsed_.formatting.reset();
 
-    splice(lines_, l0, l1 + 1, std::move(section.shapes));
+    splice(lines_, l0, l1 + 1, std::move(section.lineCharacters));
+    for (auto k = markers1; k < markers_.size(); ++k)
+        markers_[k].line = static_cast<std::uint32_t>(static_cast<std::int64_t>(markers_[k].line) + lineShift);
+    for (auto& m : section.markers) m.line += static_cast<std::uint32_t>(l0);
+    splice(markers_, markers0, markers1, std::move(section.markers));
     length_ = newLength;
 }
 

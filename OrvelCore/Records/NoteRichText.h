@@ -44,14 +44,12 @@ struct NoteRichText {
     // What it holds always equals `parse` of the text it was last given.
     class Parser {
     public:
-        // One line of the editor text: its characters (marker included, line
-        // feed excluded), its marker's characters and bytes, and the bytes
-        // of the rest, which are the line's part of the body.
-        struct LineShape {
+        // A list line's marker: its line, characters and bytes. Lines
+        // without one (most of them) keep only their characters.
+        struct MarkerShape {
+            std::uint32_t line = 0;
             std::uint32_t characters = 0;
-            std::uint32_t markerCharacters = 0;
-            std::uint32_t markerBytes = 0;
-            std::uint32_t bodyBytes = 0;
+            std::uint32_t bytes = 0;
         };
 
         explicit Parser(const AttributedText& text);
@@ -68,7 +66,12 @@ struct NoteRichText {
         void readWhole(const AttributedText& text);
 
         Parsed parsed_;
-        std::vector<LineShape> lines_;
+        // Per line of the text last given: its characters, marker included,
+        // line feed excluded. The bytes of a line's part of the body are
+        // found in the body itself, so a note of many short lines costs four
+        // bytes a line here.
+        std::vector<std::uint32_t> lines_;
+        std::vector<MarkerShape> markers_;  // in line order
         std::size_t length_ = 0;  // characters of the text last given
     };
 };

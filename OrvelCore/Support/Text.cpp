@@ -140,10 +140,10 @@ void walkBoundaries(std::string_view s, Ascii&& ascii, Boundary&& boundary) {
 
 // Character boundaries (byte offsets) of a UTF-8 string, the start included.
 template <class Offset>
-std::vector<Offset> boundariesAs(std::string_view s) {
+std::vector<Offset> boundariesAs(std::string_view s, std::size_t room = 0) {
     std::vector<Offset> out{0};
+    out.reserve(s.size() + 1 + room);
     if (s.empty()) return out;
-    out.reserve(s.size() + 1);
     const auto put = [&](std::size_t b) { out.push_back(static_cast<Offset>(b)); };
     walkBoundaries(
         s,
@@ -164,6 +164,20 @@ std::vector<std::uint32_t> graphemeStarts(std::string_view s) {
     if (s.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
     auto out = boundariesAs<std::uint32_t>(s);
     out.shrink_to_fit();
+    return out;
+}
+
+std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room) {
+    if (s.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
+    auto out = boundariesAs<std::uint32_t>(s, room);
+    // Text of many multi-byte characters leaves much of the room made for
+    // one character a byte unused: give that back.
+    if (out.capacity() - out.size() > room + out.size() / 4) {
+        std::vector<std::uint32_t> fitted;
+        fitted.reserve(out.size() + room);
+        fitted.assign(out.begin(), out.end());
+        return fitted;
+    }
     return out;
 }
 

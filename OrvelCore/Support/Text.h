@@ -23,6 +23,9 @@ std::size_t graphemeCount(std::string_view s);
 // The byte offset where each character begins, then the text's length: one
 // more entry than the text has characters. Texts over 4 GiB are refused.
 std::vector<std::uint32_t> graphemeStarts(std::string_view s);
+// The same with room for `room` more entries, for a caller that goes on to
+// insert some without moving the whole vector.
+std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room);
 // The first `count` characters (all of them when fewer).
 std::string prefix(std::string_view s, std::size_t count);
 // Characters [start, start + length), clamped to the text.

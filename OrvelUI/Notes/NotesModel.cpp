@@ -265,12 +265,15 @@ void NotesModel::loadMeetings(Instant now, std::function<void()> then) {
 // ---- Opening and starting ----
 
 void NotesModel::beginEditing(Note note, bool stored) {
+    // Room for the body to grow by an eighth, so that typing into a long
+    // note copies each edit into the buffer it has rather than a new one.
+    note.body.reserve(note.body.size() + note.body.size() / 8 + 4096);
     mutate([&](NotesState& s) {
         s.lastSweep.reset();
         s.editing = std::move(note);
         s.autosave = NotesAutosave::idle();
     });
-    unwritten_.reset();
+    unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = stored;
 }
@@ -357,15 +360,17 @@ void NotesModel::edited(std::string_view body, const std::optional<NoteFormattin
     if (open->body == body && sameFormatting(open->formatting, clamped)) return;
 
     // A real change, made on the state itself: the body is copied into the
-    // open note's own buffer and into the unwritten copy's, both of which
-    // already have room for a note of about this length. Only the copy can
-    // throw, and it does so before it changes anything.
+    // open note's own buffer, which has room for a note of about this length
+    // from its opening on, so no keystroke (the first included) makes a new
+    // block for a long note. Only the copy can throw, and it does so before
+    // it changes anything.
     mutateInPlace([&](NotesState& s) {
         s.editing->body.assign(body);
         s.editing->formatting = std::move(clamped);
         s.autosave = NotesAutosave::pending();
     });
-    unwritten_ = *state().editing;  // assigned into the copy held, when there is one
+    unwritten_ = true;
+    ++edits_;
     cancelTimer();
     autosaveTask_ = scheduler_->after(state().autosaveDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired()) flush();
@@ -389,23 +394,24 @@ void NotesModel::flush(Done done) {
         return;
     }
     const bool stored = editingIsStored_;
-    if (text::isBlank(unwritten_->body) && !stored) {
+    if (!state().editing || (text::isBlank(state().editing->body) && !stored)) {
         // A blank note that was never written stays unwritten.
-        unwritten_.reset();
+        unwritten_ = false;
         mutate([](NotesState& s) { s.autosave = NotesAutosave::idle(); });
         if (done) done(true);
         return;
     }
     mutate([](NotesState& s) { s.autosave = NotesAutosave::saving(); });
-    write(*unwritten_, [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](std::optional<Note> written) {
+    write(*state().editing, [this, alive = std::weak_ptr<bool>(alive_), edits = edits_,
+                             done = std::move(done)](std::optional<Note> written) {
         if (alive.expired()) return;
         if (!written) {
             mutate([](NotesState& s) { s.autosave = NotesAutosave::failed(); });
             if (done) done(false);
             return;
         }
-        if (unwritten_ && unwritten_->body == written->body && unwritten_->formatting == written->formatting) {
-            unwritten_.reset();
+        if (unwritten_ && edits_ == edits) {
+            unwritten_ = false;
             mutate([&](NotesState& s) { s.autosave = NotesAutosave::saved(written->updatedAt); });
         } else {
             // The owner typed on while the write ran; that edit has its own timer.
@@ -510,7 +516,7 @@ void NotesModel::saveEditing(Done done) {
             if (done) done(false);
             return;
         }
-        unwritten_.reset();
+        unwritten_ = false;
         journaled_.reset();
         editingIsStored_ = false;
         mutate([](NotesState& s) {
@@ -525,7 +531,7 @@ void NotesModel::saveEditing(Done done) {
 
 void NotesModel::discardEditing() {
     cancelTimer();
-    unwritten_.reset();
+    unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = false;
     mutate([](NotesState& s) {
@@ -537,9 +543,9 @@ void NotesModel::discardEditing() {
 
 void NotesModel::flushBeforeQuit() {
     cancelTimer();
-    if (!unwritten_ || !store_) return;
-    if (text::isBlank(unwritten_->body) && !editingIsStored_) return;
-    Note note = *unwritten_;
+    if (!unwritten_ || !store_ || !state().editing) return;
+    if (text::isBlank(state().editing->body) && !editingIsStored_) return;
+    Note note = *state().editing;
     note.title = Note::derivedTitle(note.body, Note::titleLimit);
     note.updatedAt = clock_->now();
     const auto& list = *state().notes;
@@ -549,7 +555,7 @@ void NotesModel::flushBeforeQuit() {
     } catch (...) {
         return;  // the app is going; nothing is left to show the failure
     }
-    unwritten_.reset();
+    unwritten_ = false;
     try {
         journalWrite(note, isNew);
     } catch (...) {
@@ -623,7 +629,6 @@ void NotesModel::archive(const Note& note, Done done) {
             // The open copy is archived too, so its next write keeps it so.
             if (state().editing && state().editing->id == note.id)
                 mutate([&](NotesState& s) { s.editing->archivedAt = at; });
-            if (unwritten_ && unwritten_->id == note.id) unwritten_->archivedAt = at;
             reload([this, alive, note, done] {
                 if (alive.expired()) return;
                 if (recordEvent_)

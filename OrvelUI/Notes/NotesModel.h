@@ -171,7 +171,11 @@ private:
     MeetingsToday meetingsToday_ = [](Instant) { return std::vector<MeetingLink>{}; };
     ReadForCommitments readForCommitments_;
 
-    std::optional<Note> unwritten_;
+    // The open note has edits not yet written, and how many edits it has
+    // had: a write that lands after another edit leaves it unwritten. The
+    // note itself is the open one, never a second copy of a long body.
+    bool unwritten_ = false;
+    std::uint64_t edits_ = 0;
     std::shared_ptr<ScheduledAction> autosaveTask_;
     std::optional<NoteID> journaled_;
     // The open note is already in the store, so emptying it must be written.

@@ -416,6 +416,7 @@ void NoteEditor::readWhole() {
     const auto& document = *edit_->document();
     lineCharacters_.clear();
     kept_ = notedoc::readBlocks(document.begin(), document.lastBlock(), &lineCharacters_);
+    roomToType();
     lineUnits_.clear();
     lineUnits_.reserve(lineCharacters_.size());
     for (auto block = document.begin(); block.isValid(); block = block.next())
@@ -465,12 +466,20 @@ bool NoteEditor::keepLoaded(const AttributedText& text) {
         lineUnits.push_back(expectedUnits[line]);
     }
     kept_ = text;
+    roomToType();
     lineCharacters_ = std::move(lineCharacters);
     lineUnits_ = std::move(lineUnits);
     keptUnits_ = document.characterCount();
     parser_.emplace(kept_);
     stale_ = false;
     return true;
+}
+
+void NoteEditor::roomToType() {
+    // A copy of exactly the note's size would be copied again, whole, by
+    // the first keystroke; an eighth more lets typing and most pastes edit
+    // it where it lies.
+    kept_.reserveMore(kept_.utf8().size() / 8 + 4096, kept_.length() / 8 + 4096);
 }
 
 const AttributedText& NoteEditor::current() {

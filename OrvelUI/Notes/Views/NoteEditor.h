@@ -82,6 +82,8 @@ private:
     // Keeps the text just loaded as the document's, when the document holds
     // its lines as they are; false, keeping nothing, when it does not.
     bool keepLoaded(const AttributedText& text);
+    // Gives the kept text room to grow before the owner types into it.
+    void roomToType();
     const AttributedText& current();
     // The character where a block's line begins in the kept text.
     std::size_t lineStart(int block) const;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "OrvelCore/Records/Note.h"
+#include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Json.h"
 #include "Support/InMemoryNotes.h"
 #include "Support/NoteRepositoryContract.h"
@@ -46,8 +49,56 @@ TEST(Note, DerivedTitles) {
         {accented, repeated("e\u0301", 60) + "\u2026"},
         {"\u3000Ideographic\u3000\nNext", "Ideographic"},
         {"a\r\nb", "a\r\nb"},  // a carriage return and line feed do not break the line
+        {sixty + " \t\u3000 \nNext", sixty},                  // spaces past the limit are trimmed, not cut
+        {sixty + repeated(" ", 5000) + "x", repeated("abcdefghij", 6) + "\u2026"},
+        {repeated("\n \t", 3000) + seventyLetters + repeated("\nmore", 100000), sixty + "\u2026"},
+        {repeated("\U0001F469\u200D\U0001F469\u200D\U0001F467", 300), repeated("\U0001F469\u200D\U0001F469\u200D\U0001F467", 60) + "\u2026"},
     };
     for (const auto& c : cases) EXPECT_EQ(Note::derivedTitle(c.body, 60), c.expected) << c.body;
+}
+
+// The title as every line split into characters gives it, to hold the
+// derivation that reads only the first lines against.
+std::string titleFromEveryCharacter(std::string_view body, std::size_t n) {
+    std::string candidate, line;
+    auto consider = [&] {
+        if (candidate.empty()) candidate = text::trimmedSpacesAndTabs(line);
+        line.clear();
+    };
+    for (const auto& ch : text::graphemes(body)) {
+        if (ch == "\n")
+            consider();
+        else
+            line += ch;
+    }
+    consider();
+    const auto characters = text::graphemes(candidate);
+    if (characters.size() <= n) return candidate.empty() ? "Untitled note" : candidate;
+    std::size_t cut = n;
+    for (std::size_t i = n; i > 0; --i)
+        if (characters[i - 1] == " ") {
+            cut = i - 1;
+            break;
+        }
+    std::string title;
+    for (std::size_t i = 0; i < cut; ++i) title += characters[i];
+    return title + "\u2026";
+}
+
+TEST(Note, DerivedTitlesOfMixedTextMatchSplittingEveryCharacter) {
+    const std::vector<std::string> pieces{"a", "b ", " ", "\t", "\n", "\r", "\r\n", "\u00A0", "\u3000", "e\u0301",
+                                          "\u0301", "\u200D", "\U0001F469", "\U0001F1EC", "\u2028", "caf\u00E9 ",
+                                          "\xC3", "\x80"};  // the last two are not well-formed alone
+    std::mt19937 random(60);
+    for (int i = 0; i < 3000; ++i) {
+        std::string body;
+        const int length = std::uniform_int_distribution<int>(0, 150)(random);
+        for (int k = 0; k < length; ++k)
+            body += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        const auto limit = std::uniform_int_distribution<std::size_t>(0, 8)(random);
+        ASSERT_EQ(Note::derivedTitle(body, static_cast<std::int64_t>(limit)), titleFromEveryCharacter(body, limit))
+            << ::testing::PrintToString(body) << " limit " << limit;
+    }
 }
 
 TEST(Note, ConstructorDerivesEmptyTitlesAndClampsFormatting) {
