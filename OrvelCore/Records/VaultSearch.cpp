@@ -604,7 +604,6 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         auto& body = found.body;
         switch (kind) {
         case Candidate::note: {
-            if (!shelves.notes.mayMatch()) break;
             shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.notes.size(); ++i) {
                 if (isStopped()) return;
@@ -619,8 +618,6 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
             break;
         }
         case Candidate::memory: {
-            // A record no word can match qualifies only by its similarity.
-            if (!shelves.memory.mayMatch() && meaning.empty() && !(0.0 >= meaningFloor)) break;
             shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.memory.size(); ++i) {
                 if (isStopped()) return;
@@ -655,7 +652,6 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         case Candidate::event: {
             // Journal entries may hold anything that happened, so they are always
             // treated as restricted (see the hits made below).
-            if (!shelves.events.mayMatch()) break;
             shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.events.size(); ++i) {
                 if (isStopped()) return;
@@ -673,7 +669,6 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
             break;
         }
         case Candidate::project: {
-            if (!shelves.projects.mayMatch()) break;
             shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.projects.size(); ++i) {
                 if (isStopped()) return;
@@ -688,7 +683,6 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
             break;
         }
         case Candidate::action: {
-            if (!shelves.actions.mayMatch()) break;
             shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.actions.size(); ++i) {
                 if (isStopped()) return;
@@ -708,15 +702,23 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         }
     };
 
-    constexpr Candidate::Kind kinds[] = {Candidate::note, Candidate::memory, Candidate::event, Candidate::project,
-                                         Candidate::action};
+    // The kinds of record whose texts may match, or (memory) whose records
+    // may qualify by meaning: the others are passed over whole, and get no
+    // thread of their own.
+    const bool meaningMayQualify = !meaning.empty() || 0.0 >= meaningFloor;
+    std::vector<Candidate::Kind> kinds;
+    if (shelves.notes.mayMatch()) kinds.push_back(Candidate::note);
+    if (meaningMayQualify || shelves.memory.mayMatch()) kinds.push_back(Candidate::memory);
+    if (shelves.events.mayMatch()) kinds.push_back(Candidate::event);
+    if (shelves.projects.mayMatch()) kinds.push_back(Candidate::project);
+    if (shelves.actions.mayMatch()) kinds.push_back(Candidate::action);
     std::vector<Candidate> candidates;
-    if (shelves.searchesApart) {
+    if (shelves.searchesApart && kinds.size() > 1) {
         std::vector<Found> found;
-        found.reserve(std::size(kinds));
-        for (std::size_t k = 0; k < std::size(kinds); ++k) found.emplace_back(wanted);
+        found.reserve(kinds.size());
+        for (std::size_t k = 0; k < kinds.size(); ++k) found.emplace_back(wanted);
         std::vector<std::future<void>> others;
-        for (std::size_t k = 1; k < std::size(kinds); ++k) {
+        for (std::size_t k = 1; k < kinds.size(); ++k) {
             try {
                 others.push_back(std::async(std::launch::async, [&, k] { searchKind(kinds[k], found[k]); }));
             } catch (const std::system_error&) {
