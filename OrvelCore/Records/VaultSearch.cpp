@@ -133,7 +133,8 @@ std::size_t withinWordFrom(std::string_view body, std::size_t from) {
         const auto scalar = text::toUtf32(body.substr(begin, end - begin));
         return scalar.empty() || text::isWhitespace(scalar.front()) || text::isNewline(scalar.front());
     };
-    for (auto j = text::separableBoundaryFrom(body, from); j < body.size(); j = text::separableBoundaryFrom(body, j + 1)) {
+    for (auto j = text::separableBoundaryFrom(body, std::max<std::size_t>(from, 1)); j < body.size();
+         j = text::separableBoundaryFrom(body, j + 1)) {
         auto before = j - 1;
         while (before > 0 && (static_cast<unsigned char>(body[before]) & 0xC0) == 0x80) --before;
         auto after = j + 1;
