@@ -8,10 +8,20 @@
 // first search over a fresh index is measured on its own, as is making the
 // index. The search over a bare snapshot, which checks every record against
 // the folded texts it keeps, is measured beside them ("snapshot").
+//
+// Each query is also put to SQLite's FTS5 full-text table with its trigram
+// tokenizer (case-blind substring matching, ranked, the best 60) over the
+// same titles and bodies, one row a record, in memory ("against FTS5").
+//
+// The 12,000-record snapshot is also searched with one note of 10 MB added,
+// its title holding a word no body holds and its last lines a word nowhere
+// else: every query's snippet is cut from that note when it is a hit.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,6 +126,88 @@ const VaultSearchIndex& index(int thousands) {
     return thousands == 12 ? small : large;
 }
 
+// The 12,000-record snapshot with one 10 MB note, the newest, added.
+const VaultSearchIndex& bigNoteIndex() {
+    static const VaultSearchIndex made = [] {
+        auto c = contents(12);
+        Prose prose;
+        Note big;
+        big.id = NoteID("note-big");
+        big.title = "Ledger of every board meeting";
+        while (big.body.size() < 10'000'000) big.body += prose.words(120) + "\n\n";
+        big.body += "The zebracorn was seen last.";
+        big.createdAt = big.updatedAt = now;
+        c.notes.push_back(std::move(big));
+        return VaultSearchIndex(std::make_shared<const VaultContents>(std::move(c)));
+    }();
+    return made;
+}
+
+// The snapshot's titles and bodies in an FTS5 table with the trigram
+// tokenizer, kept in memory; a query is one phrase, ranked, the best 60.
+class Fts5Texts {
+public:
+    explicit Fts5Texts(const VaultContents& c) {
+        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) throw std::runtime_error("no SQLite");
+        exec("CREATE VIRTUAL TABLE texts USING fts5(title, body, tokenize = 'trigram')");
+        exec("BEGIN");
+        sqlite3_stmt* insert = prepare("INSERT INTO texts (title, body) VALUES (?1, ?2)");
+        auto add = [&](const std::string& title, const std::string& body) {
+            sqlite3_bind_text(insert, 1, title.data(), static_cast<int>(title.size()), SQLITE_STATIC);
+            sqlite3_bind_text(insert, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+            if (sqlite3_step(insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
+            sqlite3_reset(insert);
+        };
+        for (const auto& n : c.notes) add(n.title, n.body);
+        for (const auto& m : c.memory) add(m.title, m.searchableText());
+        for (const auto& e : c.events) add(e.summary, VaultSearch::searchText(e));
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+        query_ = prepare("SELECT rowid FROM texts WHERE texts MATCH ?1 ORDER BY rank LIMIT 60");
+    }
+    ~Fts5Texts() {
+        sqlite3_finalize(query_);
+        sqlite3_close(db_);
+    }
+    Fts5Texts(const Fts5Texts&) = delete;
+    Fts5Texts& operator=(const Fts5Texts&) = delete;
+
+    std::size_t search(const std::string& words) {
+        const auto phrase = "\"" + words + "\"";
+        sqlite3_bind_text(query_, 1, phrase.data(), static_cast<int>(phrase.size()), SQLITE_TRANSIENT);
+        std::size_t rows = 0;
+        while (sqlite3_step(query_) == SQLITE_ROW) ++rows;
+        sqlite3_reset(query_);
+        return rows;
+    }
+
+private:
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        return statement;
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* query_ = nullptr;
+};
+
+Fts5Texts& fts5(int thousands) {
+    static Fts5Texts small(contents(12));
+    static Fts5Texts large(contents(100));
+    return thousands == 12 ? small : large;
+}
+
+void fts5Search(benchmark::State& state, int thousands, std::string query) {
+    auto& texts = fts5(thousands);
+    std::size_t rows = 0;
+    for (auto _ : state) rows = texts.search(query);
+    state.counters["hits"] = static_cast<double>(rows);
+}
+
 template <class Searched>
 void searchOver(benchmark::State& state, const Searched& searched, std::size_t count, const std::string& query) {
     const VaultSearch::Similarities none;
@@ -137,12 +229,15 @@ void search(benchmark::State& state, int thousands, std::string query) {
     searchOver(state, index(thousands), contents(thousands).count(), query);
 }
 
+void searchBigNote(benchmark::State& state, std::string query) {
+    searchOver(state, bigNoteIndex(), bigNoteIndex().contents().count(), query);
+}
+
 void searchSnapshot(benchmark::State& state, int thousands, std::string query) {
     searchOver(state, contents(thousands), contents(thousands).count(), query);
 }
 
-void byteScan(benchmark::State& state, int thousands, std::string query) {
-    const auto& c = contents(thousands);
+void byteScanOf(benchmark::State& state, const VaultContents& c, const std::string& query) {
     for (auto _ : state) {
         std::size_t found = 0;
         for (const auto& n : c.notes) found += n.title.find(query) != std::string::npos || n.body.find(query) != std::string::npos;
@@ -155,6 +250,14 @@ void byteScan(benchmark::State& state, int thousands, std::string query) {
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.count()));
+}
+
+void byteScan(benchmark::State& state, int thousands, std::string query) {
+    byteScanOf(state, contents(thousands), query);
+}
+
+void byteScanBigNote(benchmark::State& state, std::string query) {
+    byteScanOf(state, bigNoteIndex().contents(), query);
 }
 
 // The first search over an index just made where the snapshot was read
@@ -208,6 +311,22 @@ void registerAll() {
                                          std::string(query))
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    for (int thousands : {12, 100}) {
+        for (const char* query : {"board", "quarterly board pack", "xylophone", "board pack xylophone"}) {
+            const std::string name = "VaultSearch " + std::to_string(thousands) + "k against FTS5/\"" + query + "\"";
+            benchmark::RegisterBenchmark(name.c_str(), search, thousands, std::string(query))
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(baselineName(name, "FTS5 trigram").c_str(), fts5Search, thousands,
+                                         std::string(query))
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    for (const char* query : {"board", "quarterly board pack", "xylophone", "ledger", "zebracorn"}) {
+        const std::string name = std::string("VaultSearch 12k and a 10 MB note/\"") + query + "\"";
+        benchmark::RegisterBenchmark(name.c_str(), searchBigNote, std::string(query))->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(baselineName(name, "byte scan").c_str(), byteScanBigNote, std::string(query))
+            ->Unit(benchmark::kMillisecond);
     }
     for (int thousands : {12, 100}) {
         const auto size = std::to_string(thousands) + "k";

@@ -104,6 +104,8 @@ void SearchText::occurrences(const Needle& needle, Visit visit) const {
 std::optional<int> SearchText::grade(const Needle& needle) const {
     std::optional<int> best;
     const auto count = characterCount();
+    // Only a needle of the text's folded length can be the whole text.
+    const int highest = needle.folded_.size() == folded_.size() ? 3 : 2;
     occurrences(needle, [&](std::size_t s, std::size_t e) {
         const auto start = originalOf(s);
         const auto end = originalOf(e) + 1;
@@ -118,7 +120,7 @@ std::optional<int> SearchText::grade(const Needle& needle) const {
         else if (atWordStart)
             g = 1;
         if (!best || g > *best) best = g;
-        return g < 3;
+        return g < highest;
     });
     return best;
 }
@@ -139,6 +141,12 @@ std::optional<std::size_t> SearchText::firstOccurrence(const Needle& needle) con
         return false;
     });
     return at;
+}
+
+std::size_t SearchText::characterOfFoldedByte(std::size_t at) const {
+    if (starts_.empty()) return originalOf(at);
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
+    return originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
 }
 
 }  // namespace orvel

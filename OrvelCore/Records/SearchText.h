@@ -51,6 +51,8 @@ public:
     bool contains(const Needle& needle) const;
     // The first occurrence's start, counted in the text's own characters.
     std::optional<std::size_t> firstOccurrence(const Needle& needle) const;
+    // The text's own character that byte `at` of the folded text comes from.
+    std::size_t characterOfFoldedByte(std::size_t at) const;
 
 private:
     // Calls `visit(first, last)` with the first and last folded character of

@@ -42,29 +42,202 @@ double recency(Instant date, Instant now) {
     return recencyBonus;
 }
 
-std::optional<std::string> snippet(const std::string& body, const PreparedQuery& q) {
-    // Every run of white space and line breaks becomes one space.
-    std::string cleaned;
-    for (const auto& word : text::words(body)) {
-        if (!cleaned.empty()) cleaned += ' ';
-        cleaned += word;
+// A body with every run of white space and line breaks made one space (its
+// words joined by single spaces), made only as far as it is read. The body
+// is taken in pieces cut where no rule of character boundaries reaches
+// across, so each piece's characters are the body's own.
+class CleanedBody {
+public:
+    explicit CleanedBody(std::string_view body) : body_(body) {}
+
+    // Makes at least `bytes` bytes of it, or the whole.
+    void extend(std::size_t bytes) {
+        while (out_.size() < bytes && read_ < body_.size()) {
+            const auto want = std::max<std::size_t>(bytes - out_.size(), 4096);
+            const auto end = text::separableBoundaryFrom(body_, std::min(body_.size(), read_ + want));
+            append(body_.substr(read_, end - read_));
+            read_ = end;
+        }
     }
-    if (cleaned.empty()) return std::nullopt;
-    const auto characters = text::graphemes(cleaned);
-    const auto length = characters.size();
-    if (length <= snippetLength) return cleaned;
+    bool isWhole() const { return read_ == body_.size(); }
+    const std::string& text() const { return out_; }
 
-    const SearchText field(cleaned);
-    auto anchor = field.firstOccurrence(q.phrase);
-    for (std::size_t i = 0; !anchor && i < q.tokens.size(); ++i) anchor = field.firstOccurrence(q.tokens[i]);
+private:
+    static bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); }
 
-    std::size_t start = 0;
-    if (anchor) start = *anchor > snippetLength / 3 ? *anchor - snippetLength / 3 : 0;
-    const auto end = std::min(start + snippetLength, length);
-    std::string out = start > 0 ? "\u2026" : "";
-    for (auto i = start; i < end; ++i) out += characters[i];
-    if (end < length) out += "\u2026";
-    return out;
+    void append(std::string_view piece) {
+        const bool ascii =
+            std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii) {
+            // Every byte a character (CR LF is space either way).
+            for (const char c : piece) {
+                if (isAsciiSpace(c)) {
+                    gap();
+                } else {
+                    if (spacePending_) out_ += ' ';
+                    spacePending_ = false;
+                    out_ += c;
+                }
+            }
+            return;
+        }
+        const auto starts = text::graphemeStarts(piece);
+        for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+            const auto character = piece.substr(starts[i], starts[i + 1] - starts[i]);
+            bool space = false;
+            if (static_cast<unsigned char>(character[0]) < 0x80) {
+                space = isAsciiSpace(character[0]);
+            } else {
+                const auto first = text::toUtf32(character.substr(0, std::min<std::size_t>(4, character.size())));
+                space = !first.empty() && (text::isWhitespace(first.front()) || text::isNewline(first.front()));
+            }
+            if (space) {
+                gap();
+            } else {
+                if (spacePending_) out_ += ' ';
+                spacePending_ = false;
+                out_.append(character);
+            }
+        }
+    }
+    void gap() { spacePending_ = !out_.empty(); }
+
+    std::string_view body_;
+    std::size_t read_ = 0;
+    bool spacePending_ = false;
+    std::string out_;
+};
+
+// The needle may occur in the body once its white space is made single
+// spaces: each of its pieces between spaces lies within one word, whose
+// folded bytes the body's folded text holds as they stand.
+bool mayOccurCleaned(const Needle& needle, const SearchText* foldedBody) {
+    if (!foldedBody) return true;
+    const auto folded = needle.folded();
+    const auto haystack = foldedBody->folded();
+    for (std::size_t from = 0; from <= folded.size();) {
+        const auto space = std::min(folded.find(' ', from), folded.size());
+        if (space > from && haystack.find(folded.substr(from, space - from)) == std::string_view::npos) return false;
+        from = space + 1;
+    }
+    return true;
+}
+
+// The first place in `body` at or after `from` that cuts it between two
+// characters no rule joins and that are not space: the body's words, joined
+// by single spaces, are then those of the part before and of the part after
+// joined without a space, and the characters are the same. `body.size()`
+// when there is none.
+std::size_t withinWordFrom(std::string_view body, std::size_t from) {
+    auto isSpace = [&](std::size_t begin, std::size_t end) {
+        const auto scalar = text::toUtf32(body.substr(begin, end - begin));
+        return scalar.empty() || text::isWhitespace(scalar.front()) || text::isNewline(scalar.front());
+    };
+    for (auto j = text::separableBoundaryFrom(body, std::max<std::size_t>(from, 1)); j < body.size();
+         j = text::separableBoundaryFrom(body, j + 1)) {
+        auto before = j - 1;
+        while (before > 0 && (static_cast<unsigned char>(body[before]) & 0xC0) == 0x80) --before;
+        auto after = j + 1;
+        while (after < body.size() && (static_cast<unsigned char>(body[after]) & 0xC0) == 0x80) ++after;
+        if (!isSpace(before, j) && !isSpace(j, after)) return j;
+    }
+    return body.size();
+}
+
+// A snippet cut from a part of a body, the needle looked for in it.
+struct Cut {
+    enum Outcome : std::uint8_t { made, notFound, needsWhatCameBefore } outcome;
+    std::optional<std::string> text;
+};
+
+// The snippet of `part` (a body from its start, or from a place inside a
+// word when `fromStart` is false): its words joined by single spaces, all of
+// it when that is short, else `snippetLength` characters around where the
+// needle first occurs (the start when there is no needle), marked where cut.
+// Only as much of the part is read as it takes to find that place and the
+// characters after it: the words are joined, split into characters and
+// folded for a stretch twice as long each time, from the part's start.
+// Not found: the needle occurs nowhere in the part. Needs what came before:
+// the part does not hold enough characters before the needle, or in all, to
+// cut the snippet as the whole body would.
+Cut cutFrom(std::string_view part, const Needle* needle, bool fromStart, std::size_t firstReach) {
+    CleanedBody cleaned(part);
+    for (auto reach = firstReach;; reach *= 2) {
+        cleaned.extend(reach);
+        const auto& made = cleaned.text();
+        // A stretch of what is made that ends where nothing after it could
+        // change its characters.
+        auto cut = made.size();
+        if (!cleaned.isWhole()) {
+            cut = text::separableBoundaryFrom(made, made.size() > 256 ? made.size() - 256 : 1);
+            if (cut == made.size()) continue;
+        }
+        const auto stretch = std::string_view(made).substr(0, cut);
+        const SearchText field(stretch);
+        const auto length = field.characterCount();
+        if (fromStart && length <= snippetLength) {
+            if (!cleaned.isWhole()) continue;
+            return {Cut::made, stretch.empty() ? std::nullopt : std::optional<std::string>(stretch)};
+        }
+        // The first occurrence in a stretch is the first in the whole.
+        std::optional<std::size_t> anchor;
+        if (needle) {
+            anchor = field.firstOccurrence(*needle);
+            if (!anchor && cleaned.isWhole()) return {Cut::notFound, std::nullopt};
+            if (!anchor) continue;
+        }
+        std::size_t start = 0;
+        if (anchor) start = *anchor > snippetLength / 3 ? *anchor - snippetLength / 3 : 0;
+        if (!fromStart && (!anchor || *anchor < snippetLength / 3)) return {Cut::needsWhatCameBefore, std::nullopt};
+        const auto end = std::min(start + snippetLength, length);
+        // The characters after the snippet must be known to be there or not.
+        if (end == length && !cleaned.isWhole()) continue;
+        if (!fromStart && length < snippetLength) return {Cut::needsWhatCameBefore, std::nullopt};
+        const auto starts = text::graphemeStarts(stretch);
+        std::string out = start > 0 || !fromStart ? "\u2026" : "";
+        out.append(stretch.substr(starts[start], starts[end] - starts[start]));
+        if (end < length) out += "\u2026";
+        return {Cut::made, std::move(out)};
+    }
+}
+
+// A body this long or longer is searched for the snippet's place from near
+// its first possible occurrence rather than from the start.
+constexpr std::size_t snippetSearchFromStartUpTo = 8192;
+
+// The body's words joined by single spaces, all of it when that is short,
+// else `snippetLength` characters around where the phrase (or else a word of
+// the query) first occurs, marked where cut, at a cost that grows with where
+// that is, not with the body. `foldedBody`, the body's folded text when
+// known, rules out at once a needle the body does not hold, and tells the
+// first place each other one could be: a long body is read from a little
+// before there.
+std::optional<std::string> snippet(std::string_view body, const SearchText* foldedBody, const PreparedQuery& q,
+                                   std::size_t firstReach = 4096) {
+    std::vector<const Needle*> needles;
+    if (mayOccurCleaned(q.phrase, foldedBody)) needles.push_back(&q.phrase);
+    for (const auto& t : q.tokens)
+        if (mayOccurCleaned(t, foldedBody)) needles.push_back(&t);
+
+    for (const auto* needle : needles) {
+        // Where its bytes up to its first space first lie in the folded
+        // body: no occurrence begins before the character they come from,
+        // nor before the byte of the body with that number.
+        std::size_t earliest = 0;
+        if (foldedBody && body.size() >= snippetSearchFromStartUpTo) {
+            const auto folded = needle->folded();
+            const auto at = foldedBody->folded().find(folded.substr(0, folded.find(' ')));
+            if (at != std::string_view::npos) earliest = foldedBody->characterOfFoldedByte(at);
+        }
+        for (std::size_t back = 1024;; back *= 4) {
+            const auto from = earliest > back ? withinWordFrom(body, earliest - back) : 0;
+            if (from > earliest) continue;  // no place to start at before it there
+            const auto found = cutFrom(body.substr(from), needle, from == 0, firstReach);
+            if (found.outcome == Cut::made) return found.text;
+            if (found.outcome == Cut::notFound) break;
+        }
+    }
+    return cutFrom(body, nullptr, true, firstReach).text;
 }
 
 // Joins the parts it is given with middle dots, written over `out`.
@@ -241,6 +414,9 @@ struct CachedShelf {
     const Instant& date(std::size_t, const Instant& recordDate) const { return recordDate; }
     bool titleMayScore(std::size_t) const { return true; }
     bool isCurrent(std::size_t, const MemoryRecord& record) const { return record.isCurrent(); }
+    // Not known without checking it against the record.
+    const SearchText* foldedBody(std::size_t) const { return nullptr; }
+    bool mayMatch() const { return true; }
 };
 struct CachedShelves {
     CachedShelf notes, memory, events, projects, actions;
@@ -318,6 +494,15 @@ struct IndexedShelf {
     // False where a title cannot score: its bytes hold neither the phrase nor every word.
     bool titleMayScore(std::size_t i) const { return titles->mayScore[i] != 0; }
     bool isCurrent(std::size_t i, const MemoryRecord&) const { return shelf.isCurrent[i] != 0; }
+    const SearchText* foldedBody(std::size_t i) const { return &shelf.bodies.at(i); }
+    // False when the fields rule out every record without reading one: no
+    // title or body holds the phrase, and some word is in none of them.
+    bool mayMatch() const {
+        auto somewhere = [&](const Needle& n) {
+            return shelf.titles.mayHold(n.folded()) || shelf.bodies.mayHold(n.folded());
+        };
+        return somewhere(q.phrase) || (q.severalWords && std::all_of(q.tokens.begin(), q.tokens.end(), somewhere));
+    }
 };
 struct IndexedShelves {
     IndexedShelf notes, memory, events, projects, actions;
@@ -328,7 +513,9 @@ struct IndexedShelves {
 template <class Shelves>
 std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& contents, Shelves& shelves,
                                 const VaultSearch::Similarities& meaning, double meaningFloor,
-                                bool includeSuperseded, Instant now, std::int64_t limit) {
+                                bool includeSuperseded, Instant now, std::int64_t limit,
+                                const std::atomic<bool>* stopped = nullptr) {
+    const auto isStopped = [stopped] { return stopped && stopped->load(std::memory_order_relaxed); };
     // No more hits than records.
     const auto wanted = static_cast<std::size_t>(
         std::clamp<std::int64_t>(limit, 0, static_cast<std::int64_t>(contents.count())));
@@ -420,6 +607,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         case Candidate::note: {
             shelves.notes.arrange(contents.notes.size(), [&](std::size_t i) -> std::string_view { return contents.notes[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.notes.size(); ++i) {
+                if (isStopped()) return;
                 const auto& note = contents.notes[i];
                 const auto& date = shelves.notes.date(i, note.updatedAt);
                 const auto literal = literalOf(
@@ -433,6 +621,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         case Candidate::memory: {
             shelves.memory.arrange(contents.memory.size(), [&](std::size_t i) -> std::string_view { return contents.memory[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.memory.size(); ++i) {
+                if (isStopped()) return;
                 const auto& record = contents.memory[i];
                 const bool isCurrent = shelves.memory.isCurrent(i, record);
                 if (!isCurrent && !includeSuperseded) continue;
@@ -466,6 +655,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
             // treated as restricted (see the hits made below).
             shelves.events.arrange(contents.events.size(), [&](std::size_t i) -> std::string_view { return contents.events[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.events.size(); ++i) {
+                if (isStopped()) return;
                 const auto& event = contents.events[i];
                 const auto& date = shelves.events.date(i, event.occurredAt);
                 const auto literal = literalOf(
@@ -482,6 +672,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         case Candidate::project: {
             shelves.projects.arrange(contents.projects.size(), [&](std::size_t i) -> std::string_view { return contents.projects[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.projects.size(); ++i) {
+                if (isStopped()) return;
                 const auto& project = contents.projects[i];
                 const auto& date = shelves.projects.date(i, project.modifiedAt);
                 const auto literal = literalOf(
@@ -495,6 +686,7 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         case Candidate::action: {
             shelves.actions.arrange(contents.actions.size(), [&](std::size_t i) -> std::string_view { return contents.actions[i].id.rawValue; });
             for (std::size_t i = 0; i < contents.actions.size(); ++i) {
+                if (isStopped()) return;
                 const auto& action = contents.actions[i];
                 const auto& date = shelves.actions.date(i, action.modifiedAt);
                 const auto literal = literalOf(
@@ -511,15 +703,23 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         }
     };
 
-    constexpr Candidate::Kind kinds[] = {Candidate::note, Candidate::memory, Candidate::event, Candidate::project,
-                                         Candidate::action};
+    // The kinds of record whose texts may match, or (memory) whose records
+    // may qualify by meaning: the others are passed over whole, and get no
+    // thread of their own.
+    const bool meaningMayQualify = !meaning.empty() || 0.0 >= meaningFloor;
+    std::vector<Candidate::Kind> kinds;
+    if (shelves.notes.mayMatch()) kinds.push_back(Candidate::note);
+    if (meaningMayQualify || shelves.memory.mayMatch()) kinds.push_back(Candidate::memory);
+    if (shelves.events.mayMatch()) kinds.push_back(Candidate::event);
+    if (shelves.projects.mayMatch()) kinds.push_back(Candidate::project);
+    if (shelves.actions.mayMatch()) kinds.push_back(Candidate::action);
     std::vector<Candidate> candidates;
-    if (shelves.searchesApart) {
+    if (shelves.searchesApart && kinds.size() > 1) {
         std::vector<Found> found;
-        found.reserve(std::size(kinds));
-        for (std::size_t k = 0; k < std::size(kinds); ++k) found.emplace_back(wanted);
+        found.reserve(kinds.size());
+        for (std::size_t k = 0; k < kinds.size(); ++k) found.emplace_back(wanted);
         std::vector<std::future<void>> others;
-        for (std::size_t k = 1; k < std::size(kinds); ++k) {
+        for (std::size_t k = 1; k < kinds.size(); ++k) {
             try {
                 others.push_back(std::async(std::launch::async, [&, k] { searchKind(kinds[k], found[k]); }));
             } catch (const std::system_error&) {
@@ -534,6 +734,8 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         for (const auto kind : kinds) searchKind(kind, found);
         candidates = std::move(found.candidates);
     }
+
+    if (isStopped()) return {};
 
     // Best first: literal hits, then by score, date and identifier, and
     // last by the order the records were met in. Identifiers compare by
@@ -561,13 +763,24 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
                           return x.index < y.index;
                       });
 
+    auto foldedBodyOf = [&](const Candidate& c) {
+        switch (c.kind) {
+        case Candidate::note: return shelves.notes.foldedBody(c.index);
+        case Candidate::memory: return shelves.memory.foldedBody(c.index);
+        case Candidate::event: return shelves.events.foldedBody(c.index);
+        case Candidate::project: return shelves.projects.foldedBody(c.index);
+        case Candidate::action: break;
+        }
+        return shelves.actions.foldedBody(c.index);
+    };
     std::vector<SearchHit> out;
     out.reserve(keep);
     std::string body;
     for (std::size_t i = 0; i < keep; ++i) {
+        if (isStopped()) return {};
         const auto& c = candidates[order[i]];
         out.push_back(hit(c, contents));
-        out.back().snippet = snippet(bodyOf(c, contents, body), q);
+        out.back().snippet = snippet(bodyOf(c, contents, body), foldedBodyOf(c), q);
     }
     return out;
 }
@@ -631,13 +844,13 @@ std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultConte
 
 std::vector<SearchHit> VaultSearch::run(std::string_view query, const VaultSearchIndex& index,
                                         const Similarities& meaning, double meaningFloor, bool includeSuperseded,
-                                        Instant now, std::int64_t limit) {
+                                        Instant now, std::int64_t limit, const std::atomic<bool>* stopped) {
     const auto q = prepared(query);
     if (!q) return {};
     const auto& kept = index.shelves();
     IndexedShelves shelves{{kept.notes, *q}, {kept.memory, *q},  {kept.events, *q},
                            {kept.projects, *q}, {kept.actions, *q}, index.searchesApart()};
-    return searchIn(*q, index.contents(), shelves, meaning, meaningFloor, includeSuperseded, now, limit);
+    return searchIn(*q, index.contents(), shelves, meaning, meaningFloor, includeSuperseded, now, limit, stopped);
 }
 
 }  // namespace orvel

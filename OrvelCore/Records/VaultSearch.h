@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -33,10 +34,12 @@ struct VaultSearch {
                                       const Similarities& meaning, double meaningFloor, bool includeSuperseded,
                                       Instant now, std::int64_t limit);
     // The same over an index's snapshot, which its folded texts match as
-    // they stand: nothing is checked or folded.
+    // they stand: nothing is checked or folded. Once `stopped` holds true
+    // (a newer search replaced this one) it stops at the next record it
+    // would read and finds nothing.
     static std::vector<SearchHit> run(std::string_view query, const VaultSearchIndex& index,
                                       const Similarities& meaning, double meaningFloor, bool includeSuperseded,
-                                      Instant now, std::int64_t limit);
+                                      Instant now, std::int64_t limit, const std::atomic<bool>* stopped = nullptr);
 
     // Folds every record's texts into the snapshot's keeping, as a first
     // search would otherwise have to. Meant for the thread that reads the

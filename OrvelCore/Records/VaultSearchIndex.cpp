@@ -14,9 +14,55 @@ void VaultSearchIndex::Field::add(std::string_view text) {
     ends_.push_back(bytes_.size());
 }
 
+namespace {
+
+bool isSet(const std::vector<std::uint64_t>& bits, std::uint32_t slot) { return (bits[slot >> 6] >> (slot & 63)) & 1; }
+void set(std::vector<std::uint64_t>& bits, std::uint32_t slot) { bits[slot >> 6] |= std::uint64_t{1} << (slot & 63); }
+std::uint32_t pair(const char* p) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 8 | static_cast<unsigned char>(p[1]);
+}
+std::uint32_t triple(const char* p, unsigned shift) {
+    const auto t = pair(p) << 8 | static_cast<unsigned char>(p[2]);
+    return shift == 8 ? t : (t * 0x9E3779B1u) >> shift;
+}
+
+}  // namespace
+
+void VaultSearchIndex::Field::seal() {
+    bytes_.shrink_to_fit();
+    ends_.shrink_to_fit();
+    texts_.shrink_to_fit();
+    // About one slot per byte, from 4,096 up to one per possible triple.
+    unsigned bits = 12;
+    while (bits < 24 && (std::size_t{1} << bits) < bytes_.size()) ++bits;
+    tripleShift_ = 32 - bits;
+    singles_.assign(256 / 64, 0);
+    pairs_.assign(65536 / 64, 0);
+    triples_.assign((std::size_t{1} << bits) / 64, 0);
+    const char* data = bytes_.data();
+    std::size_t start = 0;
+    for (const auto end : ends_) {
+        for (auto i = start; i < end; ++i) {
+            set(singles_, static_cast<unsigned char>(data[i]));
+            if (i + 1 < end) set(pairs_, pair(data + i));
+            if (i + 2 < end) set(triples_, triple(data + i, tripleShift_));
+        }
+        start = end;
+    }
+}
+
+bool VaultSearchIndex::Field::mayHold(std::string_view folded) const {
+    if (triples_.empty() || folded.empty()) return true;
+    if (folded.size() == 1) return isSet(singles_, static_cast<unsigned char>(folded[0]));
+    if (folded.size() == 2) return isSet(pairs_, pair(folded.data()));
+    for (std::size_t i = 0; i + 2 < folded.size(); ++i)
+        if (!isSet(triples_, triple(folded.data() + i, tripleShift_))) return false;
+    return true;
+}
+
 std::vector<char> VaultSearchIndex::Field::holding(std::string_view folded) const {
     std::vector<char> out(ends_.size(), folded.empty() ? 1 : 0);
-    if (folded.empty()) return out;
+    if (folded.empty() || !mayHold(folded)) return out;
     const std::string_view all(bytes_);
     std::size_t from = 0;
     auto text = ends_.begin();
@@ -38,12 +84,6 @@ std::vector<char> VaultSearchIndex::Field::holding(std::string_view folded) cons
         if (++text == ends_.end()) break;
     }
     return out;
-}
-
-void VaultSearchIndex::Field::shrink() {
-    bytes_.shrink_to_fit();
-    ends_.shrink_to_fit();
-    texts_.shrink_to_fit();
 }
 
 VaultSearchIndex::VaultSearchIndex(std::shared_ptr<const VaultContents> contents, std::size_t searchApartFrom)
@@ -70,8 +110,8 @@ VaultSearchIndex::VaultSearchIndex(std::shared_ptr<const VaultContents> contents
             else
                 shelf.isCurrent.push_back(1);
         }
-        shelf.titles.shrink();
-        shelf.bodies.shrink();
+        shelf.titles.seal();
+        shelf.bodies.seal();
     };
     fill(
         shelves_.notes, c.notes, [](const Note& n) -> std::string_view { return n.title; },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,12 @@ public:
     class Field {
     public:
         void add(std::string_view text);
-        void shrink();
+        // Once every text is added: trims the memory it holds, and notes
+        // which bytes, byte pairs and byte triples its texts hold, so that
+        // a needle none of them holds is known without reading them.
+        void seal();
+        // False when no text can hold `folded` (always true before seal()).
+        bool mayHold(std::string_view folded) const;
         // False when text i holds no occurrence of the needle's folded bytes.
         bool mayContain(std::size_t i, std::string_view folded) const {
             const auto start = i == 0 ? 0 : ends_[i - 1];
@@ -31,7 +37,7 @@ public:
                    std::string_view(bytes_).substr(start, ends_[i] - start).find(folded) != std::string_view::npos;
         }
         // Per text, 1 where its folded bytes hold `folded`: one pass over
-        // the block.
+        // the block, none when the field cannot hold it.
         std::vector<char> holding(std::string_view folded) const;
         const SearchText& at(std::size_t i) const { return texts_[i]; }
         std::size_t size() const { return texts_.size(); }
@@ -40,6 +46,10 @@ public:
         std::string bytes_;              // every folded text, back to back
         std::vector<std::size_t> ends_;  // where each ends in `bytes_`
         std::vector<SearchText> texts_;  // each with its way back to its characters
+        // Bit sets, filled by seal(): every byte and byte pair any text
+        // holds, and its byte triples, each at a slot that several may share.
+        std::vector<std::uint64_t> singles_, pairs_, triples_;
+        unsigned tripleShift_ = 0;  // 32 less the log2 of the triples' slots
     };
 
     struct Shelf {

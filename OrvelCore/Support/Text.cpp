@@ -181,6 +181,36 @@ std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room) 
     return out;
 }
 
+std::size_t separableBoundaryFrom(std::string_view s, std::size_t from) {
+    const auto n = s.size();
+    if (from == 0 || from >= n) return std::min(from, n);
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    // A scalar no rule joins to what is around it, nor looks back past:
+    // ASCII (CR LF aside), or "Other" that could not start an emoji sequence.
+    const auto standsAlone = [](UChar32 c) {
+        return c >= 0 && (c < 0x80 || (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
+                                       !u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)));
+    };
+    auto j = from;
+    while (j < n && U8_IS_TRAIL(p[j])) ++j;
+    while (j < n) {
+        if (isAscii(s[j - 1]) && isAscii(s[j])) {
+            if (!(s[j - 1] == '\r' && s[j] == '\n')) return j;
+            ++j;
+            continue;
+        }
+        auto k = static_cast<int32_t>(j);
+        UChar32 before;
+        U8_PREV(p, 0, k, before);
+        auto next = static_cast<int32_t>(j);
+        UChar32 after;
+        U8_NEXT(p, next, static_cast<int32_t>(n), after);
+        if (standsAlone(before) && standsAlone(after) && !(before == '\r' && after == '\n')) return j;
+        j = static_cast<std::size_t>(next);
+    }
+    return n;
+}
+
 std::size_t graphemeCount(std::string_view s) {
     std::size_t count = 0;
     walkBoundaries(

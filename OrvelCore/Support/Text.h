@@ -26,6 +26,11 @@ std::vector<std::uint32_t> graphemeStarts(std::string_view s);
 // The same with room for `room` more entries, for a caller that goes on to
 // insert some without moving the whole vector.
 std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room);
+// The first byte offset at or after `from` where `s` can be cut into two
+// texts whose characters are exactly those of `s`: a boundary that every
+// rule breaks at and that no rule looks past. `s.size()` when there is none
+// (the end itself is such a place only once nothing can follow).
+std::size_t separableBoundaryFrom(std::string_view s, std::size_t from);
 // The first `count` characters (all of them when fewer).
 std::string prefix(std::string_view s, std::size_t count);
 // Characters [start, start + length), clamped to the text.

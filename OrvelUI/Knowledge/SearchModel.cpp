@@ -156,8 +156,14 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
         });
 }
 
-void SearchModel::search(Instant now) {
+void SearchModel::supersedeSearches() {
     ++searchGeneration_;  // whatever an earlier search still has to show is out of date
+    searchStopped_->store(true);
+    searchStopped_ = std::make_shared<std::atomic<bool>>(false);
+}
+
+void SearchModel::search(Instant now) {
+    supersedeSearches();
     // Shared, not copied, by the passes: a query may be a long paste.
     auto q = std::make_shared<const std::string>(state().query);
     auto show = [this](SearchPhase phase, std::string reason = {}) {
@@ -192,14 +198,16 @@ void SearchModel::searchWords(std::shared_ptr<const std::string> q, Instant now)
         std::size_t charactersLeftOut = 0;
     };
     auto found = std::make_shared<Found>();
+    const auto stopped = searchStopped_;
     executor_->run(
-        [index, q, includeSuperseded, now, found] {
+        [index, q, includeSuperseded, now, found, stopped] {
             const SearchQuery parsed(*q);
             found->wordsLeftOut = parsed.wordsLeftOut;
             found->charactersLeftOut = parsed.charactersLeftOut;
-            found->hits = VaultSearch::run(*q, *index, {}, meaningFloor, includeSuperseded, now, resultLimit);
+            found->hits = VaultSearch::run(*q, *index, {}, meaningFloor, includeSuperseded, now, resultLimit,
+                                           stopped.get());
         },
-        [this, alive = alive_, generation, index, q, found, now] {
+        [this, alive = alive_, generation, index, q, found, now, stopped] {
             if (!*alive || generation != searchGeneration_) return;
             // A failed read or a cleared query has said what the screen shows.
             if (state().phase != SearchPhase::searching) return;
@@ -220,14 +228,15 @@ void SearchModel::searchWords(std::shared_ptr<const std::string> q, Instant now)
             auto meaningHits = std::make_shared<std::optional<std::vector<SearchHit>>>();
             const bool superseded = state().includeSuperseded;
             executor_->run(
-                [semantics = semantics_, index, q, similarities, meaningHits, superseded, now] {
+                [semantics = semantics_, index, q, similarities, meaningHits, superseded, now, stopped] {
+                    if (stopped->load()) return;  // a newer search began meanwhile
                     // A long query is judged by the part the word pass searched.
                     const SearchQuery parsed(*q);
                     *similarities =
                         semantics->similarities(parsed.isCut() ? parsed.phrase : *q, index->contents().memory);
                     if (similarities->empty()) return;
                     *meaningHits = VaultSearch::run(*q, *index, *similarities, meaningFloor, superseded, now,
-                                                    resultLimit);
+                                                    resultLimit, stopped.get());
                 },
                 [this, alive = alive_, generation, index, q, meaningHits, superseded] {
                     if (!*alive) return;
@@ -254,7 +263,7 @@ void SearchModel::reloadAndSearch(Instant now) {
 }
 
 void SearchModel::clear() {
-    ++searchGeneration_;
+    supersedeSearches();
     mutate([](SearchState& s) {
         s.query.clear();
         s.phase = SearchPhase::idle;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -76,7 +77,10 @@ public:
     static constexpr double meaningFloor = 0.62;
 
     explicit SearchModel(std::shared_ptr<Executor> executor);
-    ~SearchModel() { *alive_ = false; }
+    ~SearchModel() {
+        *alive_ = false;
+        searchStopped_->store(true);
+    }
 
     void setQuery(std::string query);
     void setIncludeSuperseded(bool include);
@@ -110,9 +114,14 @@ private:
     std::shared_ptr<const VaultContents> contents_;
     std::shared_ptr<const VaultSearchIndex> index_;  // of contents_
     void searchWords(std::shared_ptr<const std::string> q, Instant now);
+    // Begins a new search generation; the passes of the one before stop at
+    // the next record they would read.
+    void supersedeSearches();
 
     std::uint64_t readGeneration_ = 0;
     std::uint64_t searchGeneration_ = 0;  // of the newest search begun
+    // Raised once the newest search begun is replaced.
+    std::shared_ptr<std::atomic<bool>> searchStopped_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -269,6 +269,53 @@ TEST(VaultSearchComparison, AnIndexFindsBytesOnlyWithinOneText) {
         expectSame(Search{query, {}, false, 60}, contents, 0);
 }
 
+TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearch) {
+    // Bodies of several thousand characters with the query's words early, at
+    // the places a body is first cut, deep in, at the end, across runs of
+    // white space, or only in the title, in text that folds, joins and
+    // splits in awkward ways. The snippet is cut from what comes before and
+    // after the first occurrence, so those characters must be the whole
+    // body's own.
+    const std::vector<std::string> fillers{
+        "plain words of prose ",
+        "caf\u00E9 Stra\u00DFe na\u00EFve ",
+        "\u6771\u4EAC\u6771\u4EAC",                                 // no space at all
+        "e\u0301\u0301 \U0001F469\u200D\U0001F4BB\U0001F1EC\U0001F1E7\U0001F1EC ",  // marks, a joined emoji, flags
+        "\r\n\u00A0\t\n\u0301x \u0600\n",                           // a mark after a line break, a prepended sign
+    };
+    struct Place {
+        const char* name;
+        std::size_t bytes;  // of filler before the words
+        const char* words;
+        bool last = false;  // nothing after the words
+    };
+    const std::vector<Place> places{
+        {"early", 40, " board pack "},
+        {"at the first cut", 4070, " board pack "},
+        {"past the first cut", 4200, " board pack "},
+        {"deep", 8000, " board pack "},
+        {"at the end", 8000, " board pack", true},
+        {"across white space", 6000, " board\n\n\t pack "},
+        {"a word only", 7000, " pack "},
+        {"in the title only", 0, ""},
+    };
+    for (const auto& filler : fillers) {
+        for (const auto& place : places) {
+            std::string body;
+            while (body.size() < place.bytes) body += filler;
+            body += place.words;
+            while (!place.last && body.size() < 9000) body += filler;
+            VaultContents contents{{sampleNote("Board pack ledger", body)}, {}, {}, {}, {}};
+            contents.notes[0].updatedAt = now;
+            for (const char* query : {"board pack", "PACK"}) expectSame(Search{query, {}, false, 60}, contents, 0);
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << place.name << " in \"" << filler << "\"";
+                return;
+            }
+        }
+    }
+}
+
 TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
     RandomVault r(7);
     auto contents = r.vault();

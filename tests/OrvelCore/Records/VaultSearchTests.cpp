@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "OrvelCore/Records/VaultSearch.h"
+#include "OrvelCore/Records/VaultSearchIndex.h"
 #include "Support/FixedClock.h"
 #include "OrvelCore/Support/Text.h"
 #include "Support/RecordSamples.h"
@@ -251,6 +252,23 @@ TEST(VaultSearch, Snippets) {
     auto hits = search("qq zz", {{note("N", "qq", late)}, {}, {}, {}, {}});
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].snippet, "\u2026" + late.substr(248));
+}
+
+TEST(VaultSearch, AStoppedSearchFindsNothing) {
+    VaultContents contents;
+    for (int i = 0; i < 50; ++i) contents.notes.push_back(note("N" + std::to_string(i), "Board " + std::to_string(i)));
+    contents.memory.push_back(memory("M", "Board"));
+    // Each kind of record searched in turn, and each on a thread of its own.
+    for (std::size_t apartFrom : {std::size_t{1000}, std::size_t{0}}) {
+        const VaultSearchIndex index(std::make_shared<const VaultContents>(contents), apartFrom);
+        std::atomic<bool> stopped{false};
+        auto run = [&] {
+            return VaultSearch::run("board", index, {}, VaultSearch::defaultMeaningFloor, false, now, 60, &stopped);
+        };
+        EXPECT_EQ(run().size(), 51u);
+        stopped = true;
+        EXPECT_TRUE(run().empty());
+    }
 }
 
 }  // namespace

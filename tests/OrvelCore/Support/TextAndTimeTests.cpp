@@ -68,7 +68,24 @@ TEST(Text, CharactersMatchTheTextServicesOnMixedText) {
         std::vector<std::uint32_t> starts{0};
         for (const auto& c : expected) starts.push_back(starts.back() + static_cast<std::uint32_t>(c.size()));
         ASSERT_EQ(text::graphemeStarts(s), starts) << ::testing::PrintToString(s);
+
+        // A text cut where it can be keeps its characters on both sides.
+        const auto from = std::uniform_int_distribution<std::size_t>(0, s.size())(random);
+        const auto cut = text::separableBoundaryFrom(s, from);
+        ASSERT_GE(cut, from);
+        ASSERT_LE(cut, s.size());
+        auto joined = reference(s.substr(0, cut));
+        const auto rest = reference(s.substr(cut));
+        joined.insert(joined.end(), rest.begin(), rest.end());
+        ASSERT_EQ(joined, expected) << ::testing::PrintToString(s) << " cut at " << cut;
     }
+    // Between two characters that stand alone, and nowhere inside a joined one.
+    EXPECT_EQ(text::separableBoundaryFrom("ab", 1), 1u);
+    EXPECT_EQ(text::separableBoundaryFrom("\r\nx", 1), 2u);
+    EXPECT_EQ(text::separableBoundaryFrom("\u65E5\u672C", 1), 3u);
+    EXPECT_EQ(text::separableBoundaryFrom("e\u0301x", 1), 4u);  // none: the end
+    EXPECT_EQ(text::separableBoundaryFrom("k\u200Dx", 1), 5u);
+    EXPECT_EQ(text::separableBoundaryFrom("\U0001F1EC\U0001F1E7ab", 1), 9u);
 }
 
 TEST(Text, Trims) {

@@ -176,6 +176,7 @@ TEST_F(SearchFixture, TheWordingPassRanksMemoryUnlessTheQueryMovedOn) {
     model.setQuery("spring");
     model.search(now);
     ASSERT_TRUE(executor->runNext());  // the wording pass for "moneys"
+    EXPECT_EQ(embedding->calls("moneys"), 0);  // stopped before it compared anything
     EXPECT_EQ(model.state().phase, SearchPhase::searching);
     executor->runAll();
     EXPECT_EQ(titles(), std::vector<std::string>{"Budget"});
