@@ -11,18 +11,27 @@ struct SettingsWriter::Queue : std::enable_shared_from_this<Queue> {
         Refused refused;
     };
 
-    std::shared_ptr<Executor> executor;
+    // Held weakly: a write waiting on the executor holds this queue, so a
+    // strong hold here would keep both alive for good when the executor is
+    // let go with that write still on it.
+    std::weak_ptr<Executor> executor;
     std::deque<Item> waiting;
     bool running = false;
     bool heard = true;  // false once the model is gone
 
     void startNext() {
         if (running || waiting.empty()) return;
+        const auto runner = executor.lock();
+        if (!runner) {
+            // The app is going: nothing is left to run a write.
+            waiting.clear();
+            return;
+        }
         running = true;
         auto item = std::make_shared<Item>(std::move(waiting.front()));
         waiting.pop_front();
         auto error = std::make_shared<std::exception_ptr>();
-        executor->run(
+        runner->run(
             [item, error] {
                 try {
                     item->write();
