@@ -247,7 +247,8 @@ void AttributedText::replace(std::size_t start, std::size_t length, std::string_
 }
 
 void AttributedText::replace(std::size_t start, std::size_t length, const AttributedText& with) {
-    auto [b, e] = bounds(start, length);
+    const auto range = bounds(start, length);
+    const auto b = range.first, e = range.second;
     const auto byteB = starts_[b], byteE = starts_[e];
     if (text_.size() - (byteE - byteB) + with.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
     const auto count = with.length();
