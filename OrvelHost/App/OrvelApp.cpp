@@ -196,7 +196,19 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     for (auto& built : p.onWindowBuilt) built();
 }
 
-OrvelApp::~OrvelApp() { stop(); }
+OrvelApp::~OrvelApp() {
+    stop();
+    if (!parts_) return;
+    // Widgets a screen let go of are deleted on the event loop's next turn,
+    // and a render they queued may still be waiting. Take the window down
+    // and delete them now, while the models they read are still here;
+    // otherwise the next turn of the loop (another window's, in the same
+    // process) would draw from models already gone.
+    parts_->refreshSubscription.reset();
+    parts_->tray.reset();
+    parts_->window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 views::RootWindow& OrvelApp::window() { return *parts_->window; }
 
