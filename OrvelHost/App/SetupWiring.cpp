@@ -219,7 +219,7 @@ void wireSetup(OrvelApp::Parts& p) {
         readRules(*raw);
         raw->card->reread();
     });
-    p.onStop.push_back([raw] { raw->card->disappeared(); });
+    p.onStop.push_back([raw] { raw->card->stop(); });
 
     p.todaySlots.setupCard = [&p, raw] { return views::setupCardView(raw->card, p.navigator.get()); };
 

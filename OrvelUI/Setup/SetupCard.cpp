@@ -2,6 +2,8 @@
 
 #include "OrvelUI/Shell/SettingsFrame.h"
 
+#include <utility>
+
 namespace orvel {
 
 namespace SetupCard {
@@ -103,6 +105,14 @@ SetupCardModel::SetupCardModel(Wiring wiring) : w_(std::move(wiring)), tick_(w_.
 SetupCardModel::~SetupCardModel() { *alive_ = false; }
 
 void SetupCardModel::reread() {
+    // While a reading is on its way, the changes after it are read once,
+    // together, when it lands: a burst of changes (the Vault opening, each
+    // model loading in turn) costs one more reading, not one each.
+    if (stopped_) return;
+    if (reading_) {
+        changedWhileReading_ = true;
+        return;
+    }
     // Every reading is taken, and dated, now.
     tick_ = w_.clock->now();
     struct Reading {
@@ -130,8 +140,12 @@ void SetupCardModel::reread() {
         show();
         return;
     }
-    w_.executor->run(std::move(readIt), [alive = alive_, show = std::move(show)] {
-        if (*alive) show();
+    reading_ = true;
+    w_.executor->run(std::move(readIt), [this, alive = alive_, show = std::move(show)] {
+        if (!*alive) return;
+        reading_ = false;
+        show();
+        if (std::exchange(changedWhileReading_, false) && !stopped_) reread();
     });
 }
 
@@ -140,6 +154,11 @@ void SetupCardModel::appeared() {
     if (w_.refreshStores) w_.refreshStores();
     reread();
     ticking_ = w_.scheduler->every(60, [this] { advance(); });
+}
+
+void SetupCardModel::stop() {
+    stopped_ = true;
+    disappeared();
 }
 
 void SetupCardModel::disappeared() {

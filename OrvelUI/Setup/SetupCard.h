@@ -85,7 +85,10 @@ public:
     // The card came on screen / went away: starts and stops the ticking.
     void appeared();
     void disappeared();
-    // A model the card reads changed.
+    // The models it reads are going away: no reading is taken after this.
+    void stop();
+    // A model the card reads changed. Changes while a reading is on its
+    // way are read once, together, when it lands.
     void reread();
 
 private:
@@ -95,6 +98,9 @@ private:
     Instant tick_;
     std::shared_ptr<ScheduledAction> ticking_;
     ReadOrder readOrder_;
+    bool reading_ = false;
+    bool changedWhileReading_ = false;
+    bool stopped_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

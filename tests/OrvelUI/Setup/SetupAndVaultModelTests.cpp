@@ -300,6 +300,37 @@ TEST(SetupCardTest, ReadsOffTheScreenThreadAndDropsAnOlderReading) {
     EXPECT_EQ(executor->heldContinuations(), 0u);
 }
 
+// The models the card follows change in bursts (each one loading as the
+// Vault opens): the changes while a reading is on its way are taken once,
+// together, when it lands, and the card ends on the newest.
+TEST(SetupCardTest, ChangesWhileAReadingIsOnItsWayAreReadOnceTogether) {
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto executor = std::make_shared<SplitExecutor>();
+    std::optional<SetupReading::Inputs> inputs = SetupReading::Inputs{};
+    int taken = 0;
+    SetupCardModel card({.inputs = [&] { ++taken; return inputs; },
+                         .refreshStores = {},
+                         .scheduler = scheduler,
+                         .clock = std::shared_ptr<const Clock>(scheduler, scheduler.get()),
+                         .calendar = Calendar(),
+                         .executor = executor});
+    for (int change = 0; change < 5; ++change) card.reread();
+    inputs.reset();
+    card.reread();
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(executor->pendingJobs(), 1u);
+    executor->runAll();
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(card.state().show, SetupCardState::Show::unreadable);
+
+    // With nothing on its way, a change is read at once.
+    inputs = SetupReading::Inputs{};
+    card.reread();
+    EXPECT_EQ(taken, 3);
+    executor->runAll();
+    EXPECT_EQ(card.state().show, SetupCardState::Show::card);
+}
+
 TEST(SetupCardTest, ADoneStepWaitingOnTheCalendarSaysSo) {
     SetupReading::Inputs in;
     in.companies.add(Company{.office = Office("acme"), .name = "Acme", .significance = Significance::defining});
