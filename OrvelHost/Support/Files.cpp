@@ -113,10 +113,15 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::size
     return contents;
 }
 
+namespace {
+// A write's copy is named ".<file>.saving-XXXXXX" until it takes the file's place.
+std::string leftoverPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".saving-"; }
+}  // namespace
+
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
     beforeChange("write", file);
     const auto directory = directoryOf(file);
-    std::string pattern = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (directory / leftoverPrefix(file)).string() + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     // mkstemp makes the file readable and writable by the owner only.
@@ -145,7 +150,9 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
 
 void removeLeftoverCopies(const std::filesystem::path& file) {
     const auto directory = directoryOf(file);
-    const auto prefix = "." + file.filename().string() + ".";
+    // Only names this writer makes: a copy the owner keeps beside the file
+    // (".settings.json.backup") is not ours to remove.
+    const auto prefix = leftoverPrefix(file);
     constexpr std::size_t suffixLength = 6;  // mkostemp's XXXXXX
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return;

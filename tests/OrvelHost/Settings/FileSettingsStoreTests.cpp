@@ -183,17 +183,20 @@ TEST_F(FileSettingsStoreTest, AChangeClearsCopiesAStoppedWriterLeftBehind) {
     FileSettingsStore settings(file);
     settings.setString("orvel.kept", "a");
     const auto folder = file.parent_path();
-    const std::vector<std::string> stale = {".settings.json.Ab12Cd", ".settings.json.zzzzzz"};
-    const std::vector<std::string> others = {".settings.json.Ab12C", ".settings.json.lock", "settings.json.Ab12Cd",
-                                             ".other.json.Ab12Cd", ".settings.json.Ab-2Cd"};
+    const std::vector<std::string> stale = {".settings.json.saving-Ab12Cd", ".settings.json.saving-zzzzzz"};
+    // Near misses, and copies the owner keeps beside the file, stay.
+    const std::vector<std::string> others = {".settings.json.saving-Ab12C", ".settings.json.lock",
+                                             "settings.json.saving-Ab12Cd", ".other.json.saving-Ab12Cd",
+                                             ".settings.json.saving-Ab-2Cd", ".settings.json.backup",
+                                             ".settings.json.before"};
     for (const auto& name : stale) std::ofstream(folder / name) << "{}";
     for (const auto& name : others) std::ofstream(folder / name) << "keep";
-    fs::create_directory(folder / ".settings.json.Dir123");
+    fs::create_directory(folder / ".settings.json.saving-Dir123");
 
     settings.setString("orvel.kept", "b");
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(folder / name)) << name;
     for (const auto& name : others) EXPECT_EQ(readAll(folder / name), "keep") << name;
-    EXPECT_TRUE(fs::is_directory(folder / ".settings.json.Dir123"));
+    EXPECT_TRUE(fs::is_directory(folder / ".settings.json.saving-Dir123"));
     EXPECT_EQ(FileSettingsStore(file).string("orvel.kept"), "b");
 }
 
