@@ -271,6 +271,10 @@ void ProviderSettingsModel::addEndpoint() {
     }
     const auto endpoint = *made;
     const auto key = text::trimmed(state().endpointKeyEntry);
+    // The entry stays filled until the endpoint lands; a second press
+    // meanwhile would add it twice.
+    if (addingEndpoint_) return;
+    addingEndpoint_ = true;
     // The key and the list are written off the screen thread; the list is
     // the one stored when the write runs, with the new endpoint at its end.
     struct Added {
@@ -289,9 +293,10 @@ void ProviderSettingsModel::addEndpoint() {
                     return;
                 }
             }
-            auto endpoints = ModelEndpointStore(defaults).endpoints();
-            endpoints.push_back(endpoint);
+            std::vector<ModelEndpoint> endpoints;
             try {
+                endpoints = ModelEndpointStore(defaults).endpoints();
+                endpoints.push_back(endpoint);
                 ModelEndpointStore(defaults).save(endpoints);
             } catch (...) {
                 // Nothing points at the key now: take it back out of the keyring.
@@ -306,6 +311,7 @@ void ProviderSettingsModel::addEndpoint() {
             added->endpoints = std::move(endpoints);
         },
         [this, endpoint, added] {
+            addingEndpoint_ = false;
             if (added->keyFailure) {
                 mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(*added->keyFailure); });
                 return;
@@ -325,6 +331,7 @@ void ProviderSettingsModel::addEndpoint() {
                     std::string(rawValue(endpoint.sensitivityCeiling())));
         },
         [this, endpoint](std::exception_ptr error) {
+            addingEndpoint_ = false;
             const auto message = settingsNotKept("The endpoint " + endpoint.displayName(), error);
             mutate([&](ProviderSettingsState& s) { s.endpointOutcome = EndpointOutcome::failed(message); });
         });

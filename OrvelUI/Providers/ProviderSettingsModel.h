@@ -158,6 +158,7 @@ private:
 
     Wiring w_;
     std::unique_ptr<SettingsWriter> writer_;
+    bool addingEndpoint_ = false;  // an added endpoint is on its way to the settings
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

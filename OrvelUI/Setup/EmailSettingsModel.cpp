@@ -238,19 +238,25 @@ void EmailSettingsModel::addSender() {
     if (entry.empty()) return;
     // Added to the list as stored when the write runs.
     auto senders = std::make_shared<std::vector<std::string>>();
+    auto added = std::make_shared<bool>(false);
     writer_->write(
-        [store = store_, entry, senders] mutable {
+        [store = store_, entry, senders, added] mutable {
             auto next = store.senders();
+            const auto before = next.size();
             next.push_back(entry);
             store.setSenders(next);
             *senders = store.senders();
+            // A sender already on the list (a second press before the
+            // first landed) is not added again.
+            *added = senders->size() > before;
         },
-        [this, entry, senders] {
+        [this, entry, senders, added] {
             mutate([&](EmailSettingsState& s) {
                 s.senders = *senders;
                 s.senderEntry.clear();
                 if (s.outcome.kind == EmailSettingsOutcome::Case::failed) s.outcome = {};
             });
+            if (!*added) return;
             record(settingsEvent(OrvelEventKind::userAction,
                                  "Orvel may now read mail from " + EmailWatchStore::normalisedSender(entry) +
                                      ". Subjects and senders only; never message bodies.",

@@ -192,6 +192,29 @@ TEST(ProviderSettingsModel, CloudKeyIsStoredTrimmedAndFailuresAreNotJournaled) {
     expectUserEvent(rig.events[1], OrvelEventKind::userAction, "provider.credential.remove", "removed");
 }
 
+// The entry stays filled until the endpoint lands: pressing Add again
+// meanwhile adds it once, with one key and one journal row.
+TEST(ProviderSettingsModel, AddPressedTwiceBeforeItLandsAddsTheEndpointOnce) {
+    ProviderRig rig;
+    auto model = rig.make();
+    model->setEndpointModelEntry("llama3.1:8b");
+    model->setEndpointURLEntry("http://localhost:11434");
+    model->setEndpointKeyEntry("k");
+    model->addEndpoint();
+    model->addEndpoint();
+    rig.executor->runAll();
+    ASSERT_EQ(model->state().endpoints.size(), 1u);
+    EXPECT_EQ(ModelEndpointStore(rig.defaults).endpoints().size(), 1u);
+    EXPECT_EQ(rig.events.size(), 1u);
+
+    // Once it landed, another endpoint can be added.
+    model->setEndpointModelEntry("small");
+    model->setEndpointURLEntry("https://other.example.com/v1");
+    model->addEndpoint();
+    rig.executor->runAll();
+    EXPECT_EQ(model->state().endpoints.size(), 2u);
+}
+
 TEST(ProviderSettingsModel, AddingEndpointsChecksTheAddressAndJournals) {
     ProviderRig rig;
     auto model = rig.make();

@@ -211,6 +211,19 @@ TEST_F(EmailSettingsTest, ConnectNeedsAllThreeAndARefusedLoginKeepsTheFormAndJou
     journal.expectNowhere("s3cret-pw");
 }
 
+// Add pressed again before the first landed: the sender is on the list
+// once and the journal says so once.
+TEST_F(EmailSettingsTest, ASenderAddedTwiceBeforeItLandsIsAddedAndJournaledOnce) {
+    connected();
+    model.setSenderEntry("bob@example.org");
+    model.addSender();
+    model.addSender();
+    executor->runAll();
+    EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
+    EXPECT_EQ(model.state().senders, std::vector<std::string>{"bob@example.org"});
+    EXPECT_EQ(journal.events.size(), 1u);
+}
+
 TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
     connected();
     EXPECT_EQ(model.statusLine(), "Connected, and reading nothing — no senders named yet.");
