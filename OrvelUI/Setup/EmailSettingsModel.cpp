@@ -105,7 +105,10 @@ void EmailSettingsModel::connect() {
         bool hasPassword = false;
     };
     auto result = std::make_shared<Result>();
-    executor_->run(
+    // Queued with the model's other settings writes, so a disconnect pressed
+    // while the login is checked runs after it, never between the password
+    // and the account being kept.
+    writer_->write(
         [source = source_, secrets = secrets_, store = store_, account, password, result] mutable {
             result->check = source->verify(account, password);
             if (!result->check.isAccepted()) return;
@@ -131,11 +134,14 @@ void EmailSettingsModel::connect() {
                 } catch (...) {
                     // Whether it went is read back below, never assumed.
                 }
-                result->hasPassword = secrets->contains(SecretKey::emailPassword());
+                try {
+                    result->hasPassword = secrets->contains(SecretKey::emailPassword());
+                } catch (...) {
+                    result->hasPassword = true;  // not known to be gone
+                }
             }
         },
-        [this, alive = alive_, account, result] {
-            if (!*alive) return;
+        [this, account, result] {
             const auto now = clock_->now();
             if (!result->check.isAccepted()) {
                 mutate([&](EmailSettingsState& s) {
@@ -172,6 +178,10 @@ void EmailSettingsModel::connect() {
                                      "senders are named.",
                                  now, "email.account.connect", "IMAP", account.host, "connected"));
             changed();
+        },
+        [this, account](std::exception_ptr error) {
+            const auto sentence = settingsNotKept("the mailbox " + account.username + " at " + account.host, error);
+            mutate([&](EmailSettingsState& s) { s.outcome = EmailSettingsOutcome::failed(sentence); });
         });
 }
 
@@ -200,7 +210,14 @@ void EmailSettingsModel::disconnect() {
                 result->removalFailure = e.what();
             }
             // Presence is read again: a removal that did not happen is not reported.
-            result->stillHeld = secrets && secrets->contains(SecretKey::emailPassword());
+            try {
+                result->stillHeld = secrets && secrets->contains(SecretKey::emailPassword());
+            } catch (...) {
+                // The settings no longer name the mailbox; whether the
+                // keyring still holds its password is not known.
+                result->stillHeld = true;
+                if (!result->removalFailure) result->removalFailure = "The keyring could not be read.";
+            }
         },
         [this, result] {
             const bool stillHeld = result->stillHeld;

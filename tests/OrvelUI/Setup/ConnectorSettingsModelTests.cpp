@@ -211,6 +211,25 @@ TEST_F(EmailSettingsTest, ConnectNeedsAllThreeAndARefusedLoginKeepsTheFormAndJou
     journal.expectNowhere("s3cret-pw");
 }
 
+// A disconnect pressed while a login is checked waits for the check to
+// land, so it can never fall between the password and the account being
+// kept; then it runs, and the mailbox ends disconnected.
+TEST_F(EmailSettingsTest, ADisconnectPressedWhileTheLoginIsCheckedRunsAfterIt) {
+    connected();
+    model.setProvider(MailProvider::matching("no.such.host"));
+    model.setHost("127.0.0.1");
+    model.setPort(1);
+    model.setPasswordEntry("s3cret-pw");
+    model.connect();
+    model.disconnect();
+    EXPECT_EQ(executor->pending(), 1u) << "the disconnect is queued behind the check";
+    executor->runAll();
+    EXPECT_EQ(executor->pending(), 0u);
+    EXPECT_FALSE(model.state().isConnected);
+    EXPECT_FALSE(store.account());
+    EXPECT_FALSE(secrets->contains(SecretKey::emailPassword()));
+}
+
 // Add pressed again before the first landed: the sender is on the list
 // once and the journal says so once.
 TEST_F(EmailSettingsTest, ASenderAddedTwiceBeforeItLandsIsAddedAndJournaledOnce) {
