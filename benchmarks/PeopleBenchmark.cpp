@@ -1,6 +1,12 @@
-// The people list narrowing as the owner types, over 5,000 people, and one
-// indexing pass over 60 days of calendar, 5,000 mails and 1,000 cards.
+// The people list narrowing as the owner types, over 5,000 people; the
+// section opening over the year's 11,000 people and a key that keeps most
+// of them (what the screen thread does: the list presented and handed to
+// the list's item model; the page presented, its duplicate suggestions
+// with namesakes among them); and one indexing pass over 60 days of
+// calendar, 5,000 mails and 1,000 cards.
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <mutex>
@@ -14,6 +20,7 @@
 #include "OrvelUI/People/PeopleIndexer.h"
 #include "OrvelUI/People/PeopleModel.h"
 #include "OrvelUI/People/PeoplePresenter.h"
+#include "OrvelUI/People/Views/PeopleList.h"
 
 namespace orvel {
 namespace {
@@ -57,6 +64,59 @@ PeopleState fiveThousand() {
     // never touch.
     state.directory = PeopleModel::build(std::move(records), {}, std::vector<NextAction>{}, {}, false).directory;
     return state;
+}
+
+// The year's directory: 11,000 people, a tenth of them weighed, every fifth
+// placed, and 40 pairs of namesakes (the same name at two addresses) that
+// the duplicate suggestions tell apart.
+PeopleState elevenThousand() {
+    std::vector<Person> records;
+    for (int i = 0; i < 11'000; ++i) records.push_back(personAt(i));
+    for (int i = 0; i < 40; ++i) {
+        auto twin = personAt(i * 250);
+        records.push_back(Person(PersonID("twin" + std::to_string(i)), PersonChannel::email,
+                                 "twin" + std::to_string(i) + "@example.net", twin.name, twin.contacts, twin.offices,
+                                 twin.sensitivity, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                 std::nullopt, {}, twin.firstSeenAt, twin.lastSeenAt, twin.provenance));
+    }
+    PeopleState state;
+    state.isConnected = true;
+    state.directory = PeopleModel::build(std::move(records), {}, std::vector<NextAction>{}, {}).directory;
+    state.selected = state.directory->standings[17].id();
+    return state;
+}
+
+const PeopleState& year() {
+    static const PeopleState state = elevenThousand();
+    return state;
+}
+
+// The section opening: the whole list presented, kept, and set into the
+// item model, as the view does; the list before is dropped (everyone, then
+// a key that keeps most, in turn).
+void OpenTheList(benchmark::State& bench) {
+    text::setCurrentLocale("en_US");
+    auto state = year();
+    views::PeopleListModel model;
+    std::optional<PeopleListState> shown;
+    std::size_t k = 0;
+    for (auto _ : bench) {
+        state.search = k++ % 2 ? "" : "a";
+        shown = presentPeopleList(state, std::nullopt, state.offices, false);
+        model.setItems(shown->items);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+
+// The page around the list as each change of the model draws it again:
+// the headline, the counts and the duplicate suggestions.
+void PresentThePage(benchmark::State& bench) {
+    text::setCurrentLocale("en_US");
+    const auto& state = year();
+    for (auto _ : bench) {
+        auto page = presentPeoplePage(state, false);
+        benchmark::DoNotOptimize(page);
+    }
 }
 
 const std::vector<std::string> keystrokes{"j", "jo", "jos", "jose", "jose ", "jose a", "jose al", "jose alv"};
@@ -198,6 +258,14 @@ void registerAll() {
     benchmark::RegisterBenchmark(filter.c_str(), FilterAndPresent)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(baselineName(filter, "byte scan of the names").c_str(), ByteScan)
         ->Unit(benchmark::kMillisecond);
+    const std::string open = "People 11,000 open the list (everyone, then a key keeping most)";
+    benchmark::RegisterBenchmark(open.c_str(), OpenTheList)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(baselineName(open, "byte scan of the names").c_str(), ByteScan)
+        ->Unit(benchmark::kMillisecond);
+    const std::string page = "People 11,000 the page drawn again (40 namesake pairs)";
+    benchmark::RegisterBenchmark(page.c_str(), PresentThePage)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(baselineName(page, "byte scan of the names").c_str(), ByteScan)
+        ->Unit(benchmark::kMillisecond);
     const std::string pass = "People indexing pass (60 days, 5,000 mails, 1,000 cards)";
     benchmark::RegisterBenchmark(pass.c_str(), IndexingPass)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark(baselineName(pass, "sightings only").c_str(), SightingsOnly)
@@ -208,6 +276,7 @@ void registerAll() {
 }  // namespace orvel
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     orvel::registerAll();
     return orvel::bench::runWithBaselines(argc, argv);
 }

@@ -5,7 +5,13 @@
 // records in memory, so the figure is the screen's own work. The baseline
 // is the floor of any rebuild: the portfolio built once from the same
 // records.
+//
+// And the landing of such a page in the list: the page after an edit, every
+// project open (about 10,000 rows), handed to the list's item model that
+// shows the page before, as the screen thread does when a page lands.
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <map>
 #include <mutex>
@@ -16,6 +22,7 @@
 #include "OrvelCore/Support/Text.h"
 #include "OrvelUI/Projects/ProjectsModel.h"
 #include "OrvelUI/Projects/ProjectsPresenter.h"
+#include "OrvelUI/Projects/Views/ProjectListView.h"
 
 namespace {
 
@@ -131,6 +138,49 @@ void editAndRebuild(benchmark::State& state) {
     benchmark::DoNotOptimize(rows);
 }
 
+// Two pages one completed task apart, every project open; the model is
+// handed one, then the other, in turn.
+void pageLands(benchmark::State& state) {
+    setUp();
+    auto store = portfolioStore();
+    ProjectsModel model(store, [](const OrvelEvent&) {}, [] {}, std::make_shared<InlineExecutor>(),
+                        std::make_shared<StillClock>(), Calendar("UTC", "en_US"));
+    model.reload();
+    ProjectsScreenState screen;
+    for (int p = 0; p < 300; ++p) screen.expanded.insert("p" + std::to_string(p));
+    auto present = [&] {
+        return std::make_shared<const ProjectsPageState>(
+            presentProjectsPage(model, screen, std::nullopt, now, Calendar("UTC", "en_US")));
+    };
+    const auto before = present();
+    model.toggleComplete(model.portfolio().entries[150].actions.front());
+    const auto after = present();
+    views::ProjectRowsModel rows;
+    rows.setRows(std::shared_ptr<const std::vector<ProjectsRow>>(before, &before->rows));
+    int i = 0;
+    for (auto _ : state) {
+        const auto& page = i++ % 2 ? before : after;
+        rows.setRows(std::shared_ptr<const std::vector<ProjectsRow>>(page, &page->rows));
+        benchmark::DoNotOptimize(rows.rowCount());
+    }
+    state.counters["rows"] = static_cast<double>(after->rows.size());
+}
+
+// What the page costs where it is made, off the screen thread.
+void pageMade(benchmark::State& state) {
+    setUp();
+    auto store = portfolioStore();
+    ProjectsModel model(store, [](const OrvelEvent&) {}, [] {}, std::make_shared<InlineExecutor>(),
+                        std::make_shared<StillClock>(), Calendar("UTC", "en_US"));
+    model.reload();
+    ProjectsScreenState screen;
+    for (int p = 0; p < 300; ++p) screen.expanded.insert("p" + std::to_string(p));
+    for (auto _ : state) {
+        auto page = presentProjectsPage(model, screen, std::nullopt, now, Calendar("UTC", "en_US"));
+        benchmark::DoNotOptimize(page);
+    }
+}
+
 void portfolioOnly(benchmark::State& state) {
     setUp();
     auto store = portfolioStore();
@@ -145,9 +195,16 @@ void portfolioOnly(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     const std::string name = "Projects 10k in 300/edit, read back, presented";
     benchmark::RegisterBenchmark(name.c_str(), editAndRebuild)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(orvel::bench::baselineName(name, "portfolio built once").c_str(), portfolioOnly)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    const std::string lands = "Projects 10k rows/a page after an edit lands in the list";
+    benchmark::RegisterBenchmark(lands.c_str(), pageLands)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(orvel::bench::baselineName(lands, "the page made, off the screen thread").c_str(),
+                                 pageMade)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
     return orvel::bench::runWithBaselines(argc, argv);
