@@ -103,7 +103,7 @@ void OpenTheList(benchmark::State& bench) {
     for (auto _ : bench) {
         state.search = k++ % 2 ? "" : "a";
         shown = presentPeopleList(state, std::nullopt, state.offices, false);
-        model.setItems(shown->items);
+        model.setList(*shown);
         benchmark::DoNotOptimize(model.rowCount());
     }
 }

@@ -155,12 +155,22 @@ void pageLands(benchmark::State& state) {
     const auto before = present();
     model.toggleComplete(model.portfolio().entries[150].actions.front());
     const auto after = present();
+    // How each page differs from the other, found where the page is made.
+    auto changeOf = [](const std::shared_ptr<const ProjectsPageState>& from,
+                       const std::shared_ptr<const ProjectsPageState>& to) {
+        auto change = projectRowsChange(from->rows, to->rows);
+        change.since = std::shared_ptr<const std::vector<ProjectsRow>>(from, &from->rows);
+        return change;
+    };
+    const auto toAfter = changeOf(before, after);
+    const auto toBefore = changeOf(after, before);
     views::ProjectRowsModel rows;
     rows.setRows(std::shared_ptr<const std::vector<ProjectsRow>>(before, &before->rows));
     int i = 0;
     for (auto _ : state) {
-        const auto& page = i++ % 2 ? before : after;
-        rows.setRows(std::shared_ptr<const std::vector<ProjectsRow>>(page, &page->rows));
+        const bool back = i++ % 2;
+        const auto& page = back ? before : after;
+        rows.setRows(std::shared_ptr<const std::vector<ProjectsRow>>(page, &page->rows), back ? &toBefore : &toAfter);
         benchmark::DoNotOptimize(rows.rowCount());
     }
     state.counters["rows"] = static_cast<double>(after->rows.size());

@@ -1,6 +1,7 @@
 #include "OrvelUI/People/PeopleModel.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "OrvelCore/Attention/FollowUpNudge.h"
@@ -55,6 +56,58 @@ PersonRepository::Change changing(PersonID id, std::function<Person(Person)> cha
     return [id = std::move(id), change = std::move(change)](const std::vector<Person>& stored) {
         return std::vector<Person>{change(storedRecord(stored, id))};
     };
+}
+
+// What tells one of two people who share a name from the other: an address
+// the other lacks, else a source the other lacks, else its own address or
+// source.
+std::string tellingApart(const PersonDirectory::Entry& one, const PersonDirectory::Entry& other) {
+    const auto ones = one.all();
+    const auto others = other.all();
+    auto addressed = [](const Person& p) { return p.channel == PersonChannel::email || p.channel == PersonChannel::calendar; };
+    for (const auto& p : ones)
+        if (addressed(p) && std::none_of(others.begin(), others.end(), [&](const Person& o) {
+                return addressed(o) && text::canonicallyEqual(o.key, p.key);
+            }))
+            return p.key;
+    for (const auto& p : ones)
+        if (std::none_of(others.begin(), others.end(), [&](const Person& o) { return o.channel == p.channel; }))
+            return displayName(p.channel);
+    return addressed(one.head) ? one.head.key : displayName(one.head.channel);
+}
+
+bool namesakes(const PersonDirectory::Suggestion& s) {
+    return text::canonicallyEqual(text::lowercased(s.leftName), text::lowercased(s.rightName));
+}
+
+// "left  ·  right" for each suggestion; two people who share a name each
+// followed by what tells them apart, so the row does not read as one name
+// twice. One pass over the standings finds the people of every namesake pair.
+std::vector<std::string> suggestionTexts(const std::vector<PersonDirectory::Suggestion>& suggestions,
+                                         const std::vector<PersonStanding>& standings) {
+    std::unordered_map<PersonID, const PersonDirectory::Entry*> entries;
+    for (const auto& s : suggestions) {
+        if (!namesakes(s)) continue;
+        entries.emplace(s.left, nullptr);
+        entries.emplace(s.right, nullptr);
+    }
+    if (!entries.empty())
+        for (const auto& standing : standings)
+            if (auto found = entries.find(standing.id()); found != entries.end()) found->second = &standing.person;
+    std::vector<std::string> out;
+    out.reserve(suggestions.size());
+    for (const auto& s : suggestions) {
+        std::string text = s.leftName + "  \u00B7  " + s.rightName;
+        if (namesakes(s)) {
+            const auto* left = entries[s.left];
+            const auto* right = entries[s.right];
+            if (left && right)
+                text = s.leftName + " (" + tellingApart(*left, *right) + ")  \u00B7  " + s.rightName + " (" +
+                       tellingApart(*right, *left) + ")";
+        }
+        out.push_back(std::move(text));
+    }
+    return out;
 }
 
 }  // namespace
@@ -151,6 +204,7 @@ PeopleModel::Built PeopleModel::build(std::vector<Person> records, const std::se
     // The standings take the entries over rather than copying them.
     static const std::vector<NextAction> noActions;
     directory->standings = PersonStanding::assemble(std::move(kept), actions ? *actions : noActions, waiting);
+    directory->suggestionTexts = suggestionTexts(directory->suggestions, directory->standings);
     directory->summaries.reserve(directory->standings.size());
     for (const auto& standing : directory->standings) {
         const auto& entry = standing.person;

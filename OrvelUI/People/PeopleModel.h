@@ -43,6 +43,10 @@ struct PeopleDirectory {
     std::vector<PersonStanding> standings{};  // the owner's own left out
     std::vector<PersonSummary> summaries{};   // one per standing, same order
     std::vector<PersonDirectory::Suggestion> suggestions{};  // the strongest, at most a panel's worth
+    // One per suggestion: "left  ·  right", two people who share a name each
+    // followed by what tells them apart. Worked out with the load, which
+    // holds every record: the page only reads them.
+    std::vector<std::string> suggestionTexts{};
     std::size_t suggestionsNotShown = 0;
 
     // The standing whose head has this id, or null.

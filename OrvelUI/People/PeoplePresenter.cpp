@@ -1,7 +1,6 @@
 #include "OrvelUI/People/PeoplePresenter.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "OrvelCore/Support/Text.h"
 
@@ -15,33 +14,14 @@ bool includes(const std::vector<Office>& offices, const Office& office) {
     return std::any_of(offices.begin(), offices.end(), [&](const Office& o) { return o.rawValue == office.rawValue; });
 }
 
-PersonRowState row(const PeopleDirectory& directory, std::size_t index, const PeopleState& state,
-                   const std::optional<CompanyLens>& lens, const OfficeDirectory& offices) {
-    const auto& summary = directory.summaries[index];
-    // Made with its id: an identifier made empty would draw a fresh one.
-    PersonRowState out{.id = directory.standings[index].id()};
-    out.name = summary.displayName;
-    out.isSelected = state.selected && *state.selected == out.id;
-    if (summary.restsOnAWeakName) out.weakName = chipOf("First name only", PaletteToken::caution);
-    if (summary.standing && summary.standing->relationship && !summary.standing->relationship->empty())
-        out.relationship = chipOf(*summary.standing->relationship, PaletteToken::gold);
-    out.placement = placementChip(summary, lens, offices);
-    if (summary.waitingCount > 0) out.waiting = chipOf(std::to_string(summary.waitingCount), PaletteToken::caution);
-    out.headline = state.tasksUnreadable && summary.waitingCount == 0 ? std::string("Open tasks could not be read.")
-                                                                      : summary.headline;
-    return out;
+void addRows(std::vector<PeopleListLine>& lines, const std::vector<std::size_t>& indexes) {
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        lines.push_back({PeopleListItem::Kind::row, i + 1 == indexes.size(), static_cast<std::uint32_t>(indexes[i])});
 }
 
-void addRows(std::vector<PeopleListItem>& items, const std::vector<std::size_t>& indexes,
-             const PeopleDirectory& directory, const PeopleState& state, const std::optional<CompanyLens>& lens,
-             const OfficeDirectory& offices) {
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-        PeopleListItem item;
-        item.kind = PeopleListItem::Kind::row;
-        item.row = row(directory, indexes[i], state, lens, offices);
-        item.isLastInGroup = i + 1 == indexes.size();
-        items.push_back(std::move(item));
-    }
+void addHeading(PeopleListState& list, PeopleListItem heading) {
+    list.lines.push_back({heading.kind, false, static_cast<std::uint32_t>(list.headings.size())});
+    list.headings.push_back(std::move(heading));
 }
 
 // 87970 → "87,970".
@@ -52,53 +32,16 @@ std::string groupedCount(std::size_t n) {
     return digits;
 }
 
-// What tells one of two people who share a name from the other: an address
-// the other lacks, else a source the other lacks, else its own address or
-// source.
-std::string tellingApart(const PersonDirectory::Entry& one, const PersonDirectory::Entry& other) {
-    const auto ones = one.all();
-    const auto others = other.all();
-    auto addressed = [](const Person& p) { return p.channel == PersonChannel::email || p.channel == PersonChannel::calendar; };
-    for (const auto& p : ones)
-        if (addressed(p) && std::none_of(others.begin(), others.end(), [&](const Person& o) {
-                return addressed(o) && text::canonicallyEqual(o.key, p.key);
-            }))
-            return p.key;
-    for (const auto& p : ones)
-        if (std::none_of(others.begin(), others.end(), [&](const Person& o) { return o.channel == p.channel; }))
-            return displayName(p.channel);
-    return addressed(one.head) ? one.head.key : displayName(one.head.channel);
-}
-
-bool namesakes(const PersonDirectory::Suggestion& s) {
-    return text::canonicallyEqual(text::lowercased(s.leftName), text::lowercased(s.rightName));
-}
-
-// "left  ·  right"; two people who share a name each followed by what tells
-// them apart, so the row does not read as one name twice.
+// "left  ·  right", as the load wrote it for each suggestion.
 std::vector<SuggestionRowState> suggestionRows(const PeopleDirectory& directory) {
-    // One pass finds the people of every namesake pair.
-    std::unordered_map<PersonID, const PersonDirectory::Entry*> entries;
-    for (const auto& s : directory.suggestions) {
-        if (!namesakes(s)) continue;
-        entries.emplace(s.left, nullptr);
-        entries.emplace(s.right, nullptr);
-    }
-    if (!entries.empty())
-        for (const auto& standing : directory.standings)
-            if (auto found = entries.find(standing.id()); found != entries.end()) found->second = &standing.person;
     std::vector<SuggestionRowState> out;
     out.reserve(directory.suggestions.size());
-    for (const auto& s : directory.suggestions) {
-        std::string text = s.leftName + "  \u00B7  " + s.rightName;
-        if (namesakes(s)) {
-            const auto* left = entries[s.left];
-            const auto* right = entries[s.right];
-            if (left && right)
-                text = s.leftName + " (" + tellingApart(*left, *right) + ")  \u00B7  " + s.rightName + " (" +
-                       tellingApart(*right, *left) + ")";
-        }
-        out.push_back({s.id(), std::move(text), s.left, s.right});
+    for (std::size_t i = 0; i < directory.suggestions.size(); ++i) {
+        const auto& s = directory.suggestions[i];
+        out.push_back({s.id(),
+                       i < directory.suggestionTexts.size() ? directory.suggestionTexts[i]
+                                                            : s.leftName + "  \u00B7  " + s.rightName,
+                       s.left, s.right});
     }
     return out;
 }
@@ -140,6 +83,7 @@ PeopleListState presentPeopleList(const PeopleState& state, const std::optional<
     const auto& directory = *state.directory;
     auto visible = PeopleModel::visible(directory, state.search);
     PeopleListState out;
+    out.rows = PeopleRowContext{state.directory, state.selected, state.tasksUnreadable, lens, offices};
     std::vector<std::size_t> shown = std::move(visible);
     std::vector<std::size_t> held;
     if (lens) {
@@ -166,7 +110,7 @@ PeopleListState presentPeopleList(const PeopleState& state, const std::optional<
         const auto at = std::find(weights.begin(), weights.end(), weight) - weights.begin();
         members[static_cast<std::size_t>(at)].push_back(i);
     }
-    out.items.reserve(shown.size() + weights.size() + held.size() + 1);
+    out.lines.reserve(shown.size() + weights.size() + held.size() + 1);
     for (std::size_t b = 0; b < weights.size(); ++b) {
         if (members[b].empty()) continue;
         const StandingBand band{weights[b], {}};
@@ -177,16 +121,50 @@ PeopleListState presentPeopleList(const PeopleState& state, const std::optional<
         heading.titleTone = weights[b] ? PaletteToken::goldBright : PaletteToken::textTertiary;
         heading.count = std::to_string(members[b].size());
         heading.note = band.note();
-        out.items.push_back(std::move(heading));
-        addRows(out.items, members[b], directory, state, lens, offices);
+        addHeading(out, std::move(heading));
+        addRows(out.lines, members[b]);
     }
     if (lens && isShowingHeld && !held.empty()) {
         PeopleListItem heading;
         heading.kind = PeopleListItem::Kind::heldHeading;
         heading.heldHeading = presentHeldBackHeading(lens->name);
-        out.items.push_back(std::move(heading));
-        addRows(out.items, held, directory, state, lens, offices);
+        addHeading(out, std::move(heading));
+        addRows(out.lines, held);
     }
+    return out;
+}
+
+PersonRowState presentPersonRow(const PeopleRowContext& context, std::size_t index) {
+    const auto& directory = *context.directory;
+    const auto& summary = directory.summaries[index];
+    // Made with its id: an identifier made empty would draw a fresh one.
+    PersonRowState out{.id = directory.standings[index].id()};
+    out.name = summary.displayName;
+    out.isSelected = context.selected && *context.selected == out.id;
+    if (summary.restsOnAWeakName) out.weakName = chipOf("First name only", PaletteToken::caution);
+    if (summary.standing && summary.standing->relationship && !summary.standing->relationship->empty())
+        out.relationship = chipOf(*summary.standing->relationship, PaletteToken::gold);
+    out.placement = placementChip(summary, context.lens, context.offices);
+    if (summary.waitingCount > 0) out.waiting = chipOf(std::to_string(summary.waitingCount), PaletteToken::caution);
+    out.headline = context.tasksUnreadable && summary.waitingCount == 0 ? std::string("Open tasks could not be read.")
+                                                                        : summary.headline;
+    return out;
+}
+
+PeopleListItem PeopleListState::item(std::size_t at) const {
+    const auto& line = lines[at];
+    if (line.kind != PeopleListItem::Kind::row) return headings[line.index];
+    PeopleListItem out;
+    out.kind = PeopleListItem::Kind::row;
+    out.row = presentPersonRow(rows, line.index);
+    out.isLastInGroup = line.isLastInGroup;
+    return out;
+}
+
+std::vector<PeopleListItem> PeopleListState::items() const {
+    std::vector<PeopleListItem> out;
+    out.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(item(i));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,20 +50,54 @@ struct PeopleListItem {
     friend bool operator==(const PeopleListItem&, const PeopleListItem&) = default;
 };
 
+// What a person's row is made from besides the person. Kept with the list,
+// so that a row is made only when the list view asks for it: a list of ten
+// thousand people makes the dozen rows on screen, not ten thousand.
+struct PeopleRowContext {
+    std::shared_ptr<const PeopleDirectory> directory = emptyPeopleDirectory();  // compared by identity
+    std::optional<PersonID> selected{};
+    bool tasksUnreadable = false;
+    std::optional<CompanyLens> lens{};
+    OfficeDirectory offices{};
+
+    friend bool operator==(const PeopleRowContext&, const PeopleRowContext&) = default;
+};
+
+// One line of the list before it is made: a heading (`index` into the
+// list's headings) or a person (`index` into the directory's standings).
+struct PeopleListLine {
+    PeopleListItem::Kind kind = PeopleListItem::Kind::row;
+    bool isLastInGroup = false;
+    std::uint32_t index = 0;
+
+    friend bool operator==(const PeopleListLine&, const PeopleListLine&) = default;
+};
+
 struct PeopleListState {
     std::string eyebrow{};  // "12 people"
-    std::vector<PeopleListItem> items{};
+    std::vector<PeopleListLine> lines{};
+    std::vector<PeopleListItem> headings{};  // the band and held-back headings, in order
+    PeopleRowContext rows{};
     // While inside a company.
     std::optional<HeldBackNoteState> heldNote{};
     int heldCount = 0;
+
+    std::size_t size() const { return lines.size(); }
+    // Line `at` as drawn; a person's row is made here.
+    PeopleListItem item(std::size_t at) const;
+    // Every line made: a row per person, so only for a check of the whole.
+    std::vector<PeopleListItem> items() const;
 
     friend bool operator==(const PeopleListState&, const PeopleListState&) = default;
 };
 
 // The list narrowed by the search, split by the company lens, grouped in
-// bands by stated weight (heaviest first, "Not said" last).
+// bands by stated weight (heaviest first, "Not said" last). Its rows are
+// made when asked for (`PeopleListState::item`).
 PeopleListState presentPeopleList(const PeopleState& state, const std::optional<CompanyLens>& lens,
                                   const OfficeDirectory& offices, bool isShowingHeld);
+// The row of the person at `index` in the directory's standings.
+PersonRowState presentPersonRow(const PeopleRowContext& context, std::size_t index);
 // The chip naming where a person belongs, as the row shows it.
 std::optional<ChipState> placementChip(const PersonSummary& summary, const std::optional<CompanyLens>& lens,
                                        const OfficeDirectory& offices);

@@ -294,4 +294,23 @@ ProjectsPageState presentProjectsPage(const ProjectsState& s, const ProjectsScre
     return page;
 }
 
+ProjectRowsChange projectRowsChange(const std::vector<ProjectsRow>& before, const std::vector<ProjectsRow>& after) {
+    auto same = [](const ProjectsRow& a, const ProjectsRow& b) { return a.kind == b.kind && a.id == b.id; };
+    ProjectRowsChange out;
+    const std::size_t oldN = before.size(), newN = after.size();
+    std::size_t prefix = 0;
+    while (prefix < oldN && prefix < newN && same(before[prefix], after[prefix])) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < oldN - prefix && suffix < newN - prefix && same(before[oldN - 1 - suffix], after[newN - 1 - suffix]))
+        ++suffix;
+    out.prefix = prefix;
+    out.removed = oldN - prefix - suffix;
+    out.inserted = newN - prefix - suffix;
+    for (std::size_t i = 0; i < prefix; ++i)
+        if (!(before[i] == after[i])) out.changed.push_back(i);
+    for (std::size_t i = newN - suffix; i < newN; ++i)
+        if (!(before[i - newN + oldN] == after[i])) out.changed.push_back(i);
+    return out;
+}
+
 }  // namespace orvel

@@ -17,6 +17,7 @@
 namespace orvel {
 
 struct ProjectsPageState;
+struct ProjectRowsChange;
 
 // What the Projects screen keeps for itself, beside the model's state.
 struct ProjectsScreenState {
@@ -30,6 +31,9 @@ struct ProjectsScreenState {
     // The page as last presented, off the screen thread; none before the
     // first lands.
     std::shared_ptr<const ProjectsPageState> page{};
+    // How `page`'s rows differ from those of the page before it; none for
+    // the first page.
+    std::shared_ptr<const ProjectRowsChange> rowsChange{};
     bool isPresenting = false;  // a newer page is being made
 
     friend bool operator==(const ProjectsScreenState&, const ProjectsScreenState&) = default;
@@ -102,6 +106,23 @@ struct ProjectsRow {
 
     friend bool operator==(const ProjectsRow&, const ProjectsRow&) = default;
 };
+
+// How a page's rows differ from the rows of the page made before it
+// (`since`): the first `prefix` rows and the rows after the differing
+// middle are the same rows (kind and id); in the middle `removed` rows of
+// the page before gave way to `inserted` new ones; `changed` lists the
+// rows of the new page, ascending, that are the same rows drawn
+// differently. Found where the page is made, so the list showing the page
+// before changes only what differs.
+struct ProjectRowsChange {
+    std::weak_ptr<const std::vector<ProjectsRow>> since{};
+    std::size_t prefix = 0;
+    std::size_t removed = 0;
+    std::size_t inserted = 0;
+    std::vector<std::size_t> changed{};
+};
+
+ProjectRowsChange projectRowsChange(const std::vector<ProjectsRow>& before, const std::vector<ProjectsRow>& after);
 
 struct ProjectsPageState {
     std::string title{};

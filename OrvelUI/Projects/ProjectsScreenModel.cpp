@@ -1,6 +1,7 @@
 #include "OrvelUI/Projects/ProjectsScreenModel.h"
 
 #include "OrvelCore/Support/Text.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 
 namespace orvel {
 
@@ -81,35 +82,53 @@ void ProjectsScreenModel::followFocus() {
 }
 
 void ProjectsScreenModel::present(Instant now, const Calendar& calendar) {
-    using Page = std::shared_ptr<const ProjectsPageState>;
+    struct Made {
+        std::shared_ptr<const ProjectsPageState> page;
+        std::shared_ptr<const ProjectRowsChange> change;
+    };
     const auto generation = ++presentGeneration_;
     // Copies: the portfolio is shared and never changed in place.
     auto screen = state();
     screen.page.reset();
-    auto make = [model = model_.state(), screen = std::move(screen), lens = mode_.lens(), now, calendar]() -> Page {
-        return std::make_shared<const ProjectsPageState>(presentProjectsPage(model, screen, lens, now, calendar));
+    screen.rowsChange.reset();
+    // The page on show, compared with the new one where that is made.
+    auto shown = state().page;
+    auto make = [model = model_.state(), screen = std::move(screen), lens = mode_.lens(), now, calendar,
+                 shown = std::move(shown)]() mutable -> Made {
+        // Freed off the screen thread by whichever owner drops it last: a
+        // page holds thousands of rows.
+        Made made{sharedReleasedInBackground(
+                      std::make_unique<const ProjectsPageState>(presentProjectsPage(model, screen, lens, now, calendar))),
+                  nullptr};
+        if (shown) {
+            auto change = std::make_shared<ProjectRowsChange>(projectRowsChange(shown->rows, made.page->rows));
+            change->since = std::shared_ptr<const std::vector<ProjectsRow>>(shown, &shown->rows);
+            made.change = std::move(change);
+        }
+        shown.reset();
+        return made;
     };
     if (!executor_) {
-        auto page = make();
+        auto made = make();
         mutate([&](ProjectsScreenState& s) {
-            s.page = std::move(page);
+            s.page = std::move(made.page);
+            s.rowsChange = std::move(made.change);
             s.isPresenting = false;
         });
         return;
     }
     mutate([](ProjectsScreenState& s) { s.isPresenting = true; });
-    runForResult<Page>(*executor_, std::move(make),
-                       [this, alive = std::weak_ptr<int>(alive_), generation](Outcome<Page> outcome) {
+    runForResult<Made>(*executor_, std::move(make),
+                       [this, alive = std::weak_ptr<int>(alive_), generation](Outcome<Made> outcome) {
                            // A page begun later replaces this one.
                            if (alive.expired() || generation != presentGeneration_) return;
-                           auto retired = state().page;
                            mutate([&](ProjectsScreenState& s) {
-                               if (outcome.succeeded()) s.page = std::move(*outcome.value);
+                               if (outcome.succeeded()) {
+                                   s.page = std::move(outcome.value->page);
+                                   s.rowsChange = std::move(outcome.value->change);
+                               }
                                s.isPresenting = false;
                            });
-                           // The page before (thousands of rows) is freed off the
-                           // screen thread once the view has let it go.
-                           executor_->run([retired = std::move(retired)]() mutable { retired.reset(); }, [] {});
                        });
 }
 

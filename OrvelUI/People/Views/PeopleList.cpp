@@ -45,53 +45,80 @@ int chipWidth(const ChipState& chip) {
 
 }  // namespace
 
-void PeopleListModel::setItems(std::vector<PeopleListItem> items) {
-    const int before = static_cast<int>(items_.size());
-    const int after = static_cast<int>(items.size());
+void PeopleListModel::setList(PeopleListState list) {
+    const std::size_t before = shown_;
+    const std::size_t after = list.lines.size();
     if (after < before) {
-        beginRemoveRows({}, after, before - 1);
-        items_.resize(items.size());
+        beginRemoveRows({}, static_cast<int>(after), static_cast<int>(before - 1));
+        shown_ = after;
         endRemoveRows();
     }
-    const int common = std::min(before, after);
-    int firstChanged = -1;
-    int lastChanged = -1;
-    for (int i = 0; i < common; ++i) {
-        if (items_[static_cast<std::size_t>(i)] == items[static_cast<std::size_t>(i)]) continue;
-        items_[static_cast<std::size_t>(i)] = items[static_cast<std::size_t>(i)];
-        if (firstChanged < 0) firstChanged = i;
-        lastChanged = i;
+    // The lines kept that draw differently: every person's row when what
+    // rows are made from changed (another directory, pick, lens), else the
+    // lines that name another person or heading.
+    const std::size_t common = std::min(before, after);
+    const bool sameRows = list.rows == list_.rows;
+    std::size_t first = common, last = 0;
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto& was = list_.lines[i];
+        const auto& is = list.lines[i];
+        bool differs = !(was == is);
+        if (!differs && is.kind != PeopleListItem::Kind::row)
+            differs = !(list_.headings[was.index] == list.headings[is.index]);
+        if (!differs && is.kind == PeopleListItem::Kind::row) differs = !sameRows;
+        if (!differs) continue;
+        first = std::min(first, i);
+        last = i;
     }
-    if (firstChanged >= 0) Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    list_ = std::move(list);
+    made_.clear();
+    all_.reset();
+    if (first < common) Q_EMIT dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)));
     if (after > before) {
-        beginInsertRows({}, before, after - 1);
-        items_.insert(items_.end(), std::make_move_iterator(items.begin() + before),
-                      std::make_move_iterator(items.end()));
+        beginInsertRows({}, static_cast<int>(before), static_cast<int>(after - 1));
+        shown_ = after;
         endInsertRows();
     }
 }
 
+const std::vector<PeopleListItem>& PeopleListModel::items() const {
+    if (!all_) {
+        all_.emplace();
+        all_->reserve(shown_);
+        for (std::size_t i = 0; i < shown_; ++i) all_->push_back(list_.item(i));
+    }
+    return *all_;
+}
+
+const PeopleListItem& PeopleListModel::made(std::size_t line) const {
+    auto found = made_.find(line);
+    if (found == made_.end()) found = made_.emplace(line, list_.item(line)).first;
+    return found->second;
+}
+
 int PeopleListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 QVariant PeopleListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(items_.size())) return {};
-    const auto& item = items_[static_cast<std::size_t>(index.row())];
-    if (role == itemRole) return QVariant::fromValue(static_cast<const void*>(&item));
+    if (!index.isValid() || index.row() < 0 || static_cast<std::size_t>(index.row()) >= shown_) return {};
+    const auto at = static_cast<std::size_t>(index.row());
+    const auto& line = list_.lines[at];
+    if (role == kindRole) return static_cast<int>(line.kind);
+    if (role == itemRole) return QVariant::fromValue(static_cast<const void*>(&made(at)));
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
-        switch (item.kind) {
-            case PeopleListItem::Kind::bandHeading: return q(item.title);
-            case PeopleListItem::Kind::heldHeading: return q(item.heldHeading->rule);
-            case PeopleListItem::Kind::row: return q(item.row->name);
+        switch (line.kind) {
+            case PeopleListItem::Kind::bandHeading: return q(list_.headings[line.index].title);
+            case PeopleListItem::Kind::heldHeading: return q(list_.headings[line.index].heldHeading->rule);
+            case PeopleListItem::Kind::row: return q(list_.rows.directory->summaries[line.index].displayName);
         }
     }
     return {};
 }
 
 Qt::ItemFlags PeopleListModel::flags(const QModelIndex& index) const {
-    const auto* item = PeopleListDelegate::item(index);
-    if (item && item->kind == PeopleListItem::Kind::row) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.isValid() && index.data(kindRole).toInt() == static_cast<int>(PeopleListItem::Kind::row))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled;
 }
 
@@ -113,10 +140,14 @@ int extraLines(const QString& sentence, int width) {
 }  // namespace
 
 QSize PeopleListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto* it = item(index);
     // The list lays each row out across its whole viewport; a wider hint
     // would make it scroll sideways and hide the counts at the right.
     const int width = 1;
+    // A person's row is one height: measured without being made.
+    const auto kind = index.data(PeopleListModel::kindRole);
+    if (!kind.isValid()) return {width, 0};
+    if (kind.toInt() == static_cast<int>(PeopleListItem::Kind::row)) return {width, rowHeight};
+    const auto* it = item(index);
     if (!it) return {width, 0};
     const int wrapAt = wrapWidth_ > 0 ? wrapWidth_ : option.rect.width();
     switch (it->kind) {

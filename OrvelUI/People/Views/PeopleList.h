@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvelUI/People/PeoplePresenter.h"
@@ -9,24 +11,37 @@
 namespace orvel::views {
 
 // The people list's lines as an item model, so a long list keeps its
-// scroll position when it changes and thousands of rows draw at once.
+// scroll position when it changes and thousands of rows draw at once. A
+// person's row is made when the view first asks for it (to draw it, or for
+// its text), so a list of ten thousand people makes the rows on screen;
+// measuring a row needs only its kind.
 class PeopleListModel final : public QAbstractListModel {
 public:
-    static constexpr int itemRole = Qt::UserRole + 1;
+    static constexpr int itemRole = Qt::UserRole + 1;  // const PeopleListItem*
+    static constexpr int kindRole = Qt::UserRole + 2;  // int(PeopleListItem::Kind)
 
     explicit PeopleListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
-    // Replaces the lines: rows that stay are updated in place, the rest
-    // inserted or removed at the end.
-    void setItems(std::vector<PeopleListItem> items);
-    const std::vector<PeopleListItem>& items() const { return items_; }
+    // Replaces the lines: lines that stay are updated in place, the rest
+    // inserted or removed at the end. Rows made for the list before are
+    // dropped.
+    void setList(PeopleListState list);
+    const PeopleListState& list() const { return list_; }
+    // Every line made, as the list would draw it: a row per person, so for
+    // checks of the whole list only.
+    const std::vector<PeopleListItem>& items() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    std::vector<PeopleListItem> items_;
+    const PeopleListItem& made(std::size_t line) const;
+
+    PeopleListState list_;
+    std::size_t shown_ = 0;  // the lines the view knows of
+    mutable std::unordered_map<std::size_t, PeopleListItem> made_;
+    mutable std::optional<std::vector<PeopleListItem>> all_;
 };
 
 // Draws band headings, person rows (name, chips, the waiting count and the

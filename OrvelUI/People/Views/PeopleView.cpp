@@ -186,9 +186,8 @@ void PeopleView::render() {
     reselected.selected = inputs.selected;
     if (connected && listShown_.list && !(listShown_.inputs == inputs) && reselected == inputs) {
         // Another person picked: the same lines, only which one is marked
-        // changes, so the list is not presented again for every row.
-        for (auto& item : listShown_.list->items)
-            if (item.row) item.row->isSelected = state.selected && *state.selected == item.row->id;
+        // changes.
+        listShown_.list->rows.selected = state.selected;
         listShown_.inputs = inputs;
         listShown_.itemsSet = false;
     } else if (connected && (!listShown_.list || !(listShown_.inputs == inputs))) {
@@ -221,7 +220,7 @@ void PeopleView::render() {
     if (showsList) {
         eyebrow_->setText(q(listState->eyebrow).toUpper());
         if (!listShown_.itemsSet) {
-            items_->setItems(listState->items);
+            items_->setList(*listState);
             listShown_.itemsSet = true;
         }
         // The list shows every line up to a screenful, then scrolls.

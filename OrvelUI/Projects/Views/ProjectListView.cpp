@@ -189,39 +189,44 @@ int ProjectRowsModel::height(int index, int width, int (*measure)(const Projects
     return h;
 }
 
-void ProjectRowsModel::setRows(std::shared_ptr<const std::vector<ProjectsRow>> rows) {
+void ProjectRowsModel::setRows(std::shared_ptr<const std::vector<ProjectsRow>> rows, const ProjectRowsChange* change) {
     if (!rows) rows = std::make_shared<const std::vector<ProjectsRow>>();
     const auto& next = *rows;
-    auto same = [](const ProjectsRow& a, const ProjectsRow& b) { return a.kind == b.kind && a.id == b.id; };
     const std::size_t oldN = rows_.size(), newN = next.size();
-    std::size_t prefix = 0;
-    while (prefix < oldN && prefix < newN && same(*rows_[prefix], next[prefix])) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < oldN - prefix && suffix < newN - prefix && same(*rows_[oldN - 1 - suffix], next[newN - 1 - suffix]))
-        ++suffix;
+    ProjectRowsChange found;
+    // A change found from the rows held now, and consistent with them.
+    const bool given = change && held_ && change->since.lock() == held_ && change->prefix + change->removed <= oldN &&
+                       change->prefix + change->inserted <= newN &&
+                       oldN - change->removed == newN - change->inserted;
+    if (!given) {
+        // rows_ points into held_, row for row.
+        static const std::vector<ProjectsRow> none;
+        found = projectRowsChange(held_ ? *held_ : none, next);
+        change = &found;
+    }
+    const auto prefix = static_cast<long>(change->prefix);
     // The differing middle goes, the new middle comes; the rest changes in place.
-    if (oldN - prefix - suffix > 0) {
-        beginRemoveRows({}, static_cast<int>(prefix), static_cast<int>(oldN - suffix - 1));
-        rows_.erase(rows_.begin() + static_cast<long>(prefix), rows_.begin() + static_cast<long>(oldN - suffix));
-        heights_.erase(heights_.begin() + static_cast<long>(prefix), heights_.begin() + static_cast<long>(oldN - suffix));
+    if (change->removed > 0) {
+        beginRemoveRows({}, static_cast<int>(prefix), static_cast<int>(prefix + static_cast<long>(change->removed) - 1));
+        rows_.erase(rows_.begin() + prefix, rows_.begin() + prefix + static_cast<long>(change->removed));
+        heights_.erase(heights_.begin() + prefix, heights_.begin() + prefix + static_cast<long>(change->removed));
         endRemoveRows();
     }
-    if (newN - prefix - suffix > 0) {
-        beginInsertRows({}, static_cast<int>(prefix), static_cast<int>(newN - suffix - 1));
+    if (change->inserted > 0) {
+        beginInsertRows({}, static_cast<int>(prefix), static_cast<int>(prefix + static_cast<long>(change->inserted) - 1));
         std::vector<const ProjectsRow*> middle;
-        middle.reserve(newN - prefix - suffix);
-        for (std::size_t i = prefix; i < newN - suffix; ++i) middle.push_back(&next[i]);
-        rows_.insert(rows_.begin() + static_cast<long>(prefix), middle.begin(), middle.end());
-        heights_.insert(heights_.begin() + static_cast<long>(prefix), middle.size(), -1);
+        middle.reserve(change->inserted);
+        for (std::size_t i = change->prefix; i < change->prefix + change->inserted; ++i) middle.push_back(&next[i]);
+        rows_.insert(rows_.begin() + prefix, middle.begin(), middle.end());
+        heights_.insert(heights_.begin() + prefix, middle.size(), -1);
         endInsertRows();
     }
-    // Every row now points into the new rows; one that differs from the row
-    // it replaces is measured again and drawn again.
+    // Every row now points into the new rows; one drawn differently from
+    // the row it replaces is measured again and drawn again.
+    for (std::size_t i = 0; i < newN; ++i) rows_[i] = &next[i];
     int first = -1, last = -1;
-    for (std::size_t i = 0; i < newN; ++i) {
-        const auto* mine = rows_[i];
-        rows_[i] = &next[i];
-        if (mine == &next[i] || *mine == next[i]) continue;
+    for (auto i : change->changed) {
+        if (i >= newN) continue;
         heights_[i] = -1;
         if (first < 0) first = static_cast<int>(i);
         last = static_cast<int>(i);

@@ -16,6 +16,9 @@ namespace orvel::views {
 // and the selection hold across an edit. The rows are the page's own,
 // shared rather than copied, and each row's height is kept until the row
 // or the width changes, so a page that changed one task measures one row.
+// What differs is found where the page was made (`ProjectRowsChange`);
+// the rows are compared here only when no such change from the rows on
+// show comes with them.
 class ProjectRowsModel final : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
@@ -26,7 +29,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    void setRows(std::shared_ptr<const std::vector<ProjectsRow>> rows);
+    // `change`, when it is the change from the rows held now, is taken as
+    // found; otherwise the rows are compared here.
+    void setRows(std::shared_ptr<const std::vector<ProjectsRow>> rows, const ProjectRowsChange* change = nullptr);
     const ProjectsRow& row(int index) const { return *rows_[static_cast<std::size_t>(index)]; }
     int indexOf(const std::string& id) const;
     // The height of row `index` drawn `width` wide: `measure`'s answer,

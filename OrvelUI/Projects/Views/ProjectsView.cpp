@@ -195,6 +195,7 @@ ProjectsView::ProjectsView(ProjectsModel& model, OrvelNavigator& navigator, Comp
         // landing is drawn.
         auto asked = s;
         asked.page.reset();
+        asked.rowsChange.reset();
         asked.isPresenting = false;
         if (!presentedFor_ || *presentedFor_ != asked) scheduleRender();
         draw();
@@ -217,6 +218,7 @@ void ProjectsView::render() {
     renderQueued_ = false;
     auto asked = screen_->state();
     asked.page.reset();
+    asked.rowsChange.reset();
     asked.isPresenting = false;
     presentedFor_ = std::move(asked);
     screen_->present(clock_->now(), calendar_);
@@ -237,8 +239,10 @@ void ProjectsView::draw() {
         quickAddHint_->setVisible(page.quickAddHint.has_value());
         renderTop(page);
         list_->setVisible(page.body == ProjectsPageState::Body::list);
-        // The page's rows, shared with it rather than copied.
-        rows_->setRows(std::shared_ptr<const std::vector<ProjectsRow>>(screen.page, &page.rows));
+        // The page's rows, shared with it rather than copied; what differs
+        // from the page before was found where the page was made.
+        rows_->setRows(std::shared_ptr<const std::vector<ProjectsRow>>(screen.page, &page.rows),
+                       screen.rowsChange.get());
     }
     if (pendingScroll_ && !screen.isPresenting && !renderQueued_) {
         const auto [id, where] = *std::exchange(pendingScroll_, std::nullopt);

@@ -39,7 +39,7 @@ PeopleState stateOf(std::vector<Person> records, std::vector<PersonStanding::Wai
 
 std::vector<std::string> rowNames(const PeopleListState& list) {
     std::vector<std::string> out;
-    for (const auto& item : list.items) {
+    for (const auto& item : list.items()) {
         if (item.kind == PeopleListItem::Kind::bandHeading) out.push_back("[" + item.title + " " + item.count + "]");
         if (item.kind == PeopleListItem::Kind::heldHeading) out.push_back("[held]");
         if (item.row) out.push_back(item.row->name + (item.isLastInGroup ? "." : ""));
@@ -59,13 +59,13 @@ TEST(PeopleListPresenter, BandsHeaviestFirstWithRulesBetweenRows) {
     EXPECT_EQ(names[1], "Ana Lima.");
     EXPECT_EQ(names[2], "[Back burner 1]");
     EXPECT_EQ(names[4], "[Not said 2]");
-    EXPECT_FALSE(list.items[5].isLastInGroup);
-    EXPECT_TRUE(list.items[6].isLastInGroup);
-    const auto& ana = *list.items[1].row;
+    EXPECT_FALSE(list.items()[5].isLastInGroup);
+    EXPECT_TRUE(list.items()[6].isLastInGroup);
+    const auto ana = *list.items()[1].row;
     EXPECT_EQ(ana.relationship, (ChipState{"sister", PaletteToken::gold, false}));
-    EXPECT_EQ(list.items[0].titleTone, PaletteToken::goldBright);
-    EXPECT_EQ(list.items[4].titleTone, PaletteToken::textTertiary);
-    for (const auto& item : list.items)
+    EXPECT_EQ(list.items()[0].titleTone, PaletteToken::goldBright);
+    EXPECT_EQ(list.items()[4].titleTone, PaletteToken::textTertiary);
+    for (const auto& item : list.items())
         if (item.row && item.row->name == "Cy")
             EXPECT_EQ(item.row->weakName, (ChipState{"First name only", PaletteToken::caution, false}));
         else if (item.row)
@@ -100,18 +100,20 @@ TEST(PeopleListPresenter, TheCompanyLensSplitsAndLabelsPlacement) {
     EXPECT_EQ(list.heldNote->sentence, "Holding back 2 people: 2 Beta.");
     EXPECT_EQ(list.heldNote->toggleTitle, std::optional<std::string>("Show them"));
     for (const auto& c : shown) {
-        auto found = std::find_if(list.items.begin(), list.items.end(),
+        const auto items = list.items();
+        auto found = std::find_if(items.begin(), items.end(),
                                   [&](const PeopleListItem& i) { return i.row && i.row->name == c.name; });
-        ASSERT_NE(found, list.items.end()) << c.name;
+        ASSERT_NE(found, items.end()) << c.name;
         EXPECT_EQ(found->row->placement, c.chip) << c.name;
     }
     const auto before = rowNames(list);
     EXPECT_EQ(std::count(before.begin(), before.end(), "[held]"), 0);
 
     auto chipOfRow = [](const PeopleListState& l, const std::string& name) {
-        auto found = std::find_if(l.items.begin(), l.items.end(),
+        const auto items = l.items();
+        auto found = std::find_if(items.begin(), items.end(),
                                   [&](const PeopleListItem& i) { return i.row && i.row->name == name; });
-        return found == l.items.end() ? std::optional<ChipState>(ChipState{"missing"}) : found->row->placement;
+        return found == items.end() ? std::optional<ChipState>(ChipState{"missing"}) : found->row->placement;
     };
     list = presentPeopleList(state, acme, directory, true);
     auto names = rowNames(list);
@@ -122,13 +124,13 @@ TEST(PeopleListPresenter, TheCompanyLensSplitsAndLabelsPlacement) {
         if (n.back() == '.') n.pop_back();
     std::sort(heldNames.begin(), heldNames.end());
     EXPECT_EQ(heldNames, (std::vector<std::string>{"Bea Seen", "Ben Beta"}));
-    EXPECT_TRUE(list.items.back().isLastInGroup);
+    EXPECT_TRUE(list.items().back().isLastInGroup);
     EXPECT_EQ(chipOfRow(list, "Bea Seen"), std::nullopt);  // only seen elsewhere: no label
     EXPECT_EQ(chipOfRow(list, "Ben Beta"), (ChipState{"Beta", PaletteToken::gold, false}));
 
     // Outside company mode a stated affiliation is its short label.
     list = presentPeopleList(state, std::nullopt, directory, true);
-    EXPECT_EQ(list.items.size(), 7u);
+    EXPECT_EQ(list.size(), 7u);
     EXPECT_EQ(chipOfRow(list, "Wil Works"), (ChipState{"Acme", PaletteToken::gold, false}));
     EXPECT_EQ(chipOfRow(list, "Sue Seen"), std::nullopt);
 }
@@ -160,15 +162,15 @@ TEST(PeoplePagePresenter, WaitingLinesPanelsAndTheTasksNote) {
     EXPECT_FALSE(page.reindexEnabled);
     EXPECT_EQ(page.readingCaption, std::optional<std::string>("Reading\u2026"));
     EXPECT_TRUE(page.tasksNote);
-    EXPECT_EQ(presentPeopleList(state, std::nullopt, directory, false).items[1].row->headline,
+    EXPECT_EQ(presentPeopleList(state, std::nullopt, directory, false).items()[1].row->headline,
               "2 messages waiting on a reply from you.");
 
     auto quiet = stateOf({fixturePerson("a", "Ana Lima")});
     quiet.tasksUnreadable = true;
-    EXPECT_EQ(presentPeopleList(quiet, std::nullopt, directory, false).items[1].row->headline,
+    EXPECT_EQ(presentPeopleList(quiet, std::nullopt, directory, false).items()[1].row->headline,
               "Open tasks could not be read.");
     quiet.tasksUnreadable = false;
-    EXPECT_EQ(presentPeopleList(quiet, std::nullopt, directory, false).items[1].row->headline, "Nothing open.");
+    EXPECT_EQ(presentPeopleList(quiet, std::nullopt, directory, false).items()[1].row->headline, "Nothing open.");
 
     auto none = stateOf({});
     EXPECT_EQ(presentPeoplePage(none, false).empty->title, "Nobody yet.");

@@ -216,7 +216,7 @@ TEST_F(PeopleViewFixture, PickingSomeoneMarksTheirRowAsAFreshListWould) {
     attach({fixturePerson("a", "Ana Lima"), fixturePerson("b", "Bo Berg"), weighed});
     auto view = open();
     auto* items = static_cast<views::PeopleListModel*>(view->list()->model());
-    auto fresh = [&] { return presentPeopleList(model.state(), mode.lens(), offices, false).items; };
+    auto fresh = [&] { return presentPeopleList(model.state(), mode.lens(), offices, false).items(); };
     auto marked = [&] {
         std::vector<std::string> out;
         for (const auto& item : items->items())
@@ -232,6 +232,59 @@ TEST_F(PeopleViewFixture, PickingSomeoneMarksTheirRowAsAFreshListWould) {
     settle();
     EXPECT_TRUE(marked().empty());
     EXPECT_EQ(items->items(), fresh());
+}
+
+// The item model makes rows as the view asks for them; after each new list
+// (a narrower search, a wider one, a reload that renames someone in place,
+// a pick) every line it gives is the line presented afresh, and each line
+// that now reads differently was announced as changed, so the view draws
+// it again.
+TEST(PeopleListModel, EachNewListReadsAsPresentedAndAnnouncesTheLinesThatChanged) {
+    const OfficeDirectory offices;
+    auto stateOf = [&](std::vector<Person> records) {
+        PeopleState s;
+        s.isConnected = true;
+        s.directory = PeopleModel::build(std::move(records), {}, std::vector<NextAction>{}, {}).directory;
+        s.offices = offices;
+        return s;
+    };
+    std::vector<Person> records{fixturePerson("a", "Ana Lima"), fixturePerson("b", "Bo Berg"),
+                                fixturePerson("c", "Cy Dunn"), fixturePerson("d", "Dana Lima")};
+    auto state = stateOf(records);
+    views::PeopleListModel items;
+    std::vector<int> announced;  // lines said to have changed since the last list
+    QObject::connect(&items, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+        for (int i = a.row(); i <= b.row(); ++i) announced.push_back(i);
+    });
+    std::vector<PeopleListItem> drawn;  // what the view last drew
+    auto show = [&](const char* step) {
+        announced.clear();
+        items.setList(presentPeopleList(state, std::nullopt, offices, false));
+        const auto fresh = presentPeopleList(state, std::nullopt, offices, false).items();
+        ASSERT_EQ(items.rowCount(), static_cast<int>(fresh.size())) << step;
+        for (int i = 0; i < items.rowCount(); ++i) {
+            const auto* item = views::PeopleListDelegate::item(items.index(i));
+            ASSERT_NE(item, nullptr) << step;
+            EXPECT_EQ(*item, fresh[static_cast<std::size_t>(i)]) << step << ", line " << i;
+            const bool kept = static_cast<std::size_t>(i) < drawn.size();
+            if (kept && !(drawn[static_cast<std::size_t>(i)] == *item))
+                EXPECT_NE(std::find(announced.begin(), announced.end(), i), announced.end())
+                    << step << ": line " << i << " changed unannounced";
+        }
+        drawn = fresh;
+    };
+    show("everyone");
+    state.search = "lima";
+    show("a search");
+    state.search = "";
+    show("the search cleared");
+    records[1] = fixturePerson("b", "Bo Bergman");
+    auto reloaded = stateOf(records);
+    reloaded.search = state.search;
+    state = reloaded;
+    show("a reload renaming someone in place");
+    state.selected = PersonID("c");
+    show("a pick");
 }
 
 // Presses the "Same person" link on the suggestion's line; false when no

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -303,6 +305,55 @@ TEST(ProjectRowsModel, ANewPageIsSharedAndOnlyItsChangedRowsAreMeasuredAgain) {
     EXPECT_EQ(model.row(10).id, "m11");
     EXPECT_EQ(measureAll(500), 0);
     EXPECT_EQ(measureAll(600), 999);  // another width measures every row again
+}
+
+// A page comes with how its rows differ from the page before, found where
+// it was made. The list takes that only from the rows it holds; a change
+// found from other rows (a page it never showed) would leave a changed row
+// undrawn, so it compares for itself instead.
+TEST(ProjectRowsModel, AChangeFoundWhereThePageWasMadeIsTakenOnlyFromTheRowsItHolds) {
+    auto pageOf = [](std::map<int, std::string> renamed) {
+        std::vector<ProjectsRow> rows;
+        for (int i = 0; i < 100; ++i) {
+            rows.push_back(ProjectsRow{.kind = ProjectsRow::Kind::message, .id = "m" + std::to_string(i),
+                                       .title = renamed.contains(i) ? renamed[i] : "Row " + std::to_string(i)});
+        }
+        return std::make_shared<const std::vector<ProjectsRow>>(std::move(rows));
+    };
+    auto changeOf = [](const std::shared_ptr<const std::vector<ProjectsRow>>& from,
+                       const std::shared_ptr<const std::vector<ProjectsRow>>& to) {
+        auto change = projectRowsChange(*from, *to);
+        change.since = from;
+        return change;
+    };
+    views::ProjectRowsModel model;
+    std::vector<int> redrawn;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& a, const QModelIndex& b) {
+        for (int i = a.row(); i <= b.row(); ++i) redrawn.push_back(i);
+    });
+    auto holds = [&](const std::vector<ProjectsRow>& rows) {
+        ASSERT_EQ(model.rowCount(), static_cast<int>(rows.size()));
+        for (int i = 0; i < model.rowCount(); ++i) EXPECT_EQ(&model.row(i), &rows[static_cast<std::size_t>(i)]);
+    };
+    auto redrew = [&](int row) { return std::find(redrawn.begin(), redrawn.end(), row) != redrawn.end(); };
+
+    const auto a = pageOf({});
+    model.setRows(a);
+    const auto b = pageOf({{50, "Row 50, renamed"}});
+    const auto ab = changeOf(a, b);
+    model.setRows(b, &ab);
+    holds(*b);
+    EXPECT_EQ(redrawn, std::vector<int>{50});
+
+    // Found from `a`, handed over while `b` is held: m50 is back to its old
+    // title in `c` and must be drawn again although that change never saw it.
+    const auto c = pageOf({{20, "Row 20, renamed"}});
+    const auto ac = changeOf(a, c);
+    redrawn.clear();
+    model.setRows(c, &ac);
+    holds(*c);
+    EXPECT_TRUE(redrew(20));
+    EXPECT_TRUE(redrew(50));
 }
 
 }  // namespace
