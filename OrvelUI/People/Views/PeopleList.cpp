@@ -53,25 +53,49 @@ void PeopleListModel::setList(PeopleListState list) {
         shown_ = after;
         endRemoveRows();
     }
-    // The lines kept that draw differently: every person's row when what
-    // rows are made from changed (another directory, pick, lens), else the
-    // lines that name another person or heading.
+    // The lines kept that draw differently are announced, so the view
+    // draws them again: those that name another person or heading, and
+    // the rows on screen that read differently when what rows are made from
+    // changed (a reload, a pick, another lens). Rows on screen are among
+    // those made; a row the view never asked for is made when it does.
     const std::size_t common = std::min(before, after);
-    const bool sameRows = list.rows == list_.rows;
     std::size_t first = common, last = 0;
+    auto mark = [&](std::size_t i) {
+        first = std::min(first, i);
+        last = std::max(last, i);
+    };
     for (std::size_t i = 0; i < common; ++i) {
         const auto& was = list_.lines[i];
         const auto& is = list.lines[i];
-        bool differs = !(was == is);
-        if (!differs && is.kind != PeopleListItem::Kind::row)
-            differs = !(list_.headings[was.index] == list.headings[is.index]);
-        if (!differs && is.kind == PeopleListItem::Kind::row) differs = !sameRows;
-        if (!differs) continue;
-        first = std::min(first, i);
-        last = i;
+        if (!(was == is) ||
+            (is.kind != PeopleListItem::Kind::row && !(list_.headings[was.index] == list.headings[is.index])))
+            mark(i);
+    }
+    const bool sameRows = list.rows == list_.rows;
+    if (made_.size() > keptRows) {
+        // Scrolled through many: drop them all and have the view ask again.
+        made_.clear();
+        if (common > 0) {
+            mark(0);
+            mark(common - 1);
+        }
+    }
+    for (auto it = made_.begin(); it != made_.end();) {
+        const auto at = it->first;
+        if (at >= after || list.lines[at].kind != PeopleListItem::Kind::row || !(list_.lines[at] == list.lines[at])) {
+            it = made_.erase(it);  // gone, a heading, or announced above
+            continue;
+        }
+        if (!sameRows) {
+            auto fresh = list.item(at);
+            if (!(fresh == it->second)) {
+                mark(at);
+                it->second = std::move(fresh);
+            }
+        }
+        ++it;
     }
     list_ = std::move(list);
-    made_.clear();
     all_.reset();
     if (first < common) Q_EMIT dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)));
     if (after > before) {

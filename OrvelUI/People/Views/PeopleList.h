@@ -23,8 +23,9 @@ public:
     explicit PeopleListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
     // Replaces the lines: lines that stay are updated in place, the rest
-    // inserted or removed at the end. Rows made for the list before are
-    // dropped.
+    // inserted or removed at the end. Of the rows made for the list
+    // before, only those that read differently now are drawn again, so a
+    // reload that changed nobody on screen draws nothing.
     void setList(PeopleListState list);
     const PeopleListState& list() const { return list_; }
     // Every line made, as the list would draw it: a row per person, so for
@@ -37,6 +38,9 @@ public:
 
 private:
     const PeopleListItem& made(std::size_t line) const;
+    // Beyond this many rows made, a new list drops them all rather than
+    // making each again to compare.
+    static constexpr std::size_t keptRows = 512;
 
     PeopleListState list_;
     std::size_t shown_ = 0;  // the lines the view knows of

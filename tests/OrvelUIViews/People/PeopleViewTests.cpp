@@ -238,7 +238,7 @@ TEST_F(PeopleViewFixture, PickingSomeoneMarksTheirRowAsAFreshListWould) {
 // (a narrower search, a wider one, a reload that renames someone in place,
 // a pick) every line it gives is the line presented afresh, and each line
 // that now reads differently was announced as changed, so the view draws
-// it again.
+// it again; a reload that changed nobody announces nothing.
 TEST(PeopleListModel, EachNewListReadsAsPresentedAndAnnouncesTheLinesThatChanged) {
     const OfficeDirectory offices;
     auto stateOf = [&](std::vector<Person> records) {
@@ -285,6 +285,12 @@ TEST(PeopleListModel, EachNewListReadsAsPresentedAndAnnouncesTheLinesThatChanged
     show("a reload renaming someone in place");
     state.selected = PersonID("c");
     show("a pick");
+    // A reload that changed nobody draws nothing again.
+    reloaded = stateOf(records);
+    reloaded.selected = state.selected;
+    state = reloaded;
+    show("a reload changing nothing");
+    EXPECT_TRUE(announced.empty());
 }
 
 // Presses the "Same person" link on the suggestion's line; false when no
