@@ -163,6 +163,14 @@ std::vector<std::size_t> PeopleModel::visible(const PeopleDirectory& directory, 
     return out;
 }
 
+bool PeopleModel::anyVisible(const PeopleDirectory& directory, const std::string& search) {
+    const auto wanted = text::trimmed(search);
+    const SearchText::Needle needle(wanted);
+    if (wanted.empty() || needle.isEmpty()) return !directory.summaries.empty();
+    return std::any_of(directory.summaries.begin(), directory.summaries.end(),
+                       [&](const PersonSummary& s) { return s.searchName.contains(needle); });
+}
+
 int PeopleModel::peopleWaiting() const {
     const auto& summaries = directory().summaries;
     return static_cast<int>(

@@ -108,6 +108,8 @@ public:
     // indexes into `standings`.
     std::vector<std::size_t> visible() const;
     static std::vector<std::size_t> visible(const PeopleDirectory& directory, const std::string& search);
+    // Whether the search keeps anyone; stops at the first it keeps.
+    static bool anyVisible(const PeopleDirectory& directory, const std::string& search);
     int peopleWaiting() const;
     const PersonStanding* selectedStanding() const;
 

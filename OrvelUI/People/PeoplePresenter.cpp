@@ -261,7 +261,7 @@ PeoplePageState presentPeoplePage(const PeopleState& state, bool isInsideCompany
     // Before the first read lands there is nobody to count yet, not nobody.
     if (directory.standings.empty() && !state.hasRead && (state.isLoading || state.isIndexing))
         out.empty = PanelText{"Reading\u2026", std::nullopt};
-    else if (PeopleModel::visible(directory, state.search).empty())
+    else if (!PeopleModel::anyVisible(directory, state.search))
         out.empty = state.search.empty()
                         ? PanelText{"Nobody yet.",
                                     "Orvel builds this from the calendar, Slack, your mailbox and the tasks that say "

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "OrvelCore/People/Company.h"
 #include "OrvelUI/Projects/ProjectsScreenModel.h"
 #include "ProjectsFixtures.h"
@@ -154,6 +156,7 @@ TEST(ProjectsScreenPage, ThePageIsMadeAsAJobAndAnOlderPageLandingLastIsDropped) 
     EXPECT_FALSE(screen.state().isPresenting);
     const auto first = screen.state().page;
     ASSERT_EQ(first->rows.size(), 1u);  // the card, closed
+    EXPECT_FALSE(screen.state().rowsChange);  // nothing was on show to differ from
 
     screen.toggleExpanded(ProjectID("p"));
     screen.present(projectsNow, calendar);  // with the task open
@@ -165,6 +168,12 @@ TEST(ProjectsScreenPage, ThePageIsMadeAsAJobAndAnOlderPageLandingLastIsDropped) 
     ASSERT_EQ(screen.state().page->rows.size(), 1u);
     EXPECT_EQ(screen.state().page->rows[0].kind, ProjectsRow::Kind::message);
     EXPECT_FALSE(screen.state().isPresenting);
+    // It comes with how it differs from the page on show when it was begun
+    // (the card gave way to the message), found where it was made.
+    const auto change = screen.state().rowsChange;
+    ASSERT_TRUE(change);
+    EXPECT_EQ(change->since.lock().get(), &first->rows);
+    EXPECT_EQ(std::tuple(change->prefix, change->removed, change->inserted), std::tuple(0u, 1u, 1u));
 }
 
 }  // namespace
