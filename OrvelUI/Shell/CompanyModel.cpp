@@ -59,8 +59,8 @@ std::string CompanyModel::weightSentence(std::optional<Significance> weight) {
 void CompanyModel::add(const std::string& name, const std::string& purpose, const std::string& role,
                        Sensitivity defaultSensitivity, std::optional<Significance> significance,
                        std::optional<Office> id, Finished finished) {
-    // Create stays pressable until the add lands; pressed again meanwhile,
-    // it would add the company a second time under the next id.
+    // An add made before the last one landed (Create pressed twice) would
+    // add the company a second time under the next id.
     if (adding_) return;
     adding_ = true;
     edit(name, std::nullopt,
