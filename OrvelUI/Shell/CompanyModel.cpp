@@ -99,6 +99,9 @@ void CompanyModel::update(const Office& office, const Company& to, Finished fini
 }
 
 void CompanyModel::archive(const Office& office, Finished finished) {
+    // The row's button is there until the change lands; pressed again
+    // meanwhile, it would journal the same change twice.
+    if (!moving_.insert(office).second) return;
     const std::string name = directory().name(office);
     edit(name, office,
          [=](OfficeDirectory& d) {
@@ -108,10 +111,16 @@ void CompanyModel::archive(const Office& office, Finished finished) {
                              " keeps its office, and the company stops being offered for new work.",
                          "company.archive", office.rawValue, office};
          },
-         std::move(finished));
+         [this, office, finished = std::move(finished)](bool kept) {
+             moving_.erase(office);
+             if (finished) finished(kept);
+         });
 }
 
 void CompanyModel::restore(const Office& office, Finished finished) {
+    // The row's button is there until the change lands; pressed again
+    // meanwhile, it would journal the same change twice.
+    if (!moving_.insert(office).second) return;
     const std::string name = directory().name(office);
     edit(name, office,
          [=](OfficeDirectory& d) {
@@ -119,7 +128,10 @@ void CompanyModel::restore(const Office& office, Finished finished) {
              return Done{"Restored the company " + name + ". It is offered for new work again.", "company.restore",
                          office.rawValue, office};
          },
-         std::move(finished));
+         [this, office, finished = std::move(finished)](bool kept) {
+             moving_.erase(office);
+             if (finished) finished(kept);
+         });
 }
 
 void CompanyModel::weigh(const Office& office, std::optional<Significance> weight, Finished finished) {

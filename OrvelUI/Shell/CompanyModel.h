@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,9 @@ struct CompanyModelState {
 // handed on. `onShown` hears of every directory put on screen, so that what
 // follows the screen (company mode) never disagrees with it. Each edit
 // takes an optional `finished`, told on the screen thread whether it was
-// kept. A company added while another add has not landed yet is ignored:
-// the second press of Create adds nothing twice.
+// kept. A company added while another add has not landed yet is ignored,
+// as is archiving or restoring a company already being archived or
+// restored: a second press adds or journals nothing twice.
 // Needs no Vault; lives on the screen thread.
 class CompanyModel final : public Observable<CompanyModelState> {
 public:
@@ -104,7 +106,8 @@ private:
     OnChange onShown_{};
     std::shared_ptr<const Clock> clock_{};
     std::unique_ptr<SettingsWriter> writer_;
-    bool adding_ = false;  // an add is being saved
+    bool adding_ = false;      // an add is being saved
+    std::set<Office> moving_;  // companies being archived or restored
 };
 
 }  // namespace orvel

@@ -317,6 +317,17 @@ TEST_F(ModelFixture, AnEditIsSavedOffTheScreenThreadAndShownOnceItLanded) {
     EXPECT_EQ(heard, std::vector<bool>{true});
     EXPECT_FALSE(later.isSaving());
 
+    // Archive pressed twice before it landed archives and journals once.
+    later.archive(Office("acme"));
+    later.archive(Office("acme"));
+    executor->runAll();
+    EXPECT_TRUE(later.companies().empty());
+    EXPECT_EQ(journal.size(), 2u);
+    later.restore(Office("acme"));
+    executor->runAll();
+    EXPECT_EQ(later.companies().size(), 1u);
+    journal.resize(1);
+
     // Written over the directory as stored when the write runs: a company
     // another window saved meanwhile is kept, not written over.
     store->save([&] {
