@@ -105,7 +105,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         [&p](const OfficeDirectory& d) {
             for (auto& changed : p.onOfficesChanged) changed(d);
         },
-        p.options.clock, [mode = p.companyMode.get()](const OfficeDirectory& d) { mode->reconcile(d); });
+        p.options.clock, p.executor, [mode = p.companyMode.get()](const OfficeDirectory& d) { mode->reconcile(d); });
     // Nothing on screen is built from the day yet; the rebuild refreshes
     // the journal window the screens read.
     p.rebuildDay = [services = p.services.get()](std::function<void()> finished) {

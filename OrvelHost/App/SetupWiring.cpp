@@ -11,6 +11,7 @@
 #include "OrvelUI/Notifications/RulesModel.h"
 #include "OrvelUI/People/PeopleModel.h"
 #include "OrvelUI/Setup/Views/SetupPanes.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
 
@@ -51,6 +52,9 @@ struct SetupArea {
     SetupRulesFacts rulesFacts;
     std::shared_ptr<SqliteDatabase> database;  // once the Vault opens
     std::shared_ptr<Executor> executor;
+    // The panes' folder choices, written one after another off the screen
+    // thread; gone with the area, so a choice landing after it says nothing.
+    std::unique_ptr<SettingsWriter> folderWriter;
     ReadOrder rulesOrder;  // of the rules' reads
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     ~SetupArea() { *alive = false; }
@@ -87,30 +91,29 @@ void readRules(SetupArea& area) {
 }
 
 // Asks for one folder, keeps it, then lets the model ask its source: with a
-// folder chosen the source grants at once; cancelled, it refuses.
+// folder chosen the source grants at once; cancelled, it refuses. The choice
+// is written through `writer`, off the screen thread (the settings file's
+// lock can wait on another process); the model asks only once it landed.
 // `notKept` hears of a chosen folder the settings could not keep; the
 // request is then not made, so nothing is granted or refused on a choice
 // that did not land.
-std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, ChosenFolders folders,
-                                  std::string title, std::function<void()> request,
+std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, SettingsWriter& writer,
+                                  ChosenFolders folders, std::string title, std::function<void()> request,
                                   std::function<void(std::exception_ptr)> notKept) {
-    return [picking, folders, title, request, notKept] {
+    return [picking, &writer, folders, title, request, notKept] {
         picking->chooseFileToRead(FilePicking::Request{.title = title,
                                                        .message = "Orvel reads this folder and never writes to it.",
                                                        .prompt = "Choose",
                                                        .startingAt = std::nullopt,
                                                        .suggestedName = std::nullopt,
                                                        .folder = true},
-                                  [folders, request, notKept](std::optional<std::filesystem::path> chosen) {
-                                      if (chosen && chosen->is_absolute()) {
-                                          try {
-                                              folders.set({*chosen});
-                                          } catch (...) {
-                                              notKept(std::current_exception());
-                                              return;
-                                          }
+                                  [&writer, folders, request, notKept](std::optional<std::filesystem::path> chosen) {
+                                      if (!chosen || !chosen->is_absolute()) {
+                                          request();
+                                          return;
                                       }
-                                      request();
+                                      writer.write([folders, folder = *chosen] { folders.set({folder}); }, request,
+                                                   notKept);
                                   });
     };
 }
@@ -124,6 +127,7 @@ void wireSetup(OrvelApp::Parts& p) {
     area->picking = std::make_shared<WindowFilePicking>(p);
     auto record = [services = p.services.get()](const OrvelEvent& e) { services->record(e); };
     area->executor = p.executor;
+    area->folderWriter = std::make_unique<SettingsWriter>(p.executor);
     auto* raw = area.get();
     auto changed = [&p, raw] {
         if (p.reloadBrief) p.reloadBrief();
@@ -227,7 +231,8 @@ void wireSetup(OrvelApp::Parts& p) {
         return views::calendarSettingsPane(
             *raw->calendar, p.companies->directory(),
             folderGrant(
-                raw->picking, calendarFolders, "Choose a calendar folder", [raw] { raw->calendar->requestAccess(); },
+                raw->picking, *raw->folderWriter, calendarFolders, "Choose a calendar folder",
+                [raw] { raw->calendar->requestAccess(); },
                 [raw](std::exception_ptr error) { raw->calendar->folderChoiceNotKept(error); }));
     };
     p.panes[SettingsFramePane::email] = [raw](const SettingsFrameState&) -> QWidget* {
@@ -240,14 +245,16 @@ void wireSetup(OrvelApp::Parts& p) {
         return views::contactsSettingsPane(
             *raw->contacts,
             folderGrant(
-                raw->picking, contactFolders, "Choose an address-book folder", [raw] { raw->contacts->requestAccess(); },
+                raw->picking, *raw->folderWriter, contactFolders, "Choose an address-book folder",
+                [raw] { raw->contacts->requestAccess(); },
                 [raw](std::exception_ptr error) { raw->contacts->folderChoiceNotKept(error); }));
     };
     p.panes[SettingsFramePane::photos] = [raw, photoFolders](const SettingsFrameState&) -> QWidget* {
         return views::photoSettingsPane(
             *raw->photos,
             folderGrant(
-                raw->picking, photoFolders, "Choose a photo folder", [raw] { raw->photos->requestAccess(); },
+                raw->picking, *raw->folderWriter, photoFolders, "Choose a photo folder",
+                [raw] { raw->photos->requestAccess(); },
                 [raw](std::exception_ptr error) { raw->photos->folderChoiceNotKept(error); }));
     };
     p.vaultPaneSections = [raw, clock = o.clock](std::string_view section) -> QWidget* {

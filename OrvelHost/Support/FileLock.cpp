@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <algorithm>
 #include <thread>
 
 #include "OrvelHost/Support/Files.h"
@@ -33,31 +31,23 @@ int lock(int fd, int operation) {
     }
 }
 
-// A wait for the lock on a thread of its own, since flock cannot wait with a
-// time limit. The caller stops waiting at its deadline; the wait itself goes
-// on until the lock comes, and then lets it go at once.
-struct Wait {
-    std::mutex mutex;
-    std::condition_variable settled;
-    bool done = false;       // the waiting thread has finished
-    bool abandoned = false;  // the caller stopped waiting
-    int error = 0;
-    int fd = -1;     // the lock file; the caller's once taken
-    int queue = -1;  // the queue file, or -1 without one
-
-    void run() {
-        // Holding the queue file's lock until the lock itself comes puts
-        // whoever asks next behind this wait.
-        int failure = queue >= 0 ? lock(queue, LOCK_EX) : 0;
-        if (failure == 0) failure = lock(fd, LOCK_EX);
-        if (queue >= 0) ::close(queue);
-        std::lock_guard guard(mutex);
-        done = true;
-        error = failure;
-        if (abandoned) ::close(fd);
-        settled.notify_all();
+// Takes `fd`'s lock without blocking, trying again until `deadline`: flock
+// cannot wait with a time limit, and a blocking wait on a thread of its own
+// would stay blocked, and keep its place in the queue, long after the
+// caller stopped waiting. The pause between tries grows from a millisecond
+// to a few, so a lock let go is taken within a few milliseconds.
+int lockBy(int fd, std::chrono::steady_clock::time_point deadline) {
+    auto pause = std::chrono::microseconds(500);
+    for (;;) {
+        const int failure = lock(fd, LOCK_EX | LOCK_NB);
+        if (failure != EWOULDBLOCK) return failure;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return EWOULDBLOCK;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(4'000));
     }
-};
+}
 
 }  // namespace
 
@@ -102,27 +92,16 @@ std::optional<FileLock> FileLock::acquire(const std::filesystem::path& file, std
         return std::nullopt;
     }
 
-    auto wait = std::make_shared<Wait>();
-    wait->fd = fd;
-    wait->queue = queue;
-    try {
-        std::thread([wait] { wait->run(); }).detach();
-    } catch (...) {
-        if (queue >= 0) ::close(queue);
-        throw;
-    }
-    held.fd_ = -1;  // the wait owns the descriptor until it hands it back
-
-    std::unique_lock guard(wait->mutex);
-    if (!wait->settled.wait_for(guard, patience, [&] { return wait->done; })) {
-        wait->abandoned = true;
-        return std::nullopt;
-    }
-    if (wait->error != 0) {
-        ::close(fd);
-        throw FileError(file, std::strerror(wait->error));
-    }
-    return FileLock(fd);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    // Holding the queue file's lock (already this caller's when it was
+    // free above) while waiting for the lock itself puts whoever asks next
+    // behind this wait. Let go either way: nothing of the wait outlasts it.
+    int waited = queue >= 0 ? lockBy(queue, deadline) : 0;
+    if (waited == 0) waited = lockBy(fd, deadline);
+    if (queue >= 0) ::close(queue);
+    if (waited == EWOULDBLOCK) return std::nullopt;
+    if (waited != 0) throw FileError(file, std::strerror(waited));
+    return held;
 }
 
 FileLock::~FileLock() {

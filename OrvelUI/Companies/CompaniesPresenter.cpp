@@ -61,16 +61,31 @@ std::size_t companyWeightChoiceIndex(std::optional<Significance> weight) {
     return 0;
 }
 
+static std::string failureLine(const OrvelFailure& f) {
+    return f.recoveryAction ? f.summary + " " + *f.recoveryAction : f.summary;
+}
+
 CompaniesScreenState presentCompanies(const CompanyModelState& companies, const CompanyModeState& mode) {
     CompaniesScreenState screen;
-    if (const auto& f = companies.lastFailure)
-        screen.editFailure = CompaniesBanner{"exclamationmark.octagon.fill", f->summary, f->detail, PaletteToken::alarm};
+    // A refusal stands beside the control it answers: in the row of the
+    // company or the card of the office it was about.
+    const auto failureAt = [&](const Office& office) -> std::optional<std::string> {
+        if (companies.lastFailure && companies.failedOffice == office) return failureLine(*companies.lastFailure);
+        return std::nullopt;
+    };
     if (const auto& f = mode.lastFailure)
         screen.modeFailure = CompaniesBanner{"rectangle.portrait.and.arrow.right", f->summary, f->detail,
                                              theme::colorFor(f->severity)};
     const auto& directory = companies.directory;
-    for (const auto& c : directory.activeCompanies()) screen.companies.push_back(companyRow(c, false, mode.lens));
-    for (const auto& c : directory.archivedCompanies()) screen.archived.push_back(companyRow(c, true, mode.lens));
+    bool placed = false;
+    for (const auto& c : directory.activeCompanies()) {
+        screen.companies.push_back(companyRow(c, false, mode.lens));
+        if ((screen.companies.back().failure = failureAt(c.office))) placed = true;
+    }
+    for (const auto& c : directory.archivedCompanies()) {
+        screen.archived.push_back(companyRow(c, true, mode.lens));
+        if ((screen.archived.back().failure = failureAt(c.office))) placed = true;
+    }
     for (const auto& office : CompanyModel::weighable()) {
         WeighableOfficeRowState row;
         row.office = office;
@@ -80,8 +95,11 @@ CompaniesScreenState presentCompanies(const CompanyModelState& companies, const 
         row.weightChoice = companyWeightChoiceIndex(weight);
         row.description = builtInOfficeDescription(office);
         row.weightSentence = CompanyModel::weightSentence(weight);
+        if ((row.failure = failureAt(office))) placed = true;
         screen.weighable.push_back(std::move(row));
     }
+    if (const auto& f = companies.lastFailure; f && !placed)
+        screen.editFailure = CompaniesBanner{"exclamationmark.octagon.fill", f->summary, f->detail, PaletteToken::alarm};
     for (const auto& office : Office::builtIn())
         screen.builtIn.push_back({office, office.fallbackName(), builtInOfficeDescription(office), "id " + office.rawValue});
     return screen;
@@ -104,13 +122,14 @@ CompanySheetState CompanySheetSession::present(const OfficeDirectory& directory)
     else
         sheet.idLine = "id will be " + directory.proposedID(draft.name) + " — and will never change.";
     sheet.confirmLabel = editing_ ? "Save" : "Create";
-    sheet.confirmEnabled = !name.empty();
+    sheet.confirmEnabled = !name.empty() && !saving_;
     sheet.failure = failure_;
     return sheet;
 }
 
-bool CompanySheetSession::confirm(CompanyModel& model) {
-    if (text::trimmed(draft.name).empty()) return false;
+bool CompanySheetSession::confirm(CompanyModel& model, CompanyModel::Finished answered) {
+    if (text::trimmed(draft.name).empty() || saving_) return false;
+    saving_ = true;
     if (editing_) {
         Company record = *editing_;
         record.name = draft.name;
@@ -118,14 +137,19 @@ bool CompanySheetSession::confirm(CompanyModel& model) {
         record.role = draft.role;
         record.defaultSensitivity = draft.sensitivity;
         record.significance = draft.significance;
-        model.update(editing_->office, record);
+        model.update(editing_->office, record, std::move(answered));
     } else {
-        model.add(draft.name, draft.purpose, draft.role, draft.sensitivity, draft.significance);
+        model.add(draft.name, draft.purpose, draft.role, draft.sensitivity, draft.significance, std::nullopt,
+                  std::move(answered));
     }
-    // Every edit that landed clears the model's failure; a refused or unsaved
-    // one leaves its own there.
-    if (const auto& f = model.lastFailure()) {
-        failure_ = f->recoveryAction ? f->summary + " " + *f->recoveryAction : f->summary;
+    return true;
+}
+
+bool CompanySheetSession::answer(bool kept, const CompanyModel& model) {
+    saving_ = false;
+    if (!kept) {
+        // A refused or unsaved change leaves its own failure in the model.
+        if (const auto& f = model.lastFailure()) failure_ = failureLine(*f);
         return false;
     }
     failure_.reset();

@@ -30,6 +30,8 @@ struct CompanyRowState {
     std::optional<std::string> purpose{};
     std::string idLine{};
     std::vector<CompanyRowButton> buttons{};
+    // Why the last change to this company was not kept, said in its row.
+    std::optional<std::string> failure{};
 
     friend bool operator==(const CompanyRowState&, const CompanyRowState&) = default;
 };
@@ -42,6 +44,8 @@ struct WeighableOfficeRowState {
     std::size_t weightChoice = 0;  // into companyWeightChoices()
     std::string description{};
     std::string weightSentence{};
+    // Why the last rename or weighing of it was not kept, said in its card.
+    std::optional<std::string> failure{};
 
     friend bool operator==(const WeighableOfficeRowState&, const WeighableOfficeRowState&) = default;
 };
@@ -65,6 +69,7 @@ struct CompaniesBanner {
 };
 
 struct CompaniesScreenState {
+    // A refusal with no row of its own to stand in (a refused new company).
     std::optional<CompaniesBanner> editFailure{};
     std::optional<CompaniesBanner> modeFailure{};
     std::vector<CompanyRowState> companies{};  // empty: the empty-list text shows
@@ -145,12 +150,21 @@ public:
     bool isAdding() const { return !editing_; }
     const std::optional<Company>& editing() const { return editing_; }
     CompanySheetState present(const OfficeDirectory& directory) const;
-    // Adds or updates through the model. True when the sheet may close.
-    bool confirm(CompanyModel& model);
+    // Adds or updates through the model, which tells `answered` on the
+    // screen thread whether the change was kept; the sheet then hands that
+    // to `answer`. The caller makes sure the sheet is still there when it
+    // hears. False, and nothing handed on, with no name or while the last
+    // confirm is still being saved.
+    bool confirm(CompanyModel& model, CompanyModel::Finished answered);
+    // The model's answer to the last confirm. True when the sheet may
+    // close; a refusal is kept, to be said.
+    bool answer(bool kept, const CompanyModel& model);
+    bool isSaving() const { return saving_; }
 
 private:
     std::optional<Company> editing_{};
     std::optional<std::string> failure_{};
+    bool saving_ = false;
 };
 
 // The in-place name field of a built-in office. It commits on Return and on

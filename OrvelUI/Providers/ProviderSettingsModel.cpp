@@ -189,43 +189,61 @@ void ProviderSettingsModel::setKeyEntry(std::string text) {
 }
 
 void ProviderSettingsModel::saveKey() {
-    const auto key = text::trimmed(state().keyEntry);
-    if (key.empty()) return;
-    try {
-        if (!w_.secrets) throw std::runtime_error("no secret store");
-        w_.secrets->store(key, SecretKey::anthropicAPIKey());
-    } catch (...) {
-        const auto message = secretFailure(std::current_exception(), storeRefused);
-        mutate([&](ProviderSettingsState& s) { s.outcome = ProviderKeyOutcome::failed(message); });
-        return;
-    }
-    mutate([](ProviderSettingsState& s) {
-        s.keyEntry.clear();
-        s.hasKey = true;
-        s.outcome = ProviderKeyOutcome::saved();
-    });
-    syncCloudProvider();
-    journal(OrvelEventKind::userAction, "Stored an Anthropic API key in the system keyring.",
-            "provider.credential.store", std::nullopt, std::nullopt, "stored");
+    const auto entered = state().keyEntry;
+    const auto key = text::trimmed(entered);
+    // The keyring is written on the executor (it can wait on the desktop's
+    // keyring service); the key shows as stored once it is. Saving again
+    // before that adds nothing.
+    if (key.empty() || keyWriting_) return;
+    keyWriting_ = true;
+    writer_->write(
+        [secrets = w_.secrets, key] {
+            if (!secrets) throw std::runtime_error("no secret store");
+            secrets->store(key, SecretKey::anthropicAPIKey());
+        },
+        [this, entered] {
+            keyWriting_ = false;
+            mutate([&](ProviderSettingsState& s) {
+                // What the owner typed since is left for them.
+                if (s.keyEntry == entered) s.keyEntry.clear();
+                s.hasKey = true;
+                s.outcome = ProviderKeyOutcome::saved();
+            });
+            syncCloudProvider();
+            journal(OrvelEventKind::userAction, "Stored an Anthropic API key in the system keyring.",
+                    "provider.credential.store", std::nullopt, std::nullopt, "stored");
+        },
+        [this](std::exception_ptr error) {
+            keyWriting_ = false;
+            const auto message = secretFailure(error, storeRefused);
+            mutate([&](ProviderSettingsState& s) { s.outcome = ProviderKeyOutcome::failed(message); });
+        });
 }
 
 void ProviderSettingsModel::removeKey() {
-    try {
-        if (!w_.secrets) throw std::runtime_error("no secret store");
-        w_.secrets->remove(SecretKey::anthropicAPIKey());
-    } catch (...) {
-        const auto message = secretFailure(std::current_exception(), removeRefused);
-        mutate([&](ProviderSettingsState& s) { s.outcome = ProviderKeyOutcome::failed(message); });
-        return;
-    }
-    mutate([](ProviderSettingsState& s) {
-        s.hasKey = false;
-        s.keyEntry.clear();
-        s.outcome = ProviderKeyOutcome::removed();
-    });
-    syncCloudProvider();
-    journal(OrvelEventKind::userAction, "Removed the Anthropic API key from the system keyring.",
-            "provider.credential.remove", std::nullopt, std::nullopt, "removed");
+    if (keyWriting_) return;
+    keyWriting_ = true;
+    writer_->write(
+        [secrets = w_.secrets] {
+            if (!secrets) throw std::runtime_error("no secret store");
+            secrets->remove(SecretKey::anthropicAPIKey());
+        },
+        [this] {
+            keyWriting_ = false;
+            mutate([](ProviderSettingsState& s) {
+                s.hasKey = false;
+                s.keyEntry.clear();
+                s.outcome = ProviderKeyOutcome::removed();
+            });
+            syncCloudProvider();
+            journal(OrvelEventKind::userAction, "Removed the Anthropic API key from the system keyring.",
+                    "provider.credential.remove", std::nullopt, std::nullopt, "removed");
+        },
+        [this](std::exception_ptr error) {
+            keyWriting_ = false;
+            const auto message = secretFailure(error, removeRefused);
+            mutate([&](ProviderSettingsState& s) { s.outcome = ProviderKeyOutcome::failed(message); });
+        });
 }
 
 void ProviderSettingsModel::dismissOutcome() {

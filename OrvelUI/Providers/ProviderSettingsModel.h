@@ -159,6 +159,7 @@ private:
     Wiring w_;
     std::unique_ptr<SettingsWriter> writer_;
     bool addingEndpoint_ = false;  // an added endpoint is on its way to the settings
+    bool keyWriting_ = false;      // the Anthropic key is being stored or removed
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -216,57 +216,76 @@ void VoiceSettingsModel::setCloudKeyEntry(std::string text) {
     mutate([&](VoiceSettingsState& s) { s.cloudKeyEntry = std::move(text); });
 }
 
-void VoiceSettingsModel::saveCloudKey() {
-    const auto key = text::trimmed(state().cloudKeyEntry);
-    if (key.empty() || !w_.secrets) return;
+namespace {
+
+std::string keyringRefusal(const std::exception_ptr& error, const char* fallback) {
     try {
-        w_.secrets->store(key, SecretKey::elevenLabsAPIKey());
+        std::rethrow_exception(error);
     } catch (const SecretStoreError& e) {
-        mutate([&](VoiceSettingsState& s) { s.cloudOutcome = CloudVoiceOutcome::failed(e.summary()); });
-        return;
+        return e.summary();
     } catch (...) {
-        mutate([](VoiceSettingsState& s) {
-            s.cloudOutcome = CloudVoiceOutcome::failed("The keyring refused to store the key.");
-        });
-        return;
+        return fallback;
     }
-    mutate([](VoiceSettingsState& s) {
-        s.cloudKeyEntry.clear();
-        s.hasCloudKey = true;
-        s.cloudOutcome = CloudVoiceOutcome::saved();
-    });
-    applyPreferredVoice();
-    journal("Stored an ElevenLabs API key in the system keyring.", "voice.credential.store", std::nullopt,
-            std::nullopt, "stored");
+}
+
+}  // namespace
+
+void VoiceSettingsModel::saveCloudKey() {
+    const auto entered = state().cloudKeyEntry;
+    const auto key = text::trimmed(entered);
+    // Written on the executor: the keyring can wait on the desktop's
+    // keyring service. Saving again before it landed adds nothing.
+    if (key.empty() || !w_.secrets || keyWriting_) return;
+    keyWriting_ = true;
+    writer_->write([secrets = w_.secrets, key] { secrets->store(key, SecretKey::elevenLabsAPIKey()); },
+                   [this, entered] {
+                       keyWriting_ = false;
+                       mutate([&](VoiceSettingsState& s) {
+                           if (s.cloudKeyEntry == entered) s.cloudKeyEntry.clear();
+                           s.hasCloudKey = true;
+                           s.cloudOutcome = CloudVoiceOutcome::saved();
+                       });
+                       applyPreferredVoice();
+                       journal("Stored an ElevenLabs API key in the system keyring.", "voice.credential.store",
+                               std::nullopt, std::nullopt, "stored");
+                   },
+                   [this](std::exception_ptr error) {
+                       keyWriting_ = false;
+                       const auto message = keyringRefusal(error, "The keyring refused to store the key.");
+                       mutate([&](VoiceSettingsState& s) { s.cloudOutcome = CloudVoiceOutcome::failed(message); });
+                   });
 }
 
 void VoiceSettingsModel::removeCloudKey() {
-    if (!w_.secrets) return;
-    const auto key = SecretKey::elevenLabsAPIKey();
-    try {
-        w_.secrets->remove(key);
-    } catch (...) {
-        // A key that is still there was not removed, and is not reported so.
-        if (w_.secrets->contains(key)) {
-            std::string message = "The keyring refused to remove the key.";
+    if (!w_.secrets || keyWriting_) return;
+    keyWriting_ = true;
+    writer_->write(
+        [secrets = w_.secrets] {
+            const auto key = SecretKey::elevenLabsAPIKey();
             try {
-                throw;
-            } catch (const SecretStoreError& e) {
-                message = e.summary();
+                secrets->remove(key);
             } catch (...) {
+                // A key that is still there was not removed, and is not
+                // reported so; one that is gone counts as removed.
+                if (secrets->contains(key)) throw;
             }
+        },
+        [this] {
+            keyWriting_ = false;
+            mutate([](VoiceSettingsState& s) {
+                s.hasCloudKey = false;
+                s.cloudKeyEntry.clear();
+                s.cloudOutcome = CloudVoiceOutcome::removed();
+            });
+            applyPreferredVoice();
+            journal("Removed the ElevenLabs API key from the system keyring.", "voice.credential.remove", std::nullopt,
+                    std::nullopt, "removed");
+        },
+        [this](std::exception_ptr error) {
+            keyWriting_ = false;
+            const auto message = keyringRefusal(error, "The keyring refused to remove the key.");
             mutate([&](VoiceSettingsState& s) { s.cloudOutcome = CloudVoiceOutcome::failed(message); });
-            return;
-        }
-    }
-    mutate([](VoiceSettingsState& s) {
-        s.hasCloudKey = false;
-        s.cloudKeyEntry.clear();
-        s.cloudOutcome = CloudVoiceOutcome::removed();
-    });
-    applyPreferredVoice();
-    journal("Removed the ElevenLabs API key from the system keyring.", "voice.credential.remove", std::nullopt,
-            std::nullopt, "removed");
+        });
 }
 
 void VoiceSettingsModel::dismissCloudOutcome() {

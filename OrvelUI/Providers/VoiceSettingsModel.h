@@ -127,6 +127,7 @@ private:
 
     Wiring w_;
     std::unique_ptr<SettingsWriter> writer_;
+    bool keyWriting_ = false;  // the ElevenLabs key is being stored or removed
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -126,7 +126,22 @@ void SlackSettingsModel::connect() {
         SlackConnection connection = SlackConnection::notConfigured();
     };
     auto result = std::make_shared<Result>();
-    executor_->run(
+    auto landed = [this, alive = alive_, result] {
+        if (!*alive) return;
+        if (result->storeFailure) {
+            mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(*result->storeFailure); });
+            return;
+        }
+        mutate([&](SlackSettingsState& s) {
+            s.tokenEntry.clear();
+            s.hasToken = true;
+            s.connection = result->connection;
+        });
+        afterVerify(result->connection, true);
+    };
+    // Queued with the model's other settings writes, so a disconnect
+    // pressed meanwhile runs after the token is stored, never beside it.
+    writer_->write(
         [source = source_, secrets = secrets_, token, result] {
             try {
                 if (!secrets) throw std::runtime_error("no keyring");
@@ -140,19 +155,7 @@ void SlackSettingsModel::connect() {
             }
             result->connection = source->connect();
         },
-        [this, alive = alive_, result] {
-            if (!*alive) return;
-            if (result->storeFailure) {
-                mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(*result->storeFailure); });
-                return;
-            }
-            mutate([&](SlackSettingsState& s) {
-                s.tokenEntry.clear();
-                s.hasToken = true;
-                s.connection = result->connection;
-            });
-            afterVerify(result->connection, true);
-        });
+        landed, [landed](std::exception_ptr) { landed(); });
 }
 
 void SlackSettingsModel::afterVerify(const SlackConnection& connection, bool journal) {
@@ -203,18 +206,18 @@ void SlackSettingsModel::verify() {
 void SlackSettingsModel::refresh() { refresh(nullptr); }
 
 void SlackSettingsModel::refresh(std::function<void()> then) {
-    auto stamp = std::make_shared<ReadOrder::Stamp>(0);
+    // Stamped when asked for: a disconnect landing before the read runs
+    // drops it, as it drops every read begun before it.
+    const auto stamp = listOrder_.stamp();
     runForResult<std::vector<SlackConversationWatch>>(
-        *executor_,
-        [source = source_, stamp, stamper = listOrder_.stamper()] {
-            *stamp = stamper();
-            return source->refreshConversations();
-        },
+        *executor_, [source = source_] { return source->refreshConversations(); },
         [this, alive = alive_, stamp, then = std::move(then)](Outcome<std::vector<SlackConversationWatch>> outcome) {
             if (!*alive) return;
-            if (outcome.succeeded()) {
-                if (listOrder_.admit(*stamp))
-                    mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
+            // A list, or its failure, asked for before a newer one showed or
+            // before the workspace was forgotten says nothing now.
+            if (!listOrder_.admit(stamp)) {
+            } else if (outcome.succeeded()) {
+                mutate([&](SlackSettingsState& s) { s.conversations = std::move(*outcome.value); });
             } else {
                 const auto sentence = refreshFailure(outcome.error);
                 mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
@@ -231,7 +234,35 @@ void SlackSettingsModel::disconnect() {
         bool stillHeld = false;
     };
     auto result = std::make_shared<Result>();
-    executor_->run(
+    // Behind a connect still storing its token, never beside it.
+    auto landed = [this, alive = alive_, result] {
+        if (!*alive) return;
+        if (result->notForgotten) {
+            const auto sentence = settingsNotKept("Disconnecting Slack", result->notForgotten);
+            mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
+            return;
+        }
+        const bool kept = result->stillHeld;
+        listOrder_.dropBegun();  // a list read before the workspace was forgotten
+        mutate([&](SlackSettingsState& s) {
+            s.connection = SlackConnection::notConfigured();
+            s.conversations.clear();
+            s.hasToken = kept;
+            s.outcome = kept ? SlackSettingsOutcome::failed(
+                                   "Slack was disconnected, but the token is still in the keyring" +
+                                   (result->removalFailure ? ": " + *result->removalFailure : std::string(".")))
+                             : SlackSettingsOutcome::of(SlackSettingsOutcome::Case::disconnected);
+        });
+        record(settingsEvent(OrvelEventKind::userAction,
+                             kept ? "Disconnected Slack. The token could not be removed from the keyring; the "
+                                    "watch list was cleared."
+                                  : "Disconnected Slack. The token was removed from the keyring and the watch list "
+                                    "was cleared.",
+                             clock_->now(), "slack.disconnect", std::nullopt, std::nullopt,
+                             kept ? "token kept" : "removed"));
+        changed();
+    };
+    writer_->write(
         [source = source_, secrets = secrets_, result] {
             // The settings first: a workspace they still name stays
             // connected, with its token, and nothing is journaled.
@@ -251,32 +282,9 @@ void SlackSettingsModel::disconnect() {
             // Presence is read again: a removal that did not happen is not reported.
             result->stillHeld = holdsToken(secrets);
         },
-        [this, alive = alive_, result] {
-            if (!*alive) return;
-            if (result->notForgotten) {
-                const auto sentence = settingsNotKept("Disconnecting Slack", result->notForgotten);
-                mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(sentence); });
-                return;
-            }
-            const bool kept = result->stillHeld;
-            listOrder_.dropBegun();  // a list read before the workspace was forgotten
-            mutate([&](SlackSettingsState& s) {
-                s.connection = SlackConnection::notConfigured();
-                s.conversations.clear();
-                s.hasToken = kept;
-                s.outcome = kept ? SlackSettingsOutcome::failed(
-                                       "Slack was disconnected, but the token is still in the keyring" +
-                                       (result->removalFailure ? ": " + *result->removalFailure : std::string(".")))
-                                 : SlackSettingsOutcome::of(SlackSettingsOutcome::Case::disconnected);
-            });
-            record(settingsEvent(OrvelEventKind::userAction,
-                                 kept ? "Disconnected Slack. The token could not be removed from the keyring; the "
-                                        "watch list was cleared."
-                                      : "Disconnected Slack. The token was removed from the keyring and the watch list "
-                                        "was cleared.",
-                                 clock_->now(), "slack.disconnect", std::nullopt, std::nullopt,
-                                 kept ? "token kept" : "removed"));
-            changed();
+        landed, [landed, result](std::exception_ptr error) {
+            if (!result->notForgotten) result->notForgotten = error;
+            landed();
         });
 }
 

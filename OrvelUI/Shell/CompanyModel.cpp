@@ -15,13 +15,16 @@ std::string describe(const std::exception& e) { return e.what(); }
 }  // namespace
 
 CompanyModel::CompanyModel(std::shared_ptr<CompanyStore> store, RecordEvent recordEvent, OnChange onChange,
-                           std::shared_ptr<const Clock> clock, OnChange onShown)
+                           std::shared_ptr<const Clock> clock, std::shared_ptr<Executor> executor, OnChange onShown)
     : Observable(CompanyModelState{.directory = store->load(), .lastFailure = std::nullopt}),
       store_(std::move(store)),
       recordEvent_(std::move(recordEvent)),
       onChange_(std::move(onChange)),
       onShown_(std::move(onShown)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      writer_(std::make_unique<SettingsWriter>(std::move(executor))) {}
+
+CompanyModel::~CompanyModel() = default;
 
 std::vector<Office> CompanyModel::weighable() {
     std::vector<Office> out;
@@ -55,128 +58,205 @@ std::string CompanyModel::weightSentence(std::optional<Significance> weight) {
 
 void CompanyModel::add(const std::string& name, const std::string& purpose, const std::string& role,
                        Sensitivity defaultSensitivity, std::optional<Significance> significance,
-                       std::optional<Office> id) {
-    edit(name, [&](OfficeDirectory& d) {
-        const Office office = id ? *id : Office(d.proposedID(name));
-        d.add(Company{office, name, purpose, role, defaultSensitivity, significance, false});
-        return Done{"Added the company " + d.name(office) + " as a new office, id " + quoted(office.rawValue) +
-                        ". Its material defaults to " + displayName(defaultSensitivity) + ". " +
-                        egressConsequence(defaultSensitivity) + " " + weightSentence(significance),
-                    "company.create", office.rawValue, office};
-    });
+                       std::optional<Office> id, Finished finished) {
+    // An add made before the last one landed (Create pressed twice) would
+    // add the company a second time under the next id.
+    if (adding_) return;
+    adding_ = true;
+    edit(name, std::nullopt,
+         [=](OfficeDirectory& d) {
+             const Office office = id ? *id : Office(d.proposedID(name));
+             d.add(Company{office, name, purpose, role, defaultSensitivity, significance, false});
+             return Done{"Added the company " + d.name(office) + " as a new office, id " + quoted(office.rawValue) +
+                             ". Its material defaults to " + displayName(defaultSensitivity) + ". " +
+                             egressConsequence(defaultSensitivity) + " " + weightSentence(significance),
+                         "company.create", office.rawValue, office};
+         },
+         [this, finished = std::move(finished)](bool kept) {
+             adding_ = false;
+             if (finished) finished(kept);
+         });
 }
 
-void CompanyModel::update(const Office& office, const Company& to) {
-    edit(to.name, [&](OfficeDirectory& d) {
-        const Company* before = d.company(office);
-        const std::string oldName = before ? before->name : d.name(office);
-        const auto oldWeight = before ? before->significance : std::nullopt;
-        d.update(office, to);
-        const std::string newName = d.name(office);
-        const auto newWeight = d.company(office) ? d.company(office)->significance : std::nullopt;
-        std::string sentence =
-            text::canonicallyEqual(newName, oldName)
-                ? "Edited the company " + newName + ". Its id is still " + quoted(office.rawValue) + "."
-                : "Renamed the company " + quoted(oldName) + " to " + quoted(newName) + ". Its id is still " +
-                      quoted(office.rawValue) + ", so every record filed under it is unchanged.";
-        if (oldWeight != newWeight) sentence += " " + weightSentence(newWeight);
-        return Done{sentence, "company.update", office.rawValue, office};
-    });
+void CompanyModel::update(const Office& office, const Company& to, Finished finished) {
+    edit(to.name, office,
+         [=](OfficeDirectory& d) {
+             const Company* before = d.company(office);
+             const std::string oldName = before ? before->name : d.name(office);
+             const auto oldWeight = before ? before->significance : std::nullopt;
+             d.update(office, to);
+             const std::string newName = d.name(office);
+             const auto newWeight = d.company(office) ? d.company(office)->significance : std::nullopt;
+             std::string sentence =
+                 text::canonicallyEqual(newName, oldName)
+                     ? "Edited the company " + newName + ". Its id is still " + quoted(office.rawValue) + "."
+                     : "Renamed the company " + quoted(oldName) + " to " + quoted(newName) + ". Its id is still " +
+                           quoted(office.rawValue) + ", so every record filed under it is unchanged.";
+             if (oldWeight != newWeight) sentence += " " + weightSentence(newWeight);
+             return Done{sentence, "company.update", office.rawValue, office};
+         },
+         std::move(finished));
 }
 
-void CompanyModel::archive(const Office& office) {
+void CompanyModel::archive(const Office& office, Finished finished) {
+    // The row's button is there until the change lands; pressed again
+    // meanwhile, it would journal the same change twice.
+    if (!moving_.insert(office).second) return;
     const std::string name = directory().name(office);
-    edit(name, [&](OfficeDirectory& d) {
-        d.archive(office);
-        return Done{"Archived the company " + name + ". Nothing was deleted — every record filed under " +
-                        quoted(office.rawValue) +
-                        " keeps its office, and the company stops being offered for new work.",
-                    "company.archive", office.rawValue, office};
-    });
+    edit(name, office,
+         [=](OfficeDirectory& d) {
+             d.archive(office);
+             return Done{"Archived the company " + name + ". Nothing was deleted — every record filed under " +
+                             quoted(office.rawValue) +
+                             " keeps its office, and the company stops being offered for new work.",
+                         "company.archive", office.rawValue, office};
+         },
+         [this, office, finished = std::move(finished)](bool kept) {
+             moving_.erase(office);
+             if (finished) finished(kept);
+         });
 }
 
-void CompanyModel::restore(const Office& office) {
+void CompanyModel::restore(const Office& office, Finished finished) {
+    // The row's button is there until the change lands; pressed again
+    // meanwhile, it would journal the same change twice.
+    if (!moving_.insert(office).second) return;
     const std::string name = directory().name(office);
-    edit(name, [&](OfficeDirectory& d) {
-        d.restore(office);
-        return Done{"Restored the company " + name + ". It is offered for new work again.", "company.restore",
-                    office.rawValue, office};
-    });
+    edit(name, office,
+         [=](OfficeDirectory& d) {
+             d.restore(office);
+             return Done{"Restored the company " + name + ". It is offered for new work again.", "company.restore",
+                         office.rawValue, office};
+         },
+         [this, office, finished = std::move(finished)](bool kept) {
+             moving_.erase(office);
+             if (finished) finished(kept);
+         });
 }
 
-void CompanyModel::weigh(const Office& office, std::optional<Significance> weight) {
+void CompanyModel::weigh(const Office& office, std::optional<Significance> weight, Finished finished) {
     const std::string name = directory().name(office);
-    edit(std::nullopt, [&](OfficeDirectory& d) {
-        d.weigh(office, weight);
-        if (weight)
-            return Done{"Said " + name + " is " + text::lowercased(displayName(*weight)) + ": " + explanation(*weight) +
-                            " It now counts in conflicts and in how much a thing's consequences weigh, alongside "
-                            "the companies.",
-                        "office.weigh", std::string(rawValue(*weight)), office};
-        return Done{"Withdrew how much " + name +
-                        " weighs. It is unstated again, and Orvel stops using it to weigh one thing against another.",
-                    "office.weigh", "unstated", office};
-    });
+    edit(std::nullopt, office,
+         [=](OfficeDirectory& d) {
+             d.weigh(office, weight);
+             if (weight)
+                 return Done{"Said " + name + " is " + text::lowercased(displayName(*weight)) + ": " +
+                                 explanation(*weight) +
+                                 " It now counts in conflicts and in how much a thing's consequences weigh, "
+                                 "alongside the companies.",
+                             "office.weigh", std::string(rawValue(*weight)), office};
+             return Done{"Withdrew how much " + name +
+                             " weighs. It is unstated again, and Orvel stops using it to weigh one thing against "
+                             "another.",
+                         "office.weigh", "unstated", office};
+         },
+         std::move(finished));
 }
 
-void CompanyModel::rename(const Office& office, const std::optional<std::string>& name) {
-    const std::string before = directory().name(office);
-    edit(std::nullopt, [&](OfficeDirectory& d) {
-        d.renameBuiltIn(office, name);
-        const std::string after = d.name(office);
-        const std::string result = name && !name->empty() ? "renamed" : "default";
-        if (text::canonicallyEqual(after, before))
-            return Done{"Left " + before + " called " + before + ".", "office.rename", result, office};
-        return Done{"Renamed " + before + " to " + after + ". Only the name changed — every record filed under " +
-                        quoted(office.rawValue) + " is exactly where it was.",
-                    "office.rename", result, office};
-    });
+void CompanyModel::rename(const Office& office, const std::optional<std::string>& name, Finished finished) {
+    edit(std::nullopt, office,
+         [=](OfficeDirectory& d) {
+             const std::string before = d.name(office);
+             d.renameBuiltIn(office, name);
+             const std::string after = d.name(office);
+             const std::string result = name && !name->empty() ? "renamed" : "default";
+             if (text::canonicallyEqual(after, before))
+                 return Done{"Left " + before + " called " + before + ".", "office.rename", result, office};
+             return Done{"Renamed " + before + " to " + after +
+                             ". Only the name changed — every record filed under " + quoted(office.rawValue) +
+                             " is exactly where it was.",
+                         "office.rename", result, office};
+         },
+         std::move(finished));
 }
 
 void CompanyModel::dismissFailure() {
-    mutate([](CompanyModelState& s) { s.lastFailure.reset(); });
+    mutate([](CompanyModelState& s) {
+        s.lastFailure.reset();
+        s.failedOffice.reset();
+    });
 }
 
-void CompanyModel::edit(const std::optional<std::string>& preserved,
-                        const std::function<Done(OfficeDirectory&)>& change) {
-    OfficeDirectory next = directory();
-    Done done;
+bool CompanyModel::isSaving() const { return writer_->isBusy(); }
+
+void CompanyModel::edit(const std::optional<std::string>& preserved, std::optional<Office> about, Change change,
+                        Finished finished) {
+    // Tried on what is shown first: a name or id the directory refuses is
+    // said at once, and nothing is queued.
+    Office office;
     try {
-        done = change(next);
-    } catch (const CompanyProblem& problem) {
-        auto f = failure(FailureKind::action, problem.message(),
-                         "An office is a data boundary, not a label — two of them sharing an id would share each "
-                         "other's records. Nothing was changed.",
-                         "Choose a different name or id.", preserved);
-        mutate([&](CompanyModelState& s) { s.lastFailure = f; });
-        recordEvent_(OrvelEvent::failed(f));
+        OfficeDirectory trial = directory();
+        office = change(trial).office;
+    } catch (const CompanyProblem&) {
+        refuse(std::current_exception(), preserved, about, std::nullopt);
+        if (finished) finished(false);
         return;
     }
-    // Shown only once kept: an unsaved company on screen would move the
-    // next id on, and a retry would save it twice.
+    struct Saved {
+        OfficeDirectory directory{};
+        Done done{};
+    };
+    auto saved = std::make_shared<Saved>();
+    writer_->write(
+        // Applied to the directory as stored now, so an edit made meanwhile
+        // (another window, an earlier edit) is kept, not written over.
+        [store = store_, change, saved] {
+            OfficeDirectory next = store->load();
+            saved->done = change(next);
+            store->save(next);
+            saved->directory = std::move(next);
+        },
+        [this, saved, finished] {
+            const auto& next = saved->directory;
+            mutate([&](CompanyModelState& s) {
+                s.directory = next;
+                s.lastFailure.reset();
+                s.failedOffice.reset();
+            });
+            if (onShown_) onShown_(next);
+            const auto& done = saved->done;
+            recordEvent_(OrvelEvent{.id = OrvelEventID(newUUIDString()),
+                                    .kind = OrvelEventKind::userAction,
+                                    .summary = done.sentence,
+                                    .occurredAt = clock_->now(),
+                                    .actor = OrvelActor::user(),
+                                    .office = done.office,
+                                    .audit = AuditDetails{.action = done.action, .result = done.result}});
+            if (finished) finished(true);
+            onChange_(next);
+        },
+        [this, preserved, about, office, finished](std::exception_ptr error) {
+            refuse(error, preserved, about, office);
+            if (finished) finished(false);
+        });
+}
+
+void CompanyModel::refuse(const std::exception_ptr& error, const std::optional<std::string>& preserved,
+                          const std::optional<Office>& about, const std::optional<Office>& office) {
+    std::optional<OrvelFailure> f;
     try {
-        store_->save(next);
+        std::rethrow_exception(error);
+    } catch (const CompanyProblem& problem) {
+        f = failure(FailureKind::action, problem.message(),
+                    "An office is a data boundary, not a label — two of them sharing an id would share each "
+                    "other's records. Nothing was changed.",
+                    "Choose a different name or id.", preserved);
     } catch (const std::exception& e) {
-        auto f = failure(FailureKind::localService, "Orvel could not save the change to your companies.",
-                         describe(e) + " The change was not kept; nothing was changed.",
-                         "Check that Orvel's settings folder can be written, then make the change again.", preserved);
-        mutate([&](CompanyModelState& s) { s.lastFailure = f; });
-        recordEvent_(OrvelEvent::failed(f, done.office));
-        return;
+        f = failure(FailureKind::localService, "Orvel could not save the change to your companies.",
+                    describe(e) + " The change was not kept; nothing was changed.",
+                    "Check that Orvel's settings folder can be written, then make the change again.", preserved);
+    } catch (...) {
+        f = failure(FailureKind::localService, "Orvel could not save the change to your companies.",
+                    "The change was not kept; nothing was changed.",
+                    "Check that Orvel's settings folder can be written, then make the change again.", preserved);
     }
     mutate([&](CompanyModelState& s) {
-        s.directory = next;
-        s.lastFailure.reset();
+        s.lastFailure = f;
+        s.failedOffice = about;
     });
-    if (onShown_) onShown_(next);
-    recordEvent_(OrvelEvent{.id = OrvelEventID(newUUIDString()),
-                            .kind = OrvelEventKind::userAction,
-                            .summary = done.sentence,
-                            .occurredAt = clock_->now(),
-                            .actor = OrvelActor::user(),
-                            .office = done.office,
-                            .audit = AuditDetails{.action = done.action, .result = done.result}});
-    onChange_(next);
+    // A refused name or id names no office; a save that failed names the
+    // one it was about.
+    recordEvent_(f->kind == FailureKind::localService ? OrvelEvent::failed(*f, office) : OrvelEvent::failed(*f));
 }
 
 OrvelFailure CompanyModel::failure(FailureKind kind, std::string summary, std::string detail, std::string recovery,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "OrvelCore/Vocabulary/OrvelEvent.h"
 #include "OrvelCore/Vocabulary/OrvelFailure.h"
 #include "OrvelUI/Shell/CompanyStore.h"
+#include "OrvelUI/Support/SettingsWriter.h"
 #include "OrvelUI/Support/Observable.h"
 
 namespace orvel {
@@ -18,27 +21,37 @@ namespace orvel {
 struct CompanyModelState {
     OfficeDirectory directory{};
     std::optional<OrvelFailure> lastFailure{};
+    // The office whose row or field `lastFailure` is about; none for a new
+    // company, whose sheet says it.
+    std::optional<Office> failedOffice{};
 
     friend bool operator==(const CompanyModelState&, const CompanyModelState&) = default;
 };
 
 // The screen model of the office directory: adds, edits, archives and
 // restores companies, and weighs and renames the two built-in offices that
-// allow it. Every successful edit is shown, saved, journaled as one
-// sentence and handed on through `onChange`; a refused edit changes nothing
-// and becomes `lastFailure`. An edit whose save fails is not shown either:
-// it is reported as a failure, the directory stays as it was, and it is
-// neither journaled as done nor handed on. `onShown` hears of every
-// directory put on screen, so that what follows the screen (company mode)
-// never disagrees with it.
+// allow it. Every edit is saved on the executor, one after another, each
+// applied to the directory as stored when it runs; only once its save has
+// landed is it shown, journaled as one sentence and handed on through
+// `onChange`. A refused edit changes nothing and becomes `lastFailure`. An
+// edit whose save fails is not shown either: it is reported as a failure,
+// the directory stays as it was, and it is neither journaled as done nor
+// handed on. `onShown` hears of every directory put on screen, so that what
+// follows the screen (company mode) never disagrees with it. Each edit
+// takes an optional `finished`, told on the screen thread whether it was
+// kept. A company added while another add has not landed yet is ignored,
+// as is archiving or restoring a company already being archived or
+// restored: a second press adds or journals nothing twice.
 // Needs no Vault; lives on the screen thread.
 class CompanyModel final : public Observable<CompanyModelState> {
 public:
     using RecordEvent = std::function<void(const OrvelEvent&)>;
     using OnChange = std::function<void(const OfficeDirectory&)>;
+    using Finished = std::function<void(bool kept)>;
 
     CompanyModel(std::shared_ptr<CompanyStore> store, RecordEvent recordEvent, OnChange onChange,
-                 std::shared_ptr<const Clock> clock, OnChange onShown = {});
+                 std::shared_ptr<const Clock> clock, std::shared_ptr<Executor> executor, OnChange onShown = {});
+    ~CompanyModel();
 
     const OfficeDirectory& directory() const { return state().directory; }
     const std::optional<OrvelFailure>& lastFailure() const { return state().lastFailure; }
@@ -55,13 +68,15 @@ public:
 
     void add(const std::string& name, const std::string& purpose, const std::string& role,
              Sensitivity defaultSensitivity, std::optional<Significance> significance,
-             std::optional<Office> id = std::nullopt);
-    void update(const Office& office, const Company& to);
-    void archive(const Office& office);
-    void restore(const Office& office);
-    void weigh(const Office& office, std::optional<Significance> weight);
-    void rename(const Office& office, const std::optional<std::string>& name);
+             std::optional<Office> id = std::nullopt, Finished finished = {});
+    void update(const Office& office, const Company& to, Finished finished = {});
+    void archive(const Office& office, Finished finished = {});
+    void restore(const Office& office, Finished finished = {});
+    void weigh(const Office& office, std::optional<Significance> weight, Finished finished = {});
+    void rename(const Office& office, const std::optional<std::string>& name, Finished finished = {});
     void dismissFailure();
+    // Whether an edit is being saved.
+    bool isSaving() const;
 
     static std::string weightSentence(std::optional<Significance> weight);
 
@@ -72,9 +87,16 @@ private:
         std::string result{};
         Office office{};
     };
-    // Applies `change` to a copy; on success shows, saves, journals and
-    // hands on; on a refusal records the failure with `preserved`.
-    void edit(const std::optional<std::string>& preserved, const std::function<Done(OfficeDirectory&)>& change);
+    using Change = std::function<Done(OfficeDirectory&)>;
+    // Tries `change` on the directory shown, so that a refusal is said at
+    // once; then, on the executor, applies it to the directory as stored
+    // and saves it. Once that landed, shows, journals and hands on; on a
+    // refusal records the failure with `preserved` and `about`.
+    void edit(const std::optional<std::string>& preserved, std::optional<Office> about, Change change,
+              Finished finished);
+    // `office` is the one a failed save is journaled under.
+    void refuse(const std::exception_ptr& error, const std::optional<std::string>& preserved,
+                const std::optional<Office>& about, const std::optional<Office>& office);
     OrvelFailure failure(FailureKind kind, std::string summary, std::string detail, std::string recovery,
                          std::optional<std::string> preserved) const;
 
@@ -83,6 +105,9 @@ private:
     OnChange onChange_{};
     OnChange onShown_{};
     std::shared_ptr<const Clock> clock_{};
+    std::unique_ptr<SettingsWriter> writer_;
+    bool adding_ = false;      // an add is being saved
+    std::set<Office> moving_;  // companies being archived or restored
 };
 
 }  // namespace orvel

@@ -8,8 +8,9 @@ namespace orvel {
 // Runs `release` on a thread kept for freeing large values, after the
 // releases handed over before it. The screen thread hands over the last
 // reference to a big read (a directory of every person, a year of rows) so
-// that freeing it does not hold the window. Once the process is ending,
-// `release` runs at once on the caller's thread.
+// that freeing it does not hold the window. Once the process is ending, or
+// while no thread can be had for it, `release` runs at once on the caller's
+// thread. Never throws.
 void releaseInBackground(std::function<void()> release);
 
 // Deletes through `releaseInBackground`.

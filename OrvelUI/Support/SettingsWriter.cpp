@@ -1,8 +1,32 @@
 #include "OrvelUI/Support/SettingsWriter.h"
 
+#include <cstdlib>
 #include <deque>
+#include <iostream>
+#include <typeinfo>
+
+#include <cxxabi.h>
 
 namespace orvel {
+
+namespace {
+
+// The kind of what was thrown, readable: its type's name, never its text.
+std::string kindOf(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+        std::string out = status == 0 && name ? name : typeid(e).name();
+        std::free(name);
+        return out;
+    } catch (...) {
+        return "a value that is not an exception";
+    }
+}
+
+}  // namespace
 
 struct SettingsWriter::Queue : std::enable_shared_from_this<Queue> {
     struct Item {
@@ -15,9 +39,21 @@ struct SettingsWriter::Queue : std::enable_shared_from_this<Queue> {
     // strong hold here would keep both alive for good when the executor is
     // let go with that write still on it.
     std::weak_ptr<Executor> executor;
+    Diagnostic diagnostic;
     std::deque<Item> waiting;
     bool running = false;
     bool heard = true;  // false once the model is gone
+
+    void note(const char* outcome, const std::exception_ptr& thrown) const {
+        const std::string line = std::string("Orvel: a settings write ") + outcome +
+                                 ", and the screen that made it threw " + kindOf(thrown) +
+                                 " while taking that in; what it shows may be out of date.";
+        try {
+            if (diagnostic) diagnostic(line);
+            else std::cerr << line << '\n';
+        } catch (...) {
+        }
+    }
 
     void startNext() {
         if (running || waiting.empty()) return;
@@ -49,7 +85,9 @@ struct SettingsWriter::Queue : std::enable_shared_from_this<Queue> {
                             item->landed();
                         }
                     } catch (...) {
-                        // A model reports its own failures; nothing leaves into the event loop.
+                        // A model reports its own failures; nothing leaves into
+                        // the event loop, and the fault is noted.
+                        self->note(*error ? "refused" : "landed", std::current_exception());
                     }
                 }
                 self->startNext();
@@ -57,8 +95,10 @@ struct SettingsWriter::Queue : std::enable_shared_from_this<Queue> {
     }
 };
 
-SettingsWriter::SettingsWriter(std::shared_ptr<Executor> executor) : queue_(std::make_shared<Queue>()) {
+SettingsWriter::SettingsWriter(std::shared_ptr<Executor> executor, Diagnostic diagnostic)
+    : queue_(std::make_shared<Queue>()) {
     queue_->executor = std::move(executor);
+    queue_->diagnostic = std::move(diagnostic);
 }
 
 SettingsWriter::~SettingsWriter() { queue_->heard = false; }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "OrvelCore/Support/Executor.h"
 
@@ -18,8 +19,14 @@ public:
     using Write = std::function<void()>;
     using Landed = std::function<void()>;
     using Refused = std::function<void(std::exception_ptr)>;
+    // Hears one diagnostic line when a model's own `landed` or `refused`
+    // throws: nothing leaves into the event loop, and the fault is not
+    // silent either. The line names the kind of error, never its message,
+    // which may carry what the owner typed. By default it goes to the
+    // standard error stream.
+    using Diagnostic = std::function<void(const std::string&)>;
 
-    explicit SettingsWriter(std::shared_ptr<Executor> executor);
+    explicit SettingsWriter(std::shared_ptr<Executor> executor, Diagnostic diagnostic = {});
     ~SettingsWriter();
     SettingsWriter(const SettingsWriter&) = delete;
     SettingsWriter& operator=(const SettingsWriter&) = delete;

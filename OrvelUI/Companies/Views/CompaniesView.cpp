@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "OrvelUI/Companies/Views/CompaniesWidgets.h"
@@ -18,8 +19,10 @@ using namespace companies;
 // Commits on Return and on losing focus, once for one text.
 class OfficeNameField final : public QLineEdit {
 public:
-    // `onCommit` answers whether the name was kept.
-    OfficeNameField(const WeighableOfficeRowState& row, std::function<bool(std::optional<std::string>)> onCommit)
+    // `onCommit` hands on the name, and a function to tell, once its write
+    // landed or was refused, whether it was kept.
+    using Kept = std::function<void(bool)>;
+    OfficeNameField(const WeighableOfficeRowState& row, std::function<void(std::optional<std::string>, Kept)> onCommit)
         : draft_(row.current), commit_(std::move(onCommit)) {
         setObjectName(QStringLiteral("officeName"));
         setText(cq(row.current));
@@ -45,11 +48,13 @@ protected:
 private:
     void commit() {
         if (auto name = draft_.commit())
-            if (!commit_(*name)) draft_.notKept();
+            commit_(*name, [field = QPointer<OfficeNameField>(this)](bool kept) {
+                if (field && !kept) field->draft_.notKept();
+            });
     }
 
     OfficeNameDraft draft_;
-    std::function<bool(std::optional<std::string>)> commit_;
+    std::function<void(std::optional<std::string>, Kept)> commit_;
 };
 
 // ---- the sheet ---------------------------------------------------------------
@@ -166,11 +171,16 @@ void CompanySheet::refresh() {
 }
 
 void CompanySheet::confirm() {
-    if (session_.confirm(model_)) {
-        accept();
-        return;
-    }
-    refresh();
+    // Closes once the change landed; Create stays off while it is saved.
+    const bool handed = session_.confirm(model_, [sheet = QPointer<CompanySheet>(this)](bool kept) {
+        if (!sheet) return;
+        if (sheet->session_.answer(kept, sheet->model_)) {
+            sheet->accept();
+            return;
+        }
+        sheet->refresh();
+    });
+    if (handed && result() != QDialog::Accepted) refresh();
 }
 
 // ---- the screen ----------------------------------------------------------------
@@ -209,10 +219,10 @@ CompaniesView::CompaniesView(CompanyModel& model, CompanyModeModel& mode, std::s
         auto* card = companiesCard(std::nullopt, 5, col, "weighableRow");
         card->setProperty("office", cq(w.office.rawValue));
         auto* top = companiesRowOf(8);
-        auto* name = new OfficeNameField(w, [this, office = w.office](std::optional<std::string> n) {
-            model_.rename(office, n);
-            return !model_.lastFailure();
-        });
+        auto* name = new OfficeNameField(
+            w, [this, office = w.office](std::optional<std::string> n, OfficeNameField::Kept kept) {
+                model_.rename(office, n, std::move(kept));
+            });
         top->addWidget(name, 1);
         top->addStretch(1);
         auto* picker = new QComboBox;
@@ -231,6 +241,11 @@ CompaniesView::CompaniesView(CompanyModel& model, CompanyModeModel& mode, std::s
         auto* sentence = plainLabel(w.weightSentence, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
         sentence->setObjectName(QStringLiteral("weightSentence"));
         col->addWidget(sentence);
+        auto* failure = plainLabel("", text::footnote, PaletteToken::alarm, QFont::Medium, true);
+        failure->setObjectName(QStringLiteral("officeFailure"));
+        failure->setVisible(false);
+        col->addWidget(failure);
+        officeFailures_[w.office] = failure;
         nameFields_[w.office] = name;
         weightPickers_[w.office] = picker;
         weightSentences_[w.office] = sentence;
@@ -324,6 +339,11 @@ QWidget* CompaniesView::companyRow(const CompanyRowState& r) {
     mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
     id->setFont(mono);
     col->addWidget(id);
+    if (r.failure) {
+        auto* failure = plainLabel(*r.failure, text::footnote, PaletteToken::alarm, QFont::Medium, true);
+        failure->setObjectName(QStringLiteral("companyRowFailure"));
+        col->addWidget(failure);
+    }
     return card;
 }
 
@@ -377,6 +397,10 @@ void CompaniesView::render() {
         }
         if (auto it = weightSentences_.find(w.office); it != weightSentences_.end())
             it->second->setText(cq(w.weightSentence));
+        if (auto it = officeFailures_.find(w.office); it != officeFailures_.end()) {
+            it->second->setText(cq(w.failure.value_or("")));
+            it->second->setVisible(w.failure.has_value());
+        }
     }
 }
 

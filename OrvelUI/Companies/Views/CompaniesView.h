@@ -66,6 +66,7 @@ private:
     std::map<Office, OfficeNameField*> nameFields_;
     std::map<Office, QComboBox*> weightPickers_;
     std::map<Office, QLabel*> weightSentences_;
+    std::map<Office, QLabel*> officeFailures_;  // a refused rename or weighing, in its card
     CompaniesScreenState shown_;
     Subscription companiesSubscription_;
     Subscription modeSubscription_;

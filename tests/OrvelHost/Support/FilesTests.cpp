@@ -55,6 +55,25 @@ TEST(Files, ALockIsHeldByOneHolderAtATime) {
     EXPECT_NE(failureOf([&] { files::FileLock::acquire(file, std::chrono::milliseconds(0)); }), "no failure");
 }
 
+std::size_t threadsOfThisProcess() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// A wait that ran out leaves nothing behind: no thread still blocked on the
+// lock, and nobody standing ahead in the queue once the holder lets go.
+TEST(Files, AWaitThatRanOutLeavesNoWaiterBehind) {
+    TemporaryDirectory temp;
+    const auto file = temp / ".lock";
+    auto holder = files::FileLock::acquire(file, std::chrono::milliseconds(0));
+    ASSERT_TRUE(holder);
+    const auto threads = threadsOfThisProcess();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(files::FileLock::acquire(file, std::chrono::milliseconds(20)));
+    EXPECT_EQ(threadsOfThisProcess(), threads);
+    holder.reset();
+    EXPECT_TRUE(files::FileLock::acquire(file, std::chrono::milliseconds(0))) << "a wait that gave up still stands ahead";
+}
+
 // The result of `work` run in a child process as a user other than the
 // file's owner when the test runs as root (who may write any file), and
 // here otherwise.

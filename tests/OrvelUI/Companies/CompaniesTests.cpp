@@ -5,6 +5,8 @@
 #include "OrvelUI/Companies/CompaniesPresenter.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemorySettingsStore.h"
+#include "Support/InlineExecutor.h"
+#include "Support/ManualExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -87,11 +89,19 @@ TEST(CompaniesScreen, EmptyAndAllArchivedAndBanners) {
     EXPECT_EQ(screen.modeFailure->symbol, "rectangle.portrait.and.arrow.right");
 }
 
+// Confirms and hears the answer as the sheet does: true when it may close.
+bool confirmed(CompanySheetSession& sheet, CompanyModel& model) {
+    std::optional<bool> kept;
+    if (!sheet.confirm(model, [&](bool k) { kept = k; })) return false;
+    return kept && sheet.answer(*kept, model);
+}
+
 struct SheetFixture : ::testing::Test {
     std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
     std::vector<OrvelEvent> journal;
+    std::shared_ptr<InlineExecutor> inlineExecutor = std::make_shared<InlineExecutor>();
     CompanyModel model{std::make_shared<CompanyStore>(settings), [this](const OrvelEvent& e) { journal.push_back(e); },
-                       [](const OfficeDirectory&) {}, std::make_shared<FixedClock>()};
+                       [](const OfficeDirectory&) {}, std::make_shared<FixedClock>(), inlineExecutor};
 };
 
 TEST_F(SheetFixture, AddSheetPreviewAndEnabling) {
@@ -123,7 +133,7 @@ TEST_F(SheetFixture, AddSheetPreviewAndEnabling) {
     EXPECT_EQ(sheet.present(model.directory()).weightText.substr(0, 33), "Nothing is assumed from silence. ");
 
     sheet.draft.name = "Acme";
-    EXPECT_TRUE(sheet.confirm(model));
+    EXPECT_TRUE(confirmed(sheet, model));
     EXPECT_EQ(model.directory().companies.back().office, Office("acme2"));
 }
 
@@ -134,7 +144,7 @@ TEST_F(SheetFixture, ARefusedOrUnsavedChangeKeepsTheSheetOpen) {
     model.add("Acme", "", "", Sensitivity::general, std::nullopt);
     settings->failWrites = true;
     add.draft.name = "Beta";
-    EXPECT_FALSE(add.confirm(model));
+    EXPECT_FALSE(confirmed(add, model));
     EXPECT_EQ(add.draft.name, "Beta");
     EXPECT_EQ(add.draft.purpose, "Mine");
     ASSERT_TRUE(add.present(model.directory()).failure);
@@ -142,7 +152,7 @@ TEST_F(SheetFixture, ARefusedOrUnsavedChangeKeepsTheSheetOpen) {
     EXPECT_EQ(model.directory().companies.size(), 1u);
     EXPECT_EQ(add.present(model.directory()).idLine, "id will be beta — and will never change.");
     settings->failWrites = false;
-    EXPECT_TRUE(add.confirm(model));
+    EXPECT_TRUE(confirmed(add, model));
     EXPECT_FALSE(add.present(model.directory()).failure);
     // The retry saved one company, under the first id, journaled once.
     ASSERT_EQ(model.directory().companies.size(), 2u);
@@ -159,8 +169,59 @@ TEST_F(SheetFixture, ARefusedOrUnsavedChangeKeepsTheSheetOpen) {
     EXPECT_EQ(edit.present(model.directory()).title, "Edit Acme");
     edit.draft.name = "Acme Rockets";
     EXPECT_EQ(edit.present(model.directory()).idLine, "id acme — unchanged by anything on this sheet.");
-    EXPECT_TRUE(edit.confirm(model));
+    EXPECT_TRUE(confirmed(edit, model));
     EXPECT_EQ(model.directory().company(Office("acme"))->name, "Acme Rockets");
+}
+
+TEST(CompaniesScreen, ARefusalStandsInTheRowOfWhatItWasAbout) {
+    CompanyModelState companies;
+    companies.directory.companies = {company("acme", "Acme", Sensitivity::general, std::nullopt)};
+    companies.lastFailure = OrvelFailure{.summary = "Orvel could not save the change to your companies.",
+                                         .recoveryAction = "Check that Orvel's settings folder can be written, then "
+                                                           "make the change again."};
+    const std::string said = "Orvel could not save the change to your companies. Check that Orvel's settings folder "
+                             "can be written, then make the change again.";
+    for (const auto& about : {Office("acme"), Office::kivara()}) {
+        companies.failedOffice = about;
+        const auto screen = presentCompanies(companies, CompanyModeState{});
+        EXPECT_FALSE(screen.editFailure) << about.rawValue;
+        EXPECT_EQ(screen.companies[0].failure, about == Office("acme") ? std::optional(said) : std::nullopt);
+        EXPECT_EQ(screen.weighable[1].failure, about == Office::kivara() ? std::optional(said) : std::nullopt);
+        EXPECT_FALSE(screen.weighable[0].failure);
+    }
+    // With no row of its own, it is the banner.
+    companies.failedOffice.reset();
+    EXPECT_TRUE(presentCompanies(companies, CompanyModeState{}).editFailure);
+}
+
+TEST(CompanySheet, CreateIsOffWhileTheAddIsSavedAndClosesOnceItLanded) {
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto executor = std::make_shared<ManualExecutor>();
+    CompanyModel model{std::make_shared<CompanyStore>(settings), [](const OrvelEvent&) {},
+                       [](const OfficeDirectory&) {}, std::make_shared<FixedClock>(), executor};
+    CompanySheetSession add;
+    add.draft.name = "Acme";
+    std::vector<bool> closed;
+    auto answered = [&](bool kept) { closed.push_back(add.answer(kept, model)); };
+    EXPECT_TRUE(add.confirm(model, answered));
+    EXPECT_FALSE(add.present(model.directory()).confirmEnabled);
+    EXPECT_FALSE(add.confirm(model, answered)) << "a second press hands nothing on";
+    EXPECT_TRUE(closed.empty());
+    executor->runAll();
+    EXPECT_EQ(closed, std::vector<bool>{true});
+    EXPECT_EQ(model.companies().size(), 1u);
+
+    CompanySheetSession refused;
+    refused.draft.name = "Beta";
+    settings->failWrites = true;
+    closed.clear();
+    EXPECT_TRUE(refused.confirm(model, [&](bool kept) { closed.push_back(refused.answer(kept, model)); }));
+    executor->runAll();
+    EXPECT_EQ(closed, std::vector<bool>{false});
+    const auto shown = refused.present(model.directory());
+    EXPECT_EQ(shown.failure, "Orvel could not save the change to your companies. Check that Orvel's settings folder "
+                             "can be written, then make the change again.");
+    EXPECT_TRUE(shown.confirmEnabled) << "the owner may try again";
 }
 
 TEST(OfficeNameField, CommitsOncePerText) {

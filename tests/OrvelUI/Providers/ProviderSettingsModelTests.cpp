@@ -158,17 +158,23 @@ TEST(ProviderSettingsModel, CloudKeyIsStoredTrimmedAndFailuresAreNotJournaled) {
 
     model->setKeyEntry(" \n ");
     model->saveKey();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().outcome, ProviderKeyOutcome::idle());
 
     model->setKeyEntry("  sk-ant-secret\n");
     rig.secrets->failWith(SecretStoreError::unavailable(2));
     model->saveKey();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().outcome, ProviderKeyOutcome::failed(SecretStoreError::unavailable(2).summary()));
     EXPECT_EQ(model->state().keyEntry, "  sk-ant-secret\n") << "kept so it can be saved again";
     EXPECT_TRUE(rig.events.empty());
 
     rig.secrets->failWith(std::nullopt);
     model->saveKey();
+    model->saveKey();  // pressed again before the first landed
+    EXPECT_FALSE(rig.secrets->contains(SecretKey::anthropicAPIKey())) << "the keyring is not written on the screen thread";
+    EXPECT_FALSE(model->state().hasKey);
+    rig.executor->runAll();
     EXPECT_EQ(rig.secrets->read(SecretKey::anthropicAPIKey()), "sk-ant-secret");
     EXPECT_EQ(model->state().outcome, ProviderKeyOutcome::saved());
     EXPECT_TRUE(model->state().keyEntry.empty());
@@ -179,12 +185,16 @@ TEST(ProviderSettingsModel, CloudKeyIsStoredTrimmedAndFailuresAreNotJournaled) {
 
     rig.secrets->failWith(SecretStoreError::unavailable(4));
     model->removeKey();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().outcome.kind, ProviderKeyOutcome::Kind::failed);
     EXPECT_TRUE(model->state().hasKey);
     EXPECT_EQ(rig.events.size(), 1u);
 
     rig.secrets->failWith(std::nullopt);
     model->removeKey();
+    EXPECT_TRUE(rig.secrets->contains(SecretKey::anthropicAPIKey())) << "the keyring is not written on the screen thread";
+    EXPECT_TRUE(model->state().hasKey);
+    rig.executor->runAll();
     EXPECT_EQ(model->state().outcome, ProviderKeyOutcome::removed());
     EXPECT_FALSE(model->state().hasKey);
     EXPECT_FALSE(rig.secrets->contains(SecretKey::anthropicAPIKey()));

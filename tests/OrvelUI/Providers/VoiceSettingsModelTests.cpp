@@ -131,10 +131,15 @@ TEST(VoiceSettingsModel, TheCloudVoiceIsLiveOnlyWithSwitchKeyAndVoice) {
 
     model->setCloudKeyEntry(" \t");
     model->saveCloudKey();
+    rig.executor->runAll();
     EXPECT_FALSE(model->state().hasCloudKey);
 
     model->setCloudKeyEntry("  sk_voice\n");
     model->saveCloudKey();
+    model->saveCloudKey();  // pressed again before the first landed
+    EXPECT_FALSE(rig.secrets->contains(SecretKey::elevenLabsAPIKey())) << "the keyring is not written on the screen thread";
+    EXPECT_FALSE(model->state().hasCloudKey);
+    rig.executor->runAll();
     EXPECT_EQ(rig.secrets->read(SecretKey::elevenLabsAPIKey()), "sk_voice");
     EXPECT_TRUE(model->state().isCloudVoiceLive());
     EXPECT_EQ(rig.router->preferred(), rig.cloud);
@@ -152,6 +157,8 @@ TEST(VoiceSettingsModel, TheCloudVoiceIsLiveOnlyWithSwitchKeyAndVoice) {
     EXPECT_EQ(rig.router->preferred(), rig.cloud);
 
     model->removeCloudKey();
+
+    rig.executor->runAll();
     EXPECT_EQ(rig.router->preferred(), nullptr);
     EXPECT_EQ(rig.actions(), (std::vector<std::string>{"voice.cloud.enable", "voice.credential.store",
                                                        "voice.credential.remove"}));
@@ -165,6 +172,7 @@ TEST(VoiceSettingsModel, KeyFailuresAreShownNotJournaled) {
     model->setCloudKeyEntry("sk_voice");
     rig.secrets->failWith(SecretStoreError::unavailable(1));
     model->saveCloudKey();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().cloudOutcome, CloudVoiceOutcome::failed(SecretStoreError::unavailable(1).summary()));
     EXPECT_EQ(model->state().cloudKeyEntry, "sk_voice");
     EXPECT_TRUE(rig.events.empty());
@@ -172,9 +180,11 @@ TEST(VoiceSettingsModel, KeyFailuresAreShownNotJournaled) {
     // A stored key the keyring will not remove is not reported as removed.
     rig.secrets->failWith(std::nullopt);
     model->saveCloudKey();
+    rig.executor->runAll();
     rig.events.clear();
     rig.secrets->failWith(SecretStoreError::unavailable(2));
     model->removeCloudKey();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().cloudOutcome, CloudVoiceOutcome::failed(SecretStoreError::unavailable(2).summary()));
     EXPECT_TRUE(model->state().hasCloudKey);
     EXPECT_TRUE(rig.events.empty());
@@ -182,7 +192,9 @@ TEST(VoiceSettingsModel, KeyFailuresAreShownNotJournaled) {
     // With nothing stored, a removal still counts and is journaled.
     rig.secrets->failWith(std::nullopt);
     model->removeCloudKey();
+    rig.executor->runAll();
     model->removeCloudKey();
+    rig.executor->runAll();
     EXPECT_EQ(model->state().cloudOutcome, CloudVoiceOutcome::removed());
     EXPECT_EQ(rig.events.size(), 2u);
 }

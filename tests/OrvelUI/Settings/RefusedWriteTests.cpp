@@ -327,9 +327,10 @@ Subject sync(Rig& r) {
 Subject companies(Rig& r, std::function<void(CompanyModel&)> act) {
     auto make = [&r] {
         return std::make_shared<CompanyModel>(std::make_shared<CompanyStore>(r.settings), r.recorder(),
-                                              [](const OfficeDirectory&) {}, r.clock);
+                                              [](const OfficeDirectory&) {}, r.clock, r.executor);
     };
     make()->add("Kivara Health", "Clinics", "Founder", Sensitivity::confidential, std::nullopt);
+    r.executor->runAll();
     r.journal.clear();
     auto model = make();
     auto shown = [](const CompanyModel& m) {

@@ -46,6 +46,27 @@ TEST(SettingsWriter, WritesOneAfterAnotherAndHearsEachOutcomeInOrder) {
     EXPECT_EQ(heard.size(), 3u);
 }
 
+// A model whose own landed or refused throws: nothing leaves, the next
+// write still runs, and the fault is noted without what the error said.
+TEST(SettingsWriter, AModelThrowingOnItsOutcomeIsNotedAndTheQueueGoesOn) {
+    auto executor = std::make_shared<ManualExecutor>();
+    std::vector<std::string> noted;
+    std::vector<int> written;
+    SettingsWriter writer(executor, [&](const std::string& line) { noted.push_back(line); });
+    writer.write([&] { written.push_back(1); }, [] { throw std::runtime_error("sk-ant-typed-by-the-owner"); }, {});
+    writer.write([] { throw std::runtime_error("full"); }, {},
+                 [](std::exception_ptr) { throw std::logic_error("sk-ant-typed-by-the-owner"); });
+    writer.write([&] { written.push_back(3); }, {}, {});
+    EXPECT_NO_THROW(executor->runAll());
+    EXPECT_EQ(written, (std::vector<int>{1, 3}));
+    ASSERT_EQ(noted.size(), 2u);
+    EXPECT_NE(noted[0].find("landed"), std::string::npos) << noted[0];
+    EXPECT_NE(noted[0].find("std::runtime_error"), std::string::npos) << noted[0];
+    EXPECT_NE(noted[1].find("refused"), std::string::npos) << noted[1];
+    EXPECT_NE(noted[1].find("std::logic_error"), std::string::npos) << noted[1];
+    for (const auto& line : noted) EXPECT_EQ(line.find("sk-ant"), std::string::npos) << line;
+}
+
 TEST(SettingsWriter, AProviderSwitchShowsAndActsOnlyOnceItsWriteLanded) {
     auto settings = std::make_shared<InMemorySettingsStore>();
     auto executor = std::make_shared<ManualExecutor>();

@@ -512,6 +512,23 @@ TEST_F(SlackSettingsTest, DisconnectSaysSoWhenTheTokenCouldNotBeRemoved) {
     }
 }
 
+// A disconnect pressed while the token is being stored waits for it: the
+// pool may start them together, and the later one finishing first would
+// leave the token in the keyring under a pane that says it was removed.
+TEST_F(SlackSettingsTest, ADisconnectPressedWhileConnectingRunsAfterIt) {
+    model.setTokenEntry("xoxp-good-token");
+    model.connect();
+    model.disconnect();
+    EXPECT_EQ(executor->pending(), 1u) << "the disconnect waits behind the connect";
+    while (executor->runNewest()) {
+    }
+    EXPECT_FALSE(secrets->contains(SecretKey::slackUserToken()));
+    EXPECT_FALSE(model.state().hasToken);
+    EXPECT_EQ(model.state().connection, SlackConnection::notConfigured());
+    EXPECT_EQ(model.state().outcome.kind, SlackSettingsOutcome::Case::disconnected);
+    journal.expectNowhere("xoxp-good-token");
+}
+
 // ---- contacts and photos ----
 
 TEST(ContactsAndPhotoSettingsTest, AGrantIsJournaledOnlyWhenTheStateChanged) {

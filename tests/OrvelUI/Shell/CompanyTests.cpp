@@ -5,6 +5,8 @@
 #include "OrvelUI/Shell/CompanyModel.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemorySettingsStore.h"
+#include "Support/InlineExecutor.h"
+#include "Support/ManualExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -110,8 +112,10 @@ struct ModelFixture : ::testing::Test {
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
     std::vector<OrvelEvent> journal;
     std::vector<OfficeDirectory> changes;
+    std::shared_ptr<InlineExecutor> inlineExecutor = std::make_shared<InlineExecutor>();
     CompanyModel model{store, [this](const OrvelEvent& e) { journal.push_back(e); },
-                       [this](const OfficeDirectory& d) { changes.push_back(d); }, clock};
+                       [this](const OfficeDirectory& d) { changes.push_back(d); }, clock,
+                       inlineExecutor};
 
     const OrvelEvent& last() const { return journal.back(); }
 };
@@ -265,7 +269,7 @@ TEST_F(ModelFixture, AnEditWhoseSaveFailsLeavesTheDirectoryAsItWas) {
 TEST_F(ModelFixture, CompanyModeFollowsTheDirectoryOnScreen) {
     CompanyModeModel mode(clock);
     CompanyModel shown{store, [](const OrvelEvent&) {}, [](const OfficeDirectory&) {}, clock,
-                       [&mode](const OfficeDirectory& d) { mode.reconcile(d); }};
+                       inlineExecutor, [&mode](const OfficeDirectory& d) { mode.reconcile(d); }};
     shown.add("Acme", "", "Founder", Sensitivity::general, std::nullopt);
     mode.enter(shown.companies().at(0), clock->now());
     ASSERT_TRUE(mode.isInside());
@@ -288,6 +292,80 @@ TEST_F(ModelFixture, TheLegacySeedShowsWithoutAJournalEntry) {
     EXPECT_TRUE(journal.empty());
     EXPECT_TRUE(changes.empty());
     EXPECT_FALSE(model.adoptLegacySeed(true));
+}
+
+// A company edit is written on the executor: nothing is shown, journaled or
+// handed on before its save landed, and Create pressed again meanwhile adds
+// nothing twice.
+TEST_F(ModelFixture, AnEditIsSavedOffTheScreenThreadAndShownOnceItLanded) {
+    auto executor = std::make_shared<ManualExecutor>();
+    CompanyModel later{store, [this](const OrvelEvent& e) { journal.push_back(e); },
+                       [this](const OfficeDirectory& d) { changes.push_back(d); }, clock, executor};
+    std::vector<bool> heard;
+    later.add("Acme", "", "", Sensitivity::general, std::nullopt, std::nullopt, [&](bool kept) { heard.push_back(kept); });
+    later.add("Acme", "", "", Sensitivity::general, std::nullopt, std::nullopt, [&](bool kept) { heard.push_back(kept); });
+    EXPECT_FALSE(settings->data(CompanyStore::companiesKey)) << "nothing written on the screen thread";
+    EXPECT_TRUE(later.companies().empty());
+    EXPECT_TRUE(later.isSaving());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(changes.empty());
+    executor->runAll();
+    ASSERT_EQ(later.companies().size(), 1u);
+    EXPECT_EQ(store->load().companies.size(), 1u);
+    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_EQ(changes.size(), 1u);
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_FALSE(later.isSaving());
+
+    // Archive pressed twice before it landed archives and journals once.
+    later.archive(Office("acme"));
+    later.archive(Office("acme"));
+    executor->runAll();
+    EXPECT_TRUE(later.companies().empty());
+    EXPECT_EQ(journal.size(), 2u);
+    later.restore(Office("acme"));
+    executor->runAll();
+    EXPECT_EQ(later.companies().size(), 1u);
+    journal.resize(1);
+
+    // Written over the directory as stored when the write runs: a company
+    // another window saved meanwhile is kept, not written over.
+    store->save([&] {
+        auto d = store->load();
+        d.add(company("beta", "Beta"));
+        return d;
+    }());
+    later.weigh(Office::kivara(), Significance::substantial);
+    executor->runAll();
+    EXPECT_TRUE(store->load().isCompany(Office("beta")));
+    EXPECT_TRUE(later.directory().isCompany(Office("beta")));
+
+    // A refused save leaves the directory shown as it was kept, and says
+    // so about the office it was about.
+    settings->failWrites = true;
+    later.weigh(Office::kivara(), Significance::defining);
+    later.archive(Office("acme"), [&](bool kept) { heard.push_back(kept); });
+    executor->runAll();
+    EXPECT_EQ(later.directory().significance(Office::kivara()), Significance::substantial);
+    EXPECT_EQ(later.companies().size(), 2u);
+    ASSERT_TRUE(later.lastFailure());
+    EXPECT_EQ(later.lastFailure()->summary, "Orvel could not save the change to your companies.");
+    EXPECT_EQ(later.state().failedOffice, Office("acme"));
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_EQ(last().office, Office("acme"));
+    EXPECT_EQ(last().kind, OrvelEventKind::failure);
+
+    // The model goes with a write under way: the write still runs, and
+    // nothing is told to the model that is gone.
+    settings->failWrites = false;
+    {
+        CompanyModel gone{store, [](const OrvelEvent&) {}, [](const OfficeDirectory&) {}, clock, executor};
+        gone.restore(Office("nobody"), [&](bool kept) { heard.push_back(kept); });  // refused at once
+        gone.rename(Office::homeOffice(), "The Den", [&](bool kept) { heard.push_back(kept); });
+    }
+    executor->runAll();
+    EXPECT_EQ(store->load().name(Office::homeOffice()), "The Den");
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, false}));
 }
 
 // ---- company mode -------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "Support/FixedClock.h"
 #include "Support/InMemoryConstitution.h"
 #include "Support/InMemorySettingsStore.h"
+#include "Support/InlineExecutor.h"
 #include "Support/ManualExecutor.h"
 #include "Support/ManualScheduler.h"
 
@@ -113,9 +114,10 @@ struct CompaniesViews : ::testing::Test {
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>(at("2026-12-16T09:00:00Z"));
     std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
     std::vector<OrvelEvent> journal;
+    std::shared_ptr<InlineExecutor> inlineExecutor = std::make_shared<InlineExecutor>();
     CompanyModel companies{std::make_shared<CompanyStore>(settings),
                            [this](const OrvelEvent& e) { journal.push_back(e); }, [](const OfficeDirectory&) {},
-                           clock};
+                           clock, inlineExecutor};
     CompanyModeModel mode{clock};
 };
 
@@ -185,6 +187,28 @@ TEST_F(CompaniesViews, TheSheetStaysOpenOnARefusedAdd) {
     drawn();
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible());
     EXPECT_TRUE(companies.directory().isCompany(Office("beta")));
+}
+
+TEST_F(CompaniesViews, ARefusedWeighingIsSaidInItsCardAndThePickerShowsWhatWasKept) {
+    views::CompaniesView view(companies, mode, clock);
+    view.resize(900, 1600);
+    view.show();
+    drawn();
+    settings->failWrites = true;
+    auto pickers = view.findChildren<QComboBox*>(QStringLiteral("weightPicker"));
+    ASSERT_EQ(pickers.size(), 2u);
+    pickers[1]->setCurrentIndex(2);
+    Q_EMIT pickers[1]->activated(2);
+    drawn();
+    EXPECT_EQ(pickers[1]->currentIndex(), 0);
+    auto cards = view.findChildren<QWidget*>(QStringLiteral("weighableRow"));
+    ASSERT_EQ(cards.size(), 2u);
+    auto* said = cards[1]->findChild<QLabel*>(QStringLiteral("officeFailure"));
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_TRUE(said->text().startsWith(QStringLiteral("Orvel could not save the change to your companies.")));
+    EXPECT_FALSE(cards[0]->findChild<QLabel*>(QStringLiteral("officeFailure"))->isVisible());
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("companyFailure"))) << "said beside the picker, not above";
 }
 
 // The refusal wraps below the form and the sheet grows to hold it: no field

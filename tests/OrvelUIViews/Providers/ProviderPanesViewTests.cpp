@@ -251,6 +251,7 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     settle();
     EXPECT_TRUE(save->isEnabled());
     save->click();
+    rig.executor->runAll();
     settle();
     EXPECT_EQ(pane.findChild<QLineEdit*>("cloudVoiceKeyField"), nullptr);
     EXPECT_NE(pane.findChild<QWidget*>("cloudVoiceStored"), nullptr);
