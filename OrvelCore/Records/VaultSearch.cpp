@@ -228,7 +228,7 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
     for (const auto* needle : needles) {
         // Where its bytes up to its first space first lie in the folded
         // body: no occurrence begins before the character they come from,
-        // which begins a few characters after `earliest` at most.
+        // which begins at `earliest` or fewer than 64 characters after it.
         std::size_t earliest = 0;
         if (foldedBody && body.size() >= snippetSearchFromStartUpTo && foldedBody->source().size() == body.size()) {
             const auto folded = needle->folded();
