@@ -15,7 +15,10 @@
 //
 // The 12,000-record snapshot is also searched with one note of 10 MB added,
 // its title holding a word no body holds and its last lines a word nowhere
-// else: every query's snippet is cut from that note when it is a hit.
+// else: every query's snippet is cut from that note when it is a hit. So is
+// it with one note of 10 MB of Hangul words and emoji instead, one space or
+// one line break between words and no punctuation, so that the places where
+// the body may be cut without reading what comes before are few.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -143,6 +146,47 @@ const VaultSearchIndex& bigNoteIndex() {
     return made;
 }
 
+// Words of Hangul and emoji (one with a skin tone, one joined, a flag),
+// single spaces between them and a line break every twelfth word.
+class HangulProse {
+public:
+    std::string words(int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) out += (i % 12 == 0) ? "\n" : " ";
+            out += vocabulary[pick(random)];
+        }
+        return out;
+    }
+
+private:
+    static constexpr const char* vocabulary[] = {
+        "\uD68C\uC758",          "\uBD84\uAE30",     "\uBCF4\uACE0\uC11C", "\uC608\uC0B0",   "\uC774\uC0AC\uD68C",
+        "\uACC4\uC57D",          "\uC77C\uC815",     "\uAC80\uD1A0",       "\uC2B9\uC778",   "\uB2E4\uC74C",
+        "\uC8FC",                "\uD300",           "\uAC00\uC871",       "\uC800\uB141",   "\U0001F44D\U0001F3FD",
+        "\U0001F469\u200D\U0001F4BB", "\U0001F1F0\U0001F1F7", "\U0001F389", "\uC11C\uC6B8", "\uBC1C\uD45C"};
+    std::mt19937 random{2026};
+    std::uniform_int_distribution<std::size_t> pick{0, std::size(vocabulary) - 1};
+};
+
+// The 12,000-record snapshot with one 10 MB note of Hangul and emoji added,
+// the newest, its title holding "ledger" and its last line "zebracorn".
+const VaultSearchIndex& bigHangulNoteIndex() {
+    static const VaultSearchIndex made = [] {
+        auto c = contents(12);
+        HangulProse prose;
+        Note big;
+        big.id = NoteID("note-big");
+        big.title = "Ledger of every board meeting";
+        while (big.body.size() < 10'000'000) big.body += prose.words(120) + "\n";
+        big.body += "\uB9C8\uC9C0\uB9C9 zebracorn \uBCF8";
+        big.createdAt = big.updatedAt = now;
+        c.notes.push_back(std::move(big));
+        return VaultSearchIndex(std::make_shared<const VaultContents>(std::move(c)));
+    }();
+    return made;
+}
+
 // The snapshot's titles and bodies in an FTS5 table with the trigram
 // tokenizer, kept in memory; a query is one phrase, ranked, the best 60.
 class Fts5Texts {
@@ -233,6 +277,10 @@ void searchBigNote(benchmark::State& state, std::string query) {
     searchOver(state, bigNoteIndex(), bigNoteIndex().contents().count(), query);
 }
 
+void searchBigHangulNote(benchmark::State& state, std::string query) {
+    searchOver(state, bigHangulNoteIndex(), bigHangulNoteIndex().contents().count(), query);
+}
+
 void searchSnapshot(benchmark::State& state, int thousands, std::string query) {
     searchOver(state, contents(thousands), contents(thousands).count(), query);
 }
@@ -250,6 +298,10 @@ void byteScanOf(benchmark::State& state, const VaultContents& c, const std::stri
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(c.count()));
+}
+
+void byteScanBigHangulNote(benchmark::State& state, std::string query) {
+    byteScanOf(state, bigHangulNoteIndex().contents(), query);
 }
 
 void byteScan(benchmark::State& state, int thousands, std::string query) {
@@ -326,6 +378,22 @@ void registerAll() {
         const std::string name = std::string("VaultSearch 12k and a 10 MB note/\"") + query + "\"";
         benchmark::RegisterBenchmark(name.c_str(), searchBigNote, std::string(query))->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(baselineName(name, "byte scan").c_str(), byteScanBigNote, std::string(query))
+            ->Unit(benchmark::kMillisecond);
+    }
+    // A word met all through the note, two words, a word in the title only,
+    // a word on the last line only, and a word found nowhere.
+    const std::pair<const char*, const char*> hangulQueries[] = {
+        {"meeting", "\uD68C\uC758"},
+        {"quarterly report", "\uBD84\uAE30 \uBCF4\uACE0\uC11C"},
+        {"ledger", "ledger"},
+        {"zebracorn", "zebracorn"},
+        {"xylophone", "xylophone"}};
+    for (const auto& [label, query] : hangulQueries) {
+        const std::string name = std::string("VaultSearch 12k and a 10 MB Hangul note/\"") + label + "\"";
+        benchmark::RegisterBenchmark(name.c_str(), searchBigHangulNote, std::string(query))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(baselineName(name, "byte scan").c_str(), byteScanBigHangulNote,
+                                     std::string(query))
             ->Unit(benchmark::kMillisecond);
     }
     for (int thousands : {12, 100}) {

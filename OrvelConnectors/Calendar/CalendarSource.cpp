@@ -68,7 +68,7 @@ std::vector<CalendarEvent> CalendarSource::events(Instant from, Instant to, Inst
                                                 "The other calendar files were read. Mend or remove the files "
                                                 "listed in Settings \u203A Calendars to see their events.",
                                                 now);
-    state_.readAt(now, std::move(failure));
+    state_.readAt(now, std::move(failure), std::move(skipped));
 
     std::vector<CalendarEvent> out;
     out.reserve(fetch.events.size());

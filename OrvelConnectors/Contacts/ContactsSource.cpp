@@ -63,7 +63,7 @@ ContactsSource::Reading ContactsSource::cards(Instant now) {
     auto failure = sourcefailures::skippedFiles(
         skipped, "contacts file",
         "The other contacts files were read. Mend or remove the files listed in Settings \u203A Contacts.", now);
-    state_.readAt(now, std::move(failure));
+    state_.readAt(now, std::move(failure), std::move(skipped));
     return reading;
 }
 

@@ -46,6 +46,8 @@ public:
 
     std::optional<Instant> lastFetch() const { return state_.lastFetch(); }
     std::optional<OrvelFailure> lastFailure() const { return state_.lastFailure(); }
+    // The files the last reading passed over, each with its reason.
+    std::vector<sourcefailures::Skipped> lastSkipped() const { return state_.lastSkipped(); }
 
     static CapabilityAvailability availability(ContactStore::Authorization authorization);
 

@@ -44,23 +44,19 @@ std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, co
     std::string detail;
     for (const auto& s : skipped) {
         if (!detail.empty()) detail += '\n';
-        detail += s.item + ": " + s.reason;
+        detail += skippedLine(s);
     }
     const auto count = skipped.size();
     const std::string summary = "Orvel could not read " + (count == 1 ? "1 " + noun : std::to_string(count) + " " + noun + "s") + ".";
     return localService(summary, std::move(detail), std::move(recoveryAction), at);
 }
 
-std::vector<std::string> skippedLines(const std::optional<OrvelFailure>& failure) {
+std::string skippedLine(const Skipped& skipped) { return skipped.item + ": " + skipped.reason; }
+
+std::vector<std::string> skippedLines(const std::vector<Skipped>& skipped) {
     std::vector<std::string> lines;
-    if (!failure || !failure->detail) return lines;
-    const auto& detail = *failure->detail;
-    std::size_t start = 0;
-    while (start <= detail.size()) {
-        const auto end = std::min(detail.find('\n', start), detail.size());
-        if (end > start) lines.push_back(detail.substr(start, end - start));
-        start = end + 1;
-    }
+    lines.reserve(skipped.size());
+    for (const auto& s : skipped) lines.push_back(skippedLine(s));
     return lines;
 }
 

@@ -26,8 +26,11 @@ struct Skipped {
 };
 std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, const std::string& noun,
                                          std::string recoveryAction, Instant at);
-// The "item: reason" lines of a failure made by `skippedFiles`; none
-// without one.
-std::vector<std::string> skippedLines(const std::optional<OrvelFailure>& failure);
+// The "item: reason" line of each file passed over, as the failure's detail
+// lists them. A name or reason may hold line breaks of its own, so the
+// files are handed on as they are (SourceState::lastSkipped), never read
+// back out of the detail.
+std::string skippedLine(const Skipped& skipped);
+std::vector<std::string> skippedLines(const std::vector<Skipped>& skipped);
 
 }  // namespace orvel::sourcefailures

@@ -2,15 +2,23 @@
 
 namespace orvel {
 
-void SourceState::readAt(Instant at, std::optional<OrvelFailure> failure) {
+void SourceState::readAt(Instant at, std::optional<OrvelFailure> failure,
+                         std::vector<sourcefailures::Skipped> skipped) {
     std::lock_guard lock(mutex_);
     lastFetch_ = at;
     lastFailure_ = std::move(failure);
+    lastSkipped_ = std::move(skipped);
 }
 
 void SourceState::failed(OrvelFailure failure) {
     std::lock_guard lock(mutex_);
     lastFailure_ = std::move(failure);
+    lastSkipped_.clear();
+}
+
+std::vector<sourcefailures::Skipped> SourceState::lastSkipped() const {
+    std::lock_guard lock(mutex_);
+    return lastSkipped_;
 }
 
 std::optional<Instant> SourceState::lastFetch() const {

@@ -41,8 +41,14 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     originalCharacter.reserve(original.size());
     std::vector<std::size_t> starts;
     starts.reserve(original.size() + 1);
+    // A text of fewer characters is read from its start.
+    const bool marked = original.size() > charactersPerMark;
+    if (marked) marks_.reserve(original.size() / charactersPerMark + 1);
+    std::size_t byte = 0;
     for (std::size_t i = 0; i < original.size(); ++i) {
         const auto& character = original[i];
+        if (marked && i % charactersPerMark == 0) marks_.push_back(byte);
+        byte += character.size();
         isWordCharacter_.push_back(text::isLetterOrNumber(character));
         if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
             const char c = character[0];
@@ -143,10 +149,18 @@ std::optional<std::size_t> SearchText::firstOccurrence(const Needle& needle) con
     return at;
 }
 
-std::size_t SearchText::characterOfFoldedByte(std::size_t at) const {
-    if (starts_.empty()) return originalOf(at);
-    const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
-    return originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
+std::size_t SearchText::textByteBefore(std::size_t at) const {
+    std::size_t character = 0;
+    if (starts_.empty()) {
+        character = originalOf(at);
+    } else {
+        const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
+        character = originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
+    }
+    // No character is shorter than a byte: in plain text each is its byte,
+    // and a short text has fewer characters than a mark spans.
+    if (marks_.empty()) return character;
+    return marks_[std::min(character / charactersPerMark, marks_.size() - 1)];
 }
 
 }  // namespace orvel

@@ -51,8 +51,12 @@ public:
     bool contains(const Needle& needle) const;
     // The first occurrence's start, counted in the text's own characters.
     std::optional<std::size_t> firstOccurrence(const Needle& needle) const;
-    // The text's own character that byte `at` of the folded text comes from.
-    std::size_t characterOfFoldedByte(std::size_t at) const;
+    // A byte of the text at or before the start of the character of its own
+    // that byte `at` of the folded text comes from, fewer than
+    // `charactersPerMark` characters before it: where to begin reading the
+    // text for what lies at `at`, without reading it from its start.
+    std::size_t textByteBefore(std::size_t at) const;
+    static constexpr std::size_t charactersPerMark = 64;
 
 private:
     // Calls `visit(first, last)` with the first and last folded character of
@@ -76,6 +80,10 @@ private:
     std::vector<std::size_t> original_;
     // Per original character: a letter or number.
     std::vector<bool> isWordCharacter_;
+    // Where every `charactersPerMark`-th original character begins in the
+    // text, from the first; empty when every character is one byte or the
+    // text has no more characters than that.
+    std::vector<std::size_t> marks_;
 };
 
 }  // namespace orvel

@@ -123,25 +123,31 @@ bool mayOccurCleaned(const Needle& needle, const SearchText* foldedBody) {
     return true;
 }
 
-// The first place in `body` at or after `from` that cuts it between two
-// characters no rule joins and that are not space: the body's words, joined
-// by single spaces, are then those of the part before and of the part after
-// joined without a space, and the characters are the same. `body.size()`
-// when there is none.
-std::size_t withinWordFrom(std::string_view body, std::size_t from) {
+// The first place in `body` at or after `from`, and not after `upTo`, that
+// cuts it between two characters no rule joins and that are not space: the
+// body's words, joined by single spaces, are then those of the part before
+// and of the part after joined without a space, and the characters are the
+// same. None when there is no such place there; only that stretch of the
+// body (and the character at `upTo`) is read.
+std::optional<std::size_t> withinWordFrom(std::string_view body, std::size_t from, std::size_t upTo) {
     auto isSpace = [&](std::size_t begin, std::size_t end) {
         const auto scalar = text::toUtf32(body.substr(begin, end - begin));
         return scalar.empty() || text::isWhitespace(scalar.front()) || text::isNewline(scalar.front());
     };
-    for (auto j = text::separableBoundaryFrom(body, std::max<std::size_t>(from, 1)); j < body.size();
-         j = text::separableBoundaryFrom(body, j + 1)) {
+    // The character at `upTo` whole, so that a place there is judged as in
+    // the whole body; a place found past it is none.
+    auto end = std::min(upTo + 1, body.size());
+    while (end < body.size() && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) ++end;
+    const auto within = body.substr(0, end);
+    for (auto j = text::separableBoundaryFrom(within, std::max<std::size_t>(from, 1)); j < within.size() && j <= upTo;
+         j = text::separableBoundaryFrom(within, j + 1)) {
         auto before = j - 1;
         while (before > 0 && (static_cast<unsigned char>(body[before]) & 0xC0) == 0x80) --before;
         auto after = j + 1;
         while (after < body.size() && (static_cast<unsigned char>(body[after]) & 0xC0) == 0x80) ++after;
         if (!isSpace(before, j) && !isSpace(j, after)) return j;
     }
-    return body.size();
+    return std::nullopt;
 }
 
 // A snippet cut from a part of a body, the needle looked for in it.
@@ -222,16 +228,20 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
     for (const auto* needle : needles) {
         // Where its bytes up to its first space first lie in the folded
         // body: no occurrence begins before the character they come from,
-        // nor before the byte of the body with that number.
+        // which begins at `earliest` or fewer than 64 characters after it.
         std::size_t earliest = 0;
-        if (foldedBody && body.size() >= snippetSearchFromStartUpTo) {
+        if (foldedBody && body.size() >= snippetSearchFromStartUpTo && foldedBody->source().size() == body.size()) {
             const auto folded = needle->folded();
             const auto at = foldedBody->folded().find(folded.substr(0, folded.find(' ')));
-            if (at != std::string_view::npos) earliest = foldedBody->characterOfFoldedByte(at);
+            if (at != std::string_view::npos) earliest = foldedBody->textByteBefore(at);
         }
         for (std::size_t back = 1024;; back *= 4) {
-            const auto from = earliest > back ? withinWordFrom(body, earliest - back) : 0;
-            if (from > earliest) continue;  // no place to start at before it there
+            std::size_t from = 0;
+            if (earliest > back) {
+                const auto place = withinWordFrom(body, earliest - back, earliest);
+                if (!place) continue;  // no place to start at before it there
+                from = *place;
+            }
             const auto found = cutFrom(body.substr(from), needle, from == 0, firstReach);
             if (found.outcome == Cut::made) return found.text;
             if (found.outcome == Cut::notFound) break;

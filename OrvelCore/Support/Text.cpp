@@ -185,11 +185,43 @@ std::size_t separableBoundaryFrom(std::string_view s, std::size_t from) {
     const auto n = s.size();
     if (from == 0 || from >= n) return std::min(from, n);
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    // A scalar no rule joins to what is around it, nor looks back past:
-    // ASCII (CR LF aside), or "Other" that could not start an emoji sequence.
-    const auto standsAlone = [](UChar32 c) {
-        return c >= 0 && (c < 0x80 || (u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER &&
-                                       !u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)));
+    // Two scalars every rule breaks between, judged by the two alone, where
+    // no rule that looks further back reaches across. Each must be a
+    // character's whole or its end on its own side: ASCII, a control, a
+    // Hangul jamo or syllable, or "Other" (pictographs among them). Not a
+    // mark, joiner or spacing mark, which join what comes before (and after
+    // which an emoji sequence or a conjunct may go on); not a prefix, which
+    // joins what follows; not a flag letter, paired off counting back
+    // through its run. Of those, only CR LF and Hangul jamo that build a
+    // syllable join. Text in most scripts, Hangul and emoji among them,
+    // can be cut between nearly every two characters this way.
+    const auto gcb = [](UChar32 c) {
+        return c < 0x80 ? (c == '\r' ? U_GCB_CR : c == '\n' ? U_GCB_LF : U_GCB_OTHER)
+                        : static_cast<UGraphemeClusterBreak>(u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK));
+    };
+    const auto whole = [](UGraphemeClusterBreak b) {
+        switch (b) {
+        case U_GCB_OTHER:
+        case U_GCB_CONTROL:
+        case U_GCB_CR:
+        case U_GCB_LF:
+        case U_GCB_L:
+        case U_GCB_V:
+        case U_GCB_T:
+        case U_GCB_LV:
+        case U_GCB_LVT: return true;
+        default: return false;
+        }
+    };
+    const auto separable = [&](UChar32 before, UChar32 after) {
+        if (before < 0 || after < 0) return false;
+        const auto b = gcb(before), a = gcb(after);
+        if (!whole(b) || !whole(a)) return false;
+        if (b == U_GCB_CR && a == U_GCB_LF) return false;
+        if (b == U_GCB_L && (a == U_GCB_L || a == U_GCB_V || a == U_GCB_LV || a == U_GCB_LVT)) return false;
+        if ((b == U_GCB_LV || b == U_GCB_V) && (a == U_GCB_V || a == U_GCB_T)) return false;
+        if ((b == U_GCB_LVT || b == U_GCB_T) && a == U_GCB_T) return false;
+        return true;
     };
     auto j = from;
     while (j < n && U8_IS_TRAIL(p[j])) ++j;
@@ -205,7 +237,7 @@ std::size_t separableBoundaryFrom(std::string_view s, std::size_t from) {
         auto next = static_cast<int32_t>(j);
         UChar32 after;
         U8_NEXT(p, next, static_cast<int32_t>(n), after);
-        if (standsAlone(before) && standsAlone(after) && !(before == '\r' && after == '\n')) return j;
+        if (separable(before, after)) return j;
         j = static_cast<std::size_t>(next);
     }
     return n;

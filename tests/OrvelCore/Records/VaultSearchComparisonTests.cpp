@@ -282,6 +282,11 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
         "\u6771\u4EAC\u6771\u4EAC",                                 // no space at all
         "e\u0301\u0301 \U0001F469\u200D\U0001F4BB\U0001F1EC\U0001F1E7\U0001F1EC ",  // marks, a joined emoji, flags
         "\r\n\u00A0\t\n\u0301x \u0600\n",                           // a mark after a line break, a prepended sign
+        // Scripts with no two ASCII characters side by side to cut between:
+        // Hangul syllables and jamo; emoji, a flag, conjuncts and vowel signs.
+        "\uD68C\uC758 \uBCF4\uACE0\uC11C\n\u1112\u116C\u110B\u1174 \u1100\u1161\u11A8 ",
+        "\U0001F44D\U0001F3FD \U0001F469\u200D\U0001F4BB\n\U0001F1F0\U0001F1F7 \u0915\u094D\u0937\u093F "
+        "\u0928\u092E\u0938\u094D\u0924\u0947 ",
     };
     struct Place {
         const char* name;

@@ -53,7 +53,8 @@ TEST(Text, CharactersMatchTheTextServicesOnMixedText) {
         "\u00E9", "\u00DF", "\u0130", "\u0915\u094D",  // é ß İ, a consonant with virama
         "\u0600",          // a prepended mark
         "\U0001F469", "\U0001F4BB", "\U0001F1EC", "\U0001F1E7",  // emoji, flag letters
-        "\u1100", "\u1161", "\uAC00",  // Hangul jamo and syllable
+        "\u1100", "\u1161", "\u11A8", "\uAC00", "\uAC01",  // Hangul jamo and syllables
+        "\u0915", "\U0001F3FD",  // a consonant after a virama, a skin tone
         "\u65E5\u672C", "\u0436", "\u03A9", "\u00A9", "\u0E33",  // CJK, Cyrillic, Greek, a pictograph, a spacing mark
         "\x80", "\xC3", "\xF0\x9F"};  // broken UTF-8
     std::mt19937 random(7);
@@ -81,6 +82,10 @@ TEST(Text, CharactersMatchTheTextServicesOnMixedText) {
     }
     // Between two characters that stand alone, and nowhere inside a joined one.
     EXPECT_EQ(text::separableBoundaryFrom("ab", 1), 1u);
+    EXPECT_EQ(text::separableBoundaryFrom("\uD55C\uAD6D", 1), 3u);  // Hangul syllables
+    EXPECT_EQ(text::separableBoundaryFrom("\u1100\u1161\u11A8\u1100", 1), 9u);  // jamo making one
+    EXPECT_EQ(text::separableBoundaryFrom("\U0001F44D\U0001F3FD \uD68C", 1), 9u);  // a skin tone joins
+    EXPECT_EQ(text::separableBoundaryFrom("\U0001F389\U0001F389", 1), 4u);
     EXPECT_EQ(text::separableBoundaryFrom("\r\nx", 1), 2u);
     EXPECT_EQ(text::separableBoundaryFrom("\u65E5\u672C", 1), 3u);
     EXPECT_EQ(text::separableBoundaryFrom("e\u0301x", 1), 4u);  // none: the end

@@ -101,6 +101,7 @@ TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJo
 TEST_F(CalendarSettingsTest, ThePaneListsEachCalendarFilePassedOverWithItsReason) {
     write(folder / "work.ics", calendarFile("Work"));
     write(folder / "cut.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n");
+    write(folder / "two\nlines.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n");  // one file, one entry
     chosen.set({folder.path()});
     source->events(clock->now(), clock->now() + 86400, clock->now());  // as the brief reads it
     ASSERT_TRUE(source->health().activeFailure);
@@ -108,11 +109,15 @@ TEST_F(CalendarSettingsTest, ThePaneListsEachCalendarFilePassedOverWithItsReason
               "The other calendar files were read. Mend or remove the files listed in Settings \u203A Calendars to "
               "see their events.");
     model.load();
-    EXPECT_EQ(model.state().skippedFiles,
-              std::vector<std::string>{(folder / "cut.ics").string() + ": It is not a complete iCalendar file."});
+    auto listed = model.state().skippedFiles;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{(folder / "cut.ics").string() + ": It is not a complete iCalendar file.",
+                                                (folder / "two\nlines.ics").string() +
+                                                    ": It is not a complete iCalendar file."}));
 
     // Mended and read again: nothing is listed.
     write(folder / "cut.ics", calendarFile("Cut"));
+    std::filesystem::remove(folder / "two\nlines.ics");
     source->events(clock->now(), clock->now() + 86400, clock->now());
     model.load();
     EXPECT_TRUE(model.state().skippedFiles.empty());
@@ -584,12 +589,14 @@ TEST(ContactsAndPhotoSettingsTest, AGrantIsJournaledOnlyWhenTheStateChanged) {
 }
 
 // The contacts files a reading passed over are listed in the pane, each
-// with its reason and the damaged lines where they are known.
+// with its reason and the damaged lines where they are known, one entry a
+// file even when its name holds a line break.
 TEST(ContactsAndPhotoSettingsTest, TheContactsPaneListsEachFilePassedOverWithItsReason) {
     TemporaryDirectory folder;
     write(folder / "a.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:ann@y.org\r\nEND:VCARD\r\n");
     write(folder / "b.vcf", "BEGIN:VCARD\nFN:Bo\nbroken\nEND:VCARD\n");
     write(folder / "c.vcf", "not a card\n");
+    write(folder / "two\nlines.vcf", "not a card either\n");
     auto settings = std::make_shared<InMemorySettingsStore>();
     auto clock = std::make_shared<FixedClock>();
     ChosenFolders contacts(settings, ChosenFolders::contactsKey);
@@ -605,13 +612,15 @@ TEST(ContactsAndPhotoSettingsTest, TheContactsPaneListsEachFilePassedOverWithIts
     auto listed = model.state().skippedFiles;
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{(folder / "b.vcf").string() + ": 1 damaged line passed over: line 3 (Bo).",
-                                                (folder / "c.vcf").string() + ": It holds no vCard."}));
+                                                (folder / "c.vcf").string() + ": It holds no vCard.",
+                                                (folder / "two\nlines.vcf").string() + ": It holds no vCard."}));
     EXPECT_EQ(source->health().activeFailure->recoveryAction,
               "The other contacts files were read. Mend or remove the files listed in Settings \u203A Contacts.");
 
     // Removed and read again: nothing is listed.
     std::filesystem::remove(folder / "b.vcf");
     std::filesystem::remove(folder / "c.vcf");
+    std::filesystem::remove(folder / "two\nlines.vcf");
     model.load();
     EXPECT_TRUE(model.state().skippedFiles.empty());
 }

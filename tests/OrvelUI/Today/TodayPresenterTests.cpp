@@ -72,6 +72,16 @@ TEST(TodayPresenterTest, ASourceRowSaysWhyTheSourceCannotBeRead) {
          "Orvel has not been given calendar access."},
         {SourceHealth{"Slack", Freshness::unavailable("Not read yet."), std::nullopt, std::nullopt},
          "Slack: Not read yet."},
+        // Reasons the sources give that name another thing, or the source
+        // inside a longer word, are still said after the source's name.
+        {SourceHealth{"Slack", Freshness::unavailable("Connected, but Orvel is not watching any conversations yet."),
+                      std::nullopt, std::nullopt},
+         "Slack: Connected, but Orvel is not watching any conversations yet."},
+        {SourceHealth{"Email", Freshness::unavailable("No mailbox is connected."), std::nullopt, std::nullopt},
+         "Email: No mailbox is connected."},
+        {SourceHealth{"Contacts", Freshness::unavailable("Orvel has not been given access to Contacts."), std::nullopt,
+                      std::nullopt},
+         "Orvel has not been given access to Contacts."},
         {SourceHealth{"Calendar", Freshness::unavailable("Not read yet."), std::nullopt, failure},
          "Orvel could not read 2 calendar files."},
         {SourceHealth{"Photos", Freshness::stale(nine), nine, std::nullopt}, "Photos is not current."},
