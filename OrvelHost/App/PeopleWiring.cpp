@@ -53,10 +53,7 @@ void wirePeople(OrvelApp::Parts& p) {
             });
         });
 
-    // First of the Vault-opened work: the pass is the start's longest chain
-    // (the brief is built again once it lands, below), so it goes to the
-    // executor ahead of the sections' first reads rather than behind them.
-    p.onVaultOpened.insert(p.onVaultOpened.begin(), [model, sources, clock](const OpenedVault& v) {
+    p.onVaultOpened.push_back([model, sources, clock](const OpenedVault& v) {
         auto people = v.store->people();
         auto tasks = v.store->tasks();
         model->attach(people, tasks, v.store->proposals());
