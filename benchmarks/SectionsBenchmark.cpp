@@ -443,6 +443,11 @@ int main(int argc, char** argv) {
                       << static_cast<long>(keyToFrame(search, watch, "ana ")) << " ms\n";
     std::cout << "Resident memory after visiting " << (only ? *only : std::string("every section")) << ": "
               << afterVisit / 1024 << " MB\n";
+    // The app hands freed memory back once the window has been left alone
+    // for ten seconds.
+    const auto left = spinUntil([] { return false; }, 12'000);
+    std::cout << "  twelve seconds after the last key: " << residentKiB() / 1024
+              << " MB (longest screen-thread block meanwhile " << static_cast<long>(left.longestBlockMs) << " ms)\n";
     // What of that is memory freed but still held by the allocator.
     const auto trimStart = Steady::now();
     malloc_trim(0);

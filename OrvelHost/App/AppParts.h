@@ -19,6 +19,7 @@
 #include "OrvelCore/Support/Executor.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
+#include "OrvelHost/App/IdleMemoryTrim.h"
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelUI/Setup/SetupReading.h"
@@ -107,6 +108,8 @@ struct OrvelApp::Parts {
     std::unique_ptr<DesktopAssistant> assistant;
     std::unique_ptr<DesktopVoice> voice;
     std::unique_ptr<views::QtFilePicking> filePicking;
+    // Hands freed memory back to the system once the window is left alone.
+    std::unique_ptr<IdleMemoryTrim> idleTrim;
 
     // What the area wiring files fill. Declared before the window, so every
     // model an area keeps here outlives the views that draw it.

@@ -4,12 +4,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
-#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 #include <atomic>
 #include <filesystem>
-#include <malloc.h>
 #include <mutex>
 
 #include "OrvelCore/Authority/AuthorityPolicy.h"
@@ -20,6 +18,7 @@
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
+#include "OrvelHost/App/IdleMemoryTrim.h"
 #include "OrvelHost/Secrets/SecretServiceStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
@@ -152,16 +151,15 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
     auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
     voiceBar->setNavigator(p.navigator.get());
+    // The screen left behind goes on the next turn. The memory it held is
+    // handed back to the system once the owner has left the window alone
+    // for a while, so what the process holds follows what is on screen
+    // rather than every section visited, without the trim's locks landing
+    // on the next section's own work.
+    p.idleTrim = std::make_unique<IdleMemoryTrim>(p.executor, p.stopping);
+    qApp->installEventFilter(p.idleTrim.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
-        // The screen left behind goes on the next turn; a moment later the
-        // memory it held is handed back to the system on a worker, so what
-        // the process holds follows what is on screen rather than every
-        // section visited.
-        if (p.window)
-            QTimer::singleShot(2'000, p.window.get(), [&p] {
-                if (*p.stopping) return;
-                p.executor->run([] { malloc_trim(0); }, [] {});
-            });
+        p.idleTrim->used();
         if (section == OrvelSection::settings)
             return new views::SettingsView(
                 *p.navigator, *p.services, AuthorityPolicy::orvelDefaults(), p.options.calendar,
@@ -204,6 +202,7 @@ OrvelApp::~OrvelApp() {
     // and delete them now, while the models they read are still here;
     // otherwise the next turn of the loop (another window's, in the same
     // process) would draw from models already gone.
+    parts_->idleTrim.reset();
     parts_->refreshSubscription.reset();
     parts_->tray.reset();
     parts_->window.reset();
@@ -226,6 +225,7 @@ void OrvelApp::whenVaultSettles(std::function<void()> then) {
 void OrvelApp::start() {
     auto& p = *parts_;
     p.window->show();
+    p.idleTrim->used();  // what the start read and let go of
 
     struct Opening {
         std::optional<OpenedVault> vault;

@@ -69,8 +69,11 @@ void OrvelServices::refresh(std::function<void()> then) {
         std::string error;
     };
     auto read = std::make_shared<Read>();
+    auto begun = std::make_shared<std::atomic<bool>>(false);
+    newestRead_ = begun;
     executor_->run(
-        [journal = journal_, read] {
+        [journal = journal_, read, begun] {
+            *begun = true;
             try {
                 read->events = journal->events(std::nullopt, std::nullopt, std::nullopt, windowSize);
                 read->count = journal->eventCount();
@@ -126,6 +129,9 @@ void OrvelServices::record(const OrvelEvent& event) {
                                    event.summary, event.occurredAt, event.subject));
                 return;
             }
+            // A read still waiting to begin will see this write: a burst of
+            // writes is read once, not once each.
+            if (newestRead_ && !*newestRead_) return;
             isStale_ = true;
             refresh();
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,6 +125,8 @@ private:
     std::shared_ptr<const Clock> clock_{};
     bool isStale_ = true;
     std::uint64_t refreshGeneration_ = 0;
+    // Set by the newest read's job as it begins.
+    std::shared_ptr<std::atomic<bool>> newestRead_{};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     mutable std::mutex windowMutex_{};

@@ -161,6 +161,27 @@ TEST_F(ServicesFixture, OnlyTheNewestOfTwoOverlappingReadsIsApplied) {
     EXPECT_EQ(services.storedEventCount(), 0);
 }
 
+TEST_F(ServicesFixture, ABurstOfWritesIsReadOnceByTheReadThatBeginsAfterThem) {
+    openVault();
+    const int readsBefore = journal->windowReads;
+    for (auto summary : {"one", "two", "three"}) services.record(event(summary));
+    executor->runNext();  // the first write lands and asks for a read
+    executor->runNext();  // the other two land before that read begins
+    executor->runNext();
+    ASSERT_EQ(executor->pending(), 1u);
+    executor->runAll();
+    EXPECT_EQ(journal->windowReads - readsBefore, 1);
+    EXPECT_EQ(services.recentEvents().size(), 3u);
+
+    // A write that lands once the read has begun is read again.
+    services.record(event("four"));
+    services.refresh();  // begins before the write below
+    executor->runNewest();
+    executor->runNext();
+    executor->runAll();
+    EXPECT_EQ(services.recentEvents().size(), 4u);
+}
+
 TEST_F(ServicesFixture, ARefreshSaysItIsDoneOnlyOnceItsReadIsOver) {
     int done = 0;
     services.refresh([&] { ++done; });  // no journal yet: done at once
