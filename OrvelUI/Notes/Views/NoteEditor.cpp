@@ -378,6 +378,7 @@ void NoteEditor::loadNote() {
     // keystroke. Nothing is laid out here; that is still done as drawn.
     for (auto block = fresh->begin(); block.isValid(); block = block.next()) block.layout();
     edit_->setDocument(fresh);
+    notedoc::layOutInSlices(*fresh);
     watchDocument();
     old->disconnect(this);
     old->deleteLater();
