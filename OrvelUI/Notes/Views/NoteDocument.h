@@ -50,10 +50,10 @@ int positionOf(const AttributedText& text, std::size_t offset);
 
 // Lays the document out in slices of a few milliseconds while the view is
 // idle, in place of the pieces Qt lays out on a timer of its own after the
-// document is shown (they grow to a fifth of a megabyte of text, a quarter
-// of a second and more on the screen thread each). The same lines are laid
-// out in the same order, only the slices are smaller. Lasts as long as the
-// document; call once per document, before the view lays it out.
+// document is shown (they grow to 200,000 characters, a quarter of a
+// second and more on the screen thread each). The same lines are laid out
+// in the same order, only the slices are smaller. Lasts as long as the
+// document; call once per document, when it is set on the view.
 void layOutInSlices(QTextDocument& document);
 
 }  // namespace notedoc
