@@ -8,14 +8,35 @@
 // median of the next eight (typing and deleting by turns). Baseline: the same
 // keystrokes with the editor's reading of changes cut off, which is Qt's own
 // part.
+//
+// "Longest pause after open": once the note shows, the rest of it is laid
+// out while the screen is idle; the figure is the longest single pass of
+// the event loop in the three seconds after the open (a keystroke waits
+// that long at worst). Baseline: the same with Qt laying the rest out in its
+// own pieces.
+//
+// `--load N` starts N busy processes first and keeps them spinning to the
+// end, the way an owner's other programs fill every core; the machine's
+// load average is printed before and after either way.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "BaselineReporter.h"
@@ -58,6 +79,47 @@ const bench::LongNote& tenMegabyteNote() {
     return note;
 }
 
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() == 1) _exit(0);
+                std::vector<std::uint64_t> scratch(64 * 1024, static_cast<std::uint64_t>(i));
+                std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(i);
+                for (;;)
+                    for (std::size_t k = 0; k < scratch.size(); ++k) {
+                        x ^= x << 13;
+                        x ^= x >> 7;
+                        x ^= x << 17;
+                        scratch[(k * 17 + x) % scratch.size()] += x;
+                    }
+            }
+            if (child > 0) children_.push_back(child);
+        }
+    }
+    ~BusyProcesses() {
+        for (auto child : children_) kill(child, SIGKILL);
+        for (auto child : children_) waitpid(child, nullptr, 0);
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    std::vector<pid_t> children_;
+};
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0, five = 0, fifteen = 0;
+    in >> one >> five >> fifteen;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
+    return text;
+}
+
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
@@ -72,28 +134,41 @@ double keystroke(QWidget* target, Qt::Key key, const QString& text) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Opens the note in a fresh editor and types into it; `qtAlone` cuts the
-// editor's reading of the document's changes off first.
-void typeInto(benchmark::State& state, bool first, bool qtAlone) {
-    const auto& long_ = tenMegabyteNote();
-    for (auto _ : state) {
-        NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(),
-                         std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>());
+// Opens the note in a fresh, shown editor with the cursor in the middle.
+struct OpenNote {
+    NotesModel model{[](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
+                     std::make_shared<FixedNow>()};
+    std::optional<views::NoteEditor> editor;
+
+    OpenNote() {
+        const auto& long_ = tenMegabyteNote();
         auto note = NotesModel::makeNew(now, std::nullopt);
         note.setRichText(long_.body, long_.formatting);
         model.open(note);
-        views::NoteEditor editor(model, Calendar("UTC", "en_US"));
-        editor.resize(900, 700);
-        editor.show();
+        editor.emplace(model, Calendar("UTC", "en_US"));
+        editor->resize(900, 700);
+        editor->show();
         settle();
-        auto* edit = editor.textEdit();
-        auto* document = edit->document();
-        if (qtAlone) QObject::disconnect(document, nullptr, &editor, nullptr);
-        QTextCursor middle(document);
-        middle.setPosition(document->characterCount() / 2);
+    }
+    QTextDocument& document() { return *editor->textEdit()->document(); }
+    void cursorToTheMiddle() {
+        auto* edit = editor->textEdit();
+        QTextCursor middle(&document());
+        middle.setPosition(document().characterCount() / 2);
         edit->setTextCursor(middle);
         edit->setFocus();
         settle();
+    }
+};
+
+// Types into the open note; `qtAlone` cuts the editor's reading of the
+// document's changes off first.
+void typeInto(benchmark::State& state, bool first, bool qtAlone) {
+    for (auto _ : state) {
+        OpenNote open;
+        auto* edit = open.editor->textEdit();
+        if (qtAlone) QObject::disconnect(&open.document(), nullptr, &*open.editor, nullptr);
+        open.cursorToTheMiddle();
         double seconds = keystroke(edit, Qt::Key_X, QStringLiteral("x"));
         if (!first) {
             std::vector<double> later;
@@ -104,13 +179,49 @@ void typeInto(benchmark::State& state, bool first, bool qtAlone) {
             seconds = later[later.size() / 2];
         }
         state.SetIterationTime(seconds);
-        if (!qtAlone && editor.forwardedEdits() == 0) state.SkipWithError("the keystrokes never reached the model");
+        if (!qtAlone && open.editor->forwardedEdits() == 0) state.SkipWithError("the keystrokes never reached the model");
+    }
+}
+
+// The longest pass of the event loop in the seconds after the open;
+// `qtPieces` takes the editor's slicing of the layout off first.
+void pauseAfterOpen(benchmark::State& state, bool qtPieces) {
+    for (auto _ : state) {
+        OpenNote open;
+        if (qtPieces)
+            for (auto* child : open.document().children()) open.document().documentLayout()->removeEventFilter(child);
+        open.cursorToTheMiddle();
+        double longest = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto start = std::chrono::steady_clock::now();
+            QApplication::processEvents();
+            const auto pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            longest = std::max(longest, pass);
+            if (pass < 0.0005) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        state.SetIterationTime(longest);
     }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int busy = 0;  // --load N, taken out before the benchmark library reads the rest
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--load" && i + 1 < argc) {
+            busy = std::max(0, std::atoi(argv[++i]));
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    std::optional<BusyProcesses> load;
+    if (busy > 0) load.emplace(busy);
+    std::printf("Load: %d busy processes of our own on %u cores; load average %s\n", busy,
+                std::thread::hardware_concurrency(), loadAverage().c_str());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     using orvel::bench::baselineName;
@@ -126,5 +237,17 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(3);
     }
-    return orvel::bench::runWithBaselines(argc, argv);
+    const std::string pause = "Note editor longest pause after open 10 MB";
+    benchmark::RegisterBenchmark(pause.c_str(), [](benchmark::State& s) { pauseAfterOpen(s, false); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    benchmark::RegisterBenchmark(baselineName(pause, "Qt's own pieces").c_str(),
+                                 [](benchmark::State& s) { pauseAfterOpen(s, true); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
+    const int result = orvel::bench::runWithBaselines(argc, argv);
+    std::printf("Load average at the end: %s\n", loadAverage().c_str());
+    return result;
 }

@@ -1,7 +1,11 @@
 #include "OrvelUI/Notes/Views/NoteDocument.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimerEvent>
+#include <chrono>
 
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -228,6 +232,67 @@ int positionOf(const AttributedText& text, std::size_t offset) {
     for (std::size_t i = 0; i < n; ++i) at += documentLength(text.character(i));
     return at;
 }
+
+namespace {
+
+// Takes the ticks of the layout's own timer for laying out the rest of the
+// document (the one that repeats; the one that reports a new size fires at
+// once and is left alone) and lays out whole lines from where it got to
+// until its slice is spent. A line already laid out costs next to nothing
+// to pass. Past the last line it lets Qt have the next tick, which finds
+// nothing left and stops its timer; a later full layout (the view made
+// narrower, say) starts its ticks again and the slices from the top.
+class SlicedLayout final : public QObject {
+public:
+    explicit SlicedLayout(QTextDocument& document) : QObject(&document), document_(document) {
+        document.documentLayout()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Timer || watched != document_.documentLayout()) return false;
+        if (!isLayoutTimer(*watched, static_cast<QTimerEvent*>(event)->timerId())) return false;
+        if (finished_) {
+            finished_ = false;
+            next_ = 0;
+            return false;
+        }
+        layOutSlice();
+        return true;
+    }
+
+private:
+    static constexpr std::chrono::microseconds slice{4000};
+
+    static bool isLayoutTimer(const QObject& layout, int id) {
+        const auto* dispatcher = QAbstractEventDispatcher::instance(layout.thread());
+        if (!dispatcher) return false;
+        for (const auto& timer : dispatcher->registeredTimers(const_cast<QObject*>(&layout)))
+            if (timer.timerId == id) return timer.interval > 0;
+        return false;
+    }
+
+    void layOutSlice() {
+        auto* layout = document_.documentLayout();
+        const auto start = std::chrono::steady_clock::now();
+        auto block = document_.findBlock(next_);
+        while (block.isValid()) {
+            layout->blockBoundingRect(block);  // lays out every line up to this one
+            next_ = block.position() + block.length();
+            block = block.next();
+            if (std::chrono::steady_clock::now() - start >= slice) break;
+        }
+        finished_ = !block.isValid();
+    }
+
+    QTextDocument& document_;
+    int next_ = 0;  // where the next slice begins
+    bool finished_ = false;
+};
+
+}  // namespace
+
+void layOutInSlices(QTextDocument& document) { new SlicedLayout(document); }
 
 }  // namespace notedoc
 

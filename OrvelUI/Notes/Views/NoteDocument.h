@@ -48,6 +48,14 @@ AttributedText readBlocks(const QTextBlock& first, const QTextBlock& last,
 std::size_t offsetOf(const AttributedText& text, int position);
 int positionOf(const AttributedText& text, std::size_t offset);
 
+// Lays the document out in slices of a few milliseconds while the view is
+// idle, in place of the pieces Qt lays out on a timer of its own after the
+// document is shown (they grow to 200,000 characters, a quarter of a
+// second and more on the screen thread each). The same lines are laid out
+// in the same order, only the slices are smaller. Lasts as long as the
+// document; call once per document, when it is set on the view.
+void layOutInSlices(QTextDocument& document);
+
 }  // namespace notedoc
 
 // A document that never loads an outside resource: an image or style sheet

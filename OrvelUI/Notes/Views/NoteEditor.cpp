@@ -372,7 +372,13 @@ void NoteEditor::loadNote() {
     fresh->setUndoRedoEnabled(false);
     notedoc::load(*fresh, text);
     fresh->setUndoRedoEnabled(true);
+    // Each line's layout object, made now rather than by the first change:
+    // Qt makes the ones still missing past the change when it moves the
+    // lines after it, and for a long note that was most of the first
+    // keystroke. Nothing is laid out here; that is still done as drawn.
+    for (auto block = fresh->begin(); block.isValid(); block = block.next()) block.layout();
     edit_->setDocument(fresh);
+    notedoc::layOutInSlices(*fresh);
     watchDocument();
     old->disconnect(this);
     old->deleteLater();

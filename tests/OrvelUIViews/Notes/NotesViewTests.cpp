@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -318,6 +321,50 @@ TEST_F(NoteEditsFixture, ANoteOpensAsItIsAndUndoKeepsIt) {
     EXPECT_EQ(views::notedoc::read(*document), otherNote);
     EXPECT_EQ(model.state().editing->body, body);
     EXPECT_EQ(editor->wholeReads(), 0);
+}
+
+// A long note is laid out after it shows, a slice at a time while the
+// screen is idle: the layout must still reach the last line, tell the
+// scroll bar the whole height, and start over when the width changes.
+TEST_F(NoteEditsFixture, ALongNoteIsLaidOutToItsEndAfterItShows) {
+    std::string body;
+    for (int i = 0; i < 800; ++i) {
+        body += "line " + std::to_string(i);
+        for (int w = 0; w < 30; ++w) body += " words";
+        body += "\n";
+    }
+    start(body, std::nullopt);
+    auto* edit = editor->textEdit();
+    auto* layout = document->documentLayout();
+    // Qt keeps a repeating timer on the layout while lines are left to lay
+    // out. (Asking the layout for the document's size would lay out the rest.)
+    const auto layingOut = [&] {
+        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(layout))
+            if (timer.interval > 0) return true;
+        return false;
+    };
+    const auto expectLaidOut = [&](const std::string& when) {
+        for (int i = 0; i < 10000 && layingOut(); ++i) QTest::qWait(1);
+        settle();
+        EXPECT_FALSE(layingOut()) << when;
+        const auto shown = edit->verticalScrollBar()->maximum() + edit->viewport()->height();
+        const auto height = layout->documentSize().height();  // lays out anything left
+        EXPECT_NEAR(shown, height, 2.0) << when;
+        return height;
+    };
+    const auto narrow = expectLaidOut("after the open");
+    editor->resize(editor->width() + 300, editor->height());
+    settle();
+    const auto wide = expectLaidOut("after the view got wider");
+    EXPECT_LT(wide, narrow);
+    // Typing while the lines are laid out still reads back.
+    editor->resize(editor->width() - 100, editor->height());
+    settle();
+    place(lineAt(700));
+    QTest::keyClicks(edit, "typed ");
+    expectLaidOut("after typing");
+    expectWholeRead("typing while laid out");
+    EXPECT_NE(model.state().editing->body.find("\ntyped line 700 words"), std::string::npos);
 }
 
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
