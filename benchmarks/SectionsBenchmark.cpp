@@ -336,6 +336,7 @@ int main(int argc, char** argv) {
     const double makingCpu = threadCpuMs();
     OrvelApp orvel({VaultLocation(directory), settings, SystemClock::shared(), Calendar::current()});
     const double madeMs = msSince(appStart);
+    const double appMadeMs = msSince(making);
     const double madeCpuMs = threadCpuMs() - makingCpu;
     bool settled = false;
     orvel.whenVaultSettles([&] { settled = true; });
@@ -368,7 +369,8 @@ int main(int argc, char** argv) {
     const double settledAt = msSince(appStart, busyUntil);
     std::cout << "\nStart (from the application's making; the process began "
               << static_cast<long>(msSince(processStart, appStart)) << " ms before it):\n"
-              << "  the window made " << static_cast<long>(madeMs) << " ms (" << static_cast<long>(madeCpuMs)
+              << "  the window made " << static_cast<long>(madeMs) << " ms (OrvelApp's making "
+              << static_cast<long>(appMadeMs) << " ms, " << static_cast<long>(madeCpuMs)
               << " ms of processor time), first frame " << (watch.first ? static_cast<long>(msSince(appStart, *watch.first)) : -1)
               << " ms, Vault open " << static_cast<long>(opened) << " ms, settled "
               << static_cast<long>(settledAt) << " ms\n"

@@ -171,7 +171,10 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         if (auto found = p.screens.find(section); found != p.screens.end()) return found->second();
         return nullptr;  // a placeholder naming the section
     };
-    p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, voiceBar);
+    // The first screen goes in after the window's first frame: working out
+    // its styles and sizes is most of the window's making.
+    p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, voiceBar, nullptr,
+                                                   /*firstScreenAfterFirstFrame=*/true);
     p.window->resize(1180, 760);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);

@@ -64,14 +64,18 @@ void EmailSettingsModel::record(const OrvelEvent& event) const {
 void EmailSettingsModel::changed() const {
     if (onChange_) onChange_();
 }
-bool EmailSettingsModel::readHasPassword() const {
-    return secrets_ && secrets_->contains(SecretKey::emailPassword());
+// A connect or disconnect that landed knows the answer: every keyring read
+// begun before it is out of date.
+void EmailSettingsModel::passwordKnown(EmailSettingsState& s, bool held) {
+    keyringOrder_.dropBegun();
+    keyringAnswered_ = true;
+    s.hasPassword = held;
+    s.isAskingKeyring = false;
 }
 
 void EmailSettingsModel::load() {
     const auto account = store_.account();
     const auto senders = store_.senders();
-    const bool hasPassword = readHasPassword();
     mutate([&](EmailSettingsState& s) {
         if (account) {
             s.host = account->host;
@@ -81,8 +85,34 @@ void EmailSettingsModel::load() {
             s.isConnected = true;
         }
         s.senders = senders;
-        s.hasPassword = hasPassword;
+        // Until the first answer lands the pane says it is asking; after
+        // that the last answer stands until the next one lands.
+        s.isAskingKeyring = !keyringAnswered_;
     });
+
+    struct Read {
+        ReadOrder::Stamp stamp = 0;
+        bool held = false;
+    };
+    auto read = std::make_shared<Read>();
+    executor_->run(
+        [secrets = secrets_, read, stamper = keyringOrder_.stamper()] {
+            read->stamp = stamper();
+            try {
+                // A keyring that cannot tell answers no.
+                read->held = secrets && secrets->contains(SecretKey::emailPassword());
+            } catch (...) {
+                read->held = false;
+            }
+        },
+        [this, alive = alive_, read] {
+            if (!*alive || !keyringOrder_.admit(read->stamp)) return;
+            keyringAnswered_ = true;
+            mutate([&](EmailSettingsState& s) {
+                s.hasPassword = read->held;
+                s.isAskingKeyring = false;
+            });
+        });
 }
 
 void EmailSettingsModel::connect() {
@@ -161,14 +191,14 @@ void EmailSettingsModel::connect() {
                 const auto sentence = settingsNotKept("the mailbox " + account.username + " at " + account.host,
                                                       result->accountFailure);
                 mutate([&](EmailSettingsState& s) {
-                    s.hasPassword = result->hasPassword;
+                    passwordKnown(s, result->hasPassword);
                     s.outcome = EmailSettingsOutcome::failed("The server accepted the login, but " + sentence);
                 });
                 return;
             }
             mutate([&](EmailSettingsState& s) {
+                passwordKnown(s, true);
                 s.passwordEntry.clear();
-                s.hasPassword = true;
                 s.isConnected = true;
                 s.outcome = EmailSettingsOutcome::of(EmailSettingsOutcome::Case::saved);
             });
@@ -222,8 +252,8 @@ void EmailSettingsModel::disconnect() {
         [this, result] {
             const bool stillHeld = result->stillHeld;
             mutate([&](EmailSettingsState& s) {
+                passwordKnown(s, stillHeld);
                 s.senders.clear();
-                s.hasPassword = stillHeld;
                 s.isConnected = false;
                 s.host.clear();
                 s.username.clear();
@@ -318,6 +348,7 @@ std::string EmailSettingsModel::statusLine() const {
     if (s.outcome.kind == EmailSettingsOutcome::Case::checking)
         return "Asking the mail server whether it accepts this login…";
     if (!s.isConnected) return "No mailbox connected.";
+    if (s.isAskingKeyring) return "Connected; asking the keyring whether it holds the password…";
     if (!s.hasPassword) return "Connected, but Orvel has no password for it.";
     if (s.senders.empty()) return "Connected, and reading nothing — no senders named yet.";
     const auto n = s.senders.size();

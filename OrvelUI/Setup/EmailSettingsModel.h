@@ -12,6 +12,7 @@
 #include "OrvelCore/Vocabulary/SecretStore.h"
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 #include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
@@ -37,6 +38,9 @@ struct EmailSettingsState {
     std::uint16_t port = 993;
     std::vector<std::string> senders{};
     bool hasPassword = false;  // read from the keyring on load, connect and disconnect only
+    // The keyring has not yet answered whether it holds the password (its
+    // first answer can wait while the session starts its service).
+    bool isAskingKeyring = false;
     bool isConnected = false;
     EmailSettingsOutcome outcome{};
 
@@ -67,6 +71,8 @@ public:
     // The catalogue entry; fills in its server and port when it has one.
     void setProvider(const MailProvider& provider);
 
+    // Reads the stored account and senders at once; whether the keyring
+    // holds the password is asked off the screen thread and lands later.
     void load();
     void connect();
     void disconnect();
@@ -80,7 +86,7 @@ private:
     static void applyProvider(EmailSettingsState& s, const MailProvider& provider);
     void record(const OrvelEvent& event) const;
     void changed() const;
-    bool readHasPassword() const;
+    void passwordKnown(EmailSettingsState& s, bool held);
 
     std::shared_ptr<EmailSource> source_;
     EmailWatchStore store_;
@@ -91,6 +97,8 @@ private:
     std::shared_ptr<const Clock> clock_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<SettingsWriter> writer_;
+    ReadOrder keyringOrder_;  // of the keyring's answers
+    bool keyringAnswered_ = false;
 };
 
 }  // namespace orvel

@@ -120,6 +120,8 @@ SetupStepState slackState(const SlackSettingsState& slack, Instant now) {
 SetupStepState emailState(const EmailSettingsState& email, Instant now) {
     auto finding = [&]() -> SetupFinding {
         if (!email.isConnected) return SetupFinding::notDone("No mailbox is configured on this computer.");
+        if (email.isAskingKeyring)
+            return SetupFinding::notDone("A mailbox is configured; Orvel is asking the keyring for its password.");
         if (!email.hasPassword)
             return SetupFinding::notDone("A mailbox is configured and its password is not in the keyring.");
         if (email.senders.empty())

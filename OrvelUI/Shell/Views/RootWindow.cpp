@@ -1,11 +1,13 @@
 #include "OrvelUI/Shell/Views/RootWindow.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,8 +32,12 @@ QFrame* hairline() {
 }  // namespace
 
 RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, ScreenFactory screens, QWidget* voiceBar,
-                       QWidget* parent)
-    : QMainWindow(parent), navigator_(navigator), mode_(mode), screens_(std::move(screens)) {
+                       QWidget* parent, bool firstScreenAfterFirstFrame)
+    : QMainWindow(parent),
+      navigator_(navigator),
+      mode_(mode),
+      screens_(std::move(screens)),
+      firstScreenAfterFirstFrame_(firstScreenAfterFirstFrame) {
     setObjectName(QStringLiteral("rootWindow"));
     auto* central = new QWidget;
     central->setObjectName(QStringLiteral("rootCentral"));
@@ -261,21 +267,56 @@ void RootWindow::render() {
     forward_->setEnabled(shown_.forward.enabled);
     forward_->setToolTip(plainToolTip(shown_.forward.help));
 
-    if (sectionChanged) {
-        if (screen_) {
-            detail_->removeWidget(screen_);
-            // Deleted where it stands: taken out of the window first, every
-            // widget in it would have its style worked out again.
-            screen_->hide();
-            screen_->deleteLater();
-        }
-        screen_ = screens_ ? screens_(shown_.section) : nullptr;
-        if (!screen_) screen_ = placeholder(placeholderFor(shown_.section).value_or(PlaceholderContent{}));
-        screen_->setObjectName(screen_->objectName().isEmpty() ? QStringLiteral("screen") : screen_->objectName());
-        screen_->setProperty("section", QString::fromUtf8(rawValue(shown_.section).data(),
-                                                          rawValue(shown_.section).size()));
+    if (!sectionChanged) return;
+    if (firstScreenAfterFirstFrame_ && !screen_) {
+        // An empty stand-in until the window's first frame has been drawn;
+        // a window never shown gets its screen on the next turn.
+        screen_ = new QWidget;
+        screen_->setObjectName(QStringLiteral("pendingScreen"));
+        screen_->installEventFilter(this);
         detail_->addWidget(screen_);
+        screenPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!isVisible()) placePendingScreen();
+        });
+        return;
     }
+    placeScreen();
+}
+
+QWidget* RootWindow::currentScreen() const {
+    const_cast<RootWindow*>(this)->placePendingScreen();
+    return screen_;
+}
+
+bool RootWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The stand-in is drawn as part of the first frame: the screen goes in
+    // once that frame is out.
+    if (screenPending_ && watched == screen_ && event->type() == QEvent::Paint)
+        QTimer::singleShot(0, this, [this] { placePendingScreen(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void RootWindow::placePendingScreen() {
+    if (!screenPending_) return;
+    placeScreen();
+}
+
+void RootWindow::placeScreen() {
+    screenPending_ = false;
+    if (screen_) {
+        detail_->removeWidget(screen_);
+        // Deleted where it stands: taken out of the window first, every
+        // widget in it would have its style worked out again.
+        screen_->hide();
+        screen_->deleteLater();
+    }
+    screen_ = screens_ ? screens_(shown_.section) : nullptr;
+    if (!screen_) screen_ = placeholder(placeholderFor(shown_.section).value_or(PlaceholderContent{}));
+    screen_->setObjectName(screen_->objectName().isEmpty() ? QStringLiteral("screen") : screen_->objectName());
+    screen_->setProperty("section",
+                         QString::fromUtf8(rawValue(shown_.section).data(), rawValue(shown_.section).size()));
+    detail_->addWidget(screen_);
 }
 
 }  // namespace orvel::views

@@ -18,27 +18,38 @@ namespace orvel::views {
 // selected section's screen, Back and Forward in the toolbar, and the voice
 // bar along the bottom. It owns no model: it follows the navigator and
 // company mode, and builds a section's screen afresh each time it is shown.
+//
+// With `firstScreenAfterFirstFrame` the first section's screen is built and
+// put in on the turn after the window's first frame, so that frame (the
+// sidebar, toolbar and voice bar over an empty detail) appears without
+// waiting for the screen's styles and sizes to be worked out. Asking for
+// the current screen, or going to another section, puts it in at once.
 class RootWindow final : public QMainWindow {
 public:
     using ScreenFactory = std::function<QWidget*(OrvelSection)>;
 
     RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, ScreenFactory screens, QWidget* voiceBar,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, bool firstScreenAfterFirstFrame = false);
 
     const RootViewState& shown() const { return shown_; }
-    QWidget* currentScreen() const { return screen_; }
+    QWidget* currentScreen() const;
     // The window's toolbar, for the host's own actions after Back and Forward.
     QToolBar* toolbar() const { return toolbar_; }
 
 private:
     void render();
     void buildSidebar();
+    void placeScreen();
+    void placePendingScreen();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     OrvelNavigator& navigator_;
     CompanyModeModel& mode_;
     ScreenFactory screens_;
     RootViewState shown_;
     bool hasRendered_ = false;
+    bool firstScreenAfterFirstFrame_ = false;
+    bool screenPending_ = false;  // the first screen waits for the first frame
 
     QWidget* band_;
     QWidget* sidebar_;

@@ -262,6 +262,7 @@ Subject email(Rig& r, std::function<void(EmailSettingsModel&)> act) {
         auto m = std::make_shared<EmailSettingsModel>(std::make_shared<EmailSource>(r.secrets, store), store,
                                                       r.secrets, r.recorder(), [] {}, r.executor, r.clock);
         m->load();
+        r.executor->runAll();
         return m;
     };
     auto model = make();

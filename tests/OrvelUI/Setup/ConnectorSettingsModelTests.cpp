@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 
 #include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
@@ -181,8 +182,65 @@ protected:
         store.setSenders(senders);
         secrets->store("pw", SecretKey::emailPassword());
         model.load();
+        executor->runAll();
     }
 };
+
+// A keyring that counts the questions put to it.
+class CountingSecretStore final : public InMemorySecretStore {
+public:
+    bool contains(const SecretKey& key) override {
+        ++asked;
+        return InMemorySecretStore::contains(key);
+    }
+    std::atomic<int> asked = 0;
+};
+
+// The keyring can keep the first question waiting while the session bus
+// starts its service: the model asks it off the screen thread and says it
+// is asking until the answer lands. An answer that lands after a newer one
+// (or after a disconnect) has been shown is dropped.
+TEST(EmailSettingsKeyringTest, TheKeyringIsAskedOffTheScreenThreadAndAStaleAnswerIsDropped) {
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto secrets = std::make_shared<CountingSecretStore>();
+    auto executor = std::make_shared<SplitExecutor>();
+    EmailWatchStore store{settings};
+    store.setAccount(EmailAccount{"imap.example.org", 993, "ann@example.org"});
+    secrets->store("pw", SecretKey::emailPassword());
+    EmailSettingsModel model{std::make_shared<EmailSource>(secrets, store, IMAPConnection::Options{}), store, secrets,
+                             {}, {}, executor, std::make_shared<FixedClock>()};
+
+    model.load();
+    EXPECT_EQ(secrets->asked, 0) << "asked on the screen thread";
+    EXPECT_TRUE(model.state().isConnected);
+    EXPECT_EQ(model.statusLine(), "Connected; asking the keyring whether it holds the password…");
+    executor->runAllJobs();
+    executor->runAll();
+    EXPECT_TRUE(model.state().hasPassword);
+    EXPECT_EQ(model.statusLine(), "Connected, and reading nothing — no senders named yet.");
+
+    // An older answer (the password held) lands after a newer one (gone).
+    model.load();
+    executor->runAllJobs();
+    secrets->remove(SecretKey::emailPassword());
+    model.load();
+    executor->runAllJobs();
+    executor->runNewestContinuation();
+    executor->runAll();
+    EXPECT_FALSE(model.state().hasPassword);
+    EXPECT_EQ(model.statusLine(), "Connected, but Orvel has no password for it.");
+
+    // An answer read before a disconnect landed is dropped with it.
+    secrets->store("pw", SecretKey::emailPassword());
+    model.load();
+    executor->runAllJobs();  // reads "held"
+    model.disconnect();
+    executor->runAllJobs();
+    executor->runNewestContinuation();  // the disconnect lands
+    executor->runAll();
+    EXPECT_FALSE(model.state().isConnected);
+    EXPECT_FALSE(model.state().hasPassword);
+}
 
 TEST_F(EmailSettingsTest, ConnectNeedsAllThreeAndARefusedLoginKeepsTheFormAndJournalsNoPassword) {
     EXPECT_EQ(model.state().host, *MailProvider::known().front().host);  // the first catalogue entry

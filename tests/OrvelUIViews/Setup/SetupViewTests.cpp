@@ -161,6 +161,9 @@ TEST(SetupPaneViewTest, EmailPaneStates) {
     secrets->store("pw", SecretKey::emailPassword());
     model.load();
     settle();
+    EXPECT_TRUE(showsText(*pane, "Connected; asking the keyring whether it holds the password…"));
+    executor->runAll();
+    settle();
     EXPECT_FALSE(child(*pane, "connectMail"));
     EXPECT_TRUE(child(*pane, "senderList"));
     EXPECT_TRUE(showsText(*pane, "Reading mail from 2 senders."));

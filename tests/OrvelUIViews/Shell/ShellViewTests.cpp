@@ -137,6 +137,39 @@ TEST_F(RootFixture, SidebarTitlesAndHistoryButtons) {
 // A screen left behind is deleted where it stands: taking it out of the
 // window first makes Qt work out its style again for every widget in it,
 // which on a long list took the better part of a minute.
+// The first screen waits for the window's first frame, then goes in by
+// itself; a window never shown, or asked for its screen, gets it at once.
+TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
+    auto clock = std::make_shared<FixedClock>(fixedNow);
+    OrvelNavigator navigator{S::notes};
+    CompanyModeModel mode{clock};
+    int built = 0;
+    auto screens = [&built](S) -> QWidget* {
+        ++built;
+        return nullptr;
+    };
+    {
+        views::RootWindow window{navigator, mode, screens, nullptr, nullptr, true};
+        EXPECT_EQ(built, 0) << "built while the window was made";
+        window.resize(1000, 700);
+        window.show();
+        EXPECT_EQ(built, 0);
+        settle();
+        EXPECT_EQ(built, 1);
+        EXPECT_EQ(labelText(window, QStringLiteral("placeholderTitle")), "Notes");
+        EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("pendingScreen")));
+    }
+    {
+        views::RootWindow hidden{navigator, mode, screens, nullptr, nullptr, true};
+        settle();
+        EXPECT_EQ(built, 2);
+        views::RootWindow asked{navigator, mode, screens, nullptr, nullptr, true};
+        ASSERT_NE(asked.currentScreen(), nullptr);
+        EXPECT_EQ(asked.currentScreen()->property("section").toString(), QStringLiteral("notes"));
+        EXPECT_EQ(built, 3);
+    }
+}
+
 TEST_F(RootFixture, ALeftScreenIsDeletedWithoutLeavingTheWindow) {
     struct Orphaning : QObject {
         bool orphaned = false;
