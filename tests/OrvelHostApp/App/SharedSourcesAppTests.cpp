@@ -266,13 +266,20 @@ TEST(SharedSourcesApp, APassThatChangedNoOneDoesNotBuildTheBriefAgain) {
     auto settings = std::make_shared<FileSettingsStore>(temp / "config" / "settings.json");
     OrvelApp app(OrvelApp::Options{VaultLocation(temp / "vault"), settings, SystemClock::shared(),
                                    Calendar("UTC", "en_US")});
+    // Read as the Vault settles, after the opening asked for its builds and
+    // before the pass can land.
+    std::optional<std::uint64_t> opened;
+    bool landedFirst = true;
+    app.whenVaultSettles([&] {
+        opened = app.briefBuildsStarted();
+        landedFirst = app.peoplePassLanded();
+    });
     app.start();
-    ASSERT_TRUE(settles(app));
-    const auto opened = app.briefBuildsStarted();  // the builds the opening asked for
-    ASSERT_FALSE(app.peoplePassLanded());
+    ASSERT_TRUE(sharedWaitFor([&] { return opened.has_value(); }));
+    ASSERT_FALSE(landedFirst);
     ASSERT_TRUE(sharedWaitFor([&] { return app.peoplePassLanded(); }));
     sharedWaitFor([] { return false; }, 300);  // whatever the landing asks for has begun
-    EXPECT_EQ(app.briefBuildsStarted(), opened);
+    EXPECT_EQ(app.briefBuildsStarted(), *opened);
     app.stop();
 }
 
