@@ -43,8 +43,16 @@ private:
 
 void wireNotifications(OrvelApp::Parts& p) {
     auto record = [services = p.services.get()](const OrvelEvent& e) { services->record(e); };
-    auto notifications = std::make_shared<NotificationsModel>(
-        NotificationsModel::Wiring{.recordEvent = record, .executor = p.executor, .clock = p.options.clock});
+    // A pass's decisions go to the journal as one batch: one transaction and
+    // one read of the window however many items the brief holds.
+    auto notifications = std::make_shared<NotificationsModel>(NotificationsModel::Wiring{
+        .recordEvent = record,
+        .executor = p.executor,
+        .clock = p.options.clock,
+        .recordEvents =
+            [services = p.services.get()](std::vector<OrvelEvent> events, std::function<void(bool)> landed) {
+                services->recordAll(std::move(events), std::move(landed));
+            }});
     // A rule written on screen governs the next pass and the next brief.
     auto rules = std::make_shared<RulesModel>(RulesModel::Wiring{
         .recordEvent = record,

@@ -21,6 +21,7 @@
 #include "OrvelHost/App/IdleMemoryTrim.h"
 #include "OrvelHost/Secrets/SecretServiceStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelUI/People/PeopleModel.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/CompanyModel.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
@@ -298,6 +299,14 @@ void OrvelApp::stop() {
     for (auto& stopping : std::exchange(parts_->onStop, {})) stopping();
     if (parts_->refresh) parts_->refresh->stop();
     if (parts_->executor) parts_->executor->waitForIdle();
+}
+
+std::uint64_t OrvelApp::briefBuildsStarted() const {
+    return parts_->briefModel ? parts_->briefModel->buildsStarted() : 0;
+}
+
+bool OrvelApp::peoplePassLanded() const {
+    return parts_->peopleModel && parts_->peopleModel->state().lastPass.has_value();
 }
 
 }  // namespace orvel

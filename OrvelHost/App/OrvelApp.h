@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <functional>
 #include <optional>
@@ -60,6 +61,12 @@ public:
     void show(std::string_view section);
     // Runs `then` on the screen thread once the Vault has opened or failed.
     void whenVaultSettles(std::function<void()> then);
+
+    // ---- what the start has done so far, for tests and the benchmark ----
+    // Builds of the brief begun since the making.
+    std::uint64_t briefBuildsStarted() const;
+    // The People screen's first pass over the sources has landed.
+    bool peoplePassLanded() const;
 
     struct Parts;
 

@@ -66,15 +66,21 @@ void wirePeople(OrvelApp::Parts& p) {
         model->reindex(clock->now());
     });
 
-    // A pass reads the address book, the calendar and the mailbox through the
-    // sources the brief shows the health of: once a pass has landed, the
-    // brief is built again so it does not call them not current.
+    // Once a pass has landed the brief is built again where the pass moved
+    // what the brief shows: the people records it gathers from, or the
+    // address book's health (the brief shows it once the owner has chosen
+    // contact folders, and only a pass reads the address book). The brief
+    // reads the calendar and the mailbox itself. A pass that changed neither
+    // leaves the brief as built: at the start that is a second build of it,
+    // on the database's one connection beside every other first read.
     auto lastPass = std::make_shared<std::optional<PeopleIndexer::Pass>>();
-    p.areaState.push_back(std::make_shared<Subscription>(model->subscribe([&p, lastPass](const PeopleState& s) {
-        if (!s.lastPass || s.lastPass == *lastPass) return;
-        *lastPass = s.lastPass;
-        if (p.reloadBrief) p.reloadBrief();
-    })));
+    p.areaState.push_back(std::make_shared<Subscription>(
+        model->subscribe([&p, lastPass, sources](const PeopleState& s) {
+            if (!s.lastPass || s.lastPass == *lastPass) return;
+            *lastPass = s.lastPass;
+            if (!s.lastPass->changedPeople() && sources->contactFolders.folders().empty()) return;
+            if (p.reloadBrief) p.reloadBrief();
+        })));
 
     p.screens[OrvelSection::people] = [&p, model] {
         return new views::PeopleView(*model, *p.companyMode, p.options.clock, p.options.calendar);

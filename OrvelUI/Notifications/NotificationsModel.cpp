@@ -78,6 +78,25 @@ void NotificationsModel::record(OrvelEvent event) {
     if (wiring_.recordEvent) wiring_.recordEvent(event);
 }
 
+void NotificationsModel::recordPass(std::vector<OrvelEvent> events) {
+    if (events.empty()) return;
+    if (!wiring_.recordEvents) {
+        for (auto& event : events) record(std::move(event));
+        return;
+    }
+    // The miss-ledger entries of a batch that was not written are decided
+    // again on the next pass.
+    std::vector<std::string> judged;
+    for (const auto& event : events)
+        if (event.audit && event.audit->action == MissLedger::auditAction && event.subject &&
+            event.subject->kind == OrvelReference::Kind::briefItem)
+            judged.push_back(event.subject->id);
+    wiring_.recordEvents(std::move(events), [this, alive = alive_, judged = std::move(judged)](bool written) {
+        if (!*alive || written) return;
+        for (const auto& id : judged) ledgered_.erase(id);
+    });
+}
+
 void NotificationsModel::attach(std::shared_ptr<NotificationDelivering> delivery) {
     delivery_ = std::move(delivery);
     availabilityOrder_.dropBegun();
@@ -436,6 +455,9 @@ NotificationsModel::Step NotificationsModel::judgment(const BriefItem& item, con
 }
 
 void NotificationsModel::finishSends(const std::vector<Step>& steps, Instant now) {
+    // What the pass journals, in step order, written as one batch at the end.
+    std::vector<OrvelEvent> journaled;
+    auto record = [&journaled](OrvelEvent event) { journaled.push_back(std::move(event)); };
     for (const auto& step : steps) {
         if (step.judgment) {
             record(*step.judgment);
@@ -497,6 +519,7 @@ void NotificationsModel::finishSends(const std::vector<Step>& steps, Instant now
                               .failure = std::nullopt});
         }
     }
+    recordPass(std::move(journaled));
 }
 
 }  // namespace orvel

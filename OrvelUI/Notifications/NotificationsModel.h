@@ -58,6 +58,11 @@ public:
         std::function<void(const OrvelEvent&)> recordEvent{};
         std::shared_ptr<Executor> executor{};
         std::shared_ptr<const Clock> clock{};  // the time of a read's failure and of the quiet sentence
+        // Where set, a pass's journal entries go as one batch in place of
+        // `recordEvent`; `landed` is called on the screen thread with whether
+        // the batch was written.
+        std::function<void(std::vector<OrvelEvent> events, std::function<void(bool written)> landed)>
+            recordEvents{};
     };
     using SystemFocusReader = std::function<FocusStatusReading()>;
     // The brief items already journaled as held back on the day of `now`;
@@ -127,6 +132,8 @@ private:
     static Step judgment(const BriefItem& item, const MissLedger::Judgment::Cause& cause, Instant now);
     void finishSends(const std::vector<Step>& steps, Instant now);
     void record(OrvelEvent event);
+    // A pass's entries, as one batch where the wiring takes batches.
+    void recordPass(std::vector<OrvelEvent> events);
     Instant clockNow() const;
 
     Wiring wiring_;

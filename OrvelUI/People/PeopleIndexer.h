@@ -51,6 +51,9 @@ public:
         int heldByName = 0;
 
         bool sawNothing() const { return sightings == 0; }
+        // The pass created or changed a person record, by its fold or by a
+        // join from the address book.
+        bool changedPeople() const { return written > 0 || joinedFromContacts > 0; }
         friend bool operator==(const Pass&, const Pass&) = default;
     };
 

@@ -137,6 +137,46 @@ void OrvelServices::record(const OrvelEvent& event) {
         });
 }
 
+void OrvelServices::recordAll(std::vector<OrvelEvent> events, std::function<void(bool written)> landed) {
+    if (events.empty()) {
+        if (landed) landed(true);
+        return;
+    }
+    if (!journal_) {
+        for (const auto& event : events) record(event);
+        if (landed) landed(false);
+        return;
+    }
+    auto batch = std::make_shared<const std::vector<OrvelEvent>>(std::move(events));
+    auto error = std::make_shared<std::exception_ptr>();
+    executor_->run(
+        [journal = journal_, batch, error] {
+            try {
+                journal->appendContentsOf(*batch);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+        },
+        [this, alive = alive_, batch, error, landed = std::move(landed)] {
+            if (!*alive) return;
+            if (*error) {
+                std::string summaries;
+                for (const auto& event : *batch) summaries += (summaries.empty() ? "" : "\n") + event.summary;
+                const auto& first = batch->front();
+                setFailure(failure(FailureSeverity::blocked, "Orvel could not write to the journal.", describe(*error),
+                                   "The action was not recorded. Check the Vault in Settings & Permissions.",
+                                   summaries, first.occurredAt,
+                                   batch->size() == 1 ? first.subject : std::optional<OrvelReference>()));
+            }
+            if (landed) landed(!*error);
+            // Read back once for the whole batch (after a failure too: a store
+            // without a transaction may have kept the events before it).
+            if (newestRead_ && !*newestRead_) return;
+            isStale_ = true;
+            refresh();
+        });
+}
+
 void OrvelServices::present(OrvelFailure f) { setFailure(std::move(f)); }
 
 void OrvelServices::dismissFailure() {

@@ -100,11 +100,19 @@ public:
     void refresh(std::function<void()> then = {});
     // Writes one event; a refusal or a store failure becomes `lastFailure`.
     void record(const OrvelEvent& event);
+    // Writes the events as one batch through the store's batch append (one
+    // transaction in the Vault's store: all or none) and reads the window
+    // back once. `landed` hears on the screen thread whether the batch was
+    // written; on a refusal or a failure nothing of it counts as written,
+    // the failure becomes `lastFailure` and the window is read again to show
+    // what the store kept.
+    void recordAll(std::vector<OrvelEvent> events, std::function<void(bool written)> landed = {});
     void present(OrvelFailure failure);
     void dismissFailure();
 
     // ---- the journal contract, for the screens ----
     void append(const OrvelEvent& event) override { record(event); }
+    void appendContentsOf(const std::vector<OrvelEvent>& events) override { recordAll(events); }
     // Answered from the window; callable from any thread.
     std::vector<OrvelEvent> events(const std::optional<std::set<OrvelEventKind>>& kinds,
                                    const std::optional<Office>& office, std::optional<Instant> since,

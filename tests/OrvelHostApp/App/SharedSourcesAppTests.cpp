@@ -259,6 +259,30 @@ TEST(SharedSourcesApp, ANewVaultShowsNoCompanyOnItsSecondLaunch) {
     }
 }
 
+// A start whose People pass changed no one and read no address book the
+// brief shows: the brief is not built again when the pass lands.
+TEST(SharedSourcesApp, APassThatChangedNoOneDoesNotBuildTheBriefAgain) {
+    TemporaryDirectory temp;
+    auto settings = std::make_shared<FileSettingsStore>(temp / "config" / "settings.json");
+    OrvelApp app(OrvelApp::Options{VaultLocation(temp / "vault"), settings, SystemClock::shared(),
+                                   Calendar("UTC", "en_US")});
+    // Read as the Vault settles, after the opening asked for its builds and
+    // before the pass can land.
+    std::optional<std::uint64_t> opened;
+    bool landedFirst = true;
+    app.whenVaultSettles([&] {
+        opened = app.briefBuildsStarted();
+        landedFirst = app.peoplePassLanded();
+    });
+    app.start();
+    ASSERT_TRUE(sharedWaitFor([&] { return opened.has_value(); }));
+    ASSERT_FALSE(landedFirst);
+    ASSERT_TRUE(sharedWaitFor([&] { return app.peoplePassLanded(); }));
+    sharedWaitFor([] { return false; }, 300);  // whatever the landing asks for has begun
+    EXPECT_EQ(app.briefBuildsStarted(), *opened);
+    app.stop();
+}
+
 // A constitution stated after the Vault opened steers the next answer.
 TEST(SharedSourcesApp, TheNextAnswerReadsTheConstitutionAsStoredNow) {
     TemporaryDirectory temp;

@@ -142,6 +142,50 @@ TEST_F(NotificationsModelTest, ItemsAnEarlierRunLedgeredTodayAreNotLedgeredAgain
     EXPECT_EQ(askedAt, (std::vector<Instant>{at("2026-12-16T09:30:00Z")}));  // read once
 }
 
+TEST_F(NotificationsModelTest, APassIsJournaledAsOneBatchAndAFailedBatchIsDecidedAgain) {
+    using L = InterruptionLevel;
+    std::vector<std::vector<OrvelEvent>> batches;
+    std::vector<std::function<void(bool)>> landings;
+    NotificationsModel batched{NotificationsModel::Wiring{
+        .recordEvent = [this](const OrvelEvent& e) { events.push_back(e); },
+        .executor = executor,
+        .clock = clock,
+        .recordEvents =
+            [&](std::vector<OrvelEvent> written, std::function<void(bool)> landed) {
+                batches.push_back(std::move(written));
+                landings.push_back(std::move(landed));
+            }}};
+    batched.attach(delivery);
+    batched.attach(rules);
+    executor->runAll();
+    const auto b = brief({item("r", L::routine), item("s", L::routine)});
+    auto actions = [&](std::size_t i) {
+        std::vector<std::string> out;
+        for (const auto& e : batches.at(i)) out.push_back(e.audit->action);
+        return out;
+    };
+    const std::string held(MissLedger::auditAction);
+
+    batched.consider(b, at("2026-12-16T09:30:00Z"), calendar);
+    executor->runAll();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(actions(0), (std::vector<std::string>{"notification.deliver", held, held}));
+    EXPECT_TRUE(events.empty());  // nothing went one at a time
+
+    // The batch was not written: its items are held back again next pass.
+    landings[0](false);
+    batched.consider(b, at("2026-12-16T09:45:00Z"), calendar);
+    executor->runAll();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(actions(1), (std::vector<std::string>{held, held}));
+
+    // Once written they are not journaled again, and an idle pass writes nothing.
+    landings[1](true);
+    batched.consider(b, at("2026-12-16T10:00:00Z"), calendar);
+    executor->runAll();
+    EXPECT_EQ(batches.size(), 2u);
+}
+
 TEST_F(NotificationsModelTest, OverlappingPassesStillAnnounceAndDecideOnce) {
     pass(brief({}), "2026-12-16T06:00:00Z");  // first pass, outside the hours: nothing announced
     const auto b = brief({item("x", InterruptionLevel::critical)});

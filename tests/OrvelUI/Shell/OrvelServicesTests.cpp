@@ -240,6 +240,37 @@ TEST_F(ServicesFixture, TheContractCountIsTheWindowNotTheStoredTotal) {
     EXPECT_EQ(static_cast<JournalRepository&>(services).eventCount(), 200);
 }
 
+TEST_F(ServicesFixture, ABatchIsOneWriteReadBackOnceAndAFailedOneIsReportedAndNotClaimed) {
+    openVault();
+    std::vector<bool> landed;
+    const int reads = journal->windowReads;
+    services.recordAll({event("one"), event("two"), event("three")}, [&](bool written) { landed.push_back(written); });
+    EXPECT_EQ(executor->pending(), 1u);  // one job on the store, not one each
+    executor->runAll();
+    EXPECT_EQ(journal->windowReads - reads, 1);
+    EXPECT_EQ(services.recentEvents().size(), 3u);
+    EXPECT_EQ(landed, std::vector<bool>{true});
+    EXPECT_FALSE(services.lastFailure());
+
+    // The store refuses the batch part way: the caller hears that it was not
+    // written, the owner reads what was not, and the window shows what the
+    // store kept.
+    journal->failAppendAt(2);
+    services.recordAll({event("four"), event("five")}, [&](bool written) { landed.push_back(written); });
+    executor->runAll();
+    EXPECT_EQ(landed, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(services.lastFailure());
+    EXPECT_EQ(services.lastFailure()->summary, "Orvel could not write to the journal.");
+    EXPECT_EQ(services.lastFailure()->preservedInput, "Summary of four\nSummary of five");
+    EXPECT_EQ(services.recentEvents().size(), journal->all().size());
+
+    // Without a journal nothing is attempted and the caller hears so at once.
+    OrvelServices closed(VaultState::opening(), nullptr, executor, clock);
+    closed.recordAll({event("six")}, [&](bool written) { landed.push_back(written); });
+    EXPECT_EQ(landed, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(executor->pending(), 0u);
+}
+
 TEST_F(ServicesFixture, BatchAppendWithoutAJournalRefusesEachInTurn) {
     services.appendContentsOf({event("first"), event("last")});
     ASSERT_TRUE(services.lastFailure());
