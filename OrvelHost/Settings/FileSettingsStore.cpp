@@ -122,21 +122,21 @@ FileSettingsStore::FileSettingsStore(std::filesystem::path file, std::shared_ptr
 FileSettingsStore::~FileSettingsStore() = default;
 
 std::optional<std::string> FileSettingsStore::string(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(reading_);
     auto it = values_->find(key);
     if (it == values_->end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
 
 std::optional<bool> FileSettingsStore::boolean(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(reading_);
     auto it = values_->find(key);
     if (it == values_->end() || !it->is_boolean()) return std::nullopt;
     return it->get<bool>();
 }
 
 std::optional<std::int64_t> FileSettingsStore::integer(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(reading_);
     auto it = values_->find(key);
     if (it == values_->end()) return std::nullopt;
     if (it->is_number_integer()) {
@@ -148,14 +148,14 @@ std::optional<std::int64_t> FileSettingsStore::integer(std::string_view key) con
 }
 
 std::optional<double> FileSettingsStore::number(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(reading_);
     auto it = values_->find(key);
     if (it == values_->end() || !it->is_number()) return std::nullopt;
     return it->get<double>();
 }
 
 std::optional<std::string> FileSettingsStore::data(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(reading_);
     auto it = values_->find(key);
     if (it == values_->end() || !it->is_object() || it->size() != 1) return std::nullopt;
     auto data = it->find("data");
@@ -164,7 +164,7 @@ std::optional<std::string> FileSettingsStore::data(std::string_view key) const {
 }
 
 bool FileSettingsStore::contains(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(reading_);
     return values_->contains(key);
 }
 
@@ -181,7 +181,7 @@ void FileSettingsStore::setData(std::string_view key, const std::string& bytes) 
 }
 
 void FileSettingsStore::put(std::string_view key, Json value) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(changing_);
     change([&](Json& values) {
         values[std::string(key)] = value;
         return true;
@@ -189,7 +189,7 @@ void FileSettingsStore::put(std::string_view key, Json value) {
 }
 
 void FileSettingsStore::setDataEntries(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(changing_);
     change([&](Json& values) {
         for (const auto& [key, bytes] : entries) values[key] = Json{{"data", base64Encode(bytes)}};
         return true;
@@ -197,7 +197,7 @@ void FileSettingsStore::setDataEntries(const std::vector<std::pair<std::string, 
 }
 
 void FileSettingsStore::remove(std::string_view key) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(changing_);
     change([&](Json& values) { return values.erase(std::string(key)) > 0; });
 }
 
@@ -229,7 +229,7 @@ void FileSettingsStore::change(const std::function<bool(Json&)>& apply) {
     if (!unreadable_) {
         Json probe = now;
         if (!apply(probe)) {
-            *values_ = std::move(now);
+            take(std::move(now));
             return;
         }
     }
@@ -239,11 +239,17 @@ void FileSettingsStore::change(const std::function<bool(Json&)>& apply) {
     // Read again under the lock: another store may have written meanwhile.
     Json next = stored();
     if (!apply(next)) {
-        *values_ = std::move(next);
+        take(std::move(next));
         return;
     }
     save(next);
-    *values_ = std::move(next);
+    take(std::move(next));
+}
+
+void FileSettingsStore::take(Json values) {
+    // The old values are freed outside the readers' lock.
+    std::lock_guard lock(reading_);
+    values_->swap(values);
 }
 
 void FileSettingsStore::save(const Json& values) {

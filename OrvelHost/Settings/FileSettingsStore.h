@@ -66,16 +66,21 @@ public:
 private:
     void put(std::string_view key, Json value);
     // Applies `apply` (false: it changed nothing) to the settings as stored
-    // now and saves them; caller holds the mutex.
+    // now and saves them; caller holds `changing_`.
     void change(const std::function<bool(Json&)>& apply);
-    Json stored();                  // the file now; caller holds the mutex
-    void save(const Json& values);  // caller holds the mutex and the file lock
+    Json stored();                  // the file now; caller holds `changing_`
+    void save(const Json& values);  // caller holds `changing_` and the file lock
+    void take(Json values);         // what reads see from now on
 
     std::filesystem::path file_;
     std::shared_ptr<const Clock> clock_;
-    mutable std::mutex mutex_;
-    std::unique_ptr<Json> values_;
-    bool unreadable_ = false;  // the file on disk is not ours to overwrite
+    // Changes go one at a time and may wait for another Orvel's write;
+    // reads take only `reading_`, so they see what last landed and never
+    // wait behind a change (the screen thread reads settings).
+    std::mutex changing_;
+    mutable std::mutex reading_;
+    std::unique_ptr<Json> values_;  // written under both, read under either
+    bool unreadable_ = false;       // the file on disk is not ours to overwrite; under `changing_`
 };
 
 }  // namespace orvel

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <csignal>
@@ -12,6 +13,7 @@
 
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
+#include "OrvelHost/Support/FileLock.h"
 #include "OrvelHost/Support/Files.h"
 #include "Support/FixedClock.h"
 #include "Support/FileContents.h"
@@ -247,6 +249,26 @@ TEST_F(FileSettingsStoreTest, ChangesLandWhileAnotherProcessKeepsWriting) {
     for (int k = 0; k < 10 - refused; ++k) EXPECT_EQ(reread.integer("orvel.here" + std::to_string(k)), k);
     EXPECT_TRUE(reread.integer("orvel.other"));
     EXPECT_EQ(reread.string("orvel.before"), "x");
+}
+
+TEST_F(FileSettingsStoreTest, AReadDoesNotWaitForAChangeThatWaitsForTheLock) {
+    FileSettingsStore settings(file);
+    settings.setBoolean("orvel.kept", true);
+    // Another Orvel holds the settings while a worker's change waits its turn.
+    auto held = files::FileLock::acquire(file.string() + ".lock", std::chrono::seconds(1));
+    ASSERT_TRUE(held);
+    auto writing = std::async(std::launch::async, [&] { settings.setBoolean("orvel.changed", true); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto reading = std::async(std::launch::async, [&] { return settings.boolean("orvel.kept"); });
+    const bool readWhileWaiting = reading.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    const bool changeStillWaiting = writing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    held.reset();
+    writing.get();
+    EXPECT_TRUE(readWhileWaiting) << "a read waited for a change held up by another process";
+    EXPECT_TRUE(changeStillWaiting);
+    EXPECT_EQ(reading.get(), true);
+    // The change is seen once it landed, and not before.
+    EXPECT_EQ(settings.boolean("orvel.changed"), true);
 }
 
 TEST(FileSettingsStoreLocation, FollowsTheConfigurationDirectory) {
