@@ -56,11 +56,27 @@ struct ProvidersVoices {
                     if (auto voices = self.lock(); voices && voices->model) voices->model->noteFallback(s, name);
                 });
             });
-        // What the settings hold until the pane's model puts it in force.
+        // What the settings and the keyring hold until the pane's model puts
+        // it in force. The keyring is asked on the executor: its first answer
+        // can wait while the session bus starts its service, and the first
+        // showing of the pane builds on the screen thread.
         if (settings.boolean(VoiceSettingsModel::cloudEnabledKey).value_or(false) &&
-            !settings.string(VoiceSettingsModel::cloudVoiceIDKey).value_or(voiceID).empty() && p.secrets &&
-            p.secrets->contains(SecretKey::elevenLabsAPIKey()))
-            router->use(cloud);
+            !settings.string(VoiceSettingsModel::cloudVoiceIDKey).value_or(voiceID).empty() && p.secrets) {
+            auto held = std::make_shared<bool>(false);
+            p.executor->run(
+                [secrets = p.secrets, held] {
+                    try {
+                        *held = secrets->contains(SecretKey::elevenLabsAPIKey());
+                    } catch (...) {
+                        // A keyring that cannot tell holds no key.
+                    }
+                },
+                [self, held, stopping = p.stopping] {
+                    if (*stopping || !*held) return;
+                    // Once made, the pane's model decides from its own answer.
+                    if (auto voices = self.lock(); voices && !voices->model) voices->router->use(voices->cloud);
+                });
+        }
     }
 
     std::weak_ptr<ProvidersVoices> weak;

@@ -77,6 +77,7 @@ ProviderPaneState presentProviderPane(const ProviderSettingsState& s) {
     cloud.selected = s.selectedModel;
     cloud.selectedSummary = summary(s.selectedModel);
     cloud.hasKey = s.hasKey;
+    if (s.isAskingKeyring) cloud.keyAsking = "Asking the keyring whether it holds the key…";
     cloud.storeEnabled = !text::trimmedSpacesAndTabs(s.keyEntry).empty();
     cloud.keyHelp = "Get one from console.anthropic.com. It goes straight into the desktop keyring — not into the "
                     "Orvel Vault, not into this repository, and never into a log.";

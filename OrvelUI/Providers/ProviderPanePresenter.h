@@ -53,6 +53,7 @@ struct CloudCardState {
     ClaudeModel selected = ClaudeModel::opus5;
     std::string selectedSummary{};
     bool hasKey = false;
+    std::optional<std::string> keyAsking{};  // the keyring has not answered yet
     bool storeEnabled = false;
     std::string keyHelp{};
     std::string offNote{};

@@ -34,19 +34,20 @@ std::string secretFailure(const std::exception_ptr& error, const char* fallback)
     }
 }
 
-ProviderSettingsState initialState(SettingsStore& defaults, SecretStore* secrets) {
+ProviderSettingsState initialState(SettingsStore& defaults, bool hasSecrets) {
     ProviderSettingsState s;
     s.isCloudEnabled = defaults.boolean(ProviderSettingsModel::cloudEnabledKey).value_or(false);
     s.selectedModel = fromRawValue<ClaudeModel>(defaults.string(ProviderSettingsModel::claudeModelKey).value_or(""))
                           .value_or(ClaudeModel::opus5);
-    s.hasKey = secrets && secrets->contains(SecretKey::anthropicAPIKey());
+    // Whether the keyring holds the key is asked off the screen thread.
+    s.isAskingKeyring = hasSecrets;
     return s;
 }
 
 }  // namespace
 
 ProviderSettingsModel::ProviderSettingsModel(Wiring wiring)
-    : Observable(initialState(*wiring.defaults, wiring.secrets.get())),
+    : Observable(initialState(*wiring.defaults, wiring.secrets != nullptr)),
       w_(std::move(wiring)),
       writer_(std::make_unique<SettingsWriter>(w_.executor)) {
     if (!w_.check) {
@@ -64,6 +65,44 @@ ProviderSettingsModel::ProviderSettingsModel(Wiring wiring)
         else
             s.dailyCapDollars = static_cast<double>(*stored) / 100.0;
     });
+    if (w_.secrets) askKeyring();
+}
+
+// The keyring can keep its answer waiting (the session bus may be starting
+// its service), so it is asked on the executor. An answer read before a
+// store or removal of the key landed is out of date and dropped.
+void ProviderSettingsModel::askKeyring() {
+    struct Read {
+        ReadOrder::Stamp stamp = 0;
+        bool held = false;
+    };
+    auto read = std::make_shared<Read>();
+    std::weak_ptr<int> alive = alive_;
+    w_.executor->run(
+        [secrets = w_.secrets, read, stamper = keyringOrder_.stamper()] {
+            read->stamp = stamper();
+            try {
+                // A keyring that cannot tell holds no key.
+                read->held = secrets->contains(SecretKey::anthropicAPIKey());
+            } catch (...) {
+                read->held = false;
+            }
+        },
+        [this, alive, read] {
+            if (alive.expired() || !keyringOrder_.admit(read->stamp)) return;
+            mutate([&](ProviderSettingsState& s) {
+                s.hasKey = read->held;
+                s.isAskingKeyring = false;
+            });
+        });
+}
+
+// A store or removal that landed knows the answer: every keyring read begun
+// before it is out of date.
+void ProviderSettingsModel::keyKnown(ProviderSettingsState& s, bool held) {
+    keyringOrder_.dropBegun();
+    s.hasKey = held;
+    s.isAskingKeyring = false;
 }
 
 ProviderSettingsModel::~ProviderSettingsModel() = default;
@@ -206,7 +245,7 @@ void ProviderSettingsModel::saveKey() {
             mutate([&](ProviderSettingsState& s) {
                 // What the owner typed since is left for them.
                 if (s.keyEntry == entered) s.keyEntry.clear();
-                s.hasKey = true;
+                keyKnown(s, true);
                 s.outcome = ProviderKeyOutcome::saved();
             });
             syncCloudProvider();
@@ -230,8 +269,8 @@ void ProviderSettingsModel::removeKey() {
         },
         [this] {
             keyWriting_ = false;
-            mutate([](ProviderSettingsState& s) {
-                s.hasKey = false;
+            mutate([this](ProviderSettingsState& s) {
+                keyKnown(s, false);
                 s.keyEntry.clear();
                 s.outcome = ProviderKeyOutcome::removed();
             });

@@ -18,6 +18,7 @@
 #include "OrvelIntelligence/Providers/EndpointCheck.h"
 #include "OrvelIntelligence/Providers/ModelEndpoint.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 #include "OrvelUI/Support/SettingsWriter.h"
 
 namespace orvel {
@@ -57,6 +58,9 @@ struct ProviderSettingsState {
     bool isCloudEnabled = false;
     ClaudeModel selectedModel = ClaudeModel::opus5;
     bool hasKey = false;
+    // The keyring has not yet answered whether it holds the key (its first
+    // answer can wait while the session starts its service).
+    bool isAskingKeyring = false;
     ProviderKeyOutcome outcome{};
     std::string keyEntry{};
     std::vector<ModelEndpoint> endpoints{};
@@ -155,11 +159,14 @@ private:
     void readOnDevice();
 
     void settingsRefused(ProviderSettingsState::Setting at, std::string sentence);
+    void askKeyring();
+    void keyKnown(ProviderSettingsState& s, bool held);
 
     Wiring w_;
     std::unique_ptr<SettingsWriter> writer_;
     bool addingEndpoint_ = false;  // an added endpoint is on its way to the settings
     bool keyWriting_ = false;      // the Anthropic key is being stored or removed
+    ReadOrder keyringOrder_;       // of the keyring's answers
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

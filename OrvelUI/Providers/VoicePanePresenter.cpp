@@ -21,6 +21,7 @@ VoicePaneState presentVoicePane(const VoiceSettingsState& s, ConversationMode cu
     pane.reach = {"Confidential and below", PaletteToken::cool, false};
     pane.voiceID = s.cloudVoiceID;
     pane.hasKey = s.hasCloudKey;
+    if (s.isAskingKeyring) pane.keyAsking = "Asking the keyring whether it holds the key…";
     pane.saveEnabled = !text::trimmedSpacesAndTabs(s.cloudKeyEntry).empty();
     pane.keyNote = "Goes straight to the system keyring. Never written to the Vault, never journaled, never shown "
                    "back to you.";

@@ -34,6 +34,7 @@ struct VoicePaneState {
     ChipState reach{};
     std::string voiceID{};
     bool hasKey = false;
+    std::optional<std::string> keyAsking{};  // the keyring has not answered yet
     bool saveEnabled = false;
     std::string keyNote{};
     std::optional<std::string> cloudFailure{};

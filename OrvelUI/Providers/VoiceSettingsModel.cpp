@@ -28,11 +28,12 @@ bool VoiceSettingsState::hasOnlyCompactVoices() const {
 
 namespace {
 
-VoiceSettingsState initialVoiceState(SettingsStore& defaults, SecretStore* secrets) {
+VoiceSettingsState initialVoiceState(SettingsStore& defaults, bool hasSecrets) {
     VoiceSettingsState s;
     s.selectedID = defaults.string(VoiceSettingsModel::synthesisVoiceKey);
     s.isCloudVoiceEnabled = defaults.boolean(VoiceSettingsModel::cloudEnabledKey).value_or(false);
-    s.hasCloudKey = secrets && secrets->contains(SecretKey::elevenLabsAPIKey());
+    // Whether the keyring holds the key is asked off the screen thread.
+    s.isAskingKeyring = hasSecrets;
     s.cloudVoiceID = defaults.string(VoiceSettingsModel::cloudVoiceIDKey).value_or("");
     if (s.cloudVoiceID.empty()) s.cloudVoiceID = VoiceSettingsModel::defaultCloudVoiceID;
     return s;
@@ -41,9 +42,49 @@ VoiceSettingsState initialVoiceState(SettingsStore& defaults, SecretStore* secre
 }  // namespace
 
 VoiceSettingsModel::VoiceSettingsModel(Wiring wiring)
-    : Observable(initialVoiceState(*wiring.defaults, wiring.secrets.get())),
+    : Observable(initialVoiceState(*wiring.defaults, wiring.secrets != nullptr)),
       w_(std::move(wiring)),
-      writer_(std::make_unique<SettingsWriter>(w_.executor)) {}
+      writer_(std::make_unique<SettingsWriter>(w_.executor)) {
+    if (w_.secrets) askKeyring();
+}
+
+// The keyring can keep its answer waiting (the session bus may be starting
+// its service), so it is asked on the executor. An answer read before a
+// store or removal of the key landed is out of date and dropped.
+void VoiceSettingsModel::askKeyring() {
+    struct Read {
+        ReadOrder::Stamp stamp = 0;
+        bool held = false;
+    };
+    auto read = std::make_shared<Read>();
+    std::weak_ptr<int> alive = alive_;
+    w_.executor->run(
+        [secrets = w_.secrets, read, stamper = keyringOrder_.stamper()] {
+            read->stamp = stamper();
+            try {
+                // A keyring that cannot tell holds no key.
+                read->held = secrets->contains(SecretKey::elevenLabsAPIKey());
+            } catch (...) {
+                read->held = false;
+            }
+        },
+        [this, alive, read] {
+            if (alive.expired() || !keyringOrder_.admit(read->stamp)) return;
+            mutate([&](VoiceSettingsState& s) {
+                s.hasCloudKey = read->held;
+                s.isAskingKeyring = false;
+            });
+            applyPreferredVoice();
+        });
+}
+
+// A store or removal that landed knows the answer: every keyring read begun
+// before it is out of date.
+void VoiceSettingsModel::keyKnown(VoiceSettingsState& s, bool held) {
+    keyringOrder_.dropBegun();
+    s.hasCloudKey = held;
+    s.isAskingKeyring = false;
+}
 
 VoiceSettingsModel::~VoiceSettingsModel() = default;
 
@@ -166,6 +207,10 @@ void VoiceSettingsModel::stopPreview() {
 
 void VoiceSettingsModel::applyPreferredVoice() {
     if (!w_.router) return;
+    // Until the keyring answers, the voice in use stays: what the start chose
+    // from the settings and the keyring, or nothing yet.
+    const auto& s = state();
+    if (s.isAskingKeyring && s.isCloudVoiceEnabled && !s.cloudVoiceID.empty()) return;
     w_.router->use(state().isCloudVoiceLive() && w_.cloud ? std::static_pointer_cast<SpeechSynthesizing>(w_.cloud)
                                                           : nullptr);
 }
@@ -242,7 +287,7 @@ void VoiceSettingsModel::saveCloudKey() {
                        keyWriting_ = false;
                        mutate([&](VoiceSettingsState& s) {
                            if (s.cloudKeyEntry == entered) s.cloudKeyEntry.clear();
-                           s.hasCloudKey = true;
+                           keyKnown(s, true);
                            s.cloudOutcome = CloudVoiceOutcome::saved();
                        });
                        applyPreferredVoice();
@@ -272,8 +317,8 @@ void VoiceSettingsModel::removeCloudKey() {
         },
         [this] {
             keyWriting_ = false;
-            mutate([](VoiceSettingsState& s) {
-                s.hasCloudKey = false;
+            mutate([this](VoiceSettingsState& s) {
+                keyKnown(s, false);
                 s.cloudKeyEntry.clear();
                 s.cloudOutcome = CloudVoiceOutcome::removed();
             });

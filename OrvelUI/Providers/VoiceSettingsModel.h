@@ -13,6 +13,7 @@
 #include "OrvelCore/Vocabulary/Sensitivity.h"
 #include "OrvelCore/Vocabulary/SettingsStore.h"
 #include "OrvelUI/Support/Observable.h"
+#include "OrvelUI/Support/ReadOrder.h"
 #include "OrvelUI/Support/SettingsWriter.h"
 #include "OrvelVoice/SpeechOutputEngine.h"
 
@@ -49,6 +50,9 @@ struct VoiceSettingsState {
     std::optional<std::string> selectedID{};
     bool isCloudVoiceEnabled = false;
     bool hasCloudKey = false;
+    // The keyring has not yet answered whether it holds the key (its first
+    // answer can wait while the session starts its service).
+    bool isAskingKeyring = false;
     CloudVoiceOutcome cloudOutcome{};
     std::string cloudKeyEntry{};
     std::string cloudVoiceID{};
@@ -124,10 +128,13 @@ private:
                  std::optional<std::string> destination, std::string result);
 
     void settingsRefused(VoiceSettingsState::Setting at, std::string sentence);
+    void askKeyring();
+    void keyKnown(VoiceSettingsState& s, bool held);
 
     Wiring w_;
     std::unique_ptr<SettingsWriter> writer_;
     bool keyWriting_ = false;  // the ElevenLabs key is being stored or removed
+    ReadOrder keyringOrder_;   // of the keyring's answers
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

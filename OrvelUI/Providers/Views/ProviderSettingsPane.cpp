@@ -319,6 +319,11 @@ void ProviderSettingsPane::render() {
             } else {
                 key->addWidget(plainLabel("Paste your own Anthropic API key", text::callout, PaletteToken::text,
                                           QFont::Medium));
+                if (cloud.keyAsking) {
+                    auto* asking = plainLabel(*cloud.keyAsking, text::caption, PaletteToken::textSecondary);
+                    asking->setObjectName(QStringLiteral("cloudKeyAsking"));
+                    key->addWidget(asking);
+                }
                 auto* row = new QHBoxLayout;
                 row->setSpacing(8);
                 auto* keyField = field(QStringLiteral("cloudKeyField"), "sk-ant-…", s.keyEntry, true);

@@ -150,6 +150,11 @@ void VoiceSettingsPane::render() {
             row->addStretch(1);
             col->addLayout(row);
         } else {
+            if (pane.keyAsking) {
+                auto* asking = plainLabel(*pane.keyAsking, text::caption, PaletteToken::textSecondary);
+                asking->setObjectName(QStringLiteral("cloudVoiceKeyAsking"));
+                col->addWidget(asking);
+            }
             auto* key = new QLineEdit(qv(s.cloudKeyEntry));
             key->setObjectName(QStringLiteral("cloudVoiceKeyField"));
             key->setEchoMode(QLineEdit::Password);

@@ -8,13 +8,19 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <atomic>
+#include <thread>
+
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelCore/Vocabulary/JournalRepository.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelUI/Providers/ProviderSettingsModel.h"
+#include "OrvelUI/Providers/VoiceSettingsModel.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
+#include "Support/InMemorySecretStore.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/TemporaryDirectory.h"
 
@@ -128,6 +134,44 @@ TEST(ProvidersApp, AnEndpointAddedInSettingsAnswersAndItsCallShowsUnderSpend) {
         if (e.audit && e.audit->action.starts_with("provider.")) actions.push_back(e.audit->action);
     EXPECT_NE(std::find(actions.begin(), actions.end(), "provider.endpoint.add"), actions.end());
     EXPECT_NE(std::find(actions.begin(), actions.end(), "provider.endpoint.test"), actions.end());
+}
+
+// A keyring that counts the questions put to it on the screen thread, where
+// one can hold the window while the session bus starts the keyring service.
+class ScreenThreadKeyring final : public InMemorySecretStore {
+public:
+    bool contains(const SecretKey& key) override {
+        if (std::this_thread::get_id() == screen) ++askedOnScreen;
+        return InMemorySecretStore::contains(key);
+    }
+    const std::thread::id screen = std::this_thread::get_id();
+    std::atomic<int> askedOnScreen = 0;
+};
+
+TEST(ProvidersApp, TheKeyringIsNotAskedOnTheScreenThreadAtStartOrForTheVoicePane) {
+    TemporaryDirectory temp;
+    auto settings = std::make_shared<FileSettingsStore>(temp / "config" / "settings.json");
+    settings->setBoolean(ProviderSettingsModel::cloudEnabledKey, true);
+    settings->setBoolean(VoiceSettingsModel::cloudEnabledKey, true);
+    auto secrets = std::make_shared<ScreenThreadKeyring>();
+    secrets->store("sk-ant-1", SecretKey::anthropicAPIKey());
+    secrets->store("sk_voice", SecretKey::elevenLabsAPIKey());
+    OrvelApp::Options options{VaultLocation(temp / "vault"), settings, SystemClock::shared(), Calendar("UTC", "en_US")};
+    options.secrets = secrets;
+    OrvelApp app(std::move(options));
+    app.window().resize(1180, 1400);
+    app.start();
+    bool settled = false;
+    app.whenVaultSettles([&] { settled = true; });
+    ASSERT_TRUE(providersWaitFor([&] { return settled; }));
+
+    openPane(app, QStringLiteral("Providers"));
+    auto stored = [&](const char* name) { return app.window().findChild<QWidget*>(QString::fromUtf8(name)) != nullptr; };
+    ASSERT_TRUE(providersWaitFor([&] { return stored("cloudRemove"); }));
+    openPane(app, QStringLiteral("Voice"));
+    ASSERT_TRUE(providersWaitFor([&] { return stored("cloudVoiceStored"); }));
+    EXPECT_EQ(secrets->askedOnScreen, 0);
+    app.stop();
 }
 
 }  // namespace

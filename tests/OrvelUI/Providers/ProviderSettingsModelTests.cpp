@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <atomic>
 
 #include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
@@ -12,6 +13,8 @@
 #include "Support/InMemorySettingsStore.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/ManualExecutor.h"
+#include "Support/SplitExecutor.h"
+#include "OrvelUI/Providers/ProviderPanePresenter.h"
 
 namespace orvel {
 namespace {
@@ -49,6 +52,59 @@ void expectUserEvent(const OrvelEvent& e, OrvelEventKind kind, const std::string
     EXPECT_EQ(e.audit->result, result);
     EXPECT_FALSE(e.audit->accounting);
     EXPECT_FALSE(e.audit->contextBundle);
+}
+
+// A keyring that counts the questions put to it.
+class CountingSecretStore final : public testing::InMemorySecretStore {
+public:
+    bool contains(const SecretKey& key) override {
+        ++asked;
+        if (cannotTell) throw SecretStoreError::unavailable(-1);
+        return InMemorySecretStore::contains(key);
+    }
+    std::atomic<int> asked = 0;
+    std::atomic<bool> cannotTell = false;
+};
+
+// The keyring can keep its first answer waiting while the session bus starts
+// its service: making the model asks nothing on the screen thread, the pane
+// says it is asking, and an answer read before a removal of the key landed
+// is dropped.
+TEST(ProviderSettingsModel, TheKeyringIsAskedOffTheScreenThreadAndAStaleAnswerIsDropped) {
+    auto secrets = std::make_shared<CountingSecretStore>();
+    auto executor = std::make_shared<testing::SplitExecutor>();
+    ModelRouter router;
+    auto make = [&] {
+        return std::make_unique<ProviderSettingsModel>(ProviderSettingsModel::Wiring{
+            secrets, router, std::make_shared<testing::InMemorySettingsStore>(), {},
+            std::make_shared<CurlHttpTransport>(), executor, std::make_shared<testing::FixedClock>()});
+    };
+    secrets->store("sk-ant-1", SecretKey::anthropicAPIKey());
+    auto model = make();
+    EXPECT_EQ(secrets->asked, 0) << "asked on the screen thread";
+    EXPECT_EQ(presentProviderPane(model->state()).cloud.keyAsking, "Asking the keyring whether it holds the key…");
+    executor->runAllJobs();
+    executor->runAll();
+    EXPECT_TRUE(model->state().hasKey);
+    EXPECT_FALSE(presentProviderPane(model->state()).cloud.keyAsking);
+
+    // Read "held", then the removal lands before that answer does.
+    model = make();
+    executor->runAllJobs();
+    model->removeKey();
+    executor->runAllJobs();
+    executor->runNewestContinuation();
+    executor->runAll();
+    EXPECT_FALSE(model->state().hasKey);
+    EXPECT_FALSE(model->state().isAskingKeyring);
+
+    // A keyring that cannot tell holds no key.
+    secrets->store("sk-ant-1", SecretKey::anthropicAPIKey());
+    secrets->cannotTell = true;
+    model = make();
+    executor->runAll();
+    EXPECT_FALSE(model->state().hasKey);
+    EXPECT_FALSE(model->state().isAskingKeyring);
 }
 
 TEST(ProviderSettingsModel, StoredCapReadsAndRestores) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelUI/Providers/VoiceSettingsModel.h"
 #include "OrvelVoice/AppleSpeechSynthesizer.h"
@@ -11,6 +13,8 @@
 #include "Support/InMemorySettingsStore.h"
 #include "Support/LoopbackHttpServer.h"
 #include "Support/ManualExecutor.h"
+#include "Support/SplitExecutor.h"
+#include "OrvelUI/Providers/VoicePanePresenter.h"
 
 namespace orvel {
 namespace {
@@ -61,6 +65,56 @@ struct VoiceRig {
 
 SystemVoice voice(std::string id, std::string name, SystemVoice::Quality q = SystemVoice::Quality::standard) {
     return {std::move(id), "en-gb", std::move(name), q};
+}
+
+// A keyring that counts the questions put to it.
+class CountingVoiceKeyring final : public testing::InMemorySecretStore {
+public:
+    bool contains(const SecretKey& key) override {
+        ++asked;
+        return InMemorySecretStore::contains(key);
+    }
+    std::atomic<int> asked = 0;
+};
+
+// Making the model asks the keyring nothing on the screen thread; the router
+// keeps its voice until the answer lands, and an answer read before a
+// removal of the key landed is dropped.
+TEST(VoiceSettingsModel, TheKeyringIsAskedOffTheScreenThreadAndAStaleAnswerIsDropped) {
+    VoiceRig rig;
+    auto secrets = std::make_shared<CountingVoiceKeyring>();
+    auto executor = std::make_shared<testing::SplitExecutor>();
+    auto make = [&] {
+        auto model = std::make_unique<VoiceSettingsModel>(VoiceSettingsModel::Wiring{
+            rig.system, rig.engine, rig.cloud, rig.router, secrets, rig.defaults, {}, executor,
+            std::make_shared<testing::FixedClock>(), "en_GB"});
+        model->restore();
+        return model;
+    };
+    rig.defaults->setBoolean(VoiceSettingsModel::cloudEnabledKey, true);
+    secrets->store("sk_voice", SecretKey::elevenLabsAPIKey());
+    auto model = make();
+    EXPECT_EQ(secrets->asked, 0) << "asked on the screen thread";
+    EXPECT_EQ(presentVoicePane(model->state(), ConversationMode::command).keyAsking,
+              "Asking the keyring whether it holds the key…");
+    EXPECT_EQ(rig.router->preferred(), nullptr);
+    executor->runAllJobs();
+    executor->runAll();
+    EXPECT_TRUE(model->state().isCloudVoiceLive());
+    EXPECT_FALSE(presentVoicePane(model->state(), ConversationMode::command).keyAsking);
+    EXPECT_EQ(rig.router->preferred(), rig.cloud);
+
+    // Read "held", then the removal lands before that answer does.
+    model = make();
+    EXPECT_EQ(rig.router->preferred(), rig.cloud) << "kept while the keyring is asked";
+    executor->runAllJobs();
+    model->removeCloudKey();
+    executor->runAllJobs();
+    executor->runNewestContinuation();
+    executor->runAll();
+    EXPECT_FALSE(model->state().hasCloudKey);
+    EXPECT_FALSE(model->state().isAskingKeyring);
+    EXPECT_EQ(rig.router->preferred(), nullptr);
 }
 
 TEST(VoiceSettingsModel, LoadingSettlesTheChosenSystemVoice) {
