@@ -10,6 +10,7 @@
 #include "OrvelIntelligence/Providers/EndpointAddress.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
 #include "OrvelIntelligence/Providers/OpenAICompatibleProvider.h"
+#include "OrvelUI/Support/KeyringQuestion.h"
 #include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
@@ -72,29 +73,15 @@ ProviderSettingsModel::ProviderSettingsModel(Wiring wiring)
 // its service), so it is asked on the executor. An answer read before a
 // store or removal of the key landed is out of date and dropped.
 void ProviderSettingsModel::askKeyring() {
-    struct Read {
-        ReadOrder::Stamp stamp = 0;
-        bool held = false;
-    };
-    auto read = std::make_shared<Read>();
     std::weak_ptr<int> alive = alive_;
-    w_.executor->run(
-        [secrets = w_.secrets, read, stamper = keyringOrder_.stamper()] {
-            read->stamp = stamper();
-            try {
-                // A keyring that cannot tell holds no key.
-                read->held = secrets->contains(SecretKey::anthropicAPIKey());
-            } catch (...) {
-                read->held = false;
-            }
-        },
-        [this, alive, read] {
-            if (alive.expired() || !keyringOrder_.admit(read->stamp)) return;
-            mutate([&](ProviderSettingsState& s) {
-                s.hasKey = read->held;
-                s.isAskingKeyring = false;
-            });
-        });
+    askKeyringHolds(*w_.executor, w_.secrets, SecretKey::anthropicAPIKey(), keyringOrder_,
+                    [this, alive](ReadOrder::Stamp stamp, bool held) {
+                        if (alive.expired() || !keyringOrder_.admit(stamp)) return;
+                        mutate([&](ProviderSettingsState& s) {
+                            s.hasKey = held;
+                            s.isAskingKeyring = false;
+                        });
+                    });
 }
 
 // A store or removal that landed knows the answer: every keyring read begun

@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Context/DataResidency.h"
 #include "OrvelCore/Support/Text.h"
+#include "OrvelUI/Support/KeyringQuestion.h"
 #include "OrvelUI/Support/SettingsChange.h"
 #include "OrvelVoice/AppleSpeechSynthesizer.h"
 #include "OrvelVoice/ElevenLabsSynthesizer.h"
@@ -52,30 +53,16 @@ VoiceSettingsModel::VoiceSettingsModel(Wiring wiring)
 // its service), so it is asked on the executor. An answer read before a
 // store or removal of the key landed is out of date and dropped.
 void VoiceSettingsModel::askKeyring() {
-    struct Read {
-        ReadOrder::Stamp stamp = 0;
-        bool held = false;
-    };
-    auto read = std::make_shared<Read>();
     std::weak_ptr<int> alive = alive_;
-    w_.executor->run(
-        [secrets = w_.secrets, read, stamper = keyringOrder_.stamper()] {
-            read->stamp = stamper();
-            try {
-                // A keyring that cannot tell holds no key.
-                read->held = secrets->contains(SecretKey::elevenLabsAPIKey());
-            } catch (...) {
-                read->held = false;
-            }
-        },
-        [this, alive, read] {
-            if (alive.expired() || !keyringOrder_.admit(read->stamp)) return;
-            mutate([&](VoiceSettingsState& s) {
-                s.hasCloudKey = read->held;
-                s.isAskingKeyring = false;
-            });
-            applyPreferredVoice();
-        });
+    askKeyringHolds(*w_.executor, w_.secrets, SecretKey::elevenLabsAPIKey(), keyringOrder_,
+                    [this, alive](ReadOrder::Stamp stamp, bool held) {
+                        if (alive.expired() || !keyringOrder_.admit(stamp)) return;
+                        mutate([&](VoiceSettingsState& s) {
+                            s.hasCloudKey = held;
+                            s.isAskingKeyring = false;
+                        });
+                        applyPreferredVoice();
+                    });
 }
 
 // A store or removal that landed knows the answer: every keyring read begun

@@ -1,5 +1,6 @@
 #include "OrvelUI/Setup/EmailSettingsModel.h"
 
+#include "OrvelUI/Support/KeyringQuestion.h"
 #include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
@@ -90,29 +91,15 @@ void EmailSettingsModel::load() {
         s.isAskingKeyring = !keyringAnswered_;
     });
 
-    struct Read {
-        ReadOrder::Stamp stamp = 0;
-        bool held = false;
-    };
-    auto read = std::make_shared<Read>();
-    executor_->run(
-        [secrets = secrets_, read, stamper = keyringOrder_.stamper()] {
-            read->stamp = stamper();
-            try {
-                // A keyring that cannot tell answers no.
-                read->held = secrets && secrets->contains(SecretKey::emailPassword());
-            } catch (...) {
-                read->held = false;
-            }
-        },
-        [this, alive = alive_, read] {
-            if (!*alive || !keyringOrder_.admit(read->stamp)) return;
-            keyringAnswered_ = true;
-            mutate([&](EmailSettingsState& s) {
-                s.hasPassword = read->held;
-                s.isAskingKeyring = false;
-            });
-        });
+    askKeyringHolds(*executor_, secrets_, SecretKey::emailPassword(), keyringOrder_,
+                    [this, alive = alive_](ReadOrder::Stamp stamp, bool held) {
+                        if (!*alive || !keyringOrder_.admit(stamp)) return;
+                        keyringAnswered_ = true;
+                        mutate([&](EmailSettingsState& s) {
+                            s.hasPassword = held;
+                            s.isAskingKeyring = false;
+                        });
+                    });
 }
 
 void EmailSettingsModel::connect() {
