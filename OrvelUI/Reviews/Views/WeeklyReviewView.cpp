@@ -1,6 +1,7 @@
 #include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
 
 #include <QLabel>
+#include <tuple>
 #include <QPushButton>
 
 #include "OrvelUI/Reviews/Views/ReviewWidgets.h"
@@ -44,26 +45,143 @@ QLabel* weeklyText(const std::string& text, double size, PaletteToken tone, cons
 
 }  // namespace
 
-void WeeklyReviewView::render() {
-    shown_ = presentWeeklyReview(model_.state(), offices_(), calendar_, *clock_);
-    const auto& s = shown_;
-    for (auto* list : {stalled_, unkept_})
-        if (list) list->setParent(shelf_);
-    clearLayout(column_);
-
-    auto* header = new QVBoxLayout;
-    header->setSpacing(5);
-    header->addWidget(eyebrow(s.range));
-    header->addWidget(pageTitle(s.title, ""));
-    if (s.headline) header->addWidget(weeklyText(*s.headline, text::title3, PaletteToken::textSecondary, "weeklyHeadline"));
-    column_->addLayout(header);
-    if (s.reading) {
-        column_->addWidget(weeklyText(*s.reading, text::callout, PaletteToken::textTertiary, "weeklyReading"));
-        column_->addStretch(1);
-        return;
+WeeklyScreenState WeeklyReviewView::present(bool& stalledSame, bool& unkeptSame) {
+    stalledSame = unkeptSame = false;
+    const auto& state = model_.state();
+    const auto& page = state.page;
+    const bool reading = state.isLoading && state.review.sourceHealth.empty();
+    if (reading || !page || !(page->offices == offices_())) {
+        // Before the first review, or with offices renamed since the page
+        // was made: presented here, as a whole.
+        page_.reset();
+        return presentWeeklyReview(state, offices_(), calendar_, *clock_);
     }
+    auto next = presentWeeklyReview(state, page->screen);
+    if (page == page_) {
+        stalledSame = unkeptSame = true;  // only the model's own flags changed
+    } else {
+        const bool fromShown = page_ && page->since.lock() == page_;
+        stalledSame = fromShown && page->stalledAsSince;
+        unkeptSame = fromShown && page->unkeptAsSince;
+        if (!stalledSame) next.stalled = page->stalled;
+        if (!unkeptSame) next.unkept = page->unkept;
+        page_ = page;
+    }
+    return next;
+}
 
-    {
+void WeeklyReviewView::put(Part part, QWidget* widget) {
+    auto*& slot = parts_[part];
+    if (!slot) {
+        column_->insertWidget(part, widget);
+    } else {
+        // A list's card goes; the list stays, on the shelf, with its rows.
+        for (auto* list : {stalled_, unkept_})
+            if (list && slot->isAncestorOf(list)) list->setParent(shelf_);
+        column_->replaceWidget(slot, widget);
+        slot->hide();
+        slot->setParent(nullptr);
+        slot->deleteLater();  // it may hold the button whose press led here
+    }
+    slot = widget;
+}
+
+void WeeklyReviewView::render() {
+    bool stalledSame = false;
+    bool unkeptSame = false;
+    auto next = present(stalledSame, unkeptSame);
+    const bool stalledWereEmpty = shown_.stalled.empty();
+    const bool unkeptWereEmpty = shown_.unkept.empty();
+    // The lists keep their rows when the page says they read the same.
+    if (stalledSame) next.stalled = std::move(shown_.stalled);
+    if (unkeptSame) next.unkept = std::move(shown_.unkept);
+    if (!stalled_) {
+        stalled_ = stalledList(new StalledListModel(stalledRowText));
+        stalled_->setParent(shelf_);
+    }
+    if (!unkept_) {
+        unkept_ = unkeptList(new UnkeptListModel(unkeptRowText));
+        unkept_->setParent(shelf_);
+    }
+    if (!stalledSame) static_cast<StalledListModel*>(stalled_->model())->setRows(next.stalled);
+    if (!unkeptSame) static_cast<UnkeptListModel*>(unkept_->model())->setRows(next.unkept);
+
+    const bool first = !parts_[header];
+    if (first) column_->addStretch(1);
+    const auto& was = shown_;
+    const auto& s = next;
+    // Each part with what it is drawn from; the lists' rows are not among
+    // it, only whether there are any.
+    const auto changed = [&](Part part) {
+        if (first) return true;
+        switch (part) {
+        case header: return std::tie(s.range, s.title, s.headline) != std::tie(was.range, was.title, was.headline);
+        case reading: return s.reading != was.reading;
+        case coverage:
+            return std::tie(s.coverageThin, s.coverageSymbol, s.coverageSentence, s.noTrend) !=
+                   std::tie(was.coverageThin, was.coverageSymbol, was.coverageSentence, was.noTrend);
+        case incomplete: return s.incomplete != was.incomplete;
+        case counts: return s.stats != was.stats;
+        case stalled: return s.stalledEmpty != was.stalledEmpty || s.stalled.empty() != stalledWereEmpty;
+        case unkept:
+            return std::tie(s.unkeptTinted, s.unkeptEmpty, s.olderOverdue) !=
+                       std::tie(was.unkeptTinted, was.unkeptEmpty, was.olderOverdue) ||
+                   s.unkept.empty() != unkeptWereEmpty;
+        case waiting:
+            return std::tie(s.waitingEmpty, s.waiting, s.waitingMore) !=
+                   std::tie(was.waitingEmpty, was.waiting, was.waitingMore);
+        case went:
+            return std::tie(s.went, s.offices, s.stated) != std::tie(was.went, was.offices, was.stated);
+        case cost: return s.cost != was.cost;
+        case nextWeek:
+            return std::tie(s.refusal, s.proposal, s.lastWrite, s.vaultClosed) !=
+                   std::tie(was.refusal, was.proposal, was.lastWrite, was.vaultClosed);
+        case parts: break;
+        }
+        return false;
+    };
+    for (int i = 0; i < parts; ++i) {
+        const auto part = static_cast<Part>(i);
+        if (changed(part)) put(part, make(part, s));
+        // While the first review is read, the page says only that.
+        const bool shows = part == header || (part == reading ? s.reading.has_value()
+                                                              : !s.reading && (part != incomplete || !s.incomplete.empty()));
+        parts_[part]->setVisible(shows);
+    }
+    shown_ = std::move(next);
+}
+
+QWidget* WeeklyReviewView::make(Part part, const WeeklyScreenState& s) {
+    auto* widget = new QWidget;
+    auto* box = new QVBoxLayout(widget);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(8);
+
+    auto placeList = [](QVBoxLayout* col, FittedListView* list) {
+        col->addWidget(list);
+        list->show();
+    };
+    const auto& sections = weeklySections();
+    auto section = [&](std::size_t index, std::optional<PaletteToken> tint, int spacing, const char* name) {
+        box->addWidget(eyebrow(sections[index].first));
+        QVBoxLayout* col = nullptr;
+        auto* frame = cardWith(tint, spacing, col, name);
+        box->addWidget(frame);
+        box->addWidget(weeklyText(sections[index].second, text::caption2, PaletteToken::textTertiary));
+        return col;
+    };
+
+    switch (part) {
+    case header:
+        box->setSpacing(5);
+        box->addWidget(eyebrow(s.range));
+        box->addWidget(pageTitle(s.title, ""));
+        if (s.headline) box->addWidget(weeklyText(*s.headline, text::title3, PaletteToken::textSecondary, "weeklyHeadline"));
+        break;
+    case reading:
+        if (s.reading) box->addWidget(weeklyText(*s.reading, text::callout, PaletteToken::textTertiary, "weeklyReading"));
+        break;
+    case coverage: {
         QVBoxLayout* col = nullptr;
         auto* frame = cardWith(s.coverageThin ? std::optional(PaletteToken::caution) : std::nullopt, 5, col, "coverageCard");
         auto* row = rowOf(5);
@@ -74,67 +192,41 @@ void WeeklyReviewView::render() {
         col->addLayout(row);
         col->addWidget(weeklyText(s.coverageSentence, text::callout, PaletteToken::textSecondary, "coverageSentence"));
         col->addWidget(weeklyText(s.noTrend, text::caption, PaletteToken::textTertiary));
-        column_->addWidget(frame);
+        box->addWidget(frame);
+        break;
     }
-
-    if (!s.incomplete.empty()) {
+    case incomplete: {
+        if (s.incomplete.empty()) break;
         QVBoxLayout* col = nullptr;
         auto* frame = cardWith(PaletteToken::caution, 5, col, "incompleteCard");
         col->addWidget(symbolLine("eye.slash", "The week is incomplete", PaletteToken::caution, text::callout, QFont::Medium));
         for (const auto& line : s.incomplete) col->addWidget(weeklyText(line, text::caption, PaletteToken::textSecondary));
-        column_->addWidget(frame);
+        box->addWidget(frame);
+        break;
     }
-
-    {
+    case counts: {
         QVBoxLayout* col = nullptr;
         auto* frame = cardWith(std::nullopt, 0, col, "countsCard");
         auto* row = rowOf(13);
         for (const auto& st : s.stats) row->addWidget(stat(st.value, st.label, st.tone, st.isMuted), 1, Qt::AlignTop);
         col->addLayout(row);
-        column_->addWidget(frame);
-    }
-
-    auto placeList = [this](QVBoxLayout* col, FittedListView* list) {
-        col->addWidget(list);
-        // Shown at once rather than on the next pass of the event loop.
-        if (isVisible()) list->show();
-    };
-
-    const auto& sections = weeklySections();
-    auto section = [&](std::size_t index, std::optional<PaletteToken> tint, int spacing, const char* name) {
-        auto* box = new QVBoxLayout;
-        box->setSpacing(8);
-        box->addWidget(eyebrow(sections[index].first));
-        QVBoxLayout* col = nullptr;
-        auto* frame = cardWith(tint, spacing, col, name);
         box->addWidget(frame);
-        box->addWidget(weeklyText(sections[index].second, text::caption2, PaletteToken::textTertiary));
-        column_->addLayout(box);
-        return col;
-    };
-
-    {
+        break;
+    }
+    case stalled: {
         auto* col = section(0, std::nullopt, 13, "stalledCard");
         if (s.stalledEmpty) col->addWidget(weeklyText(*s.stalledEmpty, text::callout, PaletteToken::text));
-        if (!stalled_) {
-            stalled_ = stalledList(new StalledListModel(stalledRowText));
-            stalled_->setParent(shelf_);
-        }
-        static_cast<StalledListModel*>(stalled_->model())->setRows(s.stalled);
         if (!s.stalled.empty()) placeList(col, stalled_);
+        break;
     }
-    {
+    case unkept: {
         auto* col = section(1, s.unkeptTinted ? std::optional(PaletteToken::alarm) : std::nullopt, 8, "unkeptCard");
         if (s.unkeptEmpty) col->addWidget(weeklyText(*s.unkeptEmpty, text::callout, PaletteToken::text));
-        if (!unkept_) {
-            unkept_ = unkeptList(new UnkeptListModel(unkeptRowText));
-            unkept_->setParent(shelf_);
-        }
-        static_cast<UnkeptListModel*>(unkept_->model())->setRows(s.unkept);
         if (!s.unkept.empty()) placeList(col, unkept_);
         if (s.olderOverdue) col->addWidget(weeklyText(*s.olderOverdue, text::caption, PaletteToken::textTertiary, "olderOverdue"));
+        break;
     }
-    {
+    case waiting: {
         auto* col = section(2, std::nullopt, 8, "waitingCard");
         if (s.waitingEmpty) col->addWidget(weeklyText(*s.waitingEmpty, text::callout, PaletteToken::text));
         for (const auto& w : s.waiting) {
@@ -144,8 +236,9 @@ void WeeklyReviewView::render() {
             col->addLayout(row);
         }
         if (s.waitingMore) col->addWidget(weeklyText(*s.waitingMore, text::caption, PaletteToken::textTertiary, "waitingMore"));
+        break;
     }
-    {
+    case went: {
         auto* col = section(3, std::nullopt, 13, "wentCard");
         col->addWidget(weeklyText(s.went, text::callout, PaletteToken::text));
         if (!s.offices.empty()) {
@@ -161,12 +254,14 @@ void WeeklyReviewView::render() {
         }
         col->addWidget(rule("Against what you said"));
         col->addWidget(weeklyText(s.stated, text::callout, PaletteToken::textSecondary));
+        break;
     }
-    {
+    case cost: {
         auto* col = section(4, std::nullopt, 8, "costCard");
         col->addWidget(weeklyText(s.cost, text::callout, PaletteToken::text, "costSentence"));
+        break;
     }
-    {
+    case nextWeek: {
         auto* col = section(5, PaletteToken::cool, 8, "nextWeekCard");
         if (s.refusal) col->addWidget(weeklyText(*s.refusal, text::callout, PaletteToken::text, "focusRefusal"));
         if (s.proposal) {
@@ -185,8 +280,11 @@ void WeeklyReviewView::render() {
         }
         if (s.lastWrite) col->addWidget(weeklyText(*s.lastWrite, text::caption, PaletteToken::vital, "lastWrite"));
         if (s.vaultClosed) col->addWidget(weeklyText(*s.vaultClosed, text::caption, PaletteToken::textTertiary, "vaultClosedNote"));
+        break;
     }
-    column_->addStretch(1);
+    case parts: break;
+    }
+    return widget;
 }
 
 }  // namespace orvel::views
