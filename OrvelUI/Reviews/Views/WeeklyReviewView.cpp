@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <tuple>
+#include <utility>
 #include <QPushButton>
 
 #include "OrvelUI/Reviews/Views/ReviewWidgets.h"
@@ -80,18 +81,46 @@ void WeeklyReviewView::put(Part part, QWidget* widget) {
             if (list && slot->isAncestorOf(list)) list->setParent(shelf_);
         column_->replaceWidget(slot, widget);
         slot->hide();
-        slot->setParent(nullptr);
         slot->deleteLater();  // it may hold the button whose press led here
     }
     slot = widget;
+}
+
+bool WeeklyReviewView::differs(Part part, const WeeklyScreenState& next) {
+    // Compares what `part` is drawn from with what it was made from, and
+    // takes it when it differs. The lists' rows are not among it, only
+    // whether there are any.
+    const auto took = [&](auto pick) {
+        if (pick(next) == pick(made_)) return false;
+        pick(made_) = pick(next);
+        return true;
+    };
+    const auto rows = [](bool any, bool& made) { return std::exchange(made, any) != any; };
+    switch (part) {
+    case header: return took([](auto& x) { return std::tie(x.range, x.title, x.headline); });
+    case reading: return took([](auto& x) { return std::tie(x.reading); });
+    case coverage:
+        return took([](auto& x) { return std::tie(x.coverageThin, x.coverageSymbol, x.coverageSentence, x.noTrend); });
+    case incomplete: return took([](auto& x) { return std::tie(x.incomplete); });
+    case counts: return took([](auto& x) { return std::tie(x.stats); });
+    case stalled:
+        return took([](auto& x) { return std::tie(x.stalledEmpty); }) | rows(!next.stalled.empty(), madeStalledRows_);
+    case unkept:
+        return took([](auto& x) { return std::tie(x.unkeptTinted, x.unkeptEmpty, x.olderOverdue); }) |
+               rows(!next.unkept.empty(), madeUnkeptRows_);
+    case waiting: return took([](auto& x) { return std::tie(x.waitingEmpty, x.waiting, x.waitingMore); });
+    case went: return took([](auto& x) { return std::tie(x.went, x.offices, x.stated); });
+    case cost: return took([](auto& x) { return std::tie(x.cost); });
+    case nextWeek: return took([](auto& x) { return std::tie(x.refusal, x.proposal, x.lastWrite, x.vaultClosed); });
+    case parts: break;
+    }
+    return false;
 }
 
 void WeeklyReviewView::render() {
     bool stalledSame = false;
     bool unkeptSame = false;
     auto next = present(stalledSame, unkeptSame);
-    const bool stalledWereEmpty = shown_.stalled.empty();
-    const bool unkeptWereEmpty = shown_.unkept.empty();
     // The lists keep their rows when the page says they read the same.
     if (stalledSame) next.stalled = std::move(shown_.stalled);
     if (unkeptSame) next.unkept = std::move(shown_.unkept);
@@ -108,51 +137,34 @@ void WeeklyReviewView::render() {
 
     const bool first = !parts_[header];
     if (first) column_->addStretch(1);
-    const auto& was = shown_;
-    const auto& s = next;
-    // Each part with what it is drawn from; the lists' rows are not among
-    // it, only whether there are any.
-    const auto changed = [&](Part part) {
-        if (first) return true;
-        switch (part) {
-        case header: return std::tie(s.range, s.title, s.headline) != std::tie(was.range, was.title, was.headline);
-        case reading: return s.reading != was.reading;
-        case coverage:
-            return std::tie(s.coverageThin, s.coverageSymbol, s.coverageSentence, s.noTrend) !=
-                   std::tie(was.coverageThin, was.coverageSymbol, was.coverageSentence, was.noTrend);
-        case incomplete: return s.incomplete != was.incomplete;
-        case counts: return s.stats != was.stats;
-        case stalled: return s.stalledEmpty != was.stalledEmpty || s.stalled.empty() != stalledWereEmpty;
-        case unkept:
-            return std::tie(s.unkeptTinted, s.unkeptEmpty, s.olderOverdue) !=
-                       std::tie(was.unkeptTinted, was.unkeptEmpty, was.olderOverdue) ||
-                   s.unkept.empty() != unkeptWereEmpty;
-        case waiting:
-            return std::tie(s.waitingEmpty, s.waiting, s.waitingMore) !=
-                   std::tie(was.waitingEmpty, was.waiting, was.waitingMore);
-        case went:
-            return std::tie(s.went, s.offices, s.stated) != std::tie(was.went, was.offices, was.stated);
-        case cost: return s.cost != was.cost;
-        case nextWeek:
-            return std::tie(s.refusal, s.proposal, s.lastWrite, s.vaultClosed) !=
-                   std::tie(was.refusal, was.proposal, was.lastWrite, was.vaultClosed);
-        case parts: break;
-        }
-        return false;
-    };
+    // Each part shown would lay the column out again at once; it is laid
+    // out once, when all are in.
+    column_->setEnabled(false);
     for (int i = 0; i < parts; ++i) {
         const auto part = static_cast<Part>(i);
-        if (changed(part)) put(part, make(part, s));
-        // While the first review is read, the page says only that.
-        const bool shows = part == header || (part == reading ? s.reading.has_value()
-                                                              : !s.reading && (part != incomplete || !s.incomplete.empty()));
+        // While the first review is read, the page says only that; the parts
+        // it hides keep what they were made from until they show again.
+        const bool shows = part == header || (part == reading ? next.reading.has_value()
+                                                              : !next.reading && (part != incomplete || !next.incomplete.empty()));
+        if (first || ((shows || part == reading) && differs(part, next))) put(part, make(part, next));
         parts_[part]->setVisible(shows);
     }
+    if (first) {
+        made_ = next;
+        madeStalledRows_ = !next.stalled.empty();
+        madeUnkeptRows_ = !next.unkept.empty();
+    }
+    made_.stalled.clear();
+    made_.unkept.clear();
+    column_->setEnabled(true);
+    column_->invalidate();
     shown_ = std::move(next);
 }
 
 QWidget* WeeklyReviewView::make(Part part, const WeeklyScreenState& s) {
-    auto* widget = new QWidget;
+    // Made inside the page, so that its children are styled once, there.
+    auto* widget = new QWidget(column_->parentWidget());
+    widget->hide();
     auto* box = new QVBoxLayout(widget);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(8);

@@ -36,6 +36,9 @@ private:
     // What is to be shown now; `stalledSame`/`unkeptSame` are set when that
     // list is known to read as it does on show, and is then left empty.
     WeeklyScreenState present(bool& stalledSame, bool& unkeptSame);
+    // Whether `part` shows fields of `next` other than those it was made
+    // from; they become what it was made from.
+    bool differs(Part part, const WeeklyScreenState& next);
     QWidget* make(Part part, const WeeklyScreenState& s);
     void put(Part part, QWidget* widget);
 
@@ -51,6 +54,11 @@ private:
     FittedListView* stalled_ = nullptr;
     FittedListView* unkept_ = nullptr;
     std::array<QWidget*, parts> parts_{};
+    // What each part was last made from (the lists' rows left out), and
+    // whether each list was placed.
+    WeeklyScreenState made_;
+    bool madeStalledRows_ = false;
+    bool madeUnkeptRows_ = false;
     // The model's page whose lists are on show, if the lists came from one.
     std::shared_ptr<const WeeklyReviewPage> page_;
     WeeklyScreenState shown_;

@@ -403,6 +403,8 @@ TEST_F(ViewsFixture, TheWeeklyReviewPutsInOnlyThePartsThatChanged) {
     const std::vector<std::string> names{"coverageCard", "countsCard", "stalledCard", "unkeptCard",
                                          "waitingCard",  "wentCard",   "costCard",    "nextWeekCard"};
     const auto cards = [&] {
+        // A part made again leaves the page once the loop is back.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         std::map<std::string, QWidget*> out;
         for (const auto& name : names) out[name] = view.findChild<QWidget*>(QString::fromStdString(name));
         return out;
