@@ -32,7 +32,15 @@ WeeklyReviewView::WeeklyReviewView(WeeklyReviewModel& model, std::function<Offic
 
 void WeeklyReviewView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    model_.loadIfNeeded();
+    if (!appeared_) {
+        appeared_ = true;
+        // Its cards are made now, or, when this starts the first review,
+        // once it has been read.
+        model_.loadIfNeeded();
+        render();
+    } else {
+        model_.loadIfNeeded();
+    }
 }
 
 namespace {
@@ -91,8 +99,8 @@ bool WeeklyReviewView::differs(Part part, const WeeklyScreenState& next) {
     // takes it when it differs. The lists' rows are not among it, only
     // whether there are any.
     const auto took = [&](auto pick) {
-        if (pick(next) == pick(made_)) return false;
-        pick(made_) = pick(next);
+        if (pick(next) == pick(madeFrom_)) return false;
+        pick(madeFrom_) = pick(next);
         return true;
     };
     const auto rows = [](bool any, bool& made) { return std::exchange(made, any) != any; };
@@ -142,20 +150,21 @@ void WeeklyReviewView::render() {
     column_->setEnabled(false);
     for (int i = 0; i < parts; ++i) {
         const auto part = static_cast<Part>(i);
-        // While the first review is read, the page says only that; the parts
-        // it hides keep what they were made from until they show again.
-        const bool shows = part == header || (part == reading ? next.reading.has_value()
-                                                              : !next.reading && (part != incomplete || !next.incomplete.empty()));
-        if (first || ((shows || part == reading) && differs(part, next))) put(part, make(part, next));
+        // While the first review is read, the page says only that; before
+        // the page is first shown, its cards are not made. A part not shown
+        // keeps what it was made from until it shows again.
+        const bool shows =
+            part == header || (part == reading ? next.reading.has_value()
+                                               : appeared_ && !next.reading &&
+                                                     (part != incomplete || !next.incomplete.empty()));
+        if (shows) {
+            if (differs(part, next) | !made_[part]) put(part, make(part, next));
+            made_[part] = true;
+        } else if (!parts_[part]) {
+            put(part, new QWidget(column_->parentWidget()));
+        }
         parts_[part]->setVisible(shows);
     }
-    if (first) {
-        made_ = next;
-        madeStalledRows_ = !next.stalled.empty();
-        madeUnkeptRows_ = !next.unkept.empty();
-    }
-    made_.stalled.clear();
-    made_.unkept.clear();
     column_->setEnabled(true);
     column_->invalidate();
     shown_ = std::move(next);

@@ -54,9 +54,11 @@ private:
     FittedListView* stalled_ = nullptr;
     FittedListView* unkept_ = nullptr;
     std::array<QWidget*, parts> parts_{};
-    // What each part was last made from (the lists' rows left out), and
-    // whether each list was placed.
-    WeeklyScreenState made_;
+    // What each part was last made from (of the lists, only whether they
+    // had rows), and whether it was made at all.
+    WeeklyScreenState madeFrom_;
+    std::array<bool, parts> made_{};
+    bool appeared_ = false;
     bool madeStalledRows_ = false;
     bool madeUnkeptRows_ = false;
     // The model's page whose lists are on show, if the lists came from one.

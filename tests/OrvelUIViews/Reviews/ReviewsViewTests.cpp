@@ -379,9 +379,10 @@ TEST_F(ViewsFixture, TheWeeklyReviewDrawsThousandsOfUnkeptDeadlinesAsListRows) {
     EXPECT_EQ(unkept->verticalScrollBar()->value(), scrolled);
 }
 
-// A review landing puts in only the parts of the page that changed: a
-// reload that changed nothing leaves every card in place, and one more
-// unkept deadline redraws the counts and that card, not the others.
+// A review landing puts in only the parts of the page that changed: no card
+// is made while the first review is read, a reload that changed nothing
+// leaves every card in place, and one more unkept deadline redraws the
+// counts and that card, not the others.
 TEST_F(ViewsFixture, TheWeeklyReviewPutsInOnlyThePartsThatChanged) {
     tasks->save(Project{.id = ProjectID("p1"), .name = "Roof repair", .office = Office::chiefOfStaff(),
                         .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
@@ -398,6 +399,7 @@ TEST_F(ViewsFixture, TheWeeklyReviewPutsInOnlyThePartsThatChanged) {
     views::WeeklyReviewView view(model, offices, clock, utc);
     view.resize(820, 1400);
     view.show();
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("countsCard"))) << "no card is made while the first review is read";
     executor->runAll();
     drawn();
     const std::vector<std::string> names{"coverageCard", "countsCard", "stalledCard", "unkeptCard",
