@@ -32,15 +32,11 @@ WeeklyReviewView::WeeklyReviewView(WeeklyReviewModel& model, std::function<Offic
 
 void WeeklyReviewView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!appeared_) {
-        appeared_ = true;
-        // Its cards are made now, or, when this starts the first review,
-        // once it has been read.
-        model_.loadIfNeeded();
-        render();
-    } else {
-        model_.loadIfNeeded();
-    }
+    const bool first = !std::exchange(appeared_, true);
+    model_.loadIfNeeded();
+    // Its cards are made now, or, when that began the first review, once it
+    // has been read.
+    if (first) render();
 }
 
 namespace {
