@@ -265,9 +265,12 @@ void OrvelApp::start() {
                                                 v.manifest.createdAt});
                 p.services->refreshIfNeeded();
                 // Offices seeded from an earlier build's list reach the assistant
-                // too (once, on the first start after that build).
-                if (p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun, v.officesStoredFromTheStart))
-                    p.assistant->attach(*v.store, p.companyStore->load());
+                // too (once, on the first start after that build), once saved.
+                p.companies->adoptLegacySeed(
+                    p.vaultExistedBeforeThisRun, v.officesStoredFromTheStart,
+                    [&p, store = v.store](bool seeded) {
+                        if (seeded) p.assistant->attach(*store, p.companies->directory());
+                    });
                 // An earlier Vault opened with settings that keep companies of
                 // their own holds no legacy company data: its manifest says so
                 // from now on, so a copy opened beside fresh settings is not

@@ -98,7 +98,8 @@ void wireWeeklyReview(OrvelApp::Parts& p) {
         .builder = WeeklyReviewBuilder{.calendar = reviewsCalendar(p), .cal = p.options.calendar},
         .recordEvent = reviewsJournal(p),
         .executor = p.executor,
-        .clock = p.options.clock});
+        .clock = p.options.clock,
+        .offices = [companies = p.companies.get()] { return companies->directory(); }});
     p.areaState.push_back(model);
     // Who is waiting on a reply: the same reading the People screen shows.
     p.onVaultOpened.push_back([m = model.get(), sources = p.sources](const OpenedVault& v) {

@@ -3,6 +3,8 @@
 #include "OrvelCore/Proposals/ProposalFingerprint.h"
 #include "OrvelCore/Support/Uuid.h"
 #include "OrvelUI/Reviews/ReviewText.h"
+#include "OrvelUI/Reviews/WeeklyReviewPresenter.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 
 namespace orvel {
 
@@ -50,26 +52,46 @@ void WeeklyReviewModel::reload(Instant now) {
 void WeeklyReviewModel::startBuild(Instant now) {
     const auto generation = ++generation_;
     mutate([](WeeklyReviewState& s) { s.isLoading = true; });
-    auto built = std::make_shared<std::optional<WeeklyReview>>();
-    wiring_.executor->run([builder = wiring_.builder, now, built] { *built = builder.build(now); },
-                          [this, alive = alive_, built, generation, now] {
-                              if (!*alive || generation != generation_ || !*built) return;
-                              mutate([&](WeeklyReviewState& s) { s.review = std::move(**built); });
-                              const auto& r = state().review;
-                              wiring_.recordEvent(OrvelEvent{
-                                  .id = OrvelEventID(newUUIDString()),
-                                  .kind = OrvelEventKind::system,
-                                  .summary = summary(r, now, wiring_.builder.cal),
-                                  .occurredAt = now,
-                                  .actor = OrvelActor::system(),
-                                  .office = std::nullopt,
-                                  .subject = std::nullopt,
-                                  .audit = AuditDetails{.action = "review.weekly",
-                                                        .result = std::to_string(r.coverage.daysWatched) + "/" +
-                                                                  std::to_string(r.coverage.days)},
-                                  .failure = std::nullopt});
-                              mutate([](WeeklyReviewState& s) { s.isLoading = false; });
-                          });
+    struct Built {
+        std::optional<WeeklyReview> review;
+        std::shared_ptr<const WeeklyReviewPage> page;
+    };
+    auto built = std::make_shared<Built>();
+    std::optional<OfficeDirectory> offices;
+    if (wiring_.offices) offices = wiring_.offices();
+    wiring_.executor->run(
+        [builder = wiring_.builder, clock = wiring_.clock, offices = std::move(offices), since = state().page, now,
+         built] {
+            built->review = builder.build(now);
+            if (offices)
+                built->page = sharedReleasedInBackground(std::make_unique<WeeklyReviewPage>(
+                    presentWeeklyPage(*built->review, *offices, builder.cal, *clock, since)));
+        },
+        [this, alive = alive_, built, generation, now] {
+            if (!*alive || generation != generation_ || !built->review) return;
+            // The review replaced can hold a year's rows: it is freed
+            // elsewhere.
+            auto replaced = std::make_unique<WeeklyReview>();
+            mutate([&](WeeklyReviewState& s) {
+                *replaced = std::exchange(s.review, std::move(*built->review));
+                s.page = std::move(built->page);
+                s.isLoading = false;
+            });
+            releaseInBackground([old = replaced.release()] { delete old; });
+            const auto& r = state().review;
+            wiring_.recordEvent(OrvelEvent{
+                .id = OrvelEventID(newUUIDString()),
+                .kind = OrvelEventKind::system,
+                .summary = summary(r, now, wiring_.builder.cal),
+                .occurredAt = now,
+                .actor = OrvelActor::system(),
+                .office = std::nullopt,
+                .subject = std::nullopt,
+                .audit = AuditDetails{.action = "review.weekly",
+                                      .result = std::to_string(r.coverage.daysWatched) + "/" +
+                                                std::to_string(r.coverage.days)},
+                .failure = std::nullopt});
+        });
 }
 
 void WeeklyReviewModel::writeFocusBlock(Instant now) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "OrvelCore/People/OfficeDirectory.h"
 #include "OrvelCore/Proposals/ProposalRepository.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelCore/Support/Executor.h"
@@ -15,8 +16,13 @@
 
 namespace orvel {
 
+struct WeeklyReviewPage;
+
 struct WeeklyReviewState {
     WeeklyReview review{};
+    // `review` as the screen draws it, made where it was built; none before
+    // the first build, or without the offices to name.
+    std::shared_ptr<const WeeklyReviewPage> page{};
     bool isLoading = false;
     std::optional<OrvelFailure> failure{};  // the last failed write
     std::optional<std::string> lastWrite{};
@@ -27,7 +33,9 @@ struct WeeklyReviewState {
 };
 
 // The week in review: builds it through its builder off the screen thread,
-// journals each one, and writes next week's focus block to Inbox &
+// with its page (presented with the offices as they were when it began, and
+// its lists compared there with the page before), lands both and the end of
+// the reading as one change, journals each one, and writes next week's focus block to Inbox &
 // approvals as a proposal, never twice while one waits. Lives on the screen
 // thread.
 class WeeklyReviewModel final : public Observable<WeeklyReviewState> {
@@ -37,6 +45,9 @@ public:
         std::function<void(const OrvelEvent&)> recordEvent{};
         std::shared_ptr<Executor> executor{};
         std::shared_ptr<const Clock> clock{};
+        // The offices a page names, read on the screen thread when a build
+        // begins; without them no page is made.
+        std::function<OfficeDirectory()> offices{};
     };
 
     explicit WeeklyReviewModel(Wiring wiring);

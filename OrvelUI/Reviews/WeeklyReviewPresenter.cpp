@@ -33,17 +33,13 @@ const std::vector<std::pair<std::string, std::string>>& weeklySections() {
     return sections;
 }
 
-WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& s, const OfficeDirectory& offices,
-                                      const Calendar& calendar, const Clock& clock) {
-    const auto& r = s.review;
+namespace {
+
+// Everything the review alone says; the state's own parts are laid over it.
+WeeklyScreenState presentReview(const WeeklyReview& r, const OfficeDirectory& offices, const Calendar& calendar,
+                                const Clock& clock) {
     WeeklyScreenState out;
     out.range = formatSkeleton(r.week.start, "MMMd", calendar) + " – " + formatSkeleton(r.week.end(), "MMMd", calendar);
-    // The review held before the first build has read nothing: it would say
-    // every source failed.
-    if (s.isLoading && r.sourceHealth.empty()) {
-        out.reading = "Reading\u2026";
-        return out;
-    }
     out.headline = r.headline();
 
     out.coverageThin = r.coverage.isThin();
@@ -101,14 +97,62 @@ WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& s, const OfficeDi
     out.cost = r.spend.sentence();
 
     if (const auto p = r.focusProposal(r.generatedAt, calendar, clock)) {
-        out.proposal = WeeklyScreenState::Proposal{p->summary, p->rationale.summary, p->rationale.openQuestions,
-                                                   s.canWriteFocusBlock};
+        out.proposal =
+            WeeklyScreenState::Proposal{p->summary, p->rationale.summary, p->rationale.openQuestions, false};
     } else {
         out.refusal = WeeklyReview::focusRefusal();
     }
+    return out;
+}
+
+// The review held before the first build has read nothing: it would say
+// every source failed.
+bool stillReading(const WeeklyReviewState& s) { return s.isLoading && s.review.sourceHealth.empty(); }
+
+}  // namespace
+
+WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& s, const WeeklyScreenState& page) {
+    if (stillReading(s)) {
+        WeeklyScreenState out;
+        out.range = page.range;
+        out.reading = "Reading\u2026";
+        return out;
+    }
+    WeeklyScreenState out = page;
+    if (out.proposal) out.proposal->buttonEnabled = s.canWriteFocusBlock;
     out.lastWrite = s.lastWrite;
     if (!s.canWriteFocusBlock) out.vaultClosed = "Orvel cannot propose anything until the Vault is open.";
     return out;
+}
+
+WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& s, const OfficeDirectory& offices,
+                                      const Calendar& calendar, const Clock& clock) {
+    if (stillReading(s)) {
+        WeeklyScreenState out;
+        out.range = formatSkeleton(s.review.week.start, "MMMd", calendar) + " – " +
+                    formatSkeleton(s.review.week.end(), "MMMd", calendar);
+        out.reading = "Reading\u2026";
+        return out;
+    }
+    return presentWeeklyReview(s, presentReview(s.review, offices, calendar, clock));
+}
+
+WeeklyReviewPage presentWeeklyPage(const WeeklyReview& review, const OfficeDirectory& offices,
+                                   const Calendar& calendar, const Clock& clock,
+                                   const std::shared_ptr<const WeeklyReviewPage>& since) {
+    WeeklyReviewPage page;
+    page.screen = presentReview(review, offices, calendar, clock);
+    page.stalled = std::move(page.screen.stalled);
+    page.unkept = std::move(page.screen.unkept);
+    page.screen.stalled.clear();
+    page.screen.unkept.clear();
+    page.offices = offices;
+    if (since) {
+        page.since = since;
+        page.stalledAsSince = page.stalled == since->stalled;
+        page.unkeptAsSince = page.unkept == since->unkept;
+    }
+    return page;
 }
 
 }  // namespace orvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,10 +95,36 @@ struct WeeklyScreenState {
     friend bool operator==(const WeeklyScreenState&, const WeeklyScreenState&) = default;
 };
 
+// A review presented where it was built, before the model's own flags are
+// laid over it: `screen` holds every part but the two lists, which grow with
+// the Vault and stand apart so that a screen copies them only when they
+// changed. `since` is the page it was compared with (the one the model held
+// when the build began); `stalledAsSince` and `unkeptAsSince` say whether
+// each list reads as it did there.
+struct WeeklyReviewPage {
+    WeeklyScreenState screen{};
+    std::vector<WeeklyScreenState::Stalled> stalled{};
+    std::vector<WeeklyScreenState::Unkept> unkept{};
+    OfficeDirectory offices{};  // the names it was presented with
+    std::weak_ptr<const WeeklyReviewPage> since{};
+    bool stalledAsSince = false;
+    bool unkeptAsSince = false;
+};
+
 // The six titled sections' titles and notes, in order.
 const std::vector<std::pair<std::string, std::string>>& weeklySections();
 
 WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& state, const OfficeDirectory& offices,
                                       const Calendar& calendar, const Clock& clock);
+
+// Off the screen thread: `review` presented with `offices`, its lists
+// compared with those of `since`.
+WeeklyReviewPage presentWeeklyPage(const WeeklyReview& review, const OfficeDirectory& offices,
+                                   const Calendar& calendar, const Clock& clock,
+                                   const std::shared_ptr<const WeeklyReviewPage>& since);
+// The state's own parts (the reading, the button, the last write, the
+// closed Vault) laid over `page`, a presentation of the state's review with
+// its lists left out; the same as `presentWeeklyReview` but for the lists.
+WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& state, const WeeklyScreenState& page);
 
 }  // namespace orvel

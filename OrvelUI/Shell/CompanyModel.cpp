@@ -12,6 +12,22 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 std::string describe(const std::exception& e) { return e.what(); }
 
+// Whether a press of `value` for `office` is queued: not when it is the
+// value last pressed for it and that is still being saved.
+template <class Value>
+bool pressed(std::map<Office, std::pair<Value, int>>& pending, const Office& office, const Value& value) {
+    auto [at, fresh] = pending.try_emplace(office, value, 0);
+    if (!fresh && at->second.first == value) return false;
+    at->second = {value, at->second.second + 1};
+    return true;
+}
+
+template <class Value>
+void settled(std::map<Office, std::pair<Value, int>>& pending, const Office& office) {
+    auto at = pending.find(office);
+    if (at != pending.end() && --at->second.second <= 0) pending.erase(at);
+}
+
 }  // namespace
 
 CompanyModel::CompanyModel(std::shared_ptr<CompanyStore> store, RecordEvent recordEvent, OnChange onChange,
@@ -40,15 +56,46 @@ std::vector<Office> CompanyModel::renameable() {
     return out;
 }
 
-bool CompanyModel::adoptLegacySeed(bool vaultExistedBeforeThisRun, bool vaultStoredFromTheStart) {
-    bool seeded = false;
-    try {
-        seeded = store_->adoptLegacySeedIfNeeded(vaultExistedBeforeThisRun, vaultStoredFromTheStart);
-    } catch (const std::exception&) {
-        return false;  // not saved: the seed is offered again next launch
-    }
-    if (seeded) mutate([&](CompanyModelState& s) { s.directory = store_->load(); });
-    return seeded;
+void CompanyModel::adoptLegacySeed(bool vaultExistedBeforeThisRun, bool vaultStoredFromTheStart, Adopted adopted) {
+    struct Seeded {
+        bool seeded = false;
+        OfficeDirectory directory{};
+    };
+    auto out = std::make_shared<Seeded>();
+    writer_->write(
+        [store = store_, out, vaultExistedBeforeThisRun, vaultStoredFromTheStart] {
+            out->seeded = store->adoptLegacySeedIfNeeded(vaultExistedBeforeThisRun, vaultStoredFromTheStart);
+            if (out->seeded) out->directory = store->load();
+        },
+        [this, out, adopted] {
+            if (out->seeded) {
+                mutate([&](CompanyModelState& s) { s.directory = out->directory; });
+                if (onShown_) onShown_(out->directory);
+            }
+            if (adopted) adopted(out->seeded);
+        },
+        [this, seeding = vaultExistedBeforeThisRun && !vaultStoredFromTheStart](std::exception_ptr error) {
+            if (!seeding) return;
+            std::string why;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                why = describe(e) + " ";
+            } catch (...) {
+            }
+            // Nothing was stored, so the seed is still due: the next open
+            // tries it again.
+            auto f = failure(FailureKind::localService, "Orvel could not save the companies you had before.",
+                             why + "They are not listed until they are saved; nothing was changed.",
+                             "Check that Orvel's settings folder can be written. Orvel tries again the next time "
+                             "it opens.",
+                             std::nullopt);
+            mutate([&](CompanyModelState& s) {
+                s.lastFailure = f;
+                s.failedOffice.reset();
+            });
+            recordEvent_(OrvelEvent::failed(f, std::nullopt));
+        });
 }
 
 std::string CompanyModel::weightSentence(std::optional<Significance> weight) {
@@ -135,6 +182,9 @@ void CompanyModel::restore(const Office& office, Finished finished) {
 }
 
 void CompanyModel::weigh(const Office& office, std::optional<Significance> weight, Finished finished) {
+    // The picker can be set to the same weight again before the first
+    // landed; that would journal the same change twice.
+    if (!pressed(weighing_, office, weight)) return;
     const std::string name = directory().name(office);
     edit(std::nullopt, office,
          [=](OfficeDirectory& d) {
@@ -150,10 +200,16 @@ void CompanyModel::weigh(const Office& office, std::optional<Significance> weigh
                              "another.",
                          "office.weigh", "unstated", office};
          },
-         std::move(finished));
+         [this, office, finished = std::move(finished)](bool kept) {
+             settled(weighing_, office);
+             if (finished) finished(kept);
+         });
 }
 
 void CompanyModel::rename(const Office& office, const std::optional<std::string>& name, Finished finished) {
+    // The name field can commit the same text again before the first
+    // landed; that would journal the same change twice.
+    if (!pressed(renaming_, office, name)) return;
     edit(std::nullopt, office,
          [=](OfficeDirectory& d) {
              const std::string before = d.name(office);
@@ -167,7 +223,10 @@ void CompanyModel::rename(const Office& office, const std::optional<std::string>
                              " is exactly where it was.",
                          "office.rename", result, office};
          },
-         std::move(finished));
+         [this, office, finished = std::move(finished)](bool kept) {
+             settled(renaming_, office);
+             if (finished) finished(kept);
+         });
 }
 
 void CompanyModel::dismissFailure() {

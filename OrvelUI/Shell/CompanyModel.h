@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,13 +42,16 @@ struct CompanyModelState {
 // takes an optional `finished`, told on the screen thread whether it was
 // kept. A company added while another add has not landed yet is ignored,
 // as is archiving or restoring a company already being archived or
-// restored: a second press adds or journals nothing twice.
+// restored, or weighing or renaming a built-in office with the value last
+// pressed for it before that landed: a second press adds or journals
+// nothing twice, while another value pressed meanwhile lands after it.
 // Needs no Vault; lives on the screen thread.
 class CompanyModel final : public Observable<CompanyModelState> {
 public:
     using RecordEvent = std::function<void(const OrvelEvent&)>;
     using OnChange = std::function<void(const OfficeDirectory&)>;
     using Finished = std::function<void(bool kept)>;
+    using Adopted = std::function<void(bool seeded)>;
 
     CompanyModel(std::shared_ptr<CompanyStore> store, RecordEvent recordEvent, OnChange onChange,
                  std::shared_ptr<const Clock> clock, std::shared_ptr<Executor> executor, OnChange onShown = {});
@@ -63,7 +67,14 @@ public:
 
     // For the host, which knows whether the Vault existed before this run
     // and whether its manifest says its companies are stored from the start.
-    bool adoptLegacySeed(bool vaultExistedBeforeThisRun, bool vaultStoredFromTheStart = false);
+    // Saved on the executor like every edit; once it landed, a seed is shown
+    // (not journaled, not handed on) and `adopted` hears whether one was
+    // stored. A refused seed leaves the directory as stored and becomes
+    // `lastFailure`; nothing was stored, so the next open tries again. A
+    // refused mark for a Vault made this run is not the owner's to see: its
+    // manifest carries the same mark.
+    void adoptLegacySeed(bool vaultExistedBeforeThisRun, bool vaultStoredFromTheStart = false,
+                         Adopted adopted = {});
     Office proposedID(const std::string& name) const { return Office(directory().proposedID(name)); }
 
     void add(const std::string& name, const std::string& purpose, const std::string& role,
@@ -108,6 +119,10 @@ private:
     std::unique_ptr<SettingsWriter> writer_;
     bool adding_ = false;      // an add is being saved
     std::set<Office> moving_;  // companies being archived or restored
+    // Per built-in office, the value last pressed and how many of its
+    // weighings or renames are being saved.
+    std::map<Office, std::pair<std::optional<Significance>, int>> weighing_;
+    std::map<Office, std::pair<std::optional<std::string>, int>> renaming_;
 };
 
 }  // namespace orvel

@@ -141,6 +141,11 @@ FittedListView* rowList(RowListModel<Row>* model, Walk<Row> walk, const char* na
         return walk(rows[static_cast<std::size_t>(row)], QRect(0, 0, width, 0), row == 0, nullptr);
     });
     list->setObjectName(QString::fromLatin1(name));
+    // Rows are measured and placed a batch at a time, each on its own turn
+    // of the event loop: a list of a year's rows given at once would
+    // otherwise hold the window until every row was measured.
+    list->setLayoutMode(QListView::Batched);
+    list->setBatchSize(50);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setItemDelegate(new WeeklyRowDelegate<Row>(list, walk));

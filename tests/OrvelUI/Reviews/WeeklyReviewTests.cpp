@@ -211,6 +211,58 @@ TEST_F(WeeklyModelFixture, TheNewestBuildWinsWhenTheSourcesChangeMidway) {
     EXPECT_EQ(recorded.size(), 1u);
 }
 
+// A landing is one change of state: the review and the end of the reading
+// arrive together, so a screen puts the week in once.
+TEST_F(WeeklyModelFixture, ALandingIsOneChangeOfState) {
+    seedStalled();
+    auto model = make();
+    attach(*model);
+    model->loadIfNeeded();
+    int heard = 0;
+    auto subscription = model->subscribe([&](const WeeklyReviewState&) { ++heard; });
+    executor->runAll();
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(model->state().isLoading);
+    EXPECT_EQ(model->state().review.stalled.size(), 1u);
+}
+
+// With the offices to name, each landing brings its page, presented where
+// the review was built and compared there with the page before it.
+TEST_F(WeeklyModelFixture, EachReviewLandsWithItsPageComparedWithTheOneBefore) {
+    seedStalled();
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.cal = weeklyUtc},
+                             .recordEvent = [](const OrvelEvent&) {},
+                             .executor = executor,
+                             .clock = clock,
+                             .offices = [] { return OfficeDirectory::builtInsOnly(); }});
+    attach(model);
+    model.loadIfNeeded();
+    executor->runAll();
+    const auto first = model.state().page;
+    ASSERT_TRUE(first);
+    const auto whole = presentWeeklyReview(model.state(), OfficeDirectory::builtInsOnly(), weeklyUtc, *clock);
+    auto laid = presentWeeklyReview(model.state(), first->screen);
+    laid.stalled = first->stalled;
+    laid.unkept = first->unkept;
+    EXPECT_EQ(laid, whole);
+    EXPECT_TRUE(first->screen.stalled.empty());
+
+    model.reload(clock->now());
+    executor->runAll();
+    auto page = model.state().page;
+    EXPECT_EQ(page->since.lock(), first);
+    EXPECT_TRUE(page->stalledAsSince);
+    EXPECT_TRUE(page->unkeptAsSince);
+
+    tasks->save(NextAction{.id = TaskID("a1"), .title = "File it", .dueBy = at("2026-12-15T12:00:00Z")});
+    model.reload(clock->now());
+    executor->runAll();
+    page = model.state().page;
+    EXPECT_TRUE(page->stalledAsSince);
+    EXPECT_FALSE(page->unkeptAsSince);
+    EXPECT_EQ(page->unkept.size(), 1u);
+}
+
 TEST_F(WeeklyModelFixture, TheFocusBlockIsProposedOnceAndOnlyWhenThereIsSomethingToName) {
     auto model = make();
     model->writeFocusBlock(clock->now());  // the Vault is not open

@@ -287,11 +287,14 @@ TEST_F(ModelFixture, CompanyModeFollowsTheDirectoryOnScreen) {
 TEST_F(ModelFixture, TheLegacySeedShowsWithoutAJournalEntry) {
     EXPECT_FALSE(model.lastFailure());
     EXPECT_TRUE(model.companies().empty());
-    EXPECT_TRUE(model.adoptLegacySeed(true));
+    std::vector<bool> seeded;
+    const auto adopted = [&](bool s) { seeded.push_back(s); };
+    model.adoptLegacySeed(true, false, adopted);
     EXPECT_EQ(model.companies().size(), 2u);
     EXPECT_TRUE(journal.empty());
     EXPECT_TRUE(changes.empty());
-    EXPECT_FALSE(model.adoptLegacySeed(true));
+    model.adoptLegacySeed(true, false, adopted);
+    EXPECT_EQ(seeded, (std::vector<bool>{true, false}));
 }
 
 // A company edit is written on the executor: nothing is shown, journaled or
@@ -366,6 +369,86 @@ TEST_F(ModelFixture, AnEditIsSavedOffTheScreenThreadAndShownOnceItLanded) {
     executor->runAll();
     EXPECT_EQ(store->load().name(Office::homeOffice()), "The Den");
     EXPECT_EQ(heard, (std::vector<bool>{true, false, false}));
+}
+
+// The seed an earlier build's owner is given is saved on the writer too:
+// it shows once it landed, and a refused save keeps what was stored, says
+// so, and is tried again the next time the Vault opens.
+TEST_F(ModelFixture, TheLegacySeedIsSavedOffTheScreenThreadAndShownOnceItLanded) {
+    auto executor = std::make_shared<ManualExecutor>();
+    const auto opened = [&](bool existed, bool storedFromTheStart = false) {
+        auto m = std::make_unique<CompanyModel>(store, [this](const OrvelEvent& e) { journal.push_back(e); },
+                                                [this](const OfficeDirectory& d) { changes.push_back(d); }, clock,
+                                                executor);
+        m->adoptLegacySeed(existed, storedFromTheStart);
+        return m;
+    };
+
+    settings->failWrites = true;
+    auto refused = opened(true);
+    EXPECT_FALSE(refused->lastFailure()) << "nothing written on the screen thread";
+    executor->runAll();
+    EXPECT_TRUE(refused->companies().empty());
+    EXPECT_FALSE(settings->data(CompanyStore::companiesKey));
+    ASSERT_TRUE(refused->lastFailure());
+    EXPECT_EQ(refused->lastFailure()->kind, FailureKind::localService);
+    EXPECT_FALSE(refused->state().failedOffice);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(last().kind, OrvelEventKind::failure);
+    journal.clear();
+
+    // The mark a Vault made this run leaves in the settings is no company of
+    // the owner's: its refusal is not put before them (the Vault's manifest
+    // carries the same mark).
+    auto fresh = opened(false);
+    executor->runAll();
+    EXPECT_FALSE(fresh->lastFailure());
+    EXPECT_TRUE(journal.empty());
+
+    settings->failWrites = false;
+    auto next = opened(true);
+    EXPECT_FALSE(settings->data(CompanyStore::companiesKey)) << "nothing written on the screen thread";
+    EXPECT_TRUE(next->companies().empty());
+    executor->runAll();
+    EXPECT_EQ(next->companies().size(), 2u);
+    EXPECT_EQ(store->load().companies.size(), 2u);
+    EXPECT_FALSE(next->lastFailure());
+    EXPECT_TRUE(journal.empty());
+    EXPECT_TRUE(changes.empty());
+}
+
+// The same weight or name pressed again while the first is saved journals
+// once; another value pressed meanwhile still lands last.
+TEST_F(ModelFixture, TheSameWeighingOrRenamePressedTwiceWhileSavedIsJournaledOnce) {
+    auto executor = std::make_shared<ManualExecutor>();
+    CompanyModel later{store, [this](const OrvelEvent& e) { journal.push_back(e); },
+                       [this](const OfficeDirectory& d) { changes.push_back(d); }, clock, executor};
+    std::vector<bool> heard;
+    const auto hear = [&](bool kept) { heard.push_back(kept); };
+    later.rename(Office::homeOffice(), "The Den", hear);
+    later.rename(Office::homeOffice(), "The Den", hear);
+    later.weigh(Office::kivara(), Significance::defining, hear);
+    later.weigh(Office::kivara(), Significance::defining, hear);
+    executor->runAll();
+    EXPECT_EQ(journal.size(), 2u);
+    EXPECT_EQ(later.directory().name(Office::homeOffice()), "The Den");
+    EXPECT_EQ(heard, (std::vector<bool>{true, true}));
+
+    journal.clear();
+    later.weigh(Office::kivara(), Significance::substantial);
+    later.weigh(Office::kivara(), Significance::backBurner);
+    later.weigh(Office::kivara(), Significance::substantial);  // not the last one pressed: it counts
+    later.rename(Office::homeOffice(), "Home", hear);
+    later.rename(Office::kivara(), "Home", hear);  // another office
+    executor->runAll();
+    EXPECT_EQ(journal.size(), 5u);
+    EXPECT_EQ(later.directory().significance(Office::kivara()), Significance::substantial);
+    EXPECT_EQ(store->load().significance(Office::kivara()), Significance::substantial);
+
+    // Once it landed, the same value may be pressed again.
+    later.weigh(Office::kivara(), Significance::substantial);
+    executor->runAll();
+    EXPECT_EQ(journal.size(), 6u);
 }
 
 // ---- company mode -------------------------------------------------------------

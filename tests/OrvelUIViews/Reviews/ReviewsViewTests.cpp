@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -375,6 +377,62 @@ TEST_F(ViewsFixture, TheWeeklyReviewDrawsThousandsOfUnkeptDeadlinesAsListRows) {
     EXPECT_EQ(proposals->pendingProposals().size(), 1u);
     EXPECT_EQ(view.findChild<views::FittedListView*>(QStringLiteral("unkeptList")), unkept);
     EXPECT_EQ(unkept->verticalScrollBar()->value(), scrolled);
+}
+
+// A review landing puts in only the parts of the page that changed: no card
+// is made while the first review is read, a reload that changed nothing
+// leaves every card in place, and one more unkept deadline redraws the
+// counts and that card, not the others.
+TEST_F(ViewsFixture, TheWeeklyReviewPutsInOnlyThePartsThatChanged) {
+    tasks->save(Project{.id = ProjectID("p1"), .name = "Roof repair", .office = Office::chiefOfStaff(),
+                        .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
+    tasks->save(NextAction{.id = TaskID("a1"), .title = "Send the claim", .dueBy = at("2026-12-14T12:00:00Z")});
+    for (const auto* day : {"2026-12-12T09:00:00Z", "2026-12-14T09:00:00Z", "2026-12-16T09:00:00Z"})
+        journal->append(OrvelEvent{.id = OrvelEventID(day), .summary = "ran", .occurredAt = at(day)});
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.cal = utc},
+                             .recordEvent = [](const OrvelEvent&) {},
+                             .executor = executor,
+                             .clock = clock,
+                             .offices = offices});
+    model.attach(tasks, std::make_shared<InMemoryPeople>(), journal, proposals,
+                 [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
+    views::WeeklyReviewView view(model, offices, clock, utc);
+    view.resize(820, 1400);
+    view.show();
+    EXPECT_FALSE(view.findChild<QWidget*>(QStringLiteral("countsCard"))) << "no card is made while the first review is read";
+    executor->runAll();
+    drawn();
+    const std::vector<std::string> names{"coverageCard", "countsCard", "stalledCard", "unkeptCard",
+                                         "waitingCard",  "wentCard",   "costCard",    "nextWeekCard"};
+    const auto cards = [&] {
+        // A part made again leaves the page once the loop is back.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::map<std::string, QWidget*> out;
+        for (const auto& name : names) out[name] = view.findChild<QWidget*>(QString::fromStdString(name));
+        return out;
+    };
+    const auto before = cards();
+    for (const auto& [name, card] : before) ASSERT_NE(card, nullptr) << name;
+    auto* unkeptRows = view.findChild<views::FittedListView*>(QStringLiteral("unkeptList"));
+    ASSERT_NE(unkeptRows, nullptr);
+
+    model.reload(clock->now());
+    executor->runAll();
+    drawn();
+    EXPECT_EQ(cards(), before) << "a reload that changed nothing puts nothing in again";
+    EXPECT_EQ(view.shown(), presentWeeklyReview(model.state(), offices(), utc, *clock));
+
+    tasks->save(NextAction{.id = TaskID("a2"), .title = "Pay the builder", .dueBy = at("2026-12-15T12:00:00Z")});
+    model.reload(clock->now());
+    executor->runAll();
+    drawn();
+    const auto after = cards();
+    for (const auto* same : {"coverageCard", "stalledCard", "waitingCard", "wentCard", "costCard"})
+        EXPECT_EQ(after.at(same), before.at(same)) << same;
+    EXPECT_NE(after.at("countsCard"), before.at("countsCard"));
+    EXPECT_EQ(view.findChild<views::FittedListView*>(QStringLiteral("unkeptList")), unkeptRows);
+    EXPECT_EQ(unkeptRows->model()->rowCount(), 2);
+    EXPECT_EQ(view.shown(), presentWeeklyReview(model.state(), offices(), utc, *clock));
 }
 
 TEST_F(ViewsFixture, TheWeeklyReviewBeforeTheVaultSaysWhatItCannotRead) {
