@@ -23,9 +23,10 @@ namespace orvel::views {
 
 class FittedListView;
 
-// What other areas put into the Today column. Each is asked for a fresh
-// widget whenever the column is drawn; one that answers nothing (or is not
-// set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
+// What other areas put into the Today column. Each is asked for a widget
+// when its block is first drawn, and the widget follows its own model from
+// then on (the focus card and music row are asked again whenever the day
+// counts change); one that answers nothing (or is not set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
 // block, which shows only while the brief has items and highlights;
 // `setupCard` sits at the top of the items, or after the empty state.
 struct TodaySlots {
@@ -70,6 +71,7 @@ protected:
 
 private:
     QWidget* block(TodayBlock block);
+    bool keepBlock(TodayBlock block, const TodayState& before);
     QWidget* dayCounts();
     QWidget* filterAndSections();
     FittedListView* cardList(const std::string& key, const std::vector<BriefItemCardState>& cards);
@@ -84,7 +86,8 @@ private:
     // The card lists by section, and where they wait while the column is
     // built again.
     std::map<std::string, FittedListView*> lists_;
-    std::map<std::string, bool> listsUsed_;
+    // The blocks on show, each drawn from `shown_`.
+    std::map<TodayBlock, QWidget*> blocks_;
     QWidget* shelf_;
     bool renderQueued_ = false;
     // What of the brief model and the services the column was last drawn
