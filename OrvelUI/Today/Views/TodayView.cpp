@@ -114,6 +114,10 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     shelf_ = new QWidget(page);
     shelf_->setObjectName(QStringLiteral("todayShelf"));
     shelf_->hide();
+    // The other areas' widgets are made with the screen, ahead of the
+    // brief: the brief's landing then only puts them in their places.
+    for (auto which : {Slot::meetingPrep, Slot::setupCard, Slot::focusCard, Slot::musicRow, Slot::missLedgerFooter})
+        if (auto* made = slot(which)) made->ensurePolished();
 
     auto later = [this](const auto&) { render(); };
     // The brief being rebuilt changes `isLoading` alone, and most journal
@@ -159,11 +163,17 @@ void TodayView::render() {
     const TodayState& before = next;
     const bool first = !rendered_;
     rendered_ = true;
-    // The card lists outlive the blocks that hold them: they wait on the
-    // shelf while their block is built again, and keep their rows, scroll
-    // position, current card and the focus on its buttons.
+    // The card lists and the other areas' widgets outlive the blocks that
+    // hold them: they wait on the shelf while their block is built again,
+    // and keep their rows, scroll position, current card and the focus on
+    // their buttons.
     QPointer<QWidget> focused = QApplication::focusWidget();
     bool focusInList = false;
+    auto shelve = [&](QWidget* kept, QWidget* block) {
+        if (!kept || (kept != block && !block->isAncestorOf(kept))) return;
+        if (focused && (kept == focused || kept->isAncestorOf(focused))) focusInList = true;
+        kept->setParent(shelf_);
+    };
     for (auto it = blocks_.begin(); it != blocks_.end();) {
         const auto b = it->first;
         QWidget* widget = it->second;
@@ -171,17 +181,15 @@ void TodayView::render() {
             ++it;
             continue;
         }
-        for (auto& [key, list] : lists_)
-            if (widget->isAncestorOf(list)) {
-                if (focused && list->isAncestorOf(focused)) focusInList = true;
-                list->setParent(shelf_);
-            }
         column_->removeWidget(widget);
+        it = blocks_.erase(it);
+        for (auto& [key, list] : lists_) shelve(list, widget);
+        for (auto& [which, made] : slotWidgets_) shelve(made, widget);
+        if (widget->parentWidget() == shelf_) continue;
         // Out of the tree at once, deleted once its events are done.
         widget->hide();
         widget->setParent(nullptr);
         widget->deleteLater();
-        it = blocks_.erase(it);
     }
     // The blocks in the presenter's order, ahead of the closing stretch;
     // a block that stays keeps its place in the layout.
@@ -203,6 +211,8 @@ void TodayView::render() {
         }
         ++at;
     }
+    for (auto& [which, made] : slotWidgets_)
+        if (made && made->parentWidget() != shelf_ && isVisible()) made->show();
     for (auto it = lists_.begin(); it != lists_.end();) {
         if (it->second->parentWidget() != shelf_) {
             if (isVisible()) it->second->show();
@@ -338,9 +348,9 @@ QWidget* TodayView::block(TodayBlock b) {
             }
             return frame;
         }
-        case TodayBlock::meetingPrepSlot: return w_.areaSlots.meetingPrep ? w_.areaSlots.meetingPrep() : nullptr;
-        case TodayBlock::setupCardSlot: return w_.areaSlots.setupCard ? w_.areaSlots.setupCard() : nullptr;
-        case TodayBlock::missLedgerSlot: return w_.areaSlots.missLedgerFooter ? w_.areaSlots.missLedgerFooter() : nullptr;
+        case TodayBlock::meetingPrepSlot: return slot(Slot::meetingPrep);
+        case TodayBlock::setupCardSlot: return slot(Slot::setupCard);
+        case TodayBlock::missLedgerSlot: return slot(Slot::missLedgerFooter);
         case TodayBlock::dayCounts: return dayCounts();
         case TodayBlock::heldBackNote:
             return heldBackNote(*s.heldBackNote, [this] { screen_.toggleHeld(); });
@@ -376,6 +386,19 @@ QWidget* TodayView::block(TodayBlock b) {
     return nullptr;
 }
 
+QWidget* TodayView::slot(Slot which) {
+    if (auto made = slotWidgets_.find(which); made != slotWidgets_.end()) return made->second;
+    const auto& fill = which == Slot::meetingPrep ? w_.areaSlots.meetingPrep
+                       : which == Slot::setupCard ? w_.areaSlots.setupCard
+                       : which == Slot::focusCard ? w_.areaSlots.focusCard
+                       : which == Slot::musicRow  ? w_.areaSlots.musicRow
+                                                  : w_.areaSlots.missLedgerFooter;
+    QWidget* made = fill ? fill() : nullptr;
+    if (made) made->setParent(shelf_);
+    slotWidgets_[which] = made;
+    return made;
+}
+
 QWidget* TodayView::dayCounts() {
     const auto& c = *shown_.counts;
     auto* box = new QWidget;
@@ -394,10 +417,8 @@ QWidget* TodayView::dayCounts() {
         column->addWidget(todayNamed(plainLabel(*c.companyFootnote, text::footnote, PaletteToken::textTertiary,
                                            QFont::Normal, true),
                                 "countsFootnote"));
-    if (w_.areaSlots.focusCard)
-        if (auto* focus = w_.areaSlots.focusCard()) column->addWidget(focus);
-    if (w_.areaSlots.musicRow)
-        if (auto* music = w_.areaSlots.musicRow()) column->addWidget(music);
+    if (auto* focus = slot(Slot::focusCard)) column->addWidget(focus);
+    if (auto* music = slot(Slot::musicRow)) column->addWidget(music);
     if (c.next) {
         auto* next = new QWidget;
         next->setObjectName(QStringLiteral("todayNext"));

@@ -23,10 +23,10 @@ namespace orvel::views {
 
 class FittedListView;
 
-// What other areas put into the Today column. Each is asked for a widget
-// when its block is first drawn, and the widget follows its own model from
-// then on (the focus card and music row are asked again whenever the day
-// counts change); one that answers nothing (or is not set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
+// What other areas put into the Today column. Each is asked for its widget
+// once, when the screen is made, and the widget follows its own model from
+// then on, waiting out of sight while its block is not shown; one that
+// answers nothing (or is not set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
 // block, which shows only while the brief has items and highlights;
 // `setupCard` sits at the top of the items, or after the empty state.
 struct TodaySlots {
@@ -70,6 +70,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum class Slot { meetingPrep, setupCard, focusCard, musicRow, missLedgerFooter };
+    // The other area's widget for `which`, asked for once; none when the
+    // area hands none.
+    QWidget* slot(Slot which);
     QWidget* block(TodayBlock block);
     bool keepBlock(TodayBlock block, const TodayState& before);
     QWidget* dayCounts();
@@ -88,6 +92,7 @@ private:
     std::map<std::string, FittedListView*> lists_;
     // The blocks on show, each drawn from `shown_`.
     std::map<TodayBlock, QWidget*> blocks_;
+    std::map<Slot, QWidget*> slotWidgets_;
     QWidget* shelf_;
     bool renderQueued_ = false;
     // What of the brief model and the services the column was last drawn

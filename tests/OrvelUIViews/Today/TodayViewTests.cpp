@@ -185,21 +185,27 @@ TEST_F(TodayFixture, AChangeTodayDoesNotShowLeavesTheColumnAsItIs) {
     EXPECT_EQ(label("todayDate"), "WEDNESDAY, DECEMBER 16");
 }
 
-// A change builds only the blocks it changes: the others, and the slots
-// other areas filled, keep their widgets.
+// A change builds only the blocks it changes: the others, and the widgets
+// other areas filled the slots with, are kept.
 TEST_F(TodayFixture, AChangeBuildsOnlyTheBlocksItChanges) {
-    int setupCardsMade = 0;
+    int slotsMade = 0;
     views::TodaySlots fill;
-    fill.setupCard = [&setupCardsMade] {
-        ++setupCardsMade;
+    fill.setupCard = [&slotsMade] {
+        ++slotsMade;
         auto* l = new QLabel(QStringLiteral("setup"));
         l->setObjectName(QStringLiteral("setupSlot"));
+        return l;
+    };
+    fill.focusCard = [&slotsMade] {
+        ++slotsMade;
+        auto* l = new QLabel(QStringLiteral("focus card"));
+        l->setObjectName(QStringLiteral("focusSlot"));
         return l;
     };
     open(fill);
     executor->runAll();
     settle();
-    ASSERT_EQ(setupCardsMade, 1);
+    ASSERT_EQ(slotsMade, 2);
     auto find = [this](const char* name) { return QPointer<QWidget>(view->findChild<QWidget*>(QString::fromLatin1(name))); };
     const auto header = find("todayHeader");
     const auto counts = find("dayCounts");
@@ -219,7 +225,7 @@ TEST_F(TodayFixture, AChangeBuildsOnlyTheBlocksItChanges) {
     EXPECT_EQ(find("todayHeader"), header);
     EXPECT_EQ(find("dayCounts"), counts);
     EXPECT_EQ(find("filterAndSections"), sections);
-    EXPECT_EQ(setupCardsMade, 1);
+    EXPECT_EQ(slotsMade, 2);
 
     // A minute later the countdown alone has changed: the counts are built
     // again, below a header that stays.
@@ -228,9 +234,13 @@ TEST_F(TodayFixture, AChangeBuildsOnlyTheBlocksItChanges) {
     settle();
     EXPECT_EQ(label("nextCountdown"), "in 59m");
     EXPECT_TRUE(counts.isNull());
+    auto* focus = view->findChild<QWidget*>(QStringLiteral("focusSlot"));
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(find("dayCounts")->isAncestorOf(focus));
+    EXPECT_TRUE(focus->isVisible());
     EXPECT_EQ(find("todayHeader"), header);
     EXPECT_EQ(find("filterAndSections"), sections);
-    EXPECT_EQ(setupCardsMade, 1);
+    EXPECT_EQ(slotsMade, 2);
 
     // The blocks stay in the presenter's order.
     auto* column = find("dayCounts")->parentWidget();
@@ -326,7 +336,8 @@ TEST_F(TodayFixture, SlotsFromOtherAreasSitInTheirPlaces) {
         return l;
     };
     open(fill);
-    EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("focusSlot")));  // no counts while assembling
+    auto* waiting = view->findChild<QLabel*>(QStringLiteral("focusSlot"));
+    EXPECT_TRUE(!waiting || !waiting->isVisible());  // no counts while assembling
     EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("ledgerSlot")));
     executor->runAll();
     settle();
