@@ -149,9 +149,6 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
 
     wireAreas(p);
 
-    VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
-    auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
-    voiceBar->setNavigator(p.navigator.get());
     // The screen left behind goes on the next turn. The memory it held is
     // handed back to the system once the owner has left the window alone
     // for a while, so what the process holds follows what is on screen
@@ -173,9 +170,16 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         return nullptr;  // a placeholder naming the section
     };
     // The first screen goes in after the window's first frame: working out
-    // its styles and sizes is most of the window's making.
-    p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, voiceBar, nullptr,
+    // its styles and sizes is most of the window's making. The voice bar
+    // follows on a turn of its own.
+    p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, nullptr, nullptr,
                                                    /*firstScreenAfterFirstFrame=*/true);
+    p.window->setVoiceBarAfterFirstScreen([&p]() -> QWidget* {
+        VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
+        auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
+        voiceBar->setNavigator(p.navigator.get());
+        return voiceBar;
+    });
     p.window->resize(1180, 760);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);
