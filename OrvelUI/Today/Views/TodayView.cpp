@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
@@ -114,10 +115,13 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     shelf_ = new QWidget(page);
     shelf_->setObjectName(QStringLiteral("todayShelf"));
     shelf_->hide();
-    // The other areas' widgets are made with the screen, ahead of the
-    // brief: the brief's landing then only puts them in their places.
-    for (auto which : {Slot::meetingPrep, Slot::setupCard, Slot::focusCard, Slot::musicRow, Slot::missLedgerFooter})
-        if (auto* made = slot(which)) made->ensurePolished();
+    // The other areas' widgets are made ahead of the brief, on a turn of
+    // their own after the screen's: the brief's landing then only puts them
+    // in their places.
+    QTimer::singleShot(0, this, [this] {
+        for (auto which : {Slot::meetingPrep, Slot::setupCard, Slot::focusCard, Slot::musicRow, Slot::missLedgerFooter})
+            if (auto* made = slot(which)) made->ensurePolished();
+    });
 
     auto later = [this](const auto&) { render(); };
     // The brief being rebuilt changes `isLoading` alone, and most journal

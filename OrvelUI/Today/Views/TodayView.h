@@ -24,7 +24,8 @@ namespace orvel::views {
 class FittedListView;
 
 // What other areas put into the Today column. Each is asked for its widget
-// once, when the screen is made, and the widget follows its own model from
+// once, on the turn after the screen is made or when its block is first
+// drawn, whichever is first, and the widget follows its own model from
 // then on, waiting out of sight while its block is not shown; one that
 // answers nothing (or is not set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
 // block, which shows only while the brief has items and highlights;
