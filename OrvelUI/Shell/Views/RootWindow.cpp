@@ -275,6 +275,9 @@ void RootWindow::render() {
         // a window never shown gets its screen on the next turn.
         screen_ = new QWidget;
         screen_->setObjectName(QStringLiteral("pendingScreen"));
+        // Never the widget under the pointer: taking out the one that is
+        // asks the display server where the pointer is and waits for it.
+        screen_->setAttribute(Qt::WA_TransparentForMouseEvents);
         screen_->installEventFilter(this);
         detail_->addWidget(screen_);
         screenPending_ = true;
