@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QThread>
 #include <QToolBar>
@@ -93,6 +94,10 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     auto& p = *parts_;
     std::error_code ignored;
     p.vaultExistedBeforeThisRun = std::filesystem::exists(p.options.location.manifestURL(), ignored);
+    // Qt's accessibility bridge connects to the session bus when the window
+    // sets its first accessible name, and the screen thread waits for the
+    // connection; made here on a worker, it is there (or nearly) by then.
+    p.executor->run([] { QDBusConnection::sessionBus(); }, [] {});
 
     p.services = std::make_unique<OrvelServices>(VaultState::opening(), nullptr, p.executor, p.options.clock);
     p.navigator = std::make_unique<OrvelNavigator>(OrvelSection::chiefOfStaff);
@@ -270,8 +275,19 @@ void OrvelApp::start() {
                 p.services->refreshIfNeeded();
                 // Offices seeded from an earlier build's list reach the assistant
                 // too (once, on the first start after that build).
+                // On a worker, as at the opening: seeding the router reads
+                // today's model calls from the journal, which would wait here
+                // for the database behind the start's first reads.
                 if (p.companies->adoptLegacySeed(p.vaultExistedBeforeThisRun, v.officesStoredFromTheStart))
-                    p.assistant->attach(*v.store, p.companyStore->load());
+                    p.executor->run(
+                        [assistant = p.assistant.get(), store = v.store, offices = p.companyStore->load()] {
+                            try {
+                                assistant->attach(*store, offices);
+                            } catch (const std::exception&) {
+                                // The assistant keeps the offices it had.
+                            }
+                        },
+                        [] {});
                 // An earlier Vault opened with settings that keep companies of
                 // their own holds no legacy company data: its manifest says so
                 // from now on, so a copy opened beside fresh settings is not
