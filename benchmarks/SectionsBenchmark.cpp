@@ -121,7 +121,9 @@ struct Spin {
     double longestBlockCpuMs = 0;  // the screen thread's processor time in it
 };
 
-// With ORVEL_BENCH_BLOCKS set, every turn of the loop over 100 ms is listed
+// With ORVEL_BENCH_BLOCKS set, every turn of the loop over 100 ms, or with
+// over 25 ms of the screen thread's processor time in it (what a turn takes
+// on a busy computer, where its wall time is twice that or more), is listed
 // with the moment it ended (ms since `blocksFrom`).
 std::optional<Steady::time_point> blocksFrom;
 // When the last turn of the loop over 50 ms ended: the screen was busy.
@@ -142,7 +144,7 @@ Spin spinUntil(const std::function<bool()>& done, double limitMs) {
             out.longestBlockCpuMs = threadCpuMs() - turnCpu;
         }
         if (msSince(turn) > 50) lastLongTurn = Steady::now();
-        if (blocksFrom && msSince(turn) > 100)
+        if (blocksFrom && (msSince(turn) > 100 || threadCpuMs() - turnCpu > 25))
             std::cout << "  block of " << static_cast<long>(msSince(turn)) << " ms ("
                       << static_cast<long>(threadCpuMs() - turnCpu) << " ms of processor time) ending at "
                       << static_cast<long>(msSince(*blocksFrom)) << " ms" << std::endl;
@@ -342,8 +344,10 @@ int main(int argc, char** argv) {
     orvel.whenVaultSettles([&] { settled = true; });
     orvel.window().resize(1400, 900);
     orvel.start();
-    double longestStart = msSince(making);  // making the window and showing it
-    double longestStartCpu = threadCpuMs() - makingCpu;
+    const double makingTurnMs = msSince(making);  // making the window and showing it
+    const double makingTurnCpuMs = threadCpuMs() - makingCpu;
+    double longestStart = makingTurnMs;
+    double longestStartCpu = makingTurnCpuMs;
     auto longer = [&](const Spin& spin) {
         if (spin.longestBlockMs <= longestStart) return;
         longestStart = spin.longestBlockMs;
@@ -376,6 +380,8 @@ int main(int argc, char** argv) {
               << static_cast<long>(settledAt) << " ms\n"
               << "  longest screen-thread block during the start: " << static_cast<long>(longestStart) << " ms ("
               << static_cast<long>(longestStartCpu) << " ms of processor time)\n"
+              << "  the making and showing of the window, one turn: " << static_cast<long>(makingTurnMs) << " ms ("
+              << static_cast<long>(makingTurnCpuMs) << " ms of processor time)\n"
               << "  resident memory after the start: " << residentKiB() / 1024 << " MB" << std::endl;
     if (shots) orvel.window().grab().save(QString::fromStdString((*shots / "start.png").string()));
     std::cout << "  load average after the start: " << loadAverage() << std::endl;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QThread>
 #include <QToolBar>
@@ -93,6 +94,10 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     auto& p = *parts_;
     std::error_code ignored;
     p.vaultExistedBeforeThisRun = std::filesystem::exists(p.options.location.manifestURL(), ignored);
+    // Qt's accessibility bridge connects to the session bus when the window
+    // sets its first accessible name, and the screen thread waits for the
+    // connection; made here on a worker, it is there (or nearly) by then.
+    p.executor->run([] { QDBusConnection::sessionBus(); }, [] {});
 
     p.services = std::make_unique<OrvelServices>(VaultState::opening(), nullptr, p.executor, p.options.clock);
     p.navigator = std::make_unique<OrvelNavigator>(OrvelSection::chiefOfStaff);
@@ -149,9 +154,6 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
 
     wireAreas(p);
 
-    VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
-    auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
-    voiceBar->setNavigator(p.navigator.get());
     // The screen left behind goes on the next turn. The memory it held is
     // handed back to the system once the owner has left the window alone
     // for a while, so what the process holds follows what is on screen
@@ -173,9 +175,16 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         return nullptr;  // a placeholder naming the section
     };
     // The first screen goes in after the window's first frame: working out
-    // its styles and sizes is most of the window's making.
-    p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, voiceBar, nullptr,
+    // its styles and sizes is most of the window's making. The voice bar
+    // follows on a turn of its own.
+    p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, nullptr, nullptr,
                                                    /*firstScreenAfterFirstFrame=*/true);
+    p.window->setVoiceBarAfterFirstScreen([&p]() -> QWidget* {
+        VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
+        auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
+        voiceBar->setNavigator(p.navigator.get());
+        return voiceBar;
+    });
     p.window->resize(1180, 760);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);
@@ -266,10 +275,22 @@ void OrvelApp::start() {
                 p.services->refreshIfNeeded();
                 // Offices seeded from an earlier build's list reach the assistant
                 // too (once, on the first start after that build), once saved.
+                // On a worker, as at the opening: seeding the router reads
+                // today's model calls from the journal, which would wait here
+                // for the database behind the start's first reads.
                 p.companies->adoptLegacySeed(
                     p.vaultExistedBeforeThisRun, v.officesStoredFromTheStart,
                     [&p, store = v.store](bool seeded) {
-                        if (seeded) p.assistant->attach(*store, p.companies->directory());
+                        if (!seeded) return;
+                        p.executor->run(
+                            [assistant = p.assistant.get(), store, offices = p.companies->directory()] {
+                                try {
+                                    assistant->attach(*store, offices);
+                                } catch (const std::exception&) {
+                                    // The assistant keeps the offices it had.
+                                }
+                            },
+                            [] {});
                     });
                 // An earlier Vault opened with settings that keep companies of
                 // their own holds no legacy company data: its manifest says so

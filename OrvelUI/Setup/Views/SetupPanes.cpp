@@ -1,11 +1,14 @@
 #include "OrvelUI/Setup/Views/SetupPanes.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -852,8 +855,12 @@ public:
     ~SetupCardWidget() override { model_.disappeared(); }
 
 private:
-    void row(QVBoxLayout* into, const SetupCardRow& r, bool full) {
-        auto* line = new QHBoxLayout;
+    // A row is a widget of its own, so that a reading that changes one step
+    // builds that row alone.
+    QWidget* row(const SetupCardRow& r, bool full) {
+        auto* box = new QWidget;
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto* symbol = plainLabel(symbolGlyph(r.symbol).toStdString(), 13, r.symbolTone);
         symbol->setFixedWidth(16);
@@ -877,10 +884,42 @@ private:
         QObject::connect(link, &QPushButton::clicked, link, [nav = navigator_, step = r.step] { SetupCard::open(step, nav); });
         texts->addWidget(link, 0, Qt::AlignLeft);
         line->addLayout(texts, 1);
-        into->addLayout(line);
+        return box;
+    }
+
+    // Only the changed rows and texts when the card keeps its shape: the same
+    // steps, in the same order, with or without the optional ones.
+    bool redrawInPlace(const SetupCardState& s) {
+        if (!drawn_ || drawn_->show != SetupCardState::Show::card || s.show != SetupCardState::Show::card ||
+            drawn_->required.size() != s.required.size() || drawn_->optional.size() != s.optional.size())
+            return false;
+        auto rowsIn = [this](const std::vector<SetupCardRow>& before, const std::vector<SetupCardRow>& now,
+                             std::vector<QWidget*>& widgets, QVBoxLayout* into, bool full) {
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                if (before[i] == now[i]) continue;
+                auto* fresh = row(now[i], full);
+                delete into->replaceWidget(widgets[i], fresh);
+                widgets[i]->hide();
+                widgets[i]->deleteLater();
+                widgets[i] = fresh;
+                if (isVisible()) fresh->show();
+            }
+        };
+        rowsIn(drawn_->required, s.required, requiredRows_, required_, true);
+        rowsIn(drawn_->optional, s.optional, optionalRows_, optional_, false);
+        if (drawn_->coverage != s.coverage) coverage_->setText(QString::fromStdString(s.coverage));
+        if (drawn_->footer != s.footer) footer_->setText(QString::fromStdString(s.footer));
+        return true;
     }
 
     void draw(const SetupCardState& s) {
+        if (redrawInPlace(s)) {
+            drawn_ = s;
+            return;
+        }
+        drawn_ = s;
+        requiredRows_.clear();
+        optionalRows_.clear();
         clearLayout(column_);
         if (s.show == SetupCardState::Show::unreadable) {
             column_->addWidget(symbolLine("exclamationmark.triangle.fill",
@@ -899,7 +938,8 @@ private:
         auto* top = new QHBoxLayout;
         top->addWidget(eyebrow("What Orvel is waiting to be told"));
         top->addStretch(1);
-        top->addWidget(named(plainLabel(s.coverage, text::caption2, PaletteToken::textTertiary), "setupCoverage"));
+        coverage_ = named(plainLabel(s.coverage, text::caption2, PaletteToken::textTertiary), "setupCoverage");
+        top->addWidget(coverage_);
         header->addLayout(top);
         header->addWidget(plainLabel("Several things Orvel already does are waiting on an answer.", text::title3,
                                      PaletteToken::text, QFont::Medium, true));
@@ -909,19 +949,27 @@ private:
             "four are answered.",
             text::callout, PaletteToken::textSecondary, QFont::Normal, true));
         inner->addLayout(header);
-        auto* required = new QVBoxLayout;
-        required->setSpacing(13);
-        for (const auto& r : s.required) row(required, r, true);
-        inner->addLayout(required);
-        if (!s.optional.empty()) {
-            auto* optional = new QVBoxLayout;
-            optional->setSpacing(8);
-            optional->addWidget(eyebrow("If you want them"));
-            for (const auto& r : s.optional) row(optional, r, false);
-            inner->addLayout(optional);
+        required_ = new QVBoxLayout;
+        required_->setSpacing(13);
+        for (const auto& r : s.required) {
+            requiredRows_.push_back(row(r, true));
+            required_->addWidget(requiredRows_.back());
         }
-        inner->addWidget(named(plainLabel(s.footer, text::caption2, PaletteToken::textTertiary, QFont::Normal, true),
-                               "setupFooter"));
+        inner->addLayout(required_);
+        optional_ = nullptr;
+        if (!s.optional.empty()) {
+            optional_ = new QVBoxLayout;
+            optional_->setSpacing(8);
+            optional_->addWidget(eyebrow("If you want them"));
+            for (const auto& r : s.optional) {
+                optionalRows_.push_back(row(r, false));
+                optional_->addWidget(optionalRows_.back());
+            }
+            inner->addLayout(optional_);
+        }
+        footer_ = named(plainLabel(s.footer, text::caption2, PaletteToken::textTertiary, QFont::Normal, true),
+                        "setupFooter");
+        inner->addWidget(footer_);
         column_->addWidget(c);
     }
 
@@ -931,6 +979,14 @@ private:
     SetupCardModel& model_;
     OrvelNavigator* navigator_;
     QVBoxLayout* column_;
+    // What the card shows now, and its parts that a reading can change.
+    std::optional<SetupCardState> drawn_;
+    QLabel* coverage_ = nullptr;
+    QLabel* footer_ = nullptr;
+    QVBoxLayout* required_ = nullptr;
+    QVBoxLayout* optional_ = nullptr;
+    std::vector<QWidget*> requiredRows_;
+    std::vector<QWidget*> optionalRows_;
     Subscription subscription_;
 };
 

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/MarkWidget.h"
@@ -73,11 +74,12 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
     detailBox->setObjectName(QStringLiteral("detail"));
     detailBox->setAttribute(Qt::WA_StyledBackground);
     detailBox->setStyleSheet(QStringLiteral("QWidget#detail { background: %1; }").arg(css(PaletteToken::background)));
-    auto* detailColumn = new QVBoxLayout(detailBox);
+    auto* detailColumn = detailColumn_ = new QVBoxLayout(detailBox);
     detailColumn->setContentsMargins(0, 0, 0, 0);
     detailColumn->setSpacing(0);
     detail_ = new QVBoxLayout;
     detailColumn->addLayout(detail_, 1);
+    voiceBar_ = voiceBar;
     if (voiceBar) detailColumn->addWidget(voiceBar);
     split->addWidget(detailBox, 1);
 
@@ -273,6 +275,9 @@ void RootWindow::render() {
         // a window never shown gets its screen on the next turn.
         screen_ = new QWidget;
         screen_->setObjectName(QStringLiteral("pendingScreen"));
+        // Never the widget under the pointer: taking out the one that is
+        // asks the display server where the pointer is and waits for it.
+        screen_->setAttribute(Qt::WA_TransparentForMouseEvents);
         screen_->installEventFilter(this);
         detail_->addWidget(screen_);
         screenPending_ = true;
@@ -282,6 +287,27 @@ void RootWindow::render() {
         return;
     }
     placeScreen();
+}
+
+void RootWindow::setVoiceBarAfterFirstScreen(std::function<QWidget*()> make) {
+    makeVoiceBar_ = std::move(make);
+    if (screen_ && !screenPending_) queueVoiceBar();
+}
+
+void RootWindow::queueVoiceBar() {
+    if (!makeVoiceBar_) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!makeVoiceBar_) return;
+        auto* bar = std::exchange(makeVoiceBar_, {})();
+        if (!bar) return;
+        if (voiceBar_) {
+            detailColumn_->removeWidget(voiceBar_);
+            voiceBar_->deleteLater();
+        }
+        voiceBar_ = bar;
+        detailColumn_->addWidget(bar);
+        if (isVisible()) bar->show();
+    });
 }
 
 QWidget* RootWindow::currentScreen() const {
@@ -317,6 +343,7 @@ void RootWindow::placeScreen() {
     screen_->setProperty("section",
                          QString::fromUtf8(rawValue(shown_.section).data(), rawValue(shown_.section).size()));
     detail_->addWidget(screen_);
+    queueVoiceBar();
 }
 
 }  // namespace orvel::views

@@ -23,7 +23,9 @@ namespace orvel::views {
 // put in on the turn after the window's first frame, so that frame (the
 // sidebar, toolbar and voice bar over an empty detail) appears without
 // waiting for the screen's styles and sizes to be worked out. Asking for
-// the current screen, or going to another section, puts it in at once.
+// the current screen, or going to another section, puts it in at once. A
+// voice bar handed to `setVoiceBarAfterFirstScreen` is made and put in on
+// a turn of its own after the first screen.
 class RootWindow final : public QMainWindow {
 public:
     using ScreenFactory = std::function<QWidget*(OrvelSection)>;
@@ -33,6 +35,10 @@ public:
 
     const RootViewState& shown() const { return shown_; }
     QWidget* currentScreen() const;
+    // Makes the voice bar with `make` on the turn after the first screen is
+    // in (the next turn, when it is in already) and puts it below the
+    // screen, in the place of any given to the constructor.
+    void setVoiceBarAfterFirstScreen(std::function<QWidget*()> make);
     // The window's toolbar, for the host's own actions after Back and Forward.
     QToolBar* toolbar() const { return toolbar_; }
 
@@ -41,6 +47,7 @@ private:
     void buildSidebar();
     void placeScreen();
     void placePendingScreen();
+    void queueVoiceBar();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     OrvelNavigator& navigator_;
@@ -55,6 +62,9 @@ private:
     QWidget* sidebar_;
     QVBoxLayout* groupsColumn_;
     QVBoxLayout* detail_;
+    QVBoxLayout* detailColumn_;
+    QWidget* voiceBar_ = nullptr;
+    std::function<QWidget*()> makeVoiceBar_;
     QWidget* screen_ = nullptr;
     QToolBar* toolbar_;
     QAction* back_;

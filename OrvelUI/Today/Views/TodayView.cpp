@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
@@ -109,10 +110,18 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     centre->addStretch(0);
     centre->addWidget(body, 1);
     centre->addStretch(0);
+    column_->addStretch(1);
     setWidget(page);
     shelf_ = new QWidget(page);
     shelf_->setObjectName(QStringLiteral("todayShelf"));
     shelf_->hide();
+    // The other areas' widgets are made ahead of the brief, on a turn of
+    // their own after the screen's: the brief's landing then only puts them
+    // in their places.
+    QTimer::singleShot(0, this, [this] {
+        for (auto which : {Slot::meetingPrep, Slot::setupCard, Slot::focusCard, Slot::musicRow, Slot::missLedgerFooter})
+            if (auto* made = slot(which)) made->ensurePolished();
+    });
 
     auto later = [this](const auto&) { render(); };
     // The brief being rebuilt changes `isLoading` alone, and most journal
@@ -152,31 +161,64 @@ void TodayView::render() {
                                          w_.mode.lens(), briefs.offices, screen_.state(), now, w_.calendar});
     // Most changes the screen follows (a journal entry, the event count)
     // change nothing shown: the column is built again only when it would
-    // differ.
+    // differ, and then only the blocks that differ.
     if (rendered_ && next == shown_) return;
-    shown_ = std::move(next);
+    std::swap(shown_, next);
+    const TodayState& before = next;
+    const bool first = !rendered_;
     rendered_ = true;
-    // The card lists outlive the blocks that hold them: they wait on the
-    // shelf while the column is built again, and keep their rows, scroll
-    // position, current card and the focus on its buttons.
+    // The card lists and the other areas' widgets outlive the blocks that
+    // hold them: they wait on the shelf while their block is built again,
+    // and keep their rows, scroll position, current card and the focus on
+    // their buttons.
     QPointer<QWidget> focused = QApplication::focusWidget();
     bool focusInList = false;
-    for (auto& [key, list] : lists_) {
-        if (focused && list->isAncestorOf(focused)) focusInList = true;
-        list->setParent(shelf_);
+    auto shelve = [&](QWidget* kept, QWidget* block) {
+        if (!kept || (kept != block && !block->isAncestorOf(kept))) return;
+        if (focused && (kept == focused || kept->isAncestorOf(focused))) focusInList = true;
+        kept->setParent(shelf_);
+    };
+    for (auto it = blocks_.begin(); it != blocks_.end();) {
+        const auto b = it->first;
+        QWidget* widget = it->second;
+        if (!first && shown_.has(b) && keepBlock(b, before)) {
+            ++it;
+            continue;
+        }
+        column_->removeWidget(widget);
+        it = blocks_.erase(it);
+        for (auto& [key, list] : lists_) shelve(list, widget);
+        for (auto& [which, made] : slotWidgets_) shelve(made, widget);
+        if (widget->parentWidget() == shelf_) continue;
+        // Out of the tree at once, deleted once its events are done.
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
     }
-    listsUsed_.clear();
-    clearLayout(column_);
-    for (auto b : shown_.blocks)
-        if (auto* widget = block(b)) {
-            column_->addWidget(widget);
+    // The blocks in the presenter's order, ahead of the closing stretch;
+    // a block that stays keeps its place in the layout.
+    int at = 0;
+    for (auto b : shown_.blocks) {
+        QWidget* widget = nullptr;
+        if (auto kept = blocks_.find(b); kept != blocks_.end()) {
+            widget = kept->second;
+        } else if ((widget = block(b))) {
+            blocks_[b] = widget;
+        }
+        if (!widget) continue;
+        if (auto* item = column_->itemAt(at); !item || item->widget() != widget) {
+            if (column_->indexOf(widget) >= 0) column_->removeWidget(widget);
+            column_->insertWidget(at, widget);
             // Shown at once rather than on the next pass of the event loop,
             // so that the column is whole whenever it is looked at.
             if (isVisible()) widget->show();
         }
-    column_->addStretch(1);
+        ++at;
+    }
+    for (auto& [which, made] : slotWidgets_)
+        if (made && made->parentWidget() != shelf_ && isVisible()) made->show();
     for (auto it = lists_.begin(); it != lists_.end();) {
-        if (listsUsed_.contains(it->first)) {
+        if (it->second->parentWidget() != shelf_) {
             if (isVisible()) it->second->show();
             ++it;
             continue;
@@ -186,6 +228,44 @@ void TodayView::render() {
     }
     if (isVisible()) widget()->layout()->activate();
     if (focusInList && focused && focused->isVisible()) focused->setFocus();
+}
+
+// Whether the block drawn from `before` still shows what `shown_` says. The
+// slots follow their own models. The card lists are brought up to date in
+// place while the chips and the sections around them stay the same.
+bool TodayView::keepBlock(TodayBlock b, const TodayState& before) {
+    const auto& s = shown_;
+    switch (b) {
+        case TodayBlock::header: return before.header == s.header;
+        case TodayBlock::assembling: return before.assembling == s.assembling;
+        case TodayBlock::failure: return before.failure == s.failure;
+        case TodayBlock::sample: return before.sample == s.sample;
+        case TodayBlock::sources: return before.sources == s.sources;
+        case TodayBlock::meetingPrepSlot:
+        case TodayBlock::setupCardSlot:
+        case TodayBlock::missLedgerSlot: return true;
+        case TodayBlock::dayCounts: return before.counts == s.counts;
+        case TodayBlock::heldBackNote: return before.heldBackNote == s.heldBackNote;
+        case TodayBlock::filterAndSections: {
+            if (before.chips != s.chips || before.filterDescription != s.filterDescription ||
+                before.sections.size() != s.sections.size())
+                return false;
+            for (std::size_t i = 0; i < s.sections.size(); ++i)
+                if (before.sections[i].section != s.sections[i].section || before.sections[i].title != s.sections[i].title)
+                    return false;
+            for (const auto& section : s.sections) cardList(std::string(rawValue(section.section)), section.cards);
+            return true;
+        }
+        case TodayBlock::companyEmpty: return before.companyEmpty == s.companyEmpty;
+        case TodayBlock::heldBackList: {
+            if (!before.heldBackList || before.heldBackList->heading != s.heldBackList->heading) return false;
+            cardList("held", s.heldBackList->cards);
+            return true;
+        }
+        case TodayBlock::emptyState: return before.empty == s.empty;
+        case TodayBlock::corrections: return before.corrections == s.corrections;
+    }
+    return false;
 }
 
 QWidget* TodayView::block(TodayBlock b) {
@@ -272,9 +352,9 @@ QWidget* TodayView::block(TodayBlock b) {
             }
             return frame;
         }
-        case TodayBlock::meetingPrepSlot: return w_.areaSlots.meetingPrep ? w_.areaSlots.meetingPrep() : nullptr;
-        case TodayBlock::setupCardSlot: return w_.areaSlots.setupCard ? w_.areaSlots.setupCard() : nullptr;
-        case TodayBlock::missLedgerSlot: return w_.areaSlots.missLedgerFooter ? w_.areaSlots.missLedgerFooter() : nullptr;
+        case TodayBlock::meetingPrepSlot: return slot(Slot::meetingPrep);
+        case TodayBlock::setupCardSlot: return slot(Slot::setupCard);
+        case TodayBlock::missLedgerSlot: return slot(Slot::missLedgerFooter);
         case TodayBlock::dayCounts: return dayCounts();
         case TodayBlock::heldBackNote:
             return heldBackNote(*s.heldBackNote, [this] { screen_.toggleHeld(); });
@@ -310,6 +390,19 @@ QWidget* TodayView::block(TodayBlock b) {
     return nullptr;
 }
 
+QWidget* TodayView::slot(Slot which) {
+    if (auto made = slotWidgets_.find(which); made != slotWidgets_.end()) return made->second;
+    const auto& fill = which == Slot::meetingPrep ? w_.areaSlots.meetingPrep
+                       : which == Slot::setupCard ? w_.areaSlots.setupCard
+                       : which == Slot::focusCard ? w_.areaSlots.focusCard
+                       : which == Slot::musicRow  ? w_.areaSlots.musicRow
+                                                  : w_.areaSlots.missLedgerFooter;
+    QWidget* made = fill ? fill() : nullptr;
+    if (made) made->setParent(shelf_);
+    slotWidgets_[which] = made;
+    return made;
+}
+
 QWidget* TodayView::dayCounts() {
     const auto& c = *shown_.counts;
     auto* box = new QWidget;
@@ -328,10 +421,8 @@ QWidget* TodayView::dayCounts() {
         column->addWidget(todayNamed(plainLabel(*c.companyFootnote, text::footnote, PaletteToken::textTertiary,
                                            QFont::Normal, true),
                                 "countsFootnote"));
-    if (w_.areaSlots.focusCard)
-        if (auto* focus = w_.areaSlots.focusCard()) column->addWidget(focus);
-    if (w_.areaSlots.musicRow)
-        if (auto* music = w_.areaSlots.musicRow()) column->addWidget(music);
+    if (auto* focus = slot(Slot::focusCard)) column->addWidget(focus);
+    if (auto* music = slot(Slot::musicRow)) column->addWidget(music);
     if (c.next) {
         auto* next = new QWidget;
         next->setObjectName(QStringLiteral("todayNext"));
@@ -434,7 +525,6 @@ FittedListView* TodayView::cardList(const std::string& key, const std::vector<Br
             act(card, static_cast<int>(action));
         };
     }
-    listsUsed_[key] = true;
     auto* model = static_cast<BriefCardListModel*>(list->model());
     // The current card stays current when its row moves.
     const auto* before = BriefCardListModel::row(list->currentIndex());

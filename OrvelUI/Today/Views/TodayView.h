@@ -23,9 +23,11 @@ namespace orvel::views {
 
 class FittedListView;
 
-// What other areas put into the Today column. Each is asked for a fresh
-// widget whenever the column is drawn; one that answers nothing (or is not
-// set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
+// What other areas put into the Today column. Each is asked for its widget
+// once, on the turn after the screen is made or when its block is first
+// drawn, whichever is first, and the widget follows its own model from
+// then on, waiting out of sight while its block is not shown; one that
+// answers nothing (or is not set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
 // block, which shows only while the brief has items and highlights;
 // `setupCard` sits at the top of the items, or after the empty state.
 struct TodaySlots {
@@ -69,7 +71,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    enum class Slot { meetingPrep, setupCard, focusCard, musicRow, missLedgerFooter };
+    // The other area's widget for `which`, asked for once; none when the
+    // area hands none.
+    QWidget* slot(Slot which);
     QWidget* block(TodayBlock block);
+    bool keepBlock(TodayBlock block, const TodayState& before);
     QWidget* dayCounts();
     QWidget* filterAndSections();
     FittedListView* cardList(const std::string& key, const std::vector<BriefItemCardState>& cards);
@@ -84,7 +91,9 @@ private:
     // The card lists by section, and where they wait while the column is
     // built again.
     std::map<std::string, FittedListView*> lists_;
-    std::map<std::string, bool> listsUsed_;
+    // The blocks on show, each drawn from `shown_`.
+    std::map<TodayBlock, QWidget*> blocks_;
+    std::map<Slot, QWidget*> slotWidgets_;
     QWidget* shelf_;
     bool renderQueued_ = false;
     // What of the brief model and the services the column was last drawn

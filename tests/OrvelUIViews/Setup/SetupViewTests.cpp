@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
+#include <map>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -386,6 +388,44 @@ TEST(SetupCardViewTest, ShowsTheOpenStepsAndItsLinksNavigate) {
     EXPECT_EQ(navigator.section(), OrvelSection::people);
     view.reset();
     EXPECT_EQ(scheduler->pendingTimers(), 0u);
+}
+
+// A reading that changes one step builds that step's row alone.
+TEST(SetupCardViewTest, AReadingThatChangesOneStepBuildsThatRowAlone) {
+    auto scheduler = std::make_shared<ManualScheduler>(Instant::fromSeconds(1'797'000'000));
+    SetupReading::Inputs in;
+    in.calendar.availability = CapabilityAvailability::available();
+    in.companies.add(Company{.office = Office("acme"), .name = "Acme"});
+    OrvelNavigator navigator(OrvelSection::chiefOfStaff);
+    SetupCardModel card({.inputs = [&] { return std::optional(in); },
+                         .refreshStores = {},
+                         .scheduler = scheduler,
+                         .clock = std::shared_ptr<const Clock>(scheduler, scheduler.get()),
+                         .calendar = Calendar("UTC", "en_US")});
+    auto view = shown(views::setupCardView(card, &navigator), 720);
+    auto links = [&] {
+        std::map<QString, QPointer<QPushButton>> out;
+        for (auto* link : view->findChildren<QPushButton*>())
+            if (link->objectName().startsWith(QStringLiteral("setupLink:")) && link->isVisible())
+                out[link->objectName()] = link;
+        return out;
+    };
+    const auto before = links();
+    ASSERT_GE(before.size(), 4u);
+
+    in.companies = OfficeDirectory::builtInsOnly();
+    card.reread();
+    settle();
+    EXPECT_EQ(child<QLabel>(*view, "setupCoverage")->text(), QString::fromStdString(card.state().coverage));
+    const auto after = links();
+    ASSERT_EQ(after.size(), before.size());
+    int rebuilt = 0;
+    for (const auto& [name, link] : before) {
+        ASSERT_TRUE(after.contains(name)) << name.toStdString();
+        if (link.isNull()) ++rebuilt;
+        else EXPECT_EQ(after.at(name), link) << name.toStdString();
+    }
+    EXPECT_EQ(rebuilt, 1);
 }
 
 }  // namespace

@@ -150,14 +150,31 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
     };
     {
         views::RootWindow window{navigator, mode, screens, nullptr, nullptr, true};
+        // The voice bar comes on a turn of its own after the screen.
+        int bars = 0;
+        int screensWhenBarMade = -1;
+        window.setVoiceBarAfterFirstScreen([&] {
+            ++bars;
+            screensWhenBarMade = built;
+            auto* bar = new QLabel(QStringLiteral("voice"));
+            bar->setObjectName(QStringLiteral("voiceBar"));
+            return bar;
+        });
         EXPECT_EQ(built, 0) << "built while the window was made";
         window.resize(1000, 700);
         window.show();
         EXPECT_EQ(built, 0);
+        EXPECT_EQ(bars, 0);
         settle();
         EXPECT_EQ(built, 1);
         EXPECT_EQ(labelText(window, QStringLiteral("placeholderTitle")), "Notes");
         EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("pendingScreen")));
+        EXPECT_EQ(bars, 1);
+        EXPECT_EQ(screensWhenBarMade, 1);
+        auto* bar = window.findChild<QLabel*>(QStringLiteral("voiceBar"));
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GE(bar->mapTo(&window, QPoint()).y(), window.currentScreen()->mapTo(&window, QPoint()).y());
     }
     {
         views::RootWindow hidden{navigator, mode, screens, nullptr, nullptr, true};

@@ -185,6 +185,75 @@ TEST_F(TodayFixture, AChangeTodayDoesNotShowLeavesTheColumnAsItIs) {
     EXPECT_EQ(label("todayDate"), "WEDNESDAY, DECEMBER 16");
 }
 
+// A change builds only the blocks it changes: the others, and the widgets
+// other areas filled the slots with, are kept.
+TEST_F(TodayFixture, AChangeBuildsOnlyTheBlocksItChanges) {
+    int slotsMade = 0;
+    views::TodaySlots fill;
+    fill.setupCard = [&slotsMade] {
+        ++slotsMade;
+        auto* l = new QLabel(QStringLiteral("setup"));
+        l->setObjectName(QStringLiteral("setupSlot"));
+        return l;
+    };
+    fill.focusCard = [&slotsMade] {
+        ++slotsMade;
+        auto* l = new QLabel(QStringLiteral("focus card"));
+        l->setObjectName(QStringLiteral("focusSlot"));
+        return l;
+    };
+    open(fill);
+    executor->runAll();
+    settle();
+    ASSERT_EQ(slotsMade, 2);
+    auto find = [this](const char* name) { return QPointer<QWidget>(view->findChild<QWidget*>(QString::fromLatin1(name))); };
+    const auto header = find("todayHeader");
+    const auto counts = find("dayCounts");
+    const auto sections = find("filterAndSections");
+    ASSERT_TRUE(header && counts && sections);
+
+    // A recorded correction adds its card and nothing else is built.
+    OrvelEvent e;
+    e.id = OrvelEventID("correction-1");
+    e.kind = OrvelEventKind::correction;
+    e.summary = "Promoted \"Send the deck\" from Important to Critical.";
+    e.occurredAt = nine;
+    services.record(e);
+    executor->runAll();
+    settle();
+    EXPECT_EQ(view->findChildren<QLabel*>(QStringLiteral("correctionSummary")).size(), 1);
+    EXPECT_EQ(find("todayHeader"), header);
+    EXPECT_EQ(find("dayCounts"), counts);
+    EXPECT_EQ(find("filterAndSections"), sections);
+    EXPECT_EQ(slotsMade, 2);
+
+    // A minute later the countdown alone has changed: the counts are built
+    // again, below a header that stays.
+    clock->advance(60);
+    view->render();
+    settle();
+    EXPECT_EQ(label("nextCountdown"), "in 59m");
+    EXPECT_TRUE(counts.isNull());
+    auto* focus = view->findChild<QWidget*>(QStringLiteral("focusSlot"));
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(find("dayCounts")->isAncestorOf(focus));
+    EXPECT_TRUE(focus->isVisible());
+    EXPECT_EQ(find("todayHeader"), header);
+    EXPECT_EQ(find("filterAndSections"), sections);
+    EXPECT_EQ(slotsMade, 2);
+
+    // The blocks stay in the presenter's order.
+    auto* column = find("dayCounts")->parentWidget();
+    std::vector<QWidget*> shown;
+    for (auto* child : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) shown.push_back(child);
+    std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    std::vector<QString> names;
+    for (auto* w : shown) names.push_back(w->objectName());
+    EXPECT_EQ(names, (std::vector<QString>{"todayHeader", "sourcesPanel", "setupSlot", "dayCounts",
+                                           "filterAndSections", "correctionsCard"}));
+}
+
 // A long brief shows its first cards with the column and adds the rest a
 // batch per turn of the event loop, in order; a column built again drops
 // the batches still to come.
@@ -267,7 +336,8 @@ TEST_F(TodayFixture, SlotsFromOtherAreasSitInTheirPlaces) {
         return l;
     };
     open(fill);
-    EXPECT_FALSE(view->findChild<QLabel*>(QStringLiteral("focusSlot")));  // no counts while assembling
+    auto* waiting = view->findChild<QLabel*>(QStringLiteral("focusSlot"));
+    EXPECT_TRUE(!waiting || !waiting->isVisible());  // no counts while assembling
     EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("ledgerSlot")));
     executor->runAll();
     settle();
