@@ -14,9 +14,7 @@ constexpr std::string_view upsertSQL =
 }  // namespace
 
 std::vector<Person> SqlitePeople::allPeople() const {
-    return database_->read([](SqliteConnection& c) {
-        return decodeRows<Person>(c.query(allSQL), "people");
-    });
+    return readDecoded<Person>(*database_, "people", [](SqliteConnection& c) { return c.query(allSQL); });
 }
 
 void SqlitePeople::save(const Person& person) {

@@ -31,7 +31,7 @@ void storeAction(SqliteConnection& c, const Row& r) {
 
 template <class Record>
 std::vector<Record> readAll(SqliteDatabase& database, std::string_view sql, std::string_view table) {
-    return database.read([&](SqliteConnection& c) { return decodeRows<Record>(c.query(sql), table); });
+    return readDecoded<Record>(database, table, [&](SqliteConnection& c) { return c.query(sql); });
 }
 
 template <class Record>

@@ -31,4 +31,33 @@ std::vector<Record> decodeRows(SqliteStatement rows, std::string_view table) {
     return out;
 }
 
+// One row as stored: its id and its JSON.
+struct StoredRow {
+    std::string id;
+    std::string body;
+};
+
+// Reads the rows of a query whose two columns are the id and the body under
+// the database's lock, then decodes them once the lock is let go: decoding
+// a big table costs far more than reading it, and every other reader and
+// writer waits on that lock. `query` gets the connection and gives the
+// statement. Inside a transaction the lock stays held by the transaction,
+// and the rows are the ones it sees.
+template <class Record, class Query>
+std::vector<Record> readDecoded(SqliteDatabase& database, std::string_view table, Query&& query) {
+    auto rows = database.read([&](SqliteConnection& c) {
+        std::vector<StoredRow> out;
+        auto statement = query(c);
+        while (statement.step()) out.push_back({statement.text(0), statement.text(1)});
+        return out;
+    });
+    std::vector<Record> out;
+    out.reserve(rows.size());
+    for (auto& row : rows) {
+        out.push_back(decodeStored<Record>(table, row.id, row.body));
+        std::string().swap(row.body);
+    }
+    return out;
+}
+
 }  // namespace orvel

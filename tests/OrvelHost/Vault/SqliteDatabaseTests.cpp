@@ -1,13 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <thread>
 #include <vector>
 
 #include "OrvelHost/Vault/SqliteDatabase.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel {
+namespace {
+
+// A record whose decoding runs a check, to see what holds the database then.
+struct Probe {
+    std::string name;
+};
+std::function<void()> whileDecoding;
+
+}  // namespace
+
+template <>
+struct Codec<Probe> {
+    static Json encode(const Probe& p) { return p.name; }
+    static Probe decode(const Decoder& d) {
+        if (whileDecoding) whileDecoding();
+        return {d.string()};
+    }
+};
+
 namespace {
 
 using testing::TemporaryDirectory;
@@ -77,6 +100,47 @@ TEST_F(SqliteDatabaseTest, ConcurrentWritersAllLand) {
         });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(count(), 200);
+}
+
+// Decoding a big table costs far more than reading it: another thread
+// reads and writes meanwhile. Inside a transaction the rows read are the
+// ones it wrote, and a row that does not decode is named.
+TEST_F(SqliteDatabaseTest, RowsAreDecodedWithoutHoldingTheDatabase) {
+    db->transaction([](SqliteConnection& c) {
+        c.execute("CREATE TABLE records (seq INTEGER PRIMARY KEY, id TEXT NOT NULL, body TEXT NOT NULL)");
+        c.execute("INSERT INTO records (id, body) VALUES ('one', '\"a\"'), ('two', '\"b\"')");
+    });
+    auto all = [](SqliteConnection& c) { return c.query("SELECT id, body FROM records ORDER BY seq"); };
+    std::vector<std::future<void>> others;
+    int answered = 0;
+    whileDecoding = [&] {
+        others.push_back(std::async(std::launch::async, [this] {
+            db->transaction([](SqliteConnection& c) { c.execute("INSERT INTO t (name) VALUES (?)", {"w"}); });
+        }));
+        if (others.back().wait_for(std::chrono::seconds(5)) == std::future_status::ready) ++answered;
+    };
+    auto read = readDecoded<Probe>(*db, "records", all);
+    for (auto& other : others) other.get();
+    whileDecoding = nullptr;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].name, "b");
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(count(), 2);
+
+    EXPECT_THROW(db->transaction([&](SqliteConnection& c) {
+        c.execute("INSERT INTO records (id, body) VALUES ('three', '\"c\"')");
+        EXPECT_EQ(readDecoded<Probe>(*db, "records", all).size(), 3u);
+        c.execute("INSERT INTO records (id, body) VALUES ('four', '7')");
+        try {
+            readDecoded<Probe>(*db, "records", all);
+            ADD_FAILURE() << "a row that is not a probe decoded";
+        } catch (const DecodeError& e) {
+            EXPECT_NE(e.description().find("\"four\" in the table records"), std::string::npos) << e.description();
+        }
+        throw OrvelError("undo");
+    }),
+                 OrvelError);
+    EXPECT_EQ(readDecoded<Probe>(*db, "records", all).size(), 2u);
 }
 
 TEST_F(SqliteDatabaseTest, OpeningFailsOnMissingFilesAndOnFilesThatAreNotDatabases) {
