@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,14 +46,8 @@ struct StoredRow {
 // writer waits on that lock. `query` gets the connection and gives the
 // statement. Inside a transaction the lock stays held by the transaction,
 // and the rows are the ones it sees.
-template <class Record, class Query>
-std::vector<Record> readDecoded(SqliteDatabase& database, std::string_view table, Query&& query) {
-    auto rows = database.read([&](SqliteConnection& c) {
-        std::vector<StoredRow> out;
-        auto statement = query(c);
-        while (statement.step()) out.push_back({statement.text(0), statement.text(1)});
-        return out;
-    });
+template <class Record>
+std::vector<Record> decodeAll(std::vector<StoredRow> rows, std::string_view table) {
     std::vector<Record> out;
     out.reserve(rows.size());
     for (auto& row : rows) {
@@ -59,5 +56,63 @@ std::vector<Record> readDecoded(SqliteDatabase& database, std::string_view table
     }
     return out;
 }
+
+template <class Query>
+std::vector<StoredRow> storedRows(SqliteConnection& c, Query&& query) {
+    std::vector<StoredRow> out;
+    auto statement = query(c);
+    while (statement.step()) out.push_back({statement.text(0), statement.text(1)});
+    return out;
+}
+
+template <class Record, class Query>
+std::vector<Record> readDecoded(SqliteDatabase& database, std::string_view table, Query&& query) {
+    auto rows = database.read([&](SqliteConnection& c) { return storedRows(c, query); });
+    return decodeAll<Record>(std::move(rows), table);
+}
+
+// The decoded rows of one query, kept and shared by every reader for as long
+// as no row of the database changed: the screens that read a whole table at
+// once (the brief, Projects, People and its pass, the widget) decode it once.
+// The rows are read under the database's lock and decoded after it, as
+// `readDecoded` does; rows read inside a transaction are never kept (it may
+// yet be rolled back), though a transaction that wrote nothing is given
+// what is kept. Thread-safe.
+template <class Record>
+class SharedRows {
+public:
+    explicit SharedRows(std::string table) : table_(std::move(table)) {}
+
+    template <class Query>
+    std::shared_ptr<const std::vector<Record>> read(SqliteDatabase& database, Query&& query) const {
+        SqliteDatabase::Version version;
+        std::shared_ptr<const std::vector<Record>> held;
+        auto rows = database.read([&](SqliteConnection& c) {
+            // The version first: rows read after it are at least as new.
+            version = database.version();
+            {
+                std::lock_guard lock(mutex_);
+                if (held_ && held_->version.sameRows(version)) held = held_->rows;
+            }
+            return held ? std::vector<StoredRow>{} : storedRows(c, query);
+        });
+        if (held) return held;
+        auto decoded = std::make_shared<const std::vector<Record>>(decodeAll<Record>(std::move(rows), table_));
+        if (!version.inTransaction) {
+            std::lock_guard lock(mutex_);
+            held_ = Held{version, decoded};
+        }
+        return decoded;
+    }
+
+private:
+    struct Held {
+        SqliteDatabase::Version version;
+        std::shared_ptr<const std::vector<Record>> rows;
+    };
+    std::string table_;
+    mutable std::mutex mutex_;
+    mutable std::optional<Held> held_;
+};
 
 }  // namespace orvel

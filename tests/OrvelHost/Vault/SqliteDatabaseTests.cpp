@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -141,6 +142,89 @@ TEST_F(SqliteDatabaseTest, RowsAreDecodedWithoutHoldingTheDatabase) {
     }),
                  OrvelError);
     EXPECT_EQ(readDecoded<Probe>(*db, "records", all).size(), 2u);
+}
+
+// A list every screen reads whole is decoded once while no row changed, and
+// follows every change: a write here, a commit by another connection, and a
+// transaction's own rows, which are not kept once it is rolled back.
+TEST_F(SqliteDatabaseTest, SharedRowsAreDecodedOnceAndFollowEveryChange) {
+    db->transaction([](SqliteConnection& c) {
+        c.execute("CREATE TABLE records (seq INTEGER PRIMARY KEY, id TEXT NOT NULL, body TEXT NOT NULL)");
+        c.execute("INSERT INTO records (id, body) VALUES ('one', '\"a\"'), ('two', '\"b\"')");
+    });
+    auto all = [](SqliteConnection& c) { return c.query("SELECT id, body FROM records ORDER BY seq"); };
+    auto insert = [](const char* id, const char* name) {
+        return [=](SqliteConnection& c) {
+            c.execute("INSERT INTO records (id, body) VALUES (?, ?)", {id, "\"" + std::string(name) + "\""});
+        };
+    };
+    int decoded = 0;
+    whileDecoding = [&] { ++decoded; };
+    SharedRows<Probe> shared("records");
+    auto names = [&] {
+        std::string out;
+        const auto list = shared.read(*db, all);
+        for (const auto& p : *list) out += p.name;
+        return out;
+    };
+
+    const auto first = shared.read(*db, all);
+    EXPECT_EQ(shared.read(*db, all), first);
+    EXPECT_EQ(decoded, 2);
+
+    db->transaction(insert("three", "c"));
+    EXPECT_EQ(names(), "abc");
+    EXPECT_EQ(names(), "abc");
+    EXPECT_EQ(decoded, 5);
+
+    auto other = SqliteDatabase::open(temp / "test.db", SqliteDatabase::Mode::openExisting);
+    other->transaction(insert("four", "d"));
+    EXPECT_EQ(names(), "abcd");
+
+    EXPECT_THROW(db->transaction([&](SqliteConnection& c) {
+        EXPECT_EQ(names(), "abcd");  // nothing written yet: what is kept
+        insert("five", "e")(c);
+        EXPECT_EQ(names(), "abcde");
+        throw OrvelError("the write failed");
+    }),
+                 OrvelError);
+    EXPECT_EQ(names(), "abcd");
+    whileDecoding = nullptr;
+}
+
+// Readers on several threads while rows are written one by one: each reads
+// a whole list as it stood at some commit, never an older one than it read
+// before, and the last read has every row.
+TEST_F(SqliteDatabaseTest, SharedRowsUnderConcurrentWrites) {
+    db->transaction([](SqliteConnection& c) {
+        c.execute("CREATE TABLE records (seq INTEGER PRIMARY KEY, id TEXT NOT NULL, body TEXT NOT NULL)");
+    });
+    auto all = [](SqliteConnection& c) { return c.query("SELECT id, body FROM records ORDER BY seq"); };
+    SharedRows<Probe> shared("records");
+    constexpr int rows = 60;
+    std::atomic<bool> writing = true;
+    std::atomic<int> faults = 0;
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            std::size_t seen = 0;
+            while (writing) {
+                const auto list = shared.read(*db, all);
+                if (list->size() < seen) ++faults;
+                for (std::size_t i = 0; i < list->size(); ++i)
+                    if ((*list)[i].name != std::to_string(i)) ++faults;
+                seen = list->size();
+            }
+        });
+    for (int i = 0; i < rows; ++i)
+        db->transaction([&](SqliteConnection& c) {
+            c.execute("INSERT INTO records (id, body) VALUES (?, ?)",
+                      {"r" + std::to_string(i), "\"" + std::to_string(i) + "\""});
+        });
+    writing = false;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(faults, 0);
+    EXPECT_EQ(shared.read(*db, all)->size(), static_cast<std::size_t>(rows));
 }
 
 TEST_F(SqliteDatabaseTest, OpeningFailsOnMissingFilesAndOnFilesThatAreNotDatabases) {
