@@ -169,7 +169,7 @@ TEST_F(SqliteDatabaseTest, SharedRowsAreDecodedOnceAndFollowEveryChange) {
     };
 
     const auto first = shared.read(*db, all);
-    EXPECT_EQ(shared.read(*db, all), first);
+    EXPECT_TRUE(shared.read(*db, all) == first);
     EXPECT_EQ(decoded, 2);
 
     db->transaction(insert("three", "c"));
@@ -225,6 +225,23 @@ TEST_F(SqliteDatabaseTest, SharedRowsUnderConcurrentWrites) {
     for (auto& reader : readers) reader.join();
     EXPECT_EQ(faults, 0);
     EXPECT_EQ(shared.read(*db, all)->size(), static_cast<std::size_t>(rows));
+
+    // A reader that comes while the same rows are being decoded waits for
+    // that decoding rather than doing it again.
+    db->transaction([](SqliteConnection& c) { c.execute("INSERT INTO records (id, body) VALUES ('last', '\"x\"')"); });
+    std::atomic<int> decoded = 0;
+    SharedRows<Probe>::Rows second;
+    std::thread later;
+    whileDecoding = [&] {
+        if (++decoded != 1) return;
+        later = std::thread([&] { second = shared.read(*db, all); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    const auto first = shared.read(*db, all);
+    later.join();
+    whileDecoding = nullptr;
+    EXPECT_EQ(decoded, rows + 1);
+    EXPECT_TRUE(second == first);  // the same decoding
 }
 
 TEST_F(SqliteDatabaseTest, OpeningFailsOnMissingFilesAndOnFilesThatAreNotDatabases) {
