@@ -56,9 +56,7 @@ void wirePeople(OrvelApp::Parts& p) {
         },
         peopleReads);
 
-    // The pass and the load after it are the start's longest chain of
-    // reads, so the pass is queued before every other area's first read.
-    p.onVaultOpened.insert(p.onVaultOpened.begin(), [model, sources, clock, peopleReads](const OpenedVault& v) {
+    p.onVaultOpened.push_back([model, sources, clock, peopleReads](const OpenedVault& v) {
         auto people = v.store->people();
         auto tasks = v.store->tasks();
         model->attach(people, tasks, v.store->proposals());
