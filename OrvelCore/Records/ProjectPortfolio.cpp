@@ -80,16 +80,21 @@ std::vector<Office> ProjectPortfolio::occupiedOffices() const {
     return {offices.begin(), offices.end()};
 }
 
-ProjectPortfolio ProjectPortfolio::from(const std::vector<Project>& projects, const std::vector<NextAction>& actions,
-                                        Instant now) {
-    std::map<std::string, std::vector<NextAction>> byProject;
+ProjectPortfolio ProjectPortfolio::from(std::vector<Project> projects, std::vector<NextAction> actions, Instant now) {
+    struct Group {
+        std::vector<NextAction> actions;
+        int projects = 0;  // given with this identifier; the last one takes the actions over
+    };
+    std::map<std::string, Group> byProject;
     ProjectPortfolio portfolio;
-    for (const auto& action : actions) {
+    for (auto& action : actions) {
         if (action.project)
-            byProject[action.project->rawValue].push_back(action);
+            byProject[action.project->rawValue].actions.push_back(std::move(action));
         else if (!action.isComplete())
-            portfolio.unfiled.push_back(action);
+            portfolio.unfiled.push_back(std::move(action));
     }
+    for (const auto& project : projects)
+        if (auto group = byProject.find(project.id.rawValue); group != byProject.end()) ++group->second.projects;
     sortInWorkOrder(portfolio.unfiled);
 
     struct Ranked {
@@ -97,9 +102,14 @@ ProjectPortfolio ProjectPortfolio::from(const std::vector<Project>& projects, co
         bool needsAttention;
     };
     std::vector<Ranked> ranked;
-    for (const auto& project : projects) {
-        Entry entry{project, {}};
-        if (auto group = byProject.find(project.id.rawValue); group != byProject.end()) entry.actions = group->second;
+    for (auto& project : projects) {
+        Entry entry{std::move(project), {}};
+        if (auto group = byProject.find(entry.project.id.rawValue); group != byProject.end()) {
+            if (--group->second.projects == 0)
+                entry.actions = std::move(group->second.actions);
+            else
+                entry.actions = group->second.actions;
+        }
         sortInWorkOrder(entry.actions);
         bool attention = needsAttention(entry.derivedStatus(now));
         ranked.push_back({std::move(entry), attention});

@@ -49,9 +49,9 @@ struct ProjectPortfolio {
     // The distinct offices of the entries' projects, in office order.
     std::vector<Office> occupiedOffices() const;
 
-    // Actions naming a project that is not given appear nowhere.
-    static ProjectPortfolio from(const std::vector<Project>& projects, const std::vector<NextAction>& actions,
-                                 Instant now);
+    // Actions naming a project that is not given appear nowhere. Takes the
+    // records over: pass them moved when they are not needed after.
+    static ProjectPortfolio from(std::vector<Project> projects, std::vector<NextAction> actions, Instant now);
 
     friend bool operator==(const ProjectPortfolio&, const ProjectPortfolio&) = default;
 };

@@ -34,8 +34,8 @@ AppSources::Waiting AppSources::readWaiting(Instant now) {
     return out;
 }
 
-std::vector<PersonStanding::WaitingPair> AppSources::waitingOnYou(Instant now) {
-    const auto reading = waiting(now, waitingReuse);
+std::vector<PersonStanding::WaitingPair> AppSources::waitingOnYou(Instant now, const void* reader) {
+    const auto reading = waiting(now, waitingReuse, reader);
     std::vector<PersonStanding::WaitingPair> pairs;
     pairs.reserve(reading->slack.size() + reading->mail.size());
     for (const auto& m : reading->slack)

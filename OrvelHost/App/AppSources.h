@@ -52,12 +52,17 @@ public:
     // the one held when it was read at most `reuseFor` seconds before `now`,
     // otherwise a new one, which replaces it for every screen. A read that
     // lands after a newer one is dropped.
-    std::shared_ptr<const Waiting> waiting(Instant now, TimeInterval reuseFor) { return waiting_.get(now, reuseFor); }
-    // Called, on the reading thread, when a newer reading is held.
-    void onWaitingReplaced(std::function<void()> listener) { waiting_.onReplaced(std::move(listener)); }
+    std::shared_ptr<const Waiting> waiting(Instant now, TimeInterval reuseFor, const void* reader = nullptr) {
+        return waiting_.get(now, reuseFor, reader);
+    }
+    // Called, on the reading thread, when a newer reading is held; not for
+    // one that `reader` read itself (it shows that reading already).
+    void onWaitingReplaced(std::function<void()> listener, const void* reader = nullptr) {
+        waiting_.onReplaced(std::move(listener), reader);
+    }
     // The held reading as who wrote each message, reused for `waitingReuse`.
     // A source that is not set up or fails adds nothing.
-    std::vector<PersonStanding::WaitingPair> waitingOnYou(Instant now);
+    std::vector<PersonStanding::WaitingPair> waitingOnYou(Instant now, const void* reader = nullptr);
 
     // The watched Slack conversations' messages waiting on the owner between
     // two times, with Slack's health (which says when Slack is not set up).

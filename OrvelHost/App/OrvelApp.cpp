@@ -333,4 +333,8 @@ bool OrvelApp::peoplePassLanded() const {
     return parts_->peopleModel && parts_->peopleModel->state().lastPass.has_value();
 }
 
+std::uint64_t OrvelApp::peopleLoadsBegun() const {
+    return parts_->peopleModel ? parts_->peopleModel->loadsBegun() : 0;
+}
+
 }  // namespace orvel

@@ -67,6 +67,8 @@ public:
     std::uint64_t briefBuildsStarted() const;
     // The People screen's first pass over the sources has landed.
     bool peoplePassLanded() const;
+    // How many loads of the People screen's directory have begun.
+    std::uint64_t peopleLoadsBegun() const;
 
     struct Parts;
 

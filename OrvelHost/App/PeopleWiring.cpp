@@ -43,7 +43,9 @@ void wirePeople(OrvelApp::Parts& p) {
 
     // People shows the app's one reading of who waits on a reply: when a
     // newer one is held (the day's rebuild reads afresh), it loads again, so
-    // it counts what Today and the miss ledger count.
+    // it counts what Today and the miss ledger count. A reading its own load
+    // made is the one that load shows: no second load for it.
+    const void* peopleReads = model.get();
     sources->onWaitingReplaced(
         [executor = p.executor, stopping = p.stopping, weak = std::weak_ptr<PeopleModel>(model), clock] {
             if (*stopping) return;
@@ -51,15 +53,16 @@ void wirePeople(OrvelApp::Parts& p) {
                 if (*stopping) return;
                 if (auto m = weak.lock()) m->load(clock->now());
             });
-        });
+        },
+        peopleReads);
 
-    p.onVaultOpened.push_back([model, sources, clock](const OpenedVault& v) {
+    p.onVaultOpened.push_back([model, sources, clock, peopleReads](const OpenedVault& v) {
         auto people = v.store->people();
         auto tasks = v.store->tasks();
         model->attach(people, tasks, v.store->proposals());
         model->attach(
             [sources, people, tasks](Instant now) { return PeopleIndexer(forPass(*sources), people, tasks).refresh(now); },
-            [sources](Instant now) { return sources->waitingOnYou(now); },
+            [sources, peopleReads](Instant now) { return sources->waitingOnYou(now, peopleReads); },
             [sources] { return PeopleIndexer(forPass(*sources)).ownKeys(); });
         // People enter the directory only through a pass: read the sources
         // once now, so the screen is not empty until the owner asks.

@@ -15,11 +15,9 @@ void SqliteBriefs::save(const DailyBrief& brief) {
 }
 
 std::vector<DailyBrief> SqliteBriefs::briefs(const DateInterval& dates) const {
-    return database_->read([&](SqliteConnection& c) {
-        return decodeRows<DailyBrief>(
-            c.query("SELECT id, body FROM briefs WHERE date >= ? AND date <= ? ORDER BY date, seq",
-                    {dates.start.microseconds(), dates.end().microseconds()}),
-            "briefs");
+    return readDecoded<DailyBrief>(*database_, "briefs", [&](SqliteConnection& c) {
+        return c.query("SELECT id, body FROM briefs WHERE date >= ? AND date <= ? ORDER BY date, seq",
+                       {dates.start.microseconds(), dates.end().microseconds()});
     });
 }
 

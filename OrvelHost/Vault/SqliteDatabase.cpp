@@ -231,6 +231,11 @@ std::string SqliteDatabase::journalMode() {
     return read([](SqliteConnection& c) { return c.textValue("PRAGMA journal_mode").value_or(""); });
 }
 
+SqliteDatabase::Version SqliteDatabase::version() {
+    std::lock_guard lock(mutex_);
+    return {sqlite3_total_changes64(db_), connection_->integerValue("PRAGMA data_version").value_or(-1), depth_ > 0};
+}
+
 void SqliteDatabase::begin() {
     if (depth_ == 0) {
         connection_->execute("BEGIN IMMEDIATE");

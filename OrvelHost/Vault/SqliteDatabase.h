@@ -169,6 +169,18 @@ public:
     // The journal mode in force ("wal" once open).
     std::string journalMode();
 
+    // What a reading kept for later is checked against. `changes` grows with
+    // every row written through this connection (also when that write is
+    // rolled back after), `others` whenever another connection commits; a
+    // reading taken at an equal version is the one a new read would give.
+    struct Version {
+        std::int64_t changes = -1;
+        std::int64_t others = -1;
+        bool inTransaction = false;  // the version of rows that may yet be rolled back
+        bool sameRows(const Version& other) const { return changes == other.changes && others == other.others; }
+    };
+    Version version();
+
 private:
     explicit SqliteDatabase(sqlite3* db);
     void begin();

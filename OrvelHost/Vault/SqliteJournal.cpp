@@ -25,10 +25,6 @@ void insert(SqliteConnection& c, const OrvelEvent& event) {
                           event.occurredAt.microseconds(), subjectKind, subjectID, encodeJson(event)});
 }
 
-std::vector<OrvelEvent> readEvents(SqliteStatement statement) {
-    return decodeRows<OrvelEvent>(std::move(statement), "journal");
-}
-
 }  // namespace
 
 void SqliteJournal::append(const OrvelEvent& event) {
@@ -70,16 +66,17 @@ std::vector<OrvelEvent> SqliteJournal::events(const std::optional<std::set<Orvel
     }
     sql += " ORDER BY occurred_at DESC, seq DESC LIMIT ?";
     parameters.emplace_back(limit);
-    return database_->read([&](SqliteConnection& c) { return readEvents(c.query(sql, parameters)); });
+    return readDecoded<OrvelEvent>(*database_, "journal",
+                                   [&](SqliteConnection& c) { return c.query(sql, parameters); });
 }
 
 std::vector<OrvelEvent> SqliteJournal::events(const OrvelReference& about, std::int64_t limit) {
     limit = std::max<std::int64_t>(limit, 0);
     if (limit == 0) return {};
-    return database_->read([&](SqliteConnection& c) {
-        return readEvents(c.query("SELECT id, body FROM journal WHERE subject_kind = ? AND subject_id = ?"
-                                  " ORDER BY occurred_at DESC, seq DESC LIMIT ?",
-                                  {std::string(rawValue(about.kind)), about.id, limit}));
+    return readDecoded<OrvelEvent>(*database_, "journal", [&](SqliteConnection& c) {
+        return c.query("SELECT id, body FROM journal WHERE subject_kind = ? AND subject_id = ?"
+                       " ORDER BY occurred_at DESC, seq DESC LIMIT ?",
+                       {std::string(rawValue(about.kind)), about.id, limit});
     });
 }
 

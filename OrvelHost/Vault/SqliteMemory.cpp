@@ -34,12 +34,10 @@ std::vector<MemoryRecord> SqliteMemory::records(std::optional<MemoryKind> kind, 
     std::optional<std::string> kindText, officeText;
     if (kind) kindText = std::string(rawValue(*kind));
     if (office) officeText = office->rawValue;
-    return database_->read([&](SqliteConnection& c) {
-        return decodeRows<MemoryRecord>(
-            c.query("SELECT id, body FROM memory WHERE (?1 IS NULL OR kind = ?1) AND (?2 IS NULL OR office = ?2)"
-                    " AND (?3 OR superseded_by IS NULL) ORDER BY seq",
-                    {kindText, officeText, includeSuperseded}),
-            "memory");
+    return readDecoded<MemoryRecord>(*database_, "memory", [&](SqliteConnection& c) {
+        return c.query("SELECT id, body FROM memory WHERE (?1 IS NULL OR kind = ?1) AND (?2 IS NULL OR office = ?2)"
+                       " AND (?3 OR superseded_by IS NULL) ORDER BY seq",
+                       {kindText, officeText, includeSuperseded});
     });
 }
 

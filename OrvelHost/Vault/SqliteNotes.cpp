@@ -17,11 +17,9 @@ void store(SqliteConnection& c, const Note& note) {
 }  // namespace
 
 std::vector<Note> SqliteNotes::notes(bool includeArchived) {
-    return database_->read([&](SqliteConnection& c) {
-        return decodeRows<Note>(
-            c.query(includeArchived ? "SELECT id, body FROM notes ORDER BY updated_at DESC, seq"
-                                    : "SELECT id, body FROM notes WHERE archived = 0 ORDER BY updated_at DESC, seq"),
-            "notes");
+    return readDecoded<Note>(*database_, "notes", [&](SqliteConnection& c) {
+        return c.query(includeArchived ? "SELECT id, body FROM notes ORDER BY updated_at DESC, seq"
+                                       : "SELECT id, body FROM notes WHERE archived = 0 ORDER BY updated_at DESC, seq");
     });
 }
 

@@ -14,9 +14,7 @@ constexpr std::string_view upsertSQL =
 }  // namespace
 
 std::vector<Person> SqlitePeople::allPeople() const {
-    return database_->read([](SqliteConnection& c) {
-        return decodeRows<Person>(c.query(allSQL), "people");
-    });
+    return *all_.read(*database_, [](SqliteConnection& c) { return c.query(allSQL); });
 }
 
 void SqlitePeople::save(const Person& person) {
@@ -35,8 +33,8 @@ void SqlitePeople::upsert(const std::vector<Person>& people) {
 
 void SqlitePeople::update(const Change& change) {
     database_->transaction([&](SqliteConnection& c) {
-        const auto stored = decodeRows<Person>(c.query(allSQL), "people");
-        const auto changed = change(stored);
+        const auto stored = all_.read(*database_, [](SqliteConnection& q) { return q.query(allSQL); });
+        const auto changed = change(*stored);
         for (const auto& person : changed) c.execute(upsertSQL, {person.id.rawValue, encodeJson(person)});
     });
 }

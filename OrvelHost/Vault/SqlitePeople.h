@@ -4,6 +4,7 @@
 
 #include "OrvelCore/People/PersonRepository.h"
 #include "OrvelHost/Vault/SqliteDatabase.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -21,6 +22,9 @@ public:
 
 private:
     std::shared_ptr<SqliteDatabase> database_;
+    // Every record, decoded once while nothing changed: the brief, People
+    // and its pass read them all.
+    SharedRows<Person> all_{"people"};
 };
 
 }  // namespace orvel

@@ -35,10 +35,8 @@ bool hasPending(SqliteConnection& c, const std::string& fingerprint) {
 }  // namespace
 
 std::vector<ProposedAction> SqliteProposals::proposals(ProposedAction::State state) const {
-    return database_->read([&](SqliteConnection& c) {
-        return decodeRows<ProposedAction>(
-            c.query("SELECT id, body FROM proposals WHERE state = ? ORDER BY seq", {std::string(rawValue(state))}),
-            "proposals");
+    return readDecoded<ProposedAction>(*database_, "proposals", [&](SqliteConnection& c) {
+        return c.query("SELECT id, body FROM proposals WHERE state = ? ORDER BY seq", {std::string(rawValue(state))});
     });
 }
 

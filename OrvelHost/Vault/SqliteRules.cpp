@@ -16,10 +16,9 @@ void store(SqliteConnection& c, const Rule& rule, const std::string& body) {
 }  // namespace
 
 std::vector<Rule> SqliteRules::rules(bool includingRetired) const {
-    return database_->read([&](SqliteConnection& c) {
-        return decodeRows<Rule>(c.query(includingRetired ? "SELECT id, body FROM rules ORDER BY seq"
-                                                         : "SELECT id, body FROM rules WHERE retired = 0 ORDER BY seq"),
-                                "rules");
+    return readDecoded<Rule>(*database_, "rules", [&](SqliteConnection& c) {
+        return c.query(includingRetired ? "SELECT id, body FROM rules ORDER BY seq"
+                                        : "SELECT id, body FROM rules WHERE retired = 0 ORDER BY seq");
     });
 }
 

@@ -30,11 +30,6 @@ void storeAction(SqliteConnection& c, const Row& r) {
 }
 
 template <class Record>
-std::vector<Record> readAll(SqliteDatabase& database, std::string_view sql, std::string_view table) {
-    return database.read([&](SqliteConnection& c) { return decodeRows<Record>(c.query(sql), table); });
-}
-
-template <class Record>
 std::optional<Record> readOne(SqliteDatabase& database, std::string_view sql, std::string_view table,
                               const std::string& id) {
     auto body = database.read([&](SqliteConnection& c) { return c.textValue(sql, {id}); });
@@ -45,10 +40,11 @@ std::optional<Record> readOne(SqliteDatabase& database, std::string_view sql, st
 }  // namespace
 
 std::vector<Project> SqliteTasks::projects(bool includeFinished) const {
-    return readAll<Project>(*database_,
-                            includeFinished ? "SELECT id, body FROM projects ORDER BY seq"
-                                            : "SELECT id, body FROM projects WHERE finished = 0 ORDER BY seq",
-                            "projects");
+    const std::string_view sql = includeFinished ? "SELECT id, body FROM projects ORDER BY seq"
+                                                 : "SELECT id, body FROM projects WHERE finished = 0 ORDER BY seq";
+    return *(includeFinished ? projects_ : openProjects_).read(*database_, [&](SqliteConnection& c) {
+        return c.query(sql);
+    });
 }
 
 std::optional<Project> SqliteTasks::project(const ProjectID& id) const {
@@ -56,10 +52,11 @@ std::optional<Project> SqliteTasks::project(const ProjectID& id) const {
 }
 
 std::vector<NextAction> SqliteTasks::actions(bool includeComplete) const {
-    return readAll<NextAction>(*database_,
-                               includeComplete ? "SELECT id, body FROM actions ORDER BY seq"
-                                               : "SELECT id, body FROM actions WHERE complete = 0 ORDER BY seq",
-                               "actions");
+    const std::string_view sql = includeComplete ? "SELECT id, body FROM actions ORDER BY seq"
+                                                 : "SELECT id, body FROM actions WHERE complete = 0 ORDER BY seq";
+    return *(includeComplete ? actions_ : openActions_).read(*database_, [&](SqliteConnection& c) {
+        return c.query(sql);
+    });
 }
 
 std::optional<NextAction> SqliteTasks::action(const TaskID& id) const {

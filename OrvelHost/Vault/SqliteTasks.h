@@ -4,6 +4,7 @@
 
 #include "OrvelCore/Records/TaskRepository.h"
 #include "OrvelHost/Vault/SqliteDatabase.h"
+#include "OrvelHost/Vault/StoredRecord.h"
 
 namespace orvel {
 
@@ -28,6 +29,9 @@ public:
 
 private:
     std::shared_ptr<SqliteDatabase> database_;
+    // The lists every screen reads whole, decoded once while nothing changed.
+    SharedRows<Project> projects_{"projects"}, openProjects_{"projects"};
+    SharedRows<NextAction> actions_{"actions"}, openActions_{"actions"};
 };
 
 }  // namespace orvel

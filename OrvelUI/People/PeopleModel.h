@@ -151,6 +151,9 @@ public:
                        const std::optional<std::vector<NextAction>>& actions,
                        const std::vector<PersonStanding::WaitingPair>& waiting, bool findSuggestions = true);
 
+    // How many loads have begun since the model was made.
+    std::uint64_t loadsBegun() const { return generation_; }
+
 private:
     void loadThen(Instant now, std::function<void()> then);
     // Applies `change` to the records as stored, off the screen thread; on

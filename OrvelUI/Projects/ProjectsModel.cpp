@@ -69,7 +69,7 @@ void ProjectsModel::reload(std::function<void()> then) {
             auto projects = store->projects(true);
             auto actions = store->actions(true);
             return Read{std::make_shared<const ProjectPortfolio>(
-                ProjectPortfolio::from(projects, actions, clock->now()))};
+                ProjectPortfolio::from(std::move(projects), std::move(actions), clock->now()))};
         },
         [this, alive = std::weak_ptr<int>(alive_), generation, then = std::move(then)](Outcome<Read> outcome) {
             if (alive.expired()) return;

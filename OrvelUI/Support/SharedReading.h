@@ -29,8 +29,9 @@ public:
     // most `reuseFor` seconds before `now` (or later); otherwise a new read.
     // With 0 only a reading for this very moment or later is taken, so one
     // build asking twice reads once. Throws what the read throws, and then
-    // keeps what it held.
-    std::shared_ptr<const T> get(Instant now, TimeInterval reuseFor) {
+    // keeps what it held. A listener added for `reader` is not told of the
+    // reading this call makes: the reader has it already.
+    std::shared_ptr<const T> get(Instant now, TimeInterval reuseFor, const void* reader = nullptr) {
         std::uint64_t stamp = 0;
         {
             std::lock_guard lock(mutex_);
@@ -43,16 +44,18 @@ public:
             std::lock_guard lock(mutex_);
             if (held_ && held_->stamp > stamp) return held_->value;
             held_ = Held{stamp, now, value};
-            tell = listeners_;
+            for (const auto& listener : listeners_)
+                if (!reader || listener.reader != reader) tell.push_back(listener.tell);
         }
         for (const auto& listener : tell) listener();
         return value;
     }
 
-    // Called, on the reading thread, each time a newer reading is held.
-    void onReplaced(std::function<void()> listener) {
+    // Called, on the reading thread, each time a newer reading is held,
+    // except for a reading made by `reader`'s own call of `get`.
+    void onReplaced(std::function<void()> listener, const void* reader = nullptr) {
         std::lock_guard lock(mutex_);
-        listeners_.push_back(std::move(listener));
+        listeners_.push_back({reader, std::move(listener)});
     }
 
 private:
@@ -62,11 +65,16 @@ private:
         std::shared_ptr<const T> value;
     };
 
+    struct Listener {
+        const void* reader;
+        std::function<void()> tell;
+    };
+
     Read read_;
     std::mutex mutex_;
     std::uint64_t begun_ = 0;
     std::optional<Held> held_;
-    std::vector<std::function<void()>> listeners_;
+    std::vector<Listener> listeners_;
 };
 
 }  // namespace orvel

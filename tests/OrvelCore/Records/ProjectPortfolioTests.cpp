@@ -153,6 +153,14 @@ TEST(ProjectPortfolio, FromFilesOrdersAndGroups) {
 
     EXPECT_TRUE(ProjectPortfolio::from({}, {with(action("gone"), [](NextAction& a) { a.completedAt = now; })}, now)
                     .isEmpty());
+
+    // Two projects given under one identifier each hold its actions.
+    auto twin = aardvark;
+    twin.name = "Aardvark twin";
+    auto twins = ProjectPortfolio::from({aardvark, twin}, {action("Keep going", aardvark.id)}, now);
+    ASSERT_EQ(twins.entries.size(), 2u);
+    EXPECT_EQ(titles(twins.entries[0].actions), Titles{"Keep going"});
+    EXPECT_EQ(titles(twins.entries[1].actions), Titles{"Keep going"});
 }
 
 TEST(TodaysWork, Lists) {

@@ -283,6 +283,21 @@ TEST(SharedSourcesApp, APassThatChangedNoOneDoesNotBuildTheBriefAgain) {
     app.stop();
 }
 
+// The People screen's first load reads who waits on a reply, and so holds
+// the app's first reading of it: that reading is the one it shows, so it is
+// not loaded a second time for it.
+TEST(SharedSourcesApp, PeopleIsNotLoadedAgainForTheReadingItsOwnLoadMade) {
+    TemporaryDirectory temp;
+    auto settings = std::make_shared<FileSettingsStore>(temp / "config" / "settings.json");
+    OrvelApp app(OrvelApp::Options{VaultLocation(temp / "vault"), settings, SystemClock::shared(),
+                                   Calendar("UTC", "en_US")});
+    app.start();
+    ASSERT_TRUE(sharedWaitFor([&] { return app.peoplePassLanded() && app.peopleLoadsBegun() >= 1; }));
+    sharedWaitFor([] { return false; }, 500);  // whatever the load's landing asks for has begun
+    EXPECT_EQ(app.peopleLoadsBegun(), 1u);
+    app.stop();
+}
+
 // A constitution stated after the Vault opened steers the next answer.
 TEST(SharedSourcesApp, TheNextAnswerReadsTheConstitutionAsStoredNow) {
     TemporaryDirectory temp;

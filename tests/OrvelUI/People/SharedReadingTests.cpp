@@ -36,6 +36,26 @@ TEST(SharedReadingTest, ARecentReadingIsSharedAndAFreshReadReplacesItForEveryone
     EXPECT_EQ(replaced, 3);
 }
 
+TEST(SharedReadingTest, AReaderIsNotToldOfTheReadingItsOwnReadMade) {
+    int reads = 0;
+    SharedReading<int> shared([&](Instant) { return ++reads; });
+    const int people = 0, today = 0;
+    int peopleTold = 0, todayTold = 0;
+    shared.onReplaced([&] { ++peopleTold; }, &people);
+    shared.onReplaced([&] { ++todayTold; }, &today);
+    shared.onReplaced([&] {});  // for anyone's reading
+
+    EXPECT_EQ(*shared.get(t0, 300, &people), 1);
+    EXPECT_EQ(peopleTold, 0);
+    EXPECT_EQ(todayTold, 1);
+    EXPECT_EQ(*shared.get(t0 + 10, 0, &today), 2);
+    EXPECT_EQ(peopleTold, 1);
+    EXPECT_EQ(todayTold, 1);
+    EXPECT_EQ(*shared.get(t0 + 20, 0), 3);  // no reader named: everyone is told
+    EXPECT_EQ(peopleTold, 2);
+    EXPECT_EQ(todayTold, 2);
+}
+
 TEST(SharedReadingTest, AReadLandingAfterANewerOneIsDropped) {
     std::atomic<bool> firstMayFinish = false;
     std::atomic<int> begun = 0;
