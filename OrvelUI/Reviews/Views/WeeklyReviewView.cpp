@@ -83,7 +83,7 @@ void WeeklyReviewView::put(Part part, QWidget* widget) {
         // A list's card goes; the list stays, on the shelf, with its rows.
         for (auto* list : {stalled_, unkept_})
             if (list && slot->isAncestorOf(list)) list->setParent(shelf_);
-        column_->replaceWidget(slot, widget);
+        delete column_->replaceWidget(slot, widget);  // the old widget's layout item is ours
         slot->hide();
         slot->deleteLater();  // it may hold the button whose press led here
     }
