@@ -7,6 +7,66 @@
 
 namespace orvel {
 
+// ---- Where characters begin ----
+
+AttributedText::Starts::Starts(std::vector<std::uint32_t> offsets)
+    : entries_(std::move(offsets)), gap_(entries_.size()), end_(entries_.back()) {}
+
+std::size_t AttributedText::Starts::upperBound(std::uint32_t byte, std::size_t lo, std::size_t hi) const {
+    while (lo < hi) {
+        const auto mid = lo + (hi - lo) / 2;
+        if ((*this)[mid] <= byte)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void AttributedText::Starts::moveGap(std::size_t to) {
+    // Entries crossing the gap change from offsets to counts from the end,
+    // or back.
+    if (to < gap_) {
+        for (auto i = gap_; i-- > to;) entries_[i + gapLength_] = end_ - entries_[i];
+    } else {
+        for (auto i = gap_; i < to; ++i) entries_[i] = end_ - entries_[i + gapLength_];
+    }
+    gap_ = to;
+}
+
+void AttributedText::Starts::reserveMore(std::size_t count) {
+    if (gapLength_ >= count) return;
+    const auto after = entries_.size() - gap_ - gapLength_;
+    std::vector<std::uint32_t> next(gap_ + count + after);
+    std::copy(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(gap_), next.begin());
+    std::copy(entries_.end() - static_cast<std::ptrdiff_t>(after), entries_.end(),
+              next.end() - static_cast<std::ptrdiff_t>(after));
+    entries_ = std::move(next);
+    gapLength_ = count;
+}
+
+void AttributedText::Starts::splice(std::size_t b, std::size_t e, const std::uint32_t* offsets, std::size_t count,
+                                    std::uint32_t end) {
+    moveGap(b);
+    gapLength_ += e - b;  // the replaced entries now lie in the gap
+    if (gapLength_ < count) reserveMore(count + size() / 4 + 16);
+    std::copy(offsets, offsets + count, entries_.begin() + static_cast<std::ptrdiff_t>(gap_));
+    gap_ += count;
+    gapLength_ -= count;
+    // The entries after the gap count from the end, so they move with it.
+    end_ = end;
+}
+
+bool AttributedText::Starts::equals(const Starts& other) const {
+    const auto n = size();
+    if (n != other.size() || end_ != other.end_) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if ((*this)[i] != other[i]) return false;
+    return true;
+}
+
+// ---- The text ----
+
 AttributedText::AttributedText(std::string_view text, TextAttributes attributes) { append(text, attributes); }
 
 AttributedText AttributedText::withRuns(std::string_view text, const std::vector<Run>& runs) {
@@ -20,7 +80,7 @@ AttributedText AttributedText::withRuns(std::string text, std::vector<std::uint3
         throw std::invalid_argument("AttributedText::withRuns: the starts do not fit the text");
     AttributedText out;
     out.text_ = std::move(text);
-    out.starts_ = std::move(starts);
+    out.starts_ = Starts(std::move(starts));
     out.setRuns(runs);
     return out;
 }
@@ -66,8 +126,7 @@ std::size_t AttributedText::byteOffset(std::size_t index) const { return starts_
 
 std::size_t AttributedText::characterAtByte(std::size_t byte) const {
     if (byte >= text_.size()) return length();
-    const auto it = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::uint32_t>(byte));
-    return static_cast<std::size_t>(it - starts_.begin()) - 1;
+    return starts_.upperBound(static_cast<std::uint32_t>(byte), 0, starts_.size()) - 1;
 }
 
 std::size_t AttributedText::characterAtByte(std::size_t byte, std::size_t from) const {
@@ -81,9 +140,7 @@ std::size_t AttributedText::characterAtByte(std::size_t byte, std::size_t from) 
         hi = std::min(starts_.size(), hi + step);
         step *= 2;
     }
-    const auto it = std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(lo),
-                                     starts_.begin() + static_cast<std::ptrdiff_t>(hi), static_cast<std::uint32_t>(byte));
-    return static_cast<std::size_t>(it - starts_.begin()) - 1;
+    return starts_.upperBound(static_cast<std::uint32_t>(byte), lo, hi) - 1;
 }
 
 std::size_t AttributedText::runIndexAt(std::size_t index) const {
@@ -182,7 +239,7 @@ void AttributedText::changeAttributes(std::size_t start, std::size_t length, Cha
 
 void AttributedText::reserveMore(std::size_t bytes, std::size_t characters) {
     text_.reserve(text_.size() + bytes);
-    starts_.reserve(starts_.size() + characters);
+    starts_.reserveMore(characters);
     runs_.reserve(runs_.size() + std::min<std::size_t>(characters, 1024));
 }
 
@@ -194,9 +251,10 @@ void AttributedText::append(const AttributedText& other) {
     const auto shift = static_cast<std::uint32_t>(text_.size());
     if (text_.size() + other.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
     text_ += other.text_;
-    starts_.pop_back();
-    starts_.reserve(starts_.size() + other.starts_.size());
-    for (auto s : other.starts_) starts_.push_back(s + shift);
+    std::vector<std::uint32_t> offsets(other.starts_.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = other.starts_[i] + shift;
+    // The old end gives way to where the other's characters begin, and its end.
+    starts_.splice(seam, seam + 1, offsets.data(), offsets.size(), static_cast<std::uint32_t>(text_.size()));
     for (const auto& r : other.runs_) runs_.push_back({r.start + seam, r.length, r.attributes});
     mergeRuns();
     resegment(seam, seam);
@@ -209,12 +267,10 @@ void AttributedText::insert(std::size_t at, std::string_view text, TextAttribute
     auto local = text::graphemeStarts(text);
     const auto count = local.size() - 1;
     const auto byte = starts_[at];
-    const auto added = static_cast<std::uint32_t>(text.size());
     text_.insert(byte, text);
-    for (auto i = at; i < starts_.size(); ++i) starts_[i] += added;
     local.pop_back();
     for (auto& s : local) s += byte;
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), local.begin(), local.end());
+    starts_.splice(at, at, local.data(), local.size(), static_cast<std::uint32_t>(text_.size()));
     insertRun(at, count, attributes);
     resegment(at, at + count);
 }
@@ -224,8 +280,7 @@ void AttributedText::remove(std::size_t start, std::size_t length) {
     if (b == e) return;
     const auto byteB = starts_[b], byteE = starts_[e];
     text_.erase(byteB, byteE - byteB);
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b), starts_.begin() + static_cast<std::ptrdiff_t>(e));
-    for (auto i = b; i < starts_.size(); ++i) starts_[i] -= byteE - byteB;
+    starts_.splice(b, e, nullptr, 0, static_cast<std::uint32_t>(text_.size()));
     eraseRuns(b, e);
     resegment(b, b);
 }
@@ -235,9 +290,7 @@ void AttributedText::replace(std::size_t start, std::size_t length, std::string_
     if (b < e) {
         const auto byteB = starts_[b], byteE = starts_[e];
         text_.erase(byteB, byteE - byteB);
-        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b),
-                      starts_.begin() + static_cast<std::ptrdiff_t>(e));
-        for (auto i = b; i < starts_.size(); ++i) starts_[i] -= byteE - byteB;
+        starts_.splice(b, e, nullptr, 0, static_cast<std::uint32_t>(text_.size()));
         eraseRuns(b, e);
     }
     if (text.empty())
@@ -253,21 +306,11 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
     if (text_.size() - (byteE - byteB) + with.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
     const auto count = with.length();
     text_.replace(byteB, byteE - byteB, with.text_);
-    // Where characters begin: the new ones in place of the old, then the
-    // rest moved by the change in bytes.
-    // The rest is moved once, and only when the count of characters changed.
-    const auto common = std::min(e - b, count);
-    if (count > common)
-        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(e), with.starts_.begin() + static_cast<std::ptrdiff_t>(common),
-                       with.starts_.begin() + static_cast<std::ptrdiff_t>(count));
-    else
-        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b + common), starts_.begin() + static_cast<std::ptrdiff_t>(e));
-    std::copy(with.starts_.begin(), with.starts_.begin() + static_cast<std::ptrdiff_t>(common),
-              starts_.begin() + static_cast<std::ptrdiff_t>(b));
-    for (auto i = b; i < b + count; ++i) starts_[i] += byteB;
-    const auto removedBytes = byteE - byteB;
-    const auto addedBytes = static_cast<std::uint32_t>(with.text_.size());
-    for (auto i = b + count; i < starts_.size(); ++i) starts_[i] = starts_[i] - removedBytes + addedBytes;
+    // Where characters begin: the new ones in place of the old; the rest
+    // move with the text.
+    std::vector<std::uint32_t> offsets(count);
+    for (std::size_t i = 0; i < count; ++i) offsets[i] = with.starts_[i] + byteB;
+    starts_.splice(b, e, offsets.data(), count, static_cast<std::uint32_t>(text_.size()));
     // Runs, changed in place: those over the range give way to the new
     // text's (keeping what lies outside the range), and those after it move.
     const auto lo = static_cast<std::size_t>(
@@ -351,19 +394,14 @@ void AttributedText::resegment(std::size_t first, std::size_t last) {
     rebuilt.reserve(pieces.size() - 1);
     for (std::size_t p = 0; p + 1 < pieces.size(); ++p) {
         const auto at = pieces[p] + base;
-        const auto owner = static_cast<std::size_t>(
-                               std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(lo),
-                                                starts_.begin() + static_cast<std::ptrdiff_t>(hi), at) -
-                               starts_.begin()) -
-                           1;
+        const auto owner = starts_.upperBound(at, lo, hi) - 1;
         rebuilt.push_back(old[owner - lo]);
     }
     // New starts for the stretch; the entry at `hi` (the next character or
     // the end) stays.
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(lo), starts_.begin() + static_cast<std::ptrdiff_t>(hi));
     pieces.pop_back();
     for (auto& s : pieces) s += base;
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), pieces.begin(), pieces.end());
+    starts_.splice(lo, hi, pieces.data(), pieces.size(), static_cast<std::uint32_t>(text_.size()));
     // Attributes: the old characters' runs out, the new characters' in.
     eraseRuns(lo, hi);
     std::size_t at = lo;
