@@ -124,6 +124,7 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     model.open(note);
     auto text = NoteRichText::attributed(note.body, note.formatting);
     NoteRichText::Parser parser(text);
+    parser.takeKept();  // the model holds the opened body, as the editor finds
     const auto middle = text.length() / 2;
     bool insert = true;
     for (auto _ : state) {
@@ -135,7 +136,7 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
             text.remove(middle, 1);
         parser.update(text, middle, insert ? 0 : 1);
         insert = !insert;
-        model.edited(parser.parsed().body, parser.parsed().formatting);
+        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
     }
     state.counters["marks"] = static_cast<double>(long_.formatting.marks.size());
     state.counters["characters"] = static_cast<double>(text.length());
@@ -157,11 +158,12 @@ void firstKeystrokeIn(benchmark::State& state, const LongNote& long_) {
         // The room the editor gives the text it keeps.
         text.reserveMore(text.utf8().size() / 8 + 4096, text.length() / 8 + 4096);
         NoteRichText::Parser parser(text);
+        parser.takeKept();
         const auto middle = text.length() / 2;
         const auto start = std::chrono::steady_clock::now();
         text.insert(middle, "x", text.attributes(middle));
         parser.update(text, middle, 0);
-        model.edited(parser.parsed().body, parser.parsed().formatting);
+        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
@@ -186,6 +188,7 @@ void autosaveTenMegabytes(benchmark::State& state) {
     executor->drain();
     auto text = NoteRichText::attributed(note.body, note.formatting);
     NoteRichText::Parser parser(text);
+    parser.takeKept();  // the model holds the opened body, as the editor finds
     const auto middle = text.length() / 2;
     bool insert = true;
     for (auto _ : state) {
@@ -195,7 +198,7 @@ void autosaveTenMegabytes(benchmark::State& state) {
             text.remove(middle, 1);
         parser.update(text, middle, insert ? 0 : 1);
         insert = !insert;
-        model.edited(parser.parsed().body, parser.parsed().formatting);
+        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
         const auto start = std::chrono::steady_clock::now();
         model.flush();
         double screen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

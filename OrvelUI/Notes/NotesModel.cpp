@@ -268,11 +268,13 @@ void NotesModel::beginEditing(Note note, bool stored) {
     // Room for the body to grow by an eighth, so that typing into a long
     // note copies each edit into the buffer it has rather than a new one.
     note.body.reserve(note.body.size() + note.body.size() / 8 + 4096);
+    NoteBodyShape shape(note.body);
     mutate([&](NotesState& s) {
         s.lastSweep.reset();
         s.editing = std::move(note);
         s.autosave = NotesAutosave::idle();
     });
+    shape_ = shape;
     unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = stored;
@@ -356,19 +358,40 @@ void NotesModel::startNotes(const MeetingLink& meeting, Done done) {
 void NotesModel::edited(std::string_view body, const std::optional<NoteFormatting>& formatting) {
     const auto& open = state().editing;
     if (!open) return;
-    auto clamped = formatting ? formatting->clamped(body) : std::nullopt;
-    if (open->body == body && sameFormatting(open->formatting, clamped)) return;
+    edited(body, formatting, KeptBytes{0, 0});
+}
 
-    // A real change, made on the state itself: the body is copied into the
-    // open note's own buffer, which has room for a note of about this length
-    // from its opening on, so no keystroke (the first included) makes a new
-    // block for a long note. Only the copy can throw, and it does so before
-    // it changes anything.
+void NotesModel::edited(std::string_view body, const std::optional<NoteFormatting>& formatting, KeptBytes kept) {
+    const auto& open = state().editing;
+    if (!open) return;
+    const std::string_view old = open->body;
+    // A change that kept more than either body holds is read as a whole one.
+    if (kept.before > std::min(old.size(), body.size()) ||
+        kept.after > std::min(old.size(), body.size()) - kept.before)
+        kept = {};
+    const auto was = old.substr(kept.before, old.size() - kept.before - kept.after);
+    const auto is = body.substr(kept.before, body.size() - kept.before - kept.after);
+    // The counts the formatting is clamped by follow the lines the change
+    // touched; a change of most of the body counts it afresh.
+    auto shape = shape_;
+    if (shape && was.size() + is.size() < old.size() / 2)
+        shape->update(old, body, kept);
+    else
+        shape.emplace(body);
+    auto clamped = formatting ? shape->clamp(*formatting, body) : std::nullopt;
+    if (was == is && sameFormatting(open->formatting, clamped)) return;
+
+    // A real change, made on the state itself: only the changed bytes are
+    // copied, into the open note's own buffer, which has room for a note of
+    // about this length from its opening on, so no keystroke (the first
+    // included) makes a new block for a long note. Only the copy can throw,
+    // and it does so before it changes anything.
     mutateInPlace([&](NotesState& s) {
-        s.editing->body.assign(body);
+        s.editing->body.replace(kept.before, was.size(), is);
         s.editing->formatting = std::move(clamped);
         s.autosave = NotesAutosave::pending();
     });
+    shape_ = std::move(shape);
     unwritten_ = true;
     ++edits_;
     cancelTimer();

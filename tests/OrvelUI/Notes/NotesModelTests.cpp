@@ -357,5 +357,44 @@ TEST_F(NotesFixture, QuittingWritesWhatIsStillUnwritten) {
     EXPECT_EQ(clock->pendingTimers(), 0u);
 }
 
+// An edit handed over with the bytes it kept changes only the rest; what it
+// claims to have kept beyond either body is read whole.
+TEST_F(NotesFixture, AnEditWithTheBytesItKeptChangesOnlyTheRest) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    const auto bold = [](std::int64_t start, std::int64_t length) {
+        return NoteFormatting{{{start, length, NoteFormatting::Style::bold}}, {}};
+    };
+    model.edited("Plan the offsite", std::nullopt);
+    struct Step {
+        const char* what;
+        std::string body;
+        std::optional<NoteFormatting> formatting;
+        KeptBytes kept;
+    };
+    const std::vector<Step> steps{
+        {"typing in the middle", "Plan the big offsite", std::nullopt, {9, 7}},
+        {"a line broken before a mark past the end", "Plan\r\n the big offsite", bold(6, 99), {4, 16}},
+        {"bold only", "Plan\r\n the big offsite", bold(0, 4), {22, 0}},
+        {"kept more at the end than the body holds", "Plan", std::nullopt, {0, 22}},
+        {"kept more at the start than the body held", "Plans", std::nullopt, {5, 0}},
+        {"an accent joins the letter before", "Plan\u0301", bold(0, 9), {4, 0}},
+    };
+    for (const auto& step : steps) {
+        model.edited(step.body, step.formatting, step.kept);
+        EXPECT_EQ(s().editing->body, step.body) << step.what;
+        EXPECT_EQ(s().editing->formatting, step.formatting ? step.formatting->clamped(step.body) : std::nullopt)
+            << step.what;
+        EXPECT_EQ(s().autosave.kind, Case::pending) << step.what;
+    }
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(s().editing->id)->body, "Plan\u0301");
+    // The same body again, all of it kept: nothing to write.
+    model.edited("Plan\u0301", bold(0, 4), {6, 0});
+    EXPECT_EQ(s().autosave.kind, Case::saved);
+}
+
 }  // namespace
 }  // namespace orvel::testing
