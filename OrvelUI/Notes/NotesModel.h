@@ -157,8 +157,12 @@ private:
     struct Written;
     void beginEditing(Note note, bool stored);
     // The write step: saves the note and journals the span's first write;
-    // `done` gets the written note, or nothing.
-    void write(Note note, std::function<void(std::optional<Note>)> done);
+    // `done` gets the written note, or nothing. The note is copied once, on
+    // the screen thread, and that copy is shared by the write and the list.
+    void write(const Note& note, std::function<void(std::shared_ptr<const Note>)> done);
+    // The save state shown, changed on the state itself (the open note is
+    // not copied for it) and only when it differs.
+    void setAutosave(NotesAutosave autosave);
     void journalWrite(const Note& note, bool isNew);
     void cancelTimer();
     // Matches the listing's rows to the search, off the screen thread.

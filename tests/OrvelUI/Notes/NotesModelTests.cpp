@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NotesFixtures.h"
 
 namespace orvel::testing {
@@ -355,6 +357,30 @@ TEST_F(NotesFixture, QuittingWritesWhatIsStillUnwritten) {
     EXPECT_EQ(store->inner.notes(false).at(0).body, "Last words");
     EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
     EXPECT_EQ(clock->pendingTimers(), 0u);
+}
+
+// The written note is put into the list off the screen thread, into the
+// list as it stood when the write began; a read that landed meanwhile made
+// that list out of date, so the list is read again and holds both.
+TEST_F(NotesFixture, AWriteThatLandsAfterANewerReadKeepsWhatTheReadBrought) {
+    const auto a = stored("Agenda", clock->now());
+    attach();
+    model.open(a);
+    executor->runAll();
+    model.edited("Agenda for Monday", std::nullopt);
+    const auto b = stored("Budget", clock->now());  // written by another window
+    model.reload();
+    model.flush();
+    ASSERT_TRUE(executor->runNext());  // the read lands first
+    executor->runAll();
+    ASSERT_EQ(s().notes->size(), 2u);
+    std::vector<std::string> bodies;
+    for (const auto& n : *s().notes) bodies.push_back(n.body);
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{"Agenda for Monday", "Budget"}));
+    ASSERT_TRUE(s().listing);
+    EXPECT_EQ(s().listing->rows.size(), 2u);
+    EXPECT_EQ(s().autosave.kind, Case::saved);
 }
 
 // An edit handed over with the bytes it kept changes only the rest; what it
