@@ -173,6 +173,23 @@ void AttributedText::mergeRuns() {
     runs_.resize(w);
 }
 
+void AttributedText::mergeRunsNear(std::size_t first, std::size_t last) {
+    if (runs_.empty()) return;
+    const auto b = std::min(first > 0 ? first - 1 : 0, runs_.size());
+    const auto e = std::min(last + 1, runs_.size());
+    std::size_t w = b;
+    for (auto r = b; r < e; ++r) {
+        if (runs_[r].length == 0) continue;
+        if (w > b && runs_[w - 1].attributes == runs_[r].attributes) {
+            runs_[w - 1].length += runs_[r].length;
+            continue;
+        }
+        if (w != r) runs_[w] = runs_[r];
+        ++w;
+    }
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(w), runs_.begin() + static_cast<std::ptrdiff_t>(e));
+}
+
 // Adds a run of `count` characters at `at`, moving the runs from there on;
 // the characters themselves are already in the text.
 void AttributedText::insertRun(std::size_t at, std::size_t count, const TextAttributes& attributes) {
@@ -201,30 +218,43 @@ void AttributedText::insertRun(std::size_t at, std::size_t count, const TextAttr
         for (auto i = k; i < runs_.size(); ++i) runs_[i].start += count;
     }
     runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k), Run{at, count, attributes});
-    mergeRuns();
+    mergeRunsNear(k, k + 1);
 }
 
 // Drops the runs of characters [begin, end), which have left the text.
 void AttributedText::eraseRuns(std::size_t begin, std::size_t end) {
     if (end <= begin) return;
     const auto count = end - begin;
+    const auto lo = static_cast<std::size_t>(
+        std::partition_point(runs_.begin(), runs_.end(), [&](const Run& r) { return r.start + r.length <= begin; }) -
+        runs_.begin());
+    const auto hi = static_cast<std::size_t>(
+        std::partition_point(runs_.begin() + static_cast<std::ptrdiff_t>(lo), runs_.end(),
+                             [&](const Run& r) { return r.start < end; }) -
+        runs_.begin());
+    // What the overlapping runs keep outside [begin, end): the first one's
+    // head and the last one's tail (one run when a single run held both).
     std::vector<Run> kept;
-    kept.reserve(runs_.size() + 1);
-    for (const auto& r : runs_) {
-        const auto rb = r.start, re = r.start + r.length;
-        if (re <= begin) {
-            kept.push_back(r);
-        } else if (rb >= end) {
-            kept.push_back({rb - count, r.length, r.attributes});
+    if (lo < hi) {
+        const auto& first = runs_[lo];
+        const auto& last = runs_[hi - 1];
+        const auto head = first.start < begin ? begin - first.start : 0;
+        const auto tail = last.start + last.length > end ? last.start + last.length - end : 0;
+        if (lo + 1 == hi) {
+            if (head + tail > 0) kept.push_back({std::min(first.start, begin), head + tail, first.attributes});
         } else {
-            // Overlaps: keep what lies outside [begin, end).
-            std::size_t left = rb < begin ? begin - rb : 0;
-            std::size_t right = re > end ? re - end : 0;
-            if (left + right > 0) kept.push_back({rb < begin ? rb : begin, left + right, r.attributes});
+            if (head > 0) kept.push_back({first.start, head, first.attributes});
+            if (tail > 0) kept.push_back({begin, tail, last.attributes});
         }
     }
-    runs_ = std::move(kept);
-    mergeRuns();
+    for (auto k = hi; k < runs_.size(); ++k) runs_[k].start -= count;
+    const auto common = std::min(hi - lo, kept.size());
+    std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(common), runs_.begin() + static_cast<std::ptrdiff_t>(lo));
+    if (kept.size() > common)
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(lo + common), kept.begin() + static_cast<std::ptrdiff_t>(common), kept.end());
+    else
+        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(lo + common), runs_.begin() + static_cast<std::ptrdiff_t>(hi));
+    mergeRunsNear(lo, lo + kept.size());
 }
 
 template <class Change>
@@ -335,7 +365,7 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
                      middle.begin() + static_cast<std::ptrdiff_t>(kept), middle.end());
     else
         runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(lo + kept), runs_.begin() + static_cast<std::ptrdiff_t>(hi));
-    mergeRuns();
+    mergeRunsNear(lo, lo + middle.size());
     resegment(b, b + count);
 }
 

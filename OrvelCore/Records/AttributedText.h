@@ -146,6 +146,9 @@ private:
     std::size_t runIndexAt(std::size_t index) const;
     void splitRunAt(std::size_t index);
     void mergeRuns();
+    // The same among runs [first, last), which an edit changed, and the run
+    // on either side; the rest are maximal already.
+    void mergeRunsNear(std::size_t first, std::size_t last);
     void insertRun(std::size_t at, std::size_t count, const TextAttributes& attributes);
     void eraseRuns(std::size_t begin, std::size_t end);
     void setRuns(const std::vector<Run>& runs);
