@@ -19,10 +19,6 @@
 // end, the way an owner's other programs fill every core; the machine's
 // load average is printed before and after either way.
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -32,14 +28,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "BaselineReporter.h"
+#include "BusyLoad.h"
 #include "LongNote.h"
 #include "OrvelUI/Notes/NotesModel.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
@@ -77,47 +72,6 @@ public:
 const bench::LongNote& tenMegabyteNote() {
     static const bench::LongNote note(1'600'000, 20'000);
     return note;
-}
-
-class BusyProcesses {
-public:
-    explicit BusyProcesses(int count) {
-        for (int i = 0; i < count; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() == 1) _exit(0);
-                std::vector<std::uint64_t> scratch(64 * 1024, static_cast<std::uint64_t>(i));
-                std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(i);
-                for (;;)
-                    for (std::size_t k = 0; k < scratch.size(); ++k) {
-                        x ^= x << 13;
-                        x ^= x >> 7;
-                        x ^= x << 17;
-                        scratch[(k * 17 + x) % scratch.size()] += x;
-                    }
-            }
-            if (child > 0) children_.push_back(child);
-        }
-    }
-    ~BusyProcesses() {
-        for (auto child : children_) kill(child, SIGKILL);
-        for (auto child : children_) waitpid(child, nullptr, 0);
-    }
-    BusyProcesses(const BusyProcesses&) = delete;
-    BusyProcesses& operator=(const BusyProcesses&) = delete;
-
-private:
-    std::vector<pid_t> children_;
-};
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    double one = 0, five = 0, fifteen = 0;
-    in >> one >> five >> fifteen;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
-    return text;
 }
 
 void settle() {
@@ -207,21 +161,11 @@ void pauseAfterOpen(benchmark::State& state, bool qtPieces) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int busy = 0;  // --load N, taken out before the benchmark library reads the rest
     std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--load" && i + 1 < argc) {
-            busy = std::max(0, std::atoi(argv[++i]));
-            continue;
-        }
-        args.push_back(argv[i]);
-    }
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    std::optional<BusyProcesses> load;
+    const int busy = orvel::bench::takeLoadOption(argc, argv, args);
+    std::optional<orvel::bench::BusyProcesses> load;
     if (busy > 0) load.emplace(busy);
-    std::printf("Load: %d busy processes of our own on %u cores; load average %s\n", busy,
-                std::thread::hardware_concurrency(), loadAverage().c_str());
+    orvel::bench::printLoad(busy);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     using orvel::bench::baselineName;
@@ -248,6 +192,6 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3);
     const int result = orvel::bench::runWithBaselines(argc, argv);
-    std::printf("Load average at the end: %s\n", loadAverage().c_str());
+    std::printf("Load average at the end: %s\n", orvel::bench::loadAverage().c_str());
     return result;
 }

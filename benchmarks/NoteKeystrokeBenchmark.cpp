@@ -8,15 +8,26 @@
 // The same for a 10 MB note (1.6 million words, 20,000 marks): opening it
 // (the body and formatting made into the editor's text) must stay under 1 s
 // and hold under 10 times the text in memory; a keystroke under 16 ms.
+//
+// "Note autosave screen thread 10 MB": the write that follows a keystroke in
+// the open 10 MB note (listed with 200 short notes), as the screen thread
+// pays for it: the flush that starts it and the landing of the write, the
+// store's own work on the worker left out.
+//
+// `--load N` starts N busy processes first and keeps them spinning to the end.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <chrono>
+#include <deque>
+#include <optional>
 
 #include "BaselineReporter.h"
+#include "BusyLoad.h"
 #include "LongNote.h"
 #include "OrvelCore/Records/NoteRichText.h"
+#include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelUI/Notes/NotesModel.h"
 
 namespace {
@@ -51,6 +62,45 @@ public:
     Instant now() const override { return ::now; }
 };
 
+// Holds each job and its continuation for the benchmark to run: the job as
+// the worker would, untimed, and the continuation as screen-thread work.
+class HeldExecutor final : public Executor {
+public:
+    void run(Work job, Work continuation) override { held.emplace_back(std::move(job), std::move(continuation)); }
+    void post(Work work) override { work(); }
+    // Runs what is held (and what that adds); the continuations' seconds.
+    double drain() {
+        double screen = 0;
+        while (!held.empty()) {
+            auto [job, continuation] = std::move(held.front());
+            held.pop_front();
+            job();
+            const auto start = std::chrono::steady_clock::now();
+            continuation();
+            screen += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        return screen;
+    }
+    std::deque<std::pair<Work, Work>> held;
+};
+
+// A store that lists the notes it was given and takes every save.
+class ListingStore final : public NoteRepository {
+public:
+    explicit ListingStore(std::vector<Note> notes) : notes_(std::move(notes)) {}
+    std::vector<Note> notes(bool) override { return notes_; }
+    std::optional<Note> note(const NoteID& id) override {
+        for (const auto& n : notes_)
+            if (n.id == id) return n;
+        return std::nullopt;
+    }
+    void save(const Note&) override {}
+    void archive(const NoteID&, Instant) override {}
+
+private:
+    std::vector<Note> notes_;
+};
+
 const LongNote& longNote() {
     static const LongNote note;
     return note;
@@ -74,6 +124,7 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     model.open(note);
     auto text = NoteRichText::attributed(note.body, note.formatting);
     NoteRichText::Parser parser(text);
+    parser.takeKept();  // the model holds the opened body, as the editor finds
     const auto middle = text.length() / 2;
     bool insert = true;
     for (auto _ : state) {
@@ -85,7 +136,7 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
             text.remove(middle, 1);
         parser.update(text, middle, insert ? 0 : 1);
         insert = !insert;
-        model.edited(parser.parsed().body, parser.parsed().formatting);
+        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
     }
     state.counters["marks"] = static_cast<double>(long_.formatting.marks.size());
     state.counters["characters"] = static_cast<double>(text.length());
@@ -107,12 +158,53 @@ void firstKeystrokeIn(benchmark::State& state, const LongNote& long_) {
         // The room the editor gives the text it keeps.
         text.reserveMore(text.utf8().size() / 8 + 4096, text.length() / 8 + 4096);
         NoteRichText::Parser parser(text);
+        parser.takeKept();
         const auto middle = text.length() / 2;
         const auto start = std::chrono::steady_clock::now();
         text.insert(middle, "x", text.attributes(middle));
         parser.update(text, middle, 0);
-        model.edited(parser.parsed().body, parser.parsed().formatting);
+        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+// The autosave after a keystroke in the open 10 MB note: each iteration
+// types a character (untimed) and times the flush plus the write's landing.
+void autosaveTenMegabytes(benchmark::State& state) {
+    const auto& long_ = tenMegabyteNote();
+    auto executor = std::make_shared<HeldExecutor>();
+    NotesModel model([](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>());
+    auto note = NotesModel::makeNew(now, std::nullopt);
+    note.setRichText(long_.body, long_.formatting);
+    std::vector<Note> listed{note};
+    for (int i = 0; i < 200; ++i) {
+        auto other = NotesModel::makeNew(now, std::nullopt);
+        other.setRichText("A short note " + std::to_string(i) + "\nwith a second line.", std::nullopt);
+        listed.push_back(std::move(other));
+    }
+    model.attach(std::make_shared<ListingStore>(std::move(listed)));
+    executor->drain();
+    model.open(note.id);
+    executor->drain();
+    auto text = NoteRichText::attributed(note.body, note.formatting);
+    NoteRichText::Parser parser(text);
+    parser.takeKept();  // the model holds the opened body, as the editor finds
+    const auto middle = text.length() / 2;
+    bool insert = true;
+    for (auto _ : state) {
+        if (insert)
+            text.insert(middle, "x", text.attributes(middle));
+        else
+            text.remove(middle, 1);
+        parser.update(text, middle, insert ? 0 : 1);
+        insert = !insert;
+        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
+        const auto start = std::chrono::steady_clock::now();
+        model.flush();
+        double screen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        screen += executor->drain();
+        state.SetIterationTime(screen);
+        if (model.state().autosave.kind != NotesAutosave::Case::saved) state.SkipWithError("the note was not saved");
     }
 }
 
@@ -150,6 +242,11 @@ void parseAlone(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<char*> args;
+    const int busy = orvel::bench::takeLoadOption(argc, argv, args);
+    std::optional<orvel::bench::BusyProcesses> load;
+    if (busy > 0) load.emplace(busy);
+    orvel::bench::printLoad(busy);
     const std::string name = "Note keystroke 20k words 2k marks";
     benchmark::RegisterBenchmark(name.c_str(), keystroke)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(orvel::bench::baselineName(name, "the parse alone").c_str(), parseAlone)
@@ -163,5 +260,11 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(5);
     benchmark::RegisterBenchmark("Note open 10 MB 20k marks", openTenMegabytes)->Unit(benchmark::kMillisecond);
-    return orvel::bench::runWithBaselines(argc, argv);
+    benchmark::RegisterBenchmark("Note autosave screen thread 10 MB", autosaveTenMegabytes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(20);
+    const int result = orvel::bench::runWithBaselines(argc, argv);
+    std::printf("Load average at the end: %s\n", orvel::bench::loadAverage().c_str());
+    return result;
 }

@@ -7,6 +7,66 @@
 
 namespace orvel {
 
+// ---- Where characters begin ----
+
+AttributedText::Starts::Starts(std::vector<std::uint32_t> offsets)
+    : entries_(std::move(offsets)), gap_(entries_.size()), end_(entries_.back()) {}
+
+std::size_t AttributedText::Starts::upperBound(std::uint32_t byte, std::size_t lo, std::size_t hi) const {
+    while (lo < hi) {
+        const auto mid = lo + (hi - lo) / 2;
+        if ((*this)[mid] <= byte)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void AttributedText::Starts::moveGap(std::size_t to) {
+    // Entries crossing the gap change from offsets to counts from the end,
+    // or back.
+    if (to < gap_) {
+        for (auto i = gap_; i-- > to;) entries_[i + gapLength_] = end_ - entries_[i];
+    } else {
+        for (auto i = gap_; i < to; ++i) entries_[i] = end_ - entries_[i + gapLength_];
+    }
+    gap_ = to;
+}
+
+void AttributedText::Starts::reserveMore(std::size_t count) {
+    if (gapLength_ >= count) return;
+    const auto after = entries_.size() - gap_ - gapLength_;
+    std::vector<std::uint32_t> next(gap_ + count + after);
+    std::copy(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(gap_), next.begin());
+    std::copy(entries_.end() - static_cast<std::ptrdiff_t>(after), entries_.end(),
+              next.end() - static_cast<std::ptrdiff_t>(after));
+    entries_ = std::move(next);
+    gapLength_ = count;
+}
+
+void AttributedText::Starts::splice(std::size_t b, std::size_t e, const std::uint32_t* offsets, std::size_t count,
+                                    std::uint32_t end) {
+    moveGap(b);
+    gapLength_ += e - b;  // the replaced entries now lie in the gap
+    if (gapLength_ < count) reserveMore(count + size() / 4 + 16);
+    std::copy(offsets, offsets + count, entries_.begin() + static_cast<std::ptrdiff_t>(gap_));
+    gap_ += count;
+    gapLength_ -= count;
+    // The entries after the gap count from the end, so they move with it.
+    end_ = end;
+}
+
+bool AttributedText::Starts::equals(const Starts& other) const {
+    const auto n = size();
+    if (n != other.size() || end_ != other.end_) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if ((*this)[i] != other[i]) return false;
+    return true;
+}
+
+// ---- The text ----
+
 AttributedText::AttributedText(std::string_view text, TextAttributes attributes) { append(text, attributes); }
 
 AttributedText AttributedText::withRuns(std::string_view text, const std::vector<Run>& runs) {
@@ -20,7 +80,7 @@ AttributedText AttributedText::withRuns(std::string text, std::vector<std::uint3
         throw std::invalid_argument("AttributedText::withRuns: the starts do not fit the text");
     AttributedText out;
     out.text_ = std::move(text);
-    out.starts_ = std::move(starts);
+    out.starts_ = Starts(std::move(starts));
     out.setRuns(runs);
     return out;
 }
@@ -66,8 +126,7 @@ std::size_t AttributedText::byteOffset(std::size_t index) const { return starts_
 
 std::size_t AttributedText::characterAtByte(std::size_t byte) const {
     if (byte >= text_.size()) return length();
-    const auto it = std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::uint32_t>(byte));
-    return static_cast<std::size_t>(it - starts_.begin()) - 1;
+    return starts_.upperBound(static_cast<std::uint32_t>(byte), 0, starts_.size()) - 1;
 }
 
 std::size_t AttributedText::characterAtByte(std::size_t byte, std::size_t from) const {
@@ -81,9 +140,7 @@ std::size_t AttributedText::characterAtByte(std::size_t byte, std::size_t from) 
         hi = std::min(starts_.size(), hi + step);
         step *= 2;
     }
-    const auto it = std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(lo),
-                                     starts_.begin() + static_cast<std::ptrdiff_t>(hi), static_cast<std::uint32_t>(byte));
-    return static_cast<std::size_t>(it - starts_.begin()) - 1;
+    return starts_.upperBound(static_cast<std::uint32_t>(byte), lo, hi) - 1;
 }
 
 std::size_t AttributedText::runIndexAt(std::size_t index) const {
@@ -116,6 +173,23 @@ void AttributedText::mergeRuns() {
     runs_.resize(w);
 }
 
+void AttributedText::mergeRunsNear(std::size_t first, std::size_t last) {
+    if (runs_.empty()) return;
+    const auto b = std::min(first > 0 ? first - 1 : 0, runs_.size());
+    const auto e = std::min(last + 1, runs_.size());
+    std::size_t w = b;
+    for (auto r = b; r < e; ++r) {
+        if (runs_[r].length == 0) continue;
+        if (w > b && runs_[w - 1].attributes == runs_[r].attributes) {
+            runs_[w - 1].length += runs_[r].length;
+            continue;
+        }
+        if (w != r) runs_[w] = runs_[r];
+        ++w;
+    }
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(w), runs_.begin() + static_cast<std::ptrdiff_t>(e));
+}
+
 // Adds a run of `count` characters at `at`, moving the runs from there on;
 // the characters themselves are already in the text.
 void AttributedText::insertRun(std::size_t at, std::size_t count, const TextAttributes& attributes) {
@@ -144,30 +218,43 @@ void AttributedText::insertRun(std::size_t at, std::size_t count, const TextAttr
         for (auto i = k; i < runs_.size(); ++i) runs_[i].start += count;
     }
     runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(k), Run{at, count, attributes});
-    mergeRuns();
+    mergeRunsNear(k, k + 1);
 }
 
 // Drops the runs of characters [begin, end), which have left the text.
 void AttributedText::eraseRuns(std::size_t begin, std::size_t end) {
     if (end <= begin) return;
     const auto count = end - begin;
+    const auto lo = static_cast<std::size_t>(
+        std::partition_point(runs_.begin(), runs_.end(), [&](const Run& r) { return r.start + r.length <= begin; }) -
+        runs_.begin());
+    const auto hi = static_cast<std::size_t>(
+        std::partition_point(runs_.begin() + static_cast<std::ptrdiff_t>(lo), runs_.end(),
+                             [&](const Run& r) { return r.start < end; }) -
+        runs_.begin());
+    // What the overlapping runs keep outside [begin, end): the first one's
+    // head and the last one's tail (one run when a single run held both).
     std::vector<Run> kept;
-    kept.reserve(runs_.size() + 1);
-    for (const auto& r : runs_) {
-        const auto rb = r.start, re = r.start + r.length;
-        if (re <= begin) {
-            kept.push_back(r);
-        } else if (rb >= end) {
-            kept.push_back({rb - count, r.length, r.attributes});
+    if (lo < hi) {
+        const auto& first = runs_[lo];
+        const auto& last = runs_[hi - 1];
+        const auto head = first.start < begin ? begin - first.start : 0;
+        const auto tail = last.start + last.length > end ? last.start + last.length - end : 0;
+        if (lo + 1 == hi) {
+            if (head + tail > 0) kept.push_back({std::min(first.start, begin), head + tail, first.attributes});
         } else {
-            // Overlaps: keep what lies outside [begin, end).
-            std::size_t left = rb < begin ? begin - rb : 0;
-            std::size_t right = re > end ? re - end : 0;
-            if (left + right > 0) kept.push_back({rb < begin ? rb : begin, left + right, r.attributes});
+            if (head > 0) kept.push_back({first.start, head, first.attributes});
+            if (tail > 0) kept.push_back({begin, tail, last.attributes});
         }
     }
-    runs_ = std::move(kept);
-    mergeRuns();
+    for (auto k = hi; k < runs_.size(); ++k) runs_[k].start -= count;
+    const auto common = std::min(hi - lo, kept.size());
+    std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(common), runs_.begin() + static_cast<std::ptrdiff_t>(lo));
+    if (kept.size() > common)
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(lo + common), kept.begin() + static_cast<std::ptrdiff_t>(common), kept.end());
+    else
+        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(lo + common), runs_.begin() + static_cast<std::ptrdiff_t>(hi));
+    mergeRunsNear(lo, lo + kept.size());
 }
 
 template <class Change>
@@ -182,7 +269,7 @@ void AttributedText::changeAttributes(std::size_t start, std::size_t length, Cha
 
 void AttributedText::reserveMore(std::size_t bytes, std::size_t characters) {
     text_.reserve(text_.size() + bytes);
-    starts_.reserve(starts_.size() + characters);
+    starts_.reserveMore(characters);
     runs_.reserve(runs_.size() + std::min<std::size_t>(characters, 1024));
 }
 
@@ -194,9 +281,10 @@ void AttributedText::append(const AttributedText& other) {
     const auto shift = static_cast<std::uint32_t>(text_.size());
     if (text_.size() + other.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
     text_ += other.text_;
-    starts_.pop_back();
-    starts_.reserve(starts_.size() + other.starts_.size());
-    for (auto s : other.starts_) starts_.push_back(s + shift);
+    std::vector<std::uint32_t> offsets(other.starts_.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = other.starts_[i] + shift;
+    // The old end gives way to where the other's characters begin, and its end.
+    starts_.splice(seam, seam + 1, offsets.data(), offsets.size(), static_cast<std::uint32_t>(text_.size()));
     for (const auto& r : other.runs_) runs_.push_back({r.start + seam, r.length, r.attributes});
     mergeRuns();
     resegment(seam, seam);
@@ -209,12 +297,10 @@ void AttributedText::insert(std::size_t at, std::string_view text, TextAttribute
     auto local = text::graphemeStarts(text);
     const auto count = local.size() - 1;
     const auto byte = starts_[at];
-    const auto added = static_cast<std::uint32_t>(text.size());
     text_.insert(byte, text);
-    for (auto i = at; i < starts_.size(); ++i) starts_[i] += added;
     local.pop_back();
     for (auto& s : local) s += byte;
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(at), local.begin(), local.end());
+    starts_.splice(at, at, local.data(), local.size(), static_cast<std::uint32_t>(text_.size()));
     insertRun(at, count, attributes);
     resegment(at, at + count);
 }
@@ -224,8 +310,7 @@ void AttributedText::remove(std::size_t start, std::size_t length) {
     if (b == e) return;
     const auto byteB = starts_[b], byteE = starts_[e];
     text_.erase(byteB, byteE - byteB);
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b), starts_.begin() + static_cast<std::ptrdiff_t>(e));
-    for (auto i = b; i < starts_.size(); ++i) starts_[i] -= byteE - byteB;
+    starts_.splice(b, e, nullptr, 0, static_cast<std::uint32_t>(text_.size()));
     eraseRuns(b, e);
     resegment(b, b);
 }
@@ -235,9 +320,7 @@ void AttributedText::replace(std::size_t start, std::size_t length, std::string_
     if (b < e) {
         const auto byteB = starts_[b], byteE = starts_[e];
         text_.erase(byteB, byteE - byteB);
-        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b),
-                      starts_.begin() + static_cast<std::ptrdiff_t>(e));
-        for (auto i = b; i < starts_.size(); ++i) starts_[i] -= byteE - byteB;
+        starts_.splice(b, e, nullptr, 0, static_cast<std::uint32_t>(text_.size()));
         eraseRuns(b, e);
     }
     if (text.empty())
@@ -253,21 +336,11 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
     if (text_.size() - (byteE - byteB) + with.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
     const auto count = with.length();
     text_.replace(byteB, byteE - byteB, with.text_);
-    // Where characters begin: the new ones in place of the old, then the
-    // rest moved by the change in bytes.
-    // The rest is moved once, and only when the count of characters changed.
-    const auto common = std::min(e - b, count);
-    if (count > common)
-        starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(e), with.starts_.begin() + static_cast<std::ptrdiff_t>(common),
-                       with.starts_.begin() + static_cast<std::ptrdiff_t>(count));
-    else
-        starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b + common), starts_.begin() + static_cast<std::ptrdiff_t>(e));
-    std::copy(with.starts_.begin(), with.starts_.begin() + static_cast<std::ptrdiff_t>(common),
-              starts_.begin() + static_cast<std::ptrdiff_t>(b));
-    for (auto i = b; i < b + count; ++i) starts_[i] += byteB;
-    const auto removedBytes = byteE - byteB;
-    const auto addedBytes = static_cast<std::uint32_t>(with.text_.size());
-    for (auto i = b + count; i < starts_.size(); ++i) starts_[i] = starts_[i] - removedBytes + addedBytes;
+    // Where characters begin: the new ones in place of the old; the rest
+    // move with the text.
+    std::vector<std::uint32_t> offsets(count);
+    for (std::size_t i = 0; i < count; ++i) offsets[i] = with.starts_[i] + byteB;
+    starts_.splice(b, e, offsets.data(), count, static_cast<std::uint32_t>(text_.size()));
     // Runs, changed in place: those over the range give way to the new
     // text's (keeping what lies outside the range), and those after it move.
     const auto lo = static_cast<std::size_t>(
@@ -292,7 +365,7 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
                      middle.begin() + static_cast<std::ptrdiff_t>(kept), middle.end());
     else
         runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(lo + kept), runs_.begin() + static_cast<std::ptrdiff_t>(hi));
-    mergeRuns();
+    mergeRunsNear(lo, lo + middle.size());
     resegment(b, b + count);
 }
 
@@ -351,19 +424,14 @@ void AttributedText::resegment(std::size_t first, std::size_t last) {
     rebuilt.reserve(pieces.size() - 1);
     for (std::size_t p = 0; p + 1 < pieces.size(); ++p) {
         const auto at = pieces[p] + base;
-        const auto owner = static_cast<std::size_t>(
-                               std::upper_bound(starts_.begin() + static_cast<std::ptrdiff_t>(lo),
-                                                starts_.begin() + static_cast<std::ptrdiff_t>(hi), at) -
-                               starts_.begin()) -
-                           1;
+        const auto owner = starts_.upperBound(at, lo, hi) - 1;
         rebuilt.push_back(old[owner - lo]);
     }
     // New starts for the stretch; the entry at `hi` (the next character or
     // the end) stays.
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(lo), starts_.begin() + static_cast<std::ptrdiff_t>(hi));
     pieces.pop_back();
     for (auto& s : pieces) s += base;
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), pieces.begin(), pieces.end());
+    starts_.splice(lo, hi, pieces.data(), pieces.size(), static_cast<std::uint32_t>(text_.size()));
     // Attributes: the old characters' runs out, the new characters' in.
     eraseRuns(lo, hi);
     std::size_t at = lo;

@@ -40,7 +40,9 @@ struct TextAttributes {
 //
 // The text is one UTF-8 buffer with the byte offset where each character
 // begins, and the attributes are runs over characters, so a long note costs
-// a few bytes per character rather than a string each.
+// a few bytes per character rather than a string each. The offsets past the
+// last edit are kept from the end of the text, so typing on in one place
+// rewrites none of the offsets after it, however long the text.
 class AttributedText {
 public:
     struct Run {
@@ -100,6 +102,39 @@ public:
     friend bool operator==(const AttributedText&, const AttributedText&) = default;
 
 private:
+    // Where each character begins, then the end: one entry per character
+    // and one more. The entries lie in one buffer with a gap at the last
+    // edit; those before the gap are byte offsets, those after it count back
+    // from the end of the text, so a change in the text's length moves none
+    // of them. An edit moves only the entries between it and the last one.
+    class Starts {
+    public:
+        Starts() : entries_{0} {}
+        // From offsets in order, the end included.
+        explicit Starts(std::vector<std::uint32_t> offsets);
+        std::size_t size() const { return entries_.size() - gapLength_; }
+        std::uint32_t operator[](std::size_t i) const {
+            return i < gap_ ? entries_[i] : end_ - entries_[i + gapLength_];
+        }
+        // The first entry in [lo, hi) above `byte`, or `hi`.
+        std::size_t upperBound(std::uint32_t byte, std::size_t lo, std::size_t hi) const;
+        // Replaces entries [b, e) by `count` offsets of the text as it is
+        // after the edit, whose length is then `end` bytes; the entries
+        // after `e` are the same characters, moved with the text.
+        void splice(std::size_t b, std::size_t e, const std::uint32_t* offsets, std::size_t count, std::uint32_t end);
+        void reserveMore(std::size_t count);
+        bool equals(const Starts& other) const;
+        friend bool operator==(const Starts& a, const Starts& b) { return a.equals(b); }
+
+    private:
+        void moveGap(std::size_t to);
+
+        std::vector<std::uint32_t> entries_;
+        std::size_t gap_ = 1;  // the gap's place among the entries
+        std::size_t gapLength_ = 0;
+        std::uint32_t end_ = 0;  // the text's length in bytes
+    };
+
     // Splits the text around an edit that touched characters [first, last)
     // into characters afresh (a seam can join characters into one, or undo
     // such a join), keeping each character's attributes.
@@ -111,6 +146,9 @@ private:
     std::size_t runIndexAt(std::size_t index) const;
     void splitRunAt(std::size_t index);
     void mergeRuns();
+    // The same among runs [first, last), which an edit changed, and the run
+    // on either side; the rest are maximal already.
+    void mergeRunsNear(std::size_t first, std::size_t last);
     void insertRun(std::size_t at, std::size_t count, const TextAttributes& attributes);
     void eraseRuns(std::size_t begin, std::size_t end);
     void setRuns(const std::vector<Run>& runs);
@@ -118,7 +156,7 @@ private:
     void changeAttributes(std::size_t start, std::size_t length, Change change);
 
     std::string text_;
-    std::vector<std::uint32_t> starts_{0};  // where each character begins, then the end
+    Starts starts_;
     std::vector<Run> runs_;                 // cover the text in order, maximal
 };
 

@@ -392,6 +392,7 @@ void NoteRichText::Parser::readWhole(const AttributedText& text) {
     lines_ = std::move(section.lineCharacters);
     markers_ = std::move(section.markers);
     length_ = text.length();
+    keptBefore_ = keptAfter_ = 0;
     parsed_.body = std::move(section.body);
     parsed_.formatting = NoteFormatting{std::move(section.marks), std::move(section.blocks)}.clamped(
         section.characters, static_cast<std::int64_t>(lines_.size()));
@@ -463,6 +464,8 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
 
     // The body, the marks and blocks of the stretch, and the line shapes
     // spliced in; what follows moves by the difference.
+    keptBefore_ = std::min(keptBefore_, bodyByte0);
+    keptAfter_ = std::min(keptAfter_, parsed_.body.size() - bodyByte0 - oldBodyBytes);
     parsed_.body.replace(bodyByte0, oldBodyBytes, section.body);
     auto& formatting = parsed_.formatting ? *parsed_.formatting : parsed_.formatting.emplace();
     const auto bodyStart = static_cast<std::int64_t>(start0 - markerCharacters);
@@ -501,6 +504,15 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
     for (auto& m : section.markers) m.line += static_cast<std::uint32_t>(l0);
     splice(markers_, markers0, markers1, std::move(section.markers));
     length_ = newLength;
+}
+
+KeptBytes NoteRichText::Parser::takeKept() {
+    const auto size = parsed_.body.size();
+    KeptBytes kept;
+    kept.before = std::min(keptBefore_, size);
+    kept.after = std::min(keptAfter_, size - kept.before);
+    keptBefore_ = keptAfter_ = static_cast<std::size_t>(-1);
+    return kept;
 }
 
 void NoteRichText::setBlock(NoteFormatting::Kind kind, std::size_t lower, std::size_t upper, AttributedText& text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OrvelCore/Records/AttributedText.h"
+#include "OrvelCore/Records/NoteBodyShape.h"
 #include "OrvelCore/Records/NoteFormatting.h"
 
 namespace orvel {
@@ -61,6 +62,9 @@ struct NoteRichText {
         // update; one whose lines plainly no longer fit the text (they do not
         // end at a line feed where they should) is read whole.
         void update(const AttributedText& text, std::size_t at, std::size_t removed);
+        // The bytes of the body that no update touched since the last call
+        // (none for a parse just made or read whole), and from now on all.
+        KeptBytes takeKept();
 
     private:
         void readWhole(const AttributedText& text);
@@ -73,6 +77,9 @@ struct NoteRichText {
         std::vector<std::uint32_t> lines_;
         std::vector<MarkerShape> markers_;  // in line order
         std::size_t length_ = 0;  // characters of the text last given
+        // The body's bytes kept since the last take; past the body's
+        // length when nothing was touched.
+        std::size_t keptBefore_ = 0, keptAfter_ = 0;
     };
 };
 

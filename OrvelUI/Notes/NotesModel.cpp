@@ -268,11 +268,13 @@ void NotesModel::beginEditing(Note note, bool stored) {
     // Room for the body to grow by an eighth, so that typing into a long
     // note copies each edit into the buffer it has rather than a new one.
     note.body.reserve(note.body.size() + note.body.size() / 8 + 4096);
+    NoteBodyShape shape(note.body);
     mutate([&](NotesState& s) {
         s.lastSweep.reset();
         s.editing = std::move(note);
         s.autosave = NotesAutosave::idle();
     });
+    shape_ = shape;
     unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = stored;
@@ -356,19 +358,40 @@ void NotesModel::startNotes(const MeetingLink& meeting, Done done) {
 void NotesModel::edited(std::string_view body, const std::optional<NoteFormatting>& formatting) {
     const auto& open = state().editing;
     if (!open) return;
-    auto clamped = formatting ? formatting->clamped(body) : std::nullopt;
-    if (open->body == body && sameFormatting(open->formatting, clamped)) return;
+    edited(body, formatting, KeptBytes{0, 0});
+}
 
-    // A real change, made on the state itself: the body is copied into the
-    // open note's own buffer, which has room for a note of about this length
-    // from its opening on, so no keystroke (the first included) makes a new
-    // block for a long note. Only the copy can throw, and it does so before
-    // it changes anything.
+void NotesModel::edited(std::string_view body, const std::optional<NoteFormatting>& formatting, KeptBytes kept) {
+    const auto& open = state().editing;
+    if (!open) return;
+    const std::string_view old = open->body;
+    // A change that kept more than either body holds is read as a whole one.
+    if (kept.before > std::min(old.size(), body.size()) ||
+        kept.after > std::min(old.size(), body.size()) - kept.before)
+        kept = {};
+    const auto was = old.substr(kept.before, old.size() - kept.before - kept.after);
+    const auto is = body.substr(kept.before, body.size() - kept.before - kept.after);
+    // The counts the formatting is clamped by follow the lines the change
+    // touched; a change of most of the body counts it afresh.
+    auto shape = shape_;
+    if (shape && was.size() + is.size() < old.size() / 2)
+        shape->update(old, body, kept);
+    else
+        shape.emplace(body);
+    auto clamped = formatting ? shape->clamp(*formatting, body) : std::nullopt;
+    if (was == is && sameFormatting(open->formatting, clamped)) return;
+
+    // A real change, made on the state itself: only the changed bytes are
+    // copied, into the open note's own buffer, which has room for a note of
+    // about this length from its opening on, so no keystroke (the first
+    // included) makes a new block for a long note. Only the copy can throw,
+    // and it does so before it changes anything.
     mutateInPlace([&](NotesState& s) {
-        s.editing->body.assign(body);
+        s.editing->body.replace(kept.before, was.size(), is);
         s.editing->formatting = std::move(clamped);
         s.autosave = NotesAutosave::pending();
     });
+    shape_ = std::move(shape);
     unwritten_ = true;
     ++edits_;
     cancelTimer();
@@ -397,83 +420,132 @@ void NotesModel::flush(Done done) {
     if (!state().editing || (text::isBlank(state().editing->body) && !stored)) {
         // A blank note that was never written stays unwritten.
         unwritten_ = false;
-        mutate([](NotesState& s) { s.autosave = NotesAutosave::idle(); });
+        setAutosave(NotesAutosave::idle());
         if (done) done(true);
         return;
     }
-    mutate([](NotesState& s) { s.autosave = NotesAutosave::saving(); });
+    setAutosave(NotesAutosave::saving());
     write(*state().editing, [this, alive = std::weak_ptr<bool>(alive_), edits = edits_,
-                             done = std::move(done)](std::optional<Note> written) {
+                             done = std::move(done)](std::shared_ptr<const Note> written) {
         if (alive.expired()) return;
         if (!written) {
-            mutate([](NotesState& s) { s.autosave = NotesAutosave::failed(); });
+            setAutosave(NotesAutosave::failed());
             if (done) done(false);
             return;
         }
         if (unwritten_ && edits_ == edits) {
             unwritten_ = false;
-            mutate([&](NotesState& s) { s.autosave = NotesAutosave::saved(written->updatedAt); });
+            setAutosave(NotesAutosave::saved(written->updatedAt));
         } else {
             // The owner typed on while the write ran; that edit has its own timer.
-            mutate([](NotesState& s) { s.autosave = NotesAutosave::pending(); });
+            setAutosave(NotesAutosave::pending());
         }
         if (done) done(true);
     });
 }
 
-void NotesModel::write(Note note, std::function<void(std::optional<Note>)> done) {
+void NotesModel::setAutosave(NotesAutosave autosave) {
+    if (state().autosave == autosave) return;
+    mutateInPlace([&](NotesState& s) { s.autosave = autosave; });
+}
+
+void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<const Note>)> done) {
     if (!store_) {
-        mutate([&](NotesState& s) { s.lastFailure = notOpenFailure(note); });
-        done(std::nullopt);
+        auto failure = notOpenFailure(open);
+        mutateInPlace([&](NotesState& s) { s.lastFailure = std::move(failure); });
+        done(nullptr);
         return;
     }
-    note.title = Note::derivedTitle(note.body, Note::titleLimit);
-    note.updatedAt = clock_->now();
+    // The one copy of the note: the owner types on into the open one.
+    auto copy = open;
+    copy.title = Note::derivedTitle(copy.body, Note::titleLimit);
+    copy.updatedAt = clock_->now();
+    const auto note = std::make_shared<const Note>(std::move(copy));
     const auto& list = *state().notes;
-    const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; });
+    const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note->id; });
 
-    auto error = std::make_shared<std::exception_ptr>();
+    // With the save, the worker puts the note into the list and its rows
+    // as they stand now (folding a long body takes seconds); they are shown
+    // if the list is still the same when the write lands.
+    NotesState base;
+    base.notes = state().notes;
+    base.listing = state().listing;
+    base.matches = state().matches;
+    base.matchedRows = state().matchedRows;
+    base.matchedSearch = state().matchedSearch;
+    base.showsArchived = state().showsArchived;
+    struct Outcome {
+        std::exception_ptr error;
+        std::optional<NotesState> listed;  // the list with the note put in
+    };
+    auto outcome = std::make_shared<Outcome>();
     executor_->run(
-        [store = store_, note, error] {
+        [store = store_, note, base, calendar = calendar_, outcome] {
             try {
-                store->save(note);
+                store->save(*note);
             } catch (...) {
-                *error = std::current_exception();
-            }
-        },
-        [this, alive = std::weak_ptr<bool>(alive_), note, isNew, error, done = std::move(done)] {
-            if (alive.expired()) return;
-            if (*error) {
-                mutate([&](NotesState& s) {
-                    s.lastFailure = failure(FailureSeverity::blocked, "That note was not saved.",
-                                            describeNotesError(*error),
-                                            "Copy the text somewhere safe and try again \u2014 it is still on screen.",
-                                            note.body);
-                });
-                done(std::nullopt);
+                outcome->error = std::current_exception();
                 return;
             }
-            mutate([&](NotesState& s) {
+            try {
+                auto listed = base;
+                std::vector<Note> next;
+                next.reserve(base.notes->size() + 1);
+                bool found = false;
+                for (const auto& n : *base.notes) {
+                    found = found || n.id == note->id;
+                    next.push_back(n.id == note->id ? *note : n);
+                }
+                const bool shown = found || !note->isArchived() || base.showsArchived;
+                if (!found && shown) next.insert(next.begin(), *note);
+                listed.notes = std::make_shared<const std::vector<Note>>(std::move(next));
+                if (shown) putInListing(listed, *note, calendar);
+                outcome->listed = std::move(listed);
+            } catch (...) {
+                // The list is read again instead.
+            }
+        },
+        [this, alive = std::weak_ptr<bool>(alive_), note, isNew, base, outcome, done = std::move(done)]() mutable {
+            if (alive.expired()) return;
+            if (outcome->error) {
+                auto refused = failure(FailureSeverity::blocked, "That note was not saved.",
+                                       describeNotesError(outcome->error),
+                                       "Copy the text somewhere safe and try again \u2014 it is still on screen.",
+                                       note->body);
+                mutateInPlace([&](NotesState& s) { s.lastFailure = std::move(refused); });
+                done(nullptr);
+                return;
+            }
+            // A read or search that landed while the write ran made the list
+            // this one was put into out of date: it is read again.
+            const auto& now = state();
+            const bool current = outcome->listed && now.notes == base.notes && now.listing == base.listing &&
+                                 now.matches == base.matches && now.matchedSearch == base.matchedSearch &&
+                                 now.showsArchived == base.showsArchived;
+            mutateInPlace([&](NotesState& s) {
                 s.lastFailure.reset();
-                auto next = *s.notes;
-                auto found = std::find_if(next.begin(), next.end(), [&](const Note& n) { return n.id == note.id; });
-                const bool listed = found != next.end() || !note.isArchived() || s.showsArchived;
-                if (found != next.end())
-                    *found = note;
-                else if (listed)
-                    next.insert(next.begin(), note);
-                s.notes = std::make_shared<const std::vector<Note>>(std::move(next));
-                if (listed) putInListing(s, note, calendar_);
-                if (s.editing && s.editing->id == note.id) {
-                    s.editing->title = note.title;
-                    s.editing->updatedAt = note.updatedAt;
+                if (current) {
+                    s.notes = std::move(outcome->listed->notes);
+                    s.listing = std::move(outcome->listed->listing);
+                    s.matches = std::move(outcome->listed->matches);
+                    s.matchedRows = std::move(outcome->listed->matchedRows);
+                }
+                if (s.editing && s.editing->id == note->id) {
+                    s.editing->title = note->title;
+                    s.editing->updatedAt = note->updatedAt;
                 }
             });
-            if (state().editing && state().editing->id == note.id) editingIsStored_ = true;
-            // A search under way matched the rows before this write.
-            if (state().isSearching) refilter();
-            journalWrite(note, isNew);
+            // What the list held before, the old copy of a long note among
+            // it, is freed off the screen thread.
+            retireOffScreen(*executor_, std::move(base), std::move(outcome));
+            if (state().editing && state().editing->id == note->id) editingIsStored_ = true;
+            if (!current)
+                reload();
+            else if (state().isSearching)
+                refilter();  // a search under way matched the rows before this write
+            journalWrite(*note, isNew);
             done(note);
+            retireOffScreen(*executor_, std::move(note));
         });
 }
 
@@ -508,11 +580,11 @@ void NotesModel::saveEditing(Done done) {
         return;
     }
     cancelTimer();
-    mutate([](NotesState& s) { s.autosave = NotesAutosave::saving(); });
-    write(*open, [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](std::optional<Note> written) {
+    setAutosave(NotesAutosave::saving());
+    write(*open, [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](std::shared_ptr<const Note> written) {
         if (alive.expired()) return;
         if (!written) {
-            mutate([](NotesState& s) { s.autosave = NotesAutosave::failed(); });
+            setAutosave(NotesAutosave::failed());
             if (done) done(false);
             return;
         }
@@ -580,7 +652,7 @@ void NotesModel::findCommitments(std::function<void()> then) {
     flush([this, alive = std::weak_ptr<bool>(alive_), reader, finish](bool flushed) {
         if (alive.expired()) return;
         if (!flushed || !state().editing) return finish();
-        write(*state().editing, [this, alive, reader, finish](std::optional<Note> written) {
+        write(*state().editing, [this, alive, reader, finish](std::shared_ptr<const Note> written) {
             if (alive.expired()) return;
             if (!written) return finish();
             mutate([](NotesState& s) { s.isReadingForCommitments = true; });

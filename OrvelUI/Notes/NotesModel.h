@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OrvelCore/Records/MeetingLink.h"
+#include "OrvelCore/Records/NoteBodyShape.h"
 #include "OrvelCore/Records/Note.h"
 #include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelCore/Support/Calendar.h"
@@ -126,6 +127,10 @@ public:
     // nothing. The body is copied into room the open note already has, so a
     // long note's keystroke allocates nothing new.
     void edited(std::string_view body, const std::optional<NoteFormatting>& formatting);
+    // The same when the caller knows which bytes of the body it last handed
+    // over the change kept: only the rest is compared, copied and counted,
+    // so a keystroke costs its lines rather than the note.
+    void edited(std::string_view body, const std::optional<NoteFormatting>& formatting, KeptBytes kept);
     // Ties the open note to a meeting (its office follows), or unties it;
     // reaches the store with the next write.
     void attachOpenNote(std::optional<MeetingLink> meeting);
@@ -152,8 +157,12 @@ private:
     struct Written;
     void beginEditing(Note note, bool stored);
     // The write step: saves the note and journals the span's first write;
-    // `done` gets the written note, or nothing.
-    void write(Note note, std::function<void(std::optional<Note>)> done);
+    // `done` gets the written note, or nothing. The note is copied once, on
+    // the screen thread, and that copy is shared by the write and the list.
+    void write(const Note& note, std::function<void(std::shared_ptr<const Note>)> done);
+    // The save state shown, changed on the state itself (the open note is
+    // not copied for it) and only when it differs.
+    void setAutosave(NotesAutosave autosave);
     void journalWrite(const Note& note, bool isNew);
     void cancelTimer();
     // Matches the listing's rows to the search, off the screen thread.
@@ -176,6 +185,9 @@ private:
     // note itself is the open one, never a second copy of a long body.
     bool unwritten_ = false;
     std::uint64_t edits_ = 0;
+    // The open note's body as its formatting is clamped to, kept through
+    // its edits.
+    std::optional<NoteBodyShape> shape_;
     std::shared_ptr<ScheduledAction> autosaveTask_;
     std::optional<NoteID> journaled_;
     // The open note is already in the store, so emptying it must be written.

@@ -387,6 +387,9 @@ void NoteEditor::loadNote() {
     wholeReads_ = 0;
     if (keepLoaded(text)) {
         opened_ = std::move(text);
+        // What the model holds, as a parse of the opened text gives it back:
+        // the first change is read against it.
+        if (parser_->parsed().body == note->body) parser_->takeKept();
     } else {
         readWhole();
         opened_ = kept_;
@@ -412,10 +415,13 @@ void NoteEditor::forward() {
     if (!changed_) stale_ = true;
     changed_ = false;
     const auto& text = current();
+    // The bytes kept are counted from the body last handed over, or the
+    // opened one; both are what the model holds.
+    const auto kept = parser_->takeKept();
     if (forwarded_ == 0 && text == opened_) return;
     ++forwarded_;
     const auto& parsed = parser_->parsed();
-    model_.edited(parsed.body, parsed.formatting);
+    model_.edited(parsed.body, parsed.formatting, kept);
 }
 
 void NoteEditor::readWhole() {

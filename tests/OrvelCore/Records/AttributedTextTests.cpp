@@ -166,6 +166,15 @@ TEST(AttributedText, AgreesWithThePlainFormUnderRandomEdits) {
                 }
             }
             ASSERT_TRUE(agree(real, reference)) << "round " << round << " step " << step;
+            // The same text made whole at once, whose offsets lie in one
+            // stretch, equals the edited one, and both find a byte's character.
+            const auto whole = AttributedText::withRuns(real.string(), real.runs());
+            ASSERT_EQ(whole, real) << "round " << round << " step " << step;
+            if (!real.isEmpty()) {
+                const auto byte = pick(real.utf8().size());
+                ASSERT_EQ(real.characterAtByte(byte), whole.characterAtByte(byte));
+                ASSERT_LE(real.byteOffset(real.characterAtByte(byte)), byte);
+            }
         }
     }
 }

@@ -281,7 +281,9 @@ TEST(NoteRichTextParser, EachEditEqualsAWholeParse) {
 }
 
 // Long runs of random edits over text full of joins, list lines and marks:
-// the kept parse never drifts from a whole one.
+// the kept parse never drifts from a whole one, the bytes it says an edit
+// kept are those of the body last taken, and a body shape kept through
+// those edits clamps formatting as the whole body does.
 TEST(NoteRichTextParser, RandomEditsKeepEqualingAWholeParse) {
     static constexpr const char* pieces[] = {"a",  "word", " ",        "\n",          "\n",        "\r",    "\r\n",
                                              "\u0301", "e\u0301", "\U0001F469", "\u200D", "\U0001F467", "\U0001F1EC",
@@ -310,6 +312,11 @@ TEST(NoteRichTextParser, RandomEditsKeepEqualingAWholeParse) {
         auto text = NoteRichText::attributed(body, formatting);
         NoteRichText::Parser parser(text);
         ASSERT_EQ(parser.parsed(), NoteRichText::parse(text)) << "seed " << seed;
+        EXPECT_EQ(parser.takeKept(), (KeptBytes{0, 0}));  // a parse just made kept nothing
+        std::string handed = parser.parsed().body;
+        NoteBodyShape shape(handed);
+        auto reachingPast = formatting;
+        reachingPast.marks.push_back({0, std::int64_t{1} << 40, NoteFormatting::Style::bold});
         for (int step = 0; step < 150; ++step) {
             const auto length = text.length();
             const auto at = pick(length + 1);
@@ -331,6 +338,17 @@ TEST(NoteRichTextParser, RandomEditsKeepEqualingAWholeParse) {
             }
             parser.update(text, at, removed);
             ASSERT_EQ(parser.parsed(), NoteRichText::parse(text)) << "seed " << seed << " step " << step;
+            if (pick(3) != 0) continue;
+            const auto& now = parser.parsed().body;
+            const auto kept = parser.takeKept();
+            ASSERT_LE(kept.before + kept.after, std::min(handed.size(), now.size())) << "seed " << seed << " step " << step;
+            ASSERT_EQ(handed.substr(0, kept.before), now.substr(0, kept.before)) << "seed " << seed << " step " << step;
+            ASSERT_EQ(handed.substr(handed.size() - kept.after), now.substr(now.size() - kept.after))
+                << "seed " << seed << " step " << step;
+            shape.update(handed, now, kept);
+            for (const auto& f : {formatting, reachingPast})
+                ASSERT_EQ(shape.clamp(f, now), f.clamped(now)) << "seed " << seed << " step " << step;
+            handed = now;
         }
     }
 }

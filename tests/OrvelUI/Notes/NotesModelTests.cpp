@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "NotesFixtures.h"
 
 namespace orvel::testing {
@@ -355,6 +357,69 @@ TEST_F(NotesFixture, QuittingWritesWhatIsStillUnwritten) {
     EXPECT_EQ(store->inner.notes(false).at(0).body, "Last words");
     EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
     EXPECT_EQ(clock->pendingTimers(), 0u);
+}
+
+// The written note is put into the list off the screen thread, into the
+// list as it stood when the write began; a read that landed meanwhile made
+// that list out of date, so the list is read again and holds both.
+TEST_F(NotesFixture, AWriteThatLandsAfterANewerReadKeepsWhatTheReadBrought) {
+    const auto a = stored("Agenda", clock->now());
+    attach();
+    model.open(a);
+    executor->runAll();
+    model.edited("Agenda for Monday", std::nullopt);
+    const auto b = stored("Budget", clock->now());  // written by another window
+    model.reload();
+    model.flush();
+    ASSERT_TRUE(executor->runNext());  // the read lands first
+    executor->runAll();
+    ASSERT_EQ(s().notes->size(), 2u);
+    std::vector<std::string> bodies;
+    for (const auto& n : *s().notes) bodies.push_back(n.body);
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{"Agenda for Monday", "Budget"}));
+    ASSERT_TRUE(s().listing);
+    EXPECT_EQ(s().listing->rows.size(), 2u);
+    EXPECT_EQ(s().autosave.kind, Case::saved);
+}
+
+// An edit handed over with the bytes it kept changes only the rest; what it
+// claims to have kept beyond either body is read whole.
+TEST_F(NotesFixture, AnEditWithTheBytesItKeptChangesOnlyTheRest) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    const auto bold = [](std::int64_t start, std::int64_t length) {
+        return NoteFormatting{{{start, length, NoteFormatting::Style::bold}}, {}};
+    };
+    model.edited("Plan the offsite", std::nullopt);
+    struct Step {
+        const char* what;
+        std::string body;
+        std::optional<NoteFormatting> formatting;
+        KeptBytes kept;
+    };
+    const std::vector<Step> steps{
+        {"typing in the middle", "Plan the big offsite", std::nullopt, {9, 7}},
+        {"a line broken before a mark past the end", "Plan\r\n the big offsite", bold(6, 99), {4, 16}},
+        {"bold only", "Plan\r\n the big offsite", bold(0, 4), {22, 0}},
+        {"kept more at the end than the body holds", "Plan", std::nullopt, {0, 22}},
+        {"kept more at the start than the body held", "Plans", std::nullopt, {5, 0}},
+        {"an accent joins the letter before", "Plan\u0301", bold(0, 9), {4, 0}},
+    };
+    for (const auto& step : steps) {
+        model.edited(step.body, step.formatting, step.kept);
+        EXPECT_EQ(s().editing->body, step.body) << step.what;
+        EXPECT_EQ(s().editing->formatting, step.formatting ? step.formatting->clamped(step.body) : std::nullopt)
+            << step.what;
+        EXPECT_EQ(s().autosave.kind, Case::pending) << step.what;
+    }
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(s().editing->id)->body, "Plan\u0301");
+    // The same body again, all of it kept: nothing to write.
+    model.edited("Plan\u0301", bold(0, 4), {6, 0});
+    EXPECT_EQ(s().autosave.kind, Case::saved);
 }
 
 }  // namespace
