@@ -169,16 +169,12 @@ void RootWindow::buildSidebar() {
     column->addWidget(header);
     column->addWidget(hairline());
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = sidebarScroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget "
                                          "{ background: transparent; }"));
-    auto* groups = new QWidget;
-    groupsColumn_ = new QVBoxLayout(groups);
-    groupsColumn_->setContentsMargins(0, 13, 0, 13);
-    groupsColumn_->setSpacing(18);
-    scroll->setWidget(groups);
+    scroll->setWidget(new QWidget);  // the section list goes in by buildSidebarList
     column->addWidget(scroll, 1);
 
     column->addWidget(hairline());
@@ -306,8 +302,14 @@ void RootWindow::renderSidebarList() {
 }
 
 void RootWindow::buildSidebarList() {
-    clearLayout(groupsColumn_);
+    // Made whole outside the window and put in at once: each widget added to
+    // a shown one is shown on its own, and each such showing asks the display
+    // server where the pointer is.
     sectionRows_.clear();
+    auto* groups = new QWidget;
+    auto* groupsColumn = new QVBoxLayout(groups);
+    groupsColumn->setContentsMargins(0, 13, 0, 13);
+    groupsColumn->setSpacing(18);
     for (const auto& group : shown_.groups) {
         auto* block = new QVBoxLayout;
         block->setSpacing(1);
@@ -341,9 +343,12 @@ void RootWindow::buildSidebarList() {
             block->addWidget(button);
             sectionRows_.push_back({row.section, button, glyph, label, row.selected});
         }
-        groupsColumn_->addLayout(block);
+        groupsColumn->addLayout(block);
     }
-    groupsColumn_->addStretch(1);
+    groupsColumn->addStretch(1);
+    // The list left behind may hold the row whose click brought us here.
+    if (auto* old = sidebarScroll_->takeWidget()) old->deleteLater();
+    sidebarScroll_->setWidget(groups);
     listBuiltFrom_ = shown_.groups;
 }
 

@@ -85,7 +85,7 @@ private:
 
     QWidget* band_;
     QWidget* sidebar_;
-    QVBoxLayout* groupsColumn_;
+    QScrollArea* sidebarScroll_;
     QVBoxLayout* detail_;
     QVBoxLayout* detailColumn_;
     QWidget* voiceBar_ = nullptr;
