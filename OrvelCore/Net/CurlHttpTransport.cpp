@@ -430,7 +430,10 @@ private:
 
 CurlHttpTransport::CurlHttpTransport() : CurlHttpTransport(Options{}) {}
 
-CurlHttpTransport::CurlHttpTransport(Options options) : options_(std::move(options)) { initialiseCurl(); }
+// The library is set up by the first transfer, not here: its set-up loads the
+// TLS library, which a transport made with the window would cost the screen
+// thread.
+CurlHttpTransport::CurlHttpTransport(Options options) : options_(std::move(options)) {}
 
 HttpResponse CurlHttpTransport::send(const HttpRequest& request, std::stop_token stop) {
     CurlTransfer transfer(options_, request, std::move(stop));

@@ -128,8 +128,11 @@ struct OrvelApp::Parts {
     std::function<void(std::function<void()> finished)> rebuildDay;
     // Run on the screen thread after each rebuild of the day has finished.
     std::vector<std::function<void()>> afterRebuild;
-    // Run once the window exists (toolbar actions, shortcuts, the tray).
+    // Run once the window exists (toolbar actions, shortcuts).
     std::vector<std::function<void()>> onWindowBuilt;
+    // Run once the tray is made, a few turns after the window's first frame;
+    // never where the desktop has no tray.
+    std::vector<std::function<void(views::MenuBarTray&)>> onTrayMade;
     // Run first when the app stops, before the executor drains.
     std::vector<std::function<void()>> onStop;
     // What the voice bar's "Save to memory…" fills and opens; set by the

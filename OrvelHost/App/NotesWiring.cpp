@@ -81,7 +81,6 @@ void wireNotes(OrvelApp::Parts& p) {
         // Before the spacer that pushes Refresh and Quit to the end.
         toolbar->insertAction(actions.size() >= 3 ? actions[actions.size() - 3] : nullptr, action);
         QObject::connect(action, &QAction::triggered, [&p, c] { openNotesCapture(p, *c); });
-        if (p.tray) p.tray->addMenuAction(QStringLiteral("Capture a thought"), [&p, c] { openNotesCapture(p, *c); });
         // A kept capture shows in the Notes list at once.
         auto subscription = std::make_shared<Subscription>(c->subscribe(
             [n, last = std::optional<std::string>()](const QuickCaptureState& s) mutable {
@@ -89,6 +88,9 @@ void wireNotes(OrvelApp::Parts& p) {
                 last = s.savedTitle;
             }));
         p.areaState.push_back(subscription);
+    });
+    p.onTrayMade.push_back([&p, c = capture.get()](views::MenuBarTray& tray) {
+        tray.addMenuAction(QStringLiteral("Capture a thought"), [&p, c] { openNotesCapture(p, *c); });
     });
 }
 

@@ -3,8 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 #include <atomic>
@@ -88,6 +92,9 @@ void addWindowActions(OrvelApp::Parts& p) {
     QObject::connect(quit, &QAction::triggered, [] { QApplication::quit(); });
 }
 
+// The tray icon and its panel, where the desktop has a tray.
+void makeTray(OrvelApp::Parts& p);
+
 }  // namespace
 
 OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
@@ -98,6 +105,15 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // sets its first accessible name, and the screen thread waits for the
     // connection; made here on a worker, it is there (or nearly) by then.
     p.executor->run([] { QDBusConnection::sessionBus(); }, [] {});
+    // The toolbar's first icon loads Qt's image plugins, and the first text
+    // measured reads the system's font list: both are there, or under way,
+    // once read ahead on a worker.
+    p.executor->run(
+        [] {
+            QImageReader::supportedImageFormats();
+            QFontDatabase::families();
+        },
+        [] {});
 
     p.services = std::make_unique<OrvelServices>(VaultState::opening(), nullptr, p.executor, p.options.clock);
     p.navigator = std::make_unique<OrvelNavigator>(OrvelSection::chiefOfStaff);
@@ -179,15 +195,28 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // follows on a turn of its own.
     p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, nullptr, nullptr,
                                                    /*firstScreenAfterFirstFrame=*/true);
+    // The tray follows the voice bar on a turn of its own: asking whether
+    // the desktop has one waits on the session bus.
     p.window->setVoiceBarAfterFirstScreen([&p]() -> QWidget* {
         VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
         auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
         voiceBar->setNavigator(p.navigator.get());
+        QTimer::singleShot(0, p.window.get(), [&p] { makeTray(p); });
         return voiceBar;
     });
-    p.window->resize(1180, 760);
+    // Its usual size, within the screen's free area on a smaller screen.
+    QSize size(1180, 760);
+    if (auto* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
+    p.window->resize(size);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);
+    for (auto& built : p.onWindowBuilt) built();
+}
+
+namespace {
+
+void makeTray(OrvelApp::Parts& p) {
+    if (p.tray || !p.window) return;
     auto briefs = p.briefModel;
     p.tray = views::MenuBarTray::createIfAvailable(views::MenuBarView::Wiring{
         *p.refresh, *p.navigator,
@@ -204,8 +233,11 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         [briefs](std::function<void()> changed) {
             return briefs ? briefs->subscribe([changed](const BriefModelState&) { changed(); }) : Subscription();
         }});
-    for (auto& built : p.onWindowBuilt) built();
+    if (!p.tray) return;
+    for (auto& made : p.onTrayMade) made(*p.tray);
 }
+
+}  // namespace
 
 OrvelApp::~OrvelApp() {
     stop();

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstddef>
 #include <utility>
 
 #include "OrvelUI/Shell/Views/Components.h"
@@ -28,6 +29,35 @@ QFrame* hairline() {
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(css(PaletteToken::hairline)));
     return line;
+}
+
+// The same groups of the same rows in the same order, whichever is selected.
+bool sameRowsWhateverSelected(const std::vector<SidebarGroupRows>& a, const std::vector<SidebarGroupRows>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t g = 0; g < a.size(); ++g) {
+        if (a[g].title != b[g].title || a[g].rows.size() != b[g].rows.size()) return false;
+        for (std::size_t r = 0; r < a[g].rows.size(); ++r) {
+            auto x = a[g].rows[r];
+            auto y = b[g].rows[r];
+            x.selected = y.selected = false;
+            if (x != y) return false;
+        }
+    }
+    return true;
+}
+
+// A section row's look, selected or not: a gold edge and tint and bright
+// texts for the section on show.
+PaletteToken rowTone(bool selected) { return selected ? PaletteToken::goldBright : PaletteToken::textSecondary; }
+
+void showSelection(QPushButton* button, bool selected) {
+    button->setProperty("selected", selected);
+    button->setChecked(selected);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { margin: 0 8px 0 10px; border: none; border-left: 2px solid %1; "
+                       "border-radius: 5px; background: %2; }")
+            .arg(selected ? css(PaletteToken::gold) : QStringLiteral("transparent"),
+                 selected ? css(PaletteToken::gold, 0.09) : QStringLiteral("transparent")));
 }
 
 }  // namespace
@@ -139,16 +169,12 @@ void RootWindow::buildSidebar() {
     column->addWidget(header);
     column->addWidget(hairline());
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = sidebarScroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget "
                                          "{ background: transparent; }"));
-    auto* groups = new QWidget;
-    groupsColumn_ = new QVBoxLayout(groups);
-    groupsColumn_->setContentsMargins(0, 13, 0, 13);
-    groupsColumn_->setSpacing(18);
-    scroll->setWidget(groups);
+    scroll->setWidget(new QWidget);  // the section list goes in by buildSidebarList
     column->addWidget(scroll, 1);
 
     column->addWidget(hairline());
@@ -172,7 +198,9 @@ void RootWindow::buildSidebar() {
 void RootWindow::render() {
     const auto next = presentRoot(navigator_.state(), mode_.state());
     const bool sectionChanged = !hasRendered_ || next.section != shown_.section;
+    const bool bandChanged = !hasRendered_ || next.band != shown_.band;
     shown_ = next;
+    const bool first = !hasRendered_;
     hasRendered_ = true;
 
     setWindowTitle(q(shown_.windowTitle));
@@ -182,87 +210,11 @@ void RootWindow::render() {
     findChild<QLabel*>(QStringLiteral("footerTitle"))->setText(q(shown_.footerTitle));
     findChild<QLabel*>(QStringLiteral("footerDetail"))->setText(q(shown_.footerDetail));
 
-    clearLayout(band_->layout());
-    band_->setVisible(shown_.band.has_value());
-    if (shown_.band) {
-        const auto& b = *shown_.band;
-        auto* column = static_cast<QVBoxLayout*>(band_->layout());
-        column->setContentsMargins(16, 8, 13, 8);
-        column->setSpacing(5);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto* inside = chip({b.chip, PaletteToken::gold, true});
-        inside->setObjectName(QStringLiteral("bandChip"));
-        row->addWidget(inside, 0, Qt::AlignVCenter);
-        auto* title = plainLabel(b.name, text::body, PaletteToken::goldBright, QFont::DemiBold);
-        title->setObjectName(QStringLiteral("bandTitle"));
-        row->addWidget(title);
-        if (b.role) {
-            auto* role = plainLabel(*b.role, text::subheadline, PaletteToken::textSecondary);
-            role->setObjectName(QStringLiteral("bandRole"));
-            row->addWidget(role);
-        }
-        row->addStretch(1);
-        row->addSpacing(8);
-        auto* since = plainLabel(b.since, text::caption, PaletteToken::textTertiary);
-        since->setObjectName(QStringLiteral("bandSince"));
-        since->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        row->addWidget(since);
-        auto* leave = linkButton(b.leaveLabel, text::callout);
-        leave->setFont(views::font(text::callout, QFont::Medium));
-        leave->setObjectName(QStringLiteral("bandLeave"));
-        leave->setToolTip(plainToolTip(b.leaveHelp));
-        connect(leave, &QPushButton::clicked, this, [this] { mode_.leave(); });
-        row->addWidget(leave);
-        column->addLayout(row);
-        auto* explanation = plainLabel(b.explanation, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
-        explanation->setObjectName(QStringLiteral("bandExplanation"));
-        column->addWidget(explanation);
-    }
-
-    clearLayout(groupsColumn_);
-    for (const auto& group : shown_.groups) {
-        auto* block = new QVBoxLayout;
-        block->setSpacing(1);
-        auto* eyebrowLabel = eyebrow(group.title);
-        eyebrowLabel->setContentsMargins(13, 0, 13, 5);
-        block->addWidget(eyebrowLabel);
-        for (const auto& row : group.rows) {
-            auto* button = new QPushButton;
-            button->setAccessibleName(q(row.title));
-            button->setObjectName(QStringLiteral("section:") + QString::fromUtf8(rawValue(row.section).data(),
-                                                                                  rawValue(row.section).size()));
-            button->setProperty("symbol", q(row.symbol));
-            button->setProperty("selected", row.selected);
-            button->setCheckable(true);
-            button->setChecked(row.selected);
-            button->setCursor(Qt::PointingHandCursor);
-            button->setMinimumHeight(28);
-            const auto tone = row.selected ? PaletteToken::goldBright : PaletteToken::textSecondary;
-            auto* inside = new QHBoxLayout(button);
-            inside->setContentsMargins(10, 0, 8, 0);
-            inside->setSpacing(8);
-            auto* glyph = plainLabel("", text::callout, tone);
-            glyph->setText(symbolGlyph(row.symbol));
-            glyph->setFixedWidth(17);
-            glyph->setAlignment(Qt::AlignCenter);
-            auto* label = plainLabel(row.title, text::callout, tone);
-            label->setObjectName(QStringLiteral("sectionTitle"));
-            for (auto* l : {glyph, label}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
-            inside->addWidget(glyph);
-            inside->addWidget(label, 1);
-            button->setStyleSheet(
-                QStringLiteral("QPushButton { margin: 0 8px 0 10px; border: none; border-left: 2px solid %1; "
-                               "border-radius: 5px; background: %2; }")
-                    .arg(row.selected ? css(PaletteToken::gold) : QStringLiteral("transparent"),
-                         row.selected ? css(PaletteToken::gold, 0.09) : QStringLiteral("transparent")));
-            const auto section = row.section;
-            connect(button, &QPushButton::clicked, this, [this, section] { navigator_.go(section); });
-            block->addWidget(button);
-        }
-        groupsColumn_->addLayout(block);
-    }
-    groupsColumn_->addStretch(1);
+    renderBand(bandChanged);
+    if (first && firstScreenAfterFirstFrame_)
+        sidebarListPending_ = true;  // after the first frame, ahead of the screen
+    else
+        renderSidebarList();
 
     back_->setEnabled(shown_.back.enabled);
     back_->setToolTip(plainToolTip(shown_.back.help));
@@ -287,6 +239,121 @@ void RootWindow::render() {
         return;
     }
     placeScreen();
+}
+
+void RootWindow::renderBand(bool changed) {
+    if (!changed) return;
+    clearLayout(band_->layout());
+    band_->setVisible(shown_.band.has_value());
+    if (!shown_.band) return;
+    const auto& b = *shown_.band;
+    auto* column = static_cast<QVBoxLayout*>(band_->layout());
+    column->setContentsMargins(16, 8, 13, 8);
+    column->setSpacing(5);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* inside = chip({b.chip, PaletteToken::gold, true});
+    inside->setObjectName(QStringLiteral("bandChip"));
+    row->addWidget(inside, 0, Qt::AlignVCenter);
+    auto* title = plainLabel(b.name, text::body, PaletteToken::goldBright, QFont::DemiBold);
+    title->setObjectName(QStringLiteral("bandTitle"));
+    row->addWidget(title);
+    if (b.role) {
+        auto* role = plainLabel(*b.role, text::subheadline, PaletteToken::textSecondary);
+        role->setObjectName(QStringLiteral("bandRole"));
+        row->addWidget(role);
+    }
+    row->addStretch(1);
+    row->addSpacing(8);
+    auto* since = plainLabel(b.since, text::caption, PaletteToken::textTertiary);
+    since->setObjectName(QStringLiteral("bandSince"));
+    since->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(since);
+    auto* leave = linkButton(b.leaveLabel, text::callout);
+    leave->setFont(views::font(text::callout, QFont::Medium));
+    leave->setObjectName(QStringLiteral("bandLeave"));
+    leave->setToolTip(plainToolTip(b.leaveHelp));
+    connect(leave, &QPushButton::clicked, this, [this] { mode_.leave(); });
+    row->addWidget(leave);
+    column->addLayout(row);
+    auto* explanation = plainLabel(b.explanation, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
+    explanation->setObjectName(QStringLiteral("bandExplanation"));
+    column->addWidget(explanation);
+}
+
+void RootWindow::renderSidebarList() {
+    sidebarListPending_ = false;
+    if (!listBuiltFrom_ || !sameRowsWhateverSelected(*listBuiltFrom_, shown_.groups)) {
+        buildSidebarList();
+        return;
+    }
+    // The same rows: only those whose selection changed are styled again.
+    std::size_t i = 0;
+    for (const auto& group : shown_.groups)
+        for (const auto& row : group.rows) {
+            auto& built = sectionRows_[i++];
+            if (built.selected == row.selected) continue;
+            built.selected = row.selected;
+            showSelection(built.button, row.selected);
+            for (auto* l : {built.glyph, built.title})
+                l->setStyleSheet(
+                    QStringLiteral("color: %1; background: transparent;").arg(css(rowTone(row.selected))));
+        }
+}
+
+void RootWindow::buildSidebarList() {
+    // Made whole outside the window and put in at once: each widget added to
+    // a shown one is shown on its own, and each such showing asks the display
+    // server where the pointer is.
+    sectionRows_.clear();
+    auto* groups = new QWidget;
+    auto* groupsColumn = new QVBoxLayout(groups);
+    groupsColumn->setContentsMargins(0, 13, 0, 13);
+    groupsColumn->setSpacing(18);
+    for (const auto& group : shown_.groups) {
+        auto* block = new QVBoxLayout;
+        block->setSpacing(1);
+        auto* eyebrowLabel = eyebrow(group.title);
+        eyebrowLabel->setContentsMargins(13, 0, 13, 5);
+        block->addWidget(eyebrowLabel);
+        for (const auto& row : group.rows) {
+            auto* button = new QPushButton;
+            button->setAccessibleName(q(row.title));
+            button->setObjectName(QStringLiteral("section:") + QString::fromUtf8(rawValue(row.section).data(),
+                                                                                  rawValue(row.section).size()));
+            button->setProperty("symbol", q(row.symbol));
+            button->setCheckable(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setMinimumHeight(28);
+            auto* inside = new QHBoxLayout(button);
+            inside->setContentsMargins(10, 0, 8, 0);
+            inside->setSpacing(8);
+            auto* glyph = plainLabel("", text::callout, rowTone(row.selected));
+            glyph->setText(symbolGlyph(row.symbol));
+            glyph->setFixedWidth(17);
+            glyph->setAlignment(Qt::AlignCenter);
+            auto* label = plainLabel(row.title, text::callout, rowTone(row.selected));
+            label->setObjectName(QStringLiteral("sectionTitle"));
+            for (auto* l : {glyph, label}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inside->addWidget(glyph);
+            inside->addWidget(label, 1);
+            showSelection(button, row.selected);
+            const auto section = row.section;
+            connect(button, &QPushButton::clicked, this, [this, section] { navigator_.go(section); });
+            block->addWidget(button);
+            sectionRows_.push_back({row.section, button, glyph, label, row.selected});
+        }
+        groupsColumn->addLayout(block);
+    }
+    groupsColumn->addStretch(1);
+    // The list left behind may hold the row whose click brought us here.
+    if (auto* old = sidebarScroll_->takeWidget()) old->deleteLater();
+    sidebarScroll_->setWidget(groups);
+    listBuiltFrom_ = shown_.groups;
+}
+
+void RootWindow::placePendingSidebarList() {
+    if (sidebarListPending_) renderSidebarList();
 }
 
 void RootWindow::setVoiceBarAfterFirstScreen(std::function<QWidget*()> make) {
@@ -318,12 +385,18 @@ QWidget* RootWindow::currentScreen() const {
 bool RootWindow::eventFilter(QObject* watched, QEvent* event) {
     // The stand-in is drawn as part of the first frame: the screen goes in
     // once that frame is out.
+    // The section list goes in first, on a turn of its own.
     if (screenPending_ && watched == screen_ && event->type() == QEvent::Paint)
-        QTimer::singleShot(0, this, [this] { placePendingScreen(); });
+        QTimer::singleShot(0, this, [this] {
+            if (!sidebarListPending_) return placePendingScreen();
+            placePendingSidebarList();
+            QTimer::singleShot(0, this, [this] { placePendingScreen(); });
+        });
     return QMainWindow::eventFilter(watched, event);
 }
 
 void RootWindow::placePendingScreen() {
+    placePendingSidebarList();
     if (!screenPending_) return;
     placeScreen();
 }

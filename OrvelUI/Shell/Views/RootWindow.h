@@ -2,12 +2,16 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
 #include "OrvelUI/Shell/RootPresenter.h"
 
 class QAction;
+class QLabel;
+class QPushButton;
 class QToolBar;
 class QScrollArea;
 class QVBoxLayout;
@@ -19,13 +23,18 @@ namespace orvel::views {
 // bar along the bottom. It owns no model: it follows the navigator and
 // company mode, and builds a section's screen afresh each time it is shown.
 //
-// With `firstScreenAfterFirstFrame` the first section's screen is built and
-// put in on the turn after the window's first frame, so that frame (the
-// sidebar, toolbar and voice bar over an empty detail) appears without
-// waiting for the screen's styles and sizes to be worked out. Asking for
-// the current screen, or going to another section, puts it in at once. A
-// voice bar handed to `setVoiceBarAfterFirstScreen` is made and put in on
-// a turn of its own after the first screen.
+// With `firstScreenAfterFirstFrame` the window's first frame is the frame
+// alone: the toolbar, the sidebar's header and footer, and an empty detail.
+// The sidebar's section list goes in on the turn after that frame and the
+// first section's screen on the turn after the list, so no one turn waits
+// for all their styles and sizes to be worked out. Asking for the current
+// screen, or going to another section, puts both in at once; a window never
+// shown gets them on the next turn. A voice bar handed to
+// `setVoiceBarAfterFirstScreen` is made and put in on a turn of its own
+// after the first screen.
+//
+// Going to another section changes only the rows whose selection changed;
+// the section list is built again only when its groups or rows change.
 class RootWindow final : public QMainWindow {
 public:
     using ScreenFactory = std::function<QWidget*(OrvelSection)>;
@@ -45,6 +54,10 @@ public:
 private:
     void render();
     void buildSidebar();
+    void renderBand(bool changed);
+    void renderSidebarList();
+    void buildSidebarList();
+    void placePendingSidebarList();
     void placeScreen();
     void placePendingScreen();
     void queueVoiceBar();
@@ -56,11 +69,23 @@ private:
     RootViewState shown_;
     bool hasRendered_ = false;
     bool firstScreenAfterFirstFrame_ = false;
-    bool screenPending_ = false;  // the first screen waits for the first frame
+    bool screenPending_ = false;       // the first screen waits for the first frame
+    bool sidebarListPending_ = false;  // and so does the sidebar's section list
+
+    // One sidebar row as built, to change its selection in place.
+    struct SectionRow {
+        OrvelSection section{};
+        QPushButton* button = nullptr;
+        QLabel* glyph = nullptr;
+        QLabel* title = nullptr;
+        bool selected = false;
+    };
+    std::vector<SectionRow> sectionRows_;
+    std::optional<std::vector<SidebarGroupRows>> listBuiltFrom_;  // none until the list is built
 
     QWidget* band_;
     QWidget* sidebar_;
-    QVBoxLayout* groupsColumn_;
+    QScrollArea* sidebarScroll_;
     QVBoxLayout* detail_;
     QVBoxLayout* detailColumn_;
     QWidget* voiceBar_ = nullptr;

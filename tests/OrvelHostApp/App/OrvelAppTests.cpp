@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <fstream>
 
 #include "OrvelHost/App/OrvelApp.h"
@@ -65,6 +66,10 @@ TEST_F(AppFixture, TheWindowShowsBeforeTheVaultOpensAndTheVaultPaneFollows) {
     app->start();
     EXPECT_TRUE(app->window().isVisible());
     EXPECT_EQ(app->window().windowTitle(), "Chief of Staff");
+    // Its usual size where the screen has room, and no larger than the
+    // screen's free area where it has not (the test screen is 800 by 600).
+    const auto room = app->window().screen()->availableGeometry().size();
+    EXPECT_EQ(app->window().size(), QSize(1180, 760).boundedTo(room)) << room.width() << "x" << room.height();
     ASSERT_TRUE(settle(*app));
     app->show("settings");
     QApplication::processEvents();

@@ -134,6 +134,35 @@ TEST_F(RootFixture, SidebarTitlesAndHistoryButtons) {
     EXPECT_TRUE(row(S::kivara)->isChecked());
 }
 
+// Going to another section keeps every row and restyles the two whose
+// selection changed; the rest keep the style sheet they were made with.
+TEST_F(RootFixture, GoingToASectionRestylesOnlyTheRowsWhoseSelectionChanged) {
+    std::vector<QPointer<QPushButton>> rows;
+    std::vector<QString> sheets;
+    for (auto s : allSections()) {
+        rows.emplace_back(row(s));
+        sheets.push_back(row(s)->styleSheet());
+    }
+    const auto notesSheet = row(S::notes)->styleSheet();
+    const auto chiefSheet = row(S::chiefOfStaff)->styleSheet();
+    navigator.go(S::notes);
+    settle();
+    const auto sections = allSections();
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        ASSERT_EQ(row(sections[i]), rows[i].data()) << "built again: " << rawValue(sections[i]);
+        EXPECT_EQ(rows[i]->isChecked(), sections[i] == S::notes) << rawValue(sections[i]);
+        if (sections[i] != S::notes && sections[i] != S::chiefOfStaff)
+            EXPECT_EQ(rows[i]->styleSheet(), sheets[i]) << rawValue(sections[i]);
+    }
+    // The two swapped looks, down to their texts' colours.
+    EXPECT_EQ(row(S::notes)->styleSheet(), chiefSheet);
+    EXPECT_EQ(row(S::chiefOfStaff)->styleSheet(), notesSheet);
+    EXPECT_EQ(row(S::notes)->findChild<QLabel*>(QStringLiteral("sectionTitle"))->styleSheet(),
+              QStringLiteral("color: %1; background: transparent;").arg(views::css(PaletteToken::goldBright)));
+    EXPECT_EQ(row(S::chiefOfStaff)->findChild<QLabel*>(QStringLiteral("sectionTitle"))->styleSheet(),
+              QStringLiteral("color: %1; background: transparent;").arg(views::css(PaletteToken::textSecondary)));
+}
+
 // A screen left behind is deleted where it stands: taking it out of the
 // window first makes Qt work out its style again for every widget in it,
 // which on a long list took the better part of a minute.
@@ -144,12 +173,24 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
     OrvelNavigator navigator{S::notes};
     CompanyModeModel mode{clock};
     int built = 0;
-    auto screens = [&built](S) -> QWidget* {
+    QWidget* building = nullptr;
+    int rowsWhenScreenBuilt = -1;
+    auto sectionRows = [](QWidget* window) {
+        int n = 0;
+        for (auto* b : window->findChildren<QPushButton*>())
+            n += b->objectName().startsWith(QStringLiteral("section:"));
+        return n;
+    };
+    auto screens = [&](S) -> QWidget* {
         ++built;
+        if (building) rowsWhenScreenBuilt = sectionRows(building);
         return nullptr;
     };
     {
+        // The sidebar's section list goes in after the first frame too,
+        // ahead of the screen.
         views::RootWindow window{navigator, mode, screens, nullptr, nullptr, true};
+        building = &window;
         // The voice bar comes on a turn of its own after the screen.
         int bars = 0;
         int screensWhenBarMade = -1;
@@ -165,8 +206,12 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
         window.show();
         EXPECT_EQ(built, 0);
         EXPECT_EQ(bars, 0);
+        EXPECT_EQ(sectionRows(&window), 0) << "the section list was in the first frame";
+        settle();  // the frame, the section list, the screen and the voice bar: a turn each
         settle();
         EXPECT_EQ(built, 1);
+        EXPECT_EQ(rowsWhenScreenBuilt, static_cast<int>(allSections().size()));
+        EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("section:notes"))->isChecked());
         EXPECT_EQ(labelText(window, QStringLiteral("placeholderTitle")), "Notes");
         EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("pendingScreen")));
         EXPECT_EQ(bars, 1);
@@ -175,6 +220,7 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
         ASSERT_TRUE(bar);
         EXPECT_TRUE(bar->isVisible());
         EXPECT_GE(bar->mapTo(&window, QPoint()).y(), window.currentScreen()->mapTo(&window, QPoint()).y());
+        building = nullptr;
     }
     {
         views::RootWindow hidden{navigator, mode, screens, nullptr, nullptr, true};
@@ -184,6 +230,7 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
         ASSERT_NE(asked.currentScreen(), nullptr);
         EXPECT_EQ(asked.currentScreen()->property("section").toString(), QStringLiteral("notes"));
         EXPECT_EQ(built, 3);
+        EXPECT_EQ(sectionRows(&asked), static_cast<int>(allSections().size()));
     }
 }
 
