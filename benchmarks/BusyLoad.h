@@ -1,6 +1,6 @@
 #pragma once
 
-// `--load N` for the notes benchmarks: N busy processes (not threads, so
+// `--load N` for the benchmarks: N busy processes (not threads, so
 // they compete as an owner's other programs do) started before the figures
 // and kept spinning to the end; the machine's load average is printed
 // before and after either way.

@@ -58,6 +58,7 @@
 #include "OrvelUI/Shell/OrvelSection.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "OrvelUI/Shell/Views/Theme.h"
+#include "BusyLoad.h"
 
 namespace {
 
@@ -192,53 +193,8 @@ double keyToFrame(QLineEdit* edit, PaintWatch& watch, const std::string& letters
     return longest;
 }
 
-// Processes that keep a core each busy until the benchmark ends, as an
-// owner's other programs do: arithmetic and a walk over a little memory of
-// their own, so they compete for the caches as well as the cores. Separate
-// processes rather than threads of this one, so that they share nothing of
-// its address space (a thread of ours would take part in every change of
-// the process's memory map). Each ends with its parent.
-class BusyProcesses {
-public:
-    explicit BusyProcesses(int count) {
-        for (int i = 0; i < count; ++i) {
-            const pid_t child = fork();
-            if (child == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (getppid() == 1) _exit(0);
-                std::vector<std::uint64_t> scratch(64 * 1024, static_cast<std::uint64_t>(i));
-                std::uint64_t x = 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(i);
-                for (;;)
-                    for (std::size_t k = 0; k < scratch.size(); ++k) {
-                        x ^= x << 13;
-                        x ^= x >> 7;
-                        x ^= x << 17;
-                        scratch[(k * 17 + x) % scratch.size()] += x;
-                    }
-            }
-            if (child > 0) children_.push_back(child);
-        }
-    }
-    ~BusyProcesses() {
-        for (auto child : children_) kill(child, SIGKILL);
-        for (auto child : children_) waitpid(child, nullptr, 0);
-    }
-    BusyProcesses(const BusyProcesses&) = delete;
-    BusyProcesses& operator=(const BusyProcesses&) = delete;
-
-private:
-    std::vector<pid_t> children_;
-};
-
-// The machine's load averages over 1, 5 and 15 minutes.
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    double one = 0, five = 0, fifteen = 0;
-    in >> one >> five >> fifteen;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", one, five, fifteen);
-    return text;
-}
+using bench::BusyProcesses;
+using bench::loadAverage;
 
 }  // namespace
 
