@@ -116,6 +116,20 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;  // small blocks and mapped ones
 }
 
+// One keystroke at `at`: a letter typed when `insert`, else deleted (and
+// `insert` turned for the next), read back from the lines it touched and
+// handed to the model as the editor does.
+void typeOrDelete(AttributedText& text, NoteRichText::Parser& parser, NotesModel& model, std::size_t at,
+                  bool& insert) {
+    if (insert)
+        text.insert(at, "x", text.attributes(at));
+    else
+        text.remove(at, 1);
+    parser.update(text, at, insert ? 0 : 1);
+    insert = !insert;
+    model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
+}
+
 void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
                      std::make_shared<FixedNow>());
@@ -130,13 +144,7 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     for (auto _ : state) {
         // Typing a letter, then deleting it: each a keystroke, read back
         // from the lines it touched.
-        if (insert)
-            text.insert(middle, "x", text.attributes(middle));
-        else
-            text.remove(middle, 1);
-        parser.update(text, middle, insert ? 0 : 1);
-        insert = !insert;
-        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
+        typeOrDelete(text, parser, model, middle, insert);
     }
     state.counters["marks"] = static_cast<double>(long_.formatting.marks.size());
     state.counters["characters"] = static_cast<double>(text.length());
@@ -192,13 +200,7 @@ void autosaveTenMegabytes(benchmark::State& state) {
     const auto middle = text.length() / 2;
     bool insert = true;
     for (auto _ : state) {
-        if (insert)
-            text.insert(middle, "x", text.attributes(middle));
-        else
-            text.remove(middle, 1);
-        parser.update(text, middle, insert ? 0 : 1);
-        insert = !insert;
-        model.edited(parser.parsed().body, parser.parsed().formatting, parser.takeKept());
+        typeOrDelete(text, parser, model, middle, insert);
         const auto start = std::chrono::steady_clock::now();
         model.flush();
         double screen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
