@@ -13,11 +13,18 @@ IdleMemoryTrim::IdleMemoryTrim(std::shared_ptr<Executor> executor, std::shared_p
     connect(&quiet_, &QTimer::timeout, this, [this] {
         if (*stopping_) return;
         ++trims_;
-        executor_->run([] { malloc_trim(0); }, [] {});
+        executor_->run(
+            [letGo = letGo_] {
+                for (const auto& go : letGo) go();
+                malloc_trim(0);
+            },
+            [] {});
     });
 }
 
 void IdleMemoryTrim::used() { quiet_.start(); }
+
+void IdleMemoryTrim::alsoLetGo(std::function<void()> letGo) { letGo_.push_back(std::move(letGo)); }
 
 bool IdleMemoryTrim::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {

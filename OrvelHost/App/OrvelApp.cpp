@@ -177,6 +177,14 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // on the next section's own work.
     p.idleTrim = std::make_unique<IdleMemoryTrim>(p.executor, p.stopping);
     qApp->installEventFilter(p.idleTrim.get());
+    // The lists the Vault's store keeps decoded for every screen go with
+    // it: a window left alone gives their memory back too, and the next
+    // read decodes them again.
+    p.onVaultOpened.push_back([&p](const OpenedVault& v) {
+        p.idleTrim->alsoLetGo([store = std::weak_ptr(v.store)] {
+            if (auto open = store.lock()) open->releaseDecoded();
+        });
+    });
     auto screens = [&p](OrvelSection section) -> QWidget* {
         p.idleTrim->used();
         if (section == OrvelSection::settings)

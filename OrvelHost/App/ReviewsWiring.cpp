@@ -106,6 +106,8 @@ void wireWeeklyReview(OrvelApp::Parts& p) {
         m->attach(v.store->tasks(), v.store->people(), v.store->journal(), v.store->proposals(),
                   [sources](Instant now) { return sources->waitingOnYou(now); });
     });
+    // A company renamed: the page names it again, off the screen thread.
+    p.onOfficesChanged.push_back([m = model.get()](const OfficeDirectory&) { m->officesChanged(); });
     // A week built on another day is built again after the next rebuild of
     // the day. Each build is journaled, so a rebuild on the same day does
     // not repeat it.

@@ -20,6 +20,9 @@ public:
     void upsert(const std::vector<Person>& people) override;
     void update(const Change& change) override;
 
+    // Lets go of the records kept decoded; the next read decodes them again.
+    void releaseShared() const { all_.release(); }
+
 private:
     std::shared_ptr<SqliteDatabase> database_;
     // Every record, decoded once while nothing changed: the brief, People

@@ -59,6 +59,11 @@ std::vector<NextAction> SqliteTasks::actions(bool includeComplete) const {
     });
 }
 
+void SqliteTasks::releaseShared() const {
+    for (const auto* rows : {&projects_, &openProjects_}) rows->release();
+    for (const auto* rows : {&actions_, &openActions_}) rows->release();
+}
+
 std::optional<NextAction> SqliteTasks::action(const TaskID& id) const {
     return readOne<NextAction>(*database_, "SELECT body FROM actions WHERE id = ?", "actions", id.rawValue);
 }

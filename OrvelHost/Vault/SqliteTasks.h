@@ -27,6 +27,9 @@ public:
     std::optional<NextAction> updateAction(const TaskID& id, const std::function<void(NextAction&)>& change) override;
     void deleteAction(const TaskID& actionID) override;
 
+    // Lets go of the lists kept decoded; the next read decodes them again.
+    void releaseShared() const;
+
 private:
     std::shared_ptr<SqliteDatabase> database_;
     // The lists every screen reads whole, decoded once while nothing changed.

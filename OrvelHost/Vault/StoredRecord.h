@@ -81,7 +81,9 @@ std::vector<Record> readDecoded(SqliteDatabase& database, std::string_view table
 // another waits for that decoding rather than doing it again. Rows read
 // inside a transaction are never kept nor shared (it may yet be rolled
 // back), though a transaction that wrote nothing is given what is kept.
-// Thread-safe.
+// What is kept can be let go (`release`) once nothing is likely to read it
+// soon: a reader holding the rows keeps them, and the next reader reads and
+// decodes them again. Thread-safe.
 template <class Record>
 class SharedRows {
 public:
@@ -134,6 +136,14 @@ public:
         }
         settle(mine, decoded, nullptr);
         return decoded;
+    }
+
+    // Lets go of the rows kept. They are freed here, on the caller's thread
+    // and outside the lock, unless a reader still holds them.
+    void release() const {
+        std::optional<Held> gone;
+        std::lock_guard lock(mutex_);
+        gone.swap(held_);
     }
 
 private:

@@ -41,4 +41,10 @@ VaultStore::~VaultStore() = default;
 
 std::int64_t VaultStore::journalEventCount() { return journal_->eventCount(); }
 
+void VaultStore::releaseDecoded() {
+    // Both were made above as the store's own.
+    static_cast<const SqliteTasks&>(*tasks_).releaseShared();
+    static_cast<const SqlitePeople&>(*people_).releaseShared();
+}
+
 }  // namespace orvel

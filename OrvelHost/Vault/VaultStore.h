@@ -54,6 +54,13 @@ public:
     // The number of events in the journal, counted by the database.
     std::int64_t journalEventCount();
 
+    // Lets go of the lists kept decoded for every reader to share (the
+    // actions, projects and people, tens of megabytes on a big Vault) so
+    // that their memory can go back to the system; the next reader decodes
+    // them again, and a reader holding one keeps it. For a worker, once the
+    // window has been left alone. Thread-safe.
+    void releaseDecoded();
+
 private:
     std::shared_ptr<SqliteDatabase> database_;
     std::shared_ptr<JournalRepository> journal_;

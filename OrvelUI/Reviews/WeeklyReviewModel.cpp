@@ -91,6 +91,30 @@ void WeeklyReviewModel::startBuild(Instant now) {
                                       .result = std::to_string(r.coverage.daysWatched) + "/" +
                                                 std::to_string(r.coverage.days)},
                 .failure = std::nullopt});
+            // An office renamed after the build began is named again.
+            officesChanged();
+        });
+}
+
+void WeeklyReviewModel::officesChanged() {
+    const auto page = state().page;
+    if (renaming_ || !page || !wiring_.offices) return;
+    auto offices = wiring_.offices();
+    if (offices == page->offices) return;
+    renaming_ = true;
+    auto made = std::make_shared<std::shared_ptr<const WeeklyReviewPage>>();
+    wiring_.executor->run(
+        [page, offices = std::move(offices), made] {
+            *made = sharedReleasedInBackground(std::make_unique<WeeklyReviewPage>(renamedWeeklyPage(page, offices)));
+        },
+        [this, alive = alive_, page, made] {
+            if (!*alive) return;
+            renaming_ = false;
+            if (!*made) return;  // not made: the next change tries again
+            // A review that landed meanwhile brought a page of its own. The
+            // page is new, so the state differs: nothing else is copied.
+            if (state().page == page) mutateInPlace([&](WeeklyReviewState& s) { s.page = std::move(*made); });
+            officesChanged();  // renamed again meanwhile
         });
 }
 

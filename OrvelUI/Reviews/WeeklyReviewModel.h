@@ -36,8 +36,9 @@ struct WeeklyReviewState {
 // with its page (presented with the offices as they were when it began, and
 // its lists compared there with the page before), lands both and the end of
 // the reading as one change, journals each one, and writes next week's focus block to Inbox &
-// approvals as a proposal, never twice while one waits. Lives on the screen
-// thread.
+// approvals as a proposal, never twice while one waits. When the offices
+// are renamed, the page names them again off the screen thread. Lives on
+// the screen thread.
 class WeeklyReviewModel final : public Observable<WeeklyReviewState> {
 public:
     struct Wiring {
@@ -67,6 +68,11 @@ public:
     void writeFocusBlock(Instant now);
     void dismissWrite();
     void dismissFailure();
+    // The offices may have been renamed: a page that names them otherwise
+    // is made again with the new names off the screen thread (the lists
+    // copied there, the review not read), and lands as one change. Does
+    // nothing while one is being made; its landing looks again.
+    void officesChanged();
 
     // The review held before the first build.
     static WeeklyReview emptyReview(Instant at);
@@ -79,6 +85,7 @@ private:
     Wiring wiring_;
     std::shared_ptr<ProposalRepository> proposals_;
     std::uint64_t generation_ = 0;
+    bool renaming_ = false;  // a page is being made again with new names
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -35,6 +35,16 @@ const std::vector<std::pair<std::string, std::string>>& weeklySections() {
 
 namespace {
 
+// The parts that name offices, other than the stalled rows.
+void nameOffices(WeeklyScreenState& out, const WeeklyReview::Attention& attention, Instant generatedAt,
+                 const OfficeDirectory& offices) {
+    out.went = attention.wentSentence(offices);
+    out.offices.clear();
+    for (const auto& o : attention.byOffice)
+        out.offices.push_back({offices.name(o.office), std::to_string(o.meetings) + " · " + durationText(o.minutes)});
+    out.stated = attention.statedSentence(generatedAt, offices);
+}
+
 // Everything the review alone says; the state's own parts are laid over it.
 WeeklyScreenState presentReview(const WeeklyReview& r, const OfficeDirectory& offices, const Calendar& calendar,
                                 const Clock& clock) {
@@ -90,10 +100,7 @@ WeeklyScreenState presentReview(const WeeklyReview& r, const OfficeDirectory& of
     if (r.unanswered.size() >= 7)
         out.waitingMore = std::to_string(r.unanswered.size() - 6) + " more on the People screen.";
 
-    out.went = r.attention.wentSentence(offices);
-    for (const auto& o : r.attention.byOffice)
-        out.offices.push_back({offices.name(o.office), std::to_string(o.meetings) + " · " + durationText(o.minutes)});
-    out.stated = r.attention.statedSentence(r.generatedAt, offices);
+    nameOffices(out, r.attention, r.generatedAt, offices);
     out.cost = r.spend.sentence();
 
     if (const auto p = r.focusProposal(r.generatedAt, calendar, clock)) {
@@ -147,12 +154,33 @@ WeeklyReviewPage presentWeeklyPage(const WeeklyReview& review, const OfficeDirec
     page.screen.stalled.clear();
     page.screen.unkept.clear();
     page.offices = offices;
+    page.stalledOffices.reserve(review.stalled.size());
+    for (const auto& p : review.stalled) page.stalledOffices.push_back(p.project.office);
+    page.attention = review.attention;
+    page.generatedAt = review.generatedAt;
     if (since) {
         page.since = since;
         page.stalledAsSince = page.stalled == since->stalled;
         page.unkeptAsSince = page.unkept == since->unkept;
     }
     return page;
+}
+
+WeeklyReviewPage renamedWeeklyPage(const std::shared_ptr<const WeeklyReviewPage>& page,
+                                   const OfficeDirectory& offices) {
+    WeeklyReviewPage out = *page;
+    out.offices = offices;
+    out.since = page;
+    nameOffices(out.screen, out.attention, out.generatedAt, offices);
+    out.stalledAsSince = true;
+    for (std::size_t i = 0; i < out.stalled.size() && i < out.stalledOffices.size(); ++i) {
+        auto name = offices.name(out.stalledOffices[i]);
+        if (name == out.stalled[i].officeName) continue;
+        out.stalled[i].officeName = std::move(name);
+        out.stalledAsSince = false;
+    }
+    out.unkeptAsSince = true;
+    return out;
 }
 
 }  // namespace orvel

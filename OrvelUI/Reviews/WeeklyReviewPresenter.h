@@ -99,13 +99,18 @@ struct WeeklyScreenState {
 // laid over it: `screen` holds every part but the two lists, which grow with
 // the Vault and stand apart so that a screen copies them only when they
 // changed. `since` is the page it was compared with (the one the model held
-// when the build began); `stalledAsSince` and `unkeptAsSince` say whether
-// each list reads as it did there.
+// when the build began, or the one it names offices again); `stalledAsSince`
+// and `unkeptAsSince` say whether each list reads as it did there.
 struct WeeklyReviewPage {
     WeeklyScreenState screen{};
     std::vector<WeeklyScreenState::Stalled> stalled{};
     std::vector<WeeklyScreenState::Unkept> unkept{};
     OfficeDirectory offices{};  // the names it was presented with
+    // What it names offices from, so that a renamed office is named again
+    // without the review: each stalled row's office, and where the week went.
+    std::vector<Office> stalledOffices{};
+    WeeklyReview::Attention attention{};
+    Instant generatedAt{};
     std::weak_ptr<const WeeklyReviewPage> since{};
     bool stalledAsSince = false;
     bool unkeptAsSince = false;
@@ -122,6 +127,10 @@ WeeklyScreenState presentWeeklyReview(const WeeklyReviewState& state, const Offi
 WeeklyReviewPage presentWeeklyPage(const WeeklyReview& review, const OfficeDirectory& offices,
                                    const Calendar& calendar, const Clock& clock,
                                    const std::shared_ptr<const WeeklyReviewPage>& since);
+// Off the screen thread: `page` with its offices named as in `offices`,
+// compared with `page`; the same as presenting its review with them.
+WeeklyReviewPage renamedWeeklyPage(const std::shared_ptr<const WeeklyReviewPage>& page,
+                                   const OfficeDirectory& offices);
 // The state's own parts (the reading, the button, the last write, the
 // closed Vault) laid over `page`, a presentation of the state's review with
 // its lists left out; the same as `presentWeeklyReview` but for the lists.

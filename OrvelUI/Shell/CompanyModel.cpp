@@ -126,6 +126,9 @@ void CompanyModel::add(const std::string& name, const std::string& purpose, cons
 }
 
 void CompanyModel::update(const Office& office, const Company& to, Finished finished) {
+    // The sheet's Save can be pressed with the same fields again before the
+    // first landed; that would write and journal the same change twice.
+    if (!pressed(updating_, office, to)) return;
     edit(to.name, office,
          [=](OfficeDirectory& d) {
              const Company* before = d.company(office);
@@ -142,7 +145,10 @@ void CompanyModel::update(const Office& office, const Company& to, Finished fini
              if (oldWeight != newWeight) sentence += " " + weightSentence(newWeight);
              return Done{sentence, "company.update", office.rawValue, office};
          },
-         std::move(finished));
+         [this, office, finished = std::move(finished)](bool kept) {
+             settled(updating_, office);
+             if (finished) finished(kept);
+         });
 }
 
 void CompanyModel::archive(const Office& office, Finished finished) {

@@ -42,9 +42,10 @@ struct CompanyModelState {
 // takes an optional `finished`, told on the screen thread whether it was
 // kept. A company added while another add has not landed yet is ignored,
 // as is archiving or restoring a company already being archived or
-// restored, or weighing or renaming a built-in office with the value last
-// pressed for it before that landed: a second press adds or journals
-// nothing twice, while another value pressed meanwhile lands after it.
+// restored, or editing a company, or weighing or renaming a built-in
+// office, with the value last pressed for it before that landed: a second
+// press adds or journals nothing twice, while another value pressed
+// meanwhile lands after it.
 // Needs no Vault; lives on the screen thread.
 class CompanyModel final : public Observable<CompanyModelState> {
 public:
@@ -119,8 +120,10 @@ private:
     std::unique_ptr<SettingsWriter> writer_;
     bool adding_ = false;      // an add is being saved
     std::set<Office> moving_;  // companies being archived or restored
-    // Per built-in office, the value last pressed and how many of its
-    // weighings or renames are being saved.
+    // Per company, the edit last pressed and how many of its edits are
+    // being saved; per built-in office, the same for its weighings and
+    // renames.
+    std::map<Office, std::pair<Company, int>> updating_;
     std::map<Office, std::pair<std::optional<Significance>, int>> weighing_;
     std::map<Office, std::pair<std::optional<std::string>, int>> renaming_;
 };

@@ -55,11 +55,17 @@ WeeklyScreenState WeeklyReviewView::present(bool& stalledSame, bool& unkeptSame)
     const auto& state = model_.state();
     const auto& page = state.page;
     const bool reading = state.isLoading && state.review.sourceHealth.empty();
-    if (reading || !page || !(page->offices == offices_())) {
-        // Before the first review, or with offices renamed since the page
-        // was made: presented here, as a whole.
+    if (reading || !page) {
+        // Before the first review: presented here, as a whole.
         page_.reset();
         return presentWeeklyReview(state, offices_(), calendar_, *clock_);
+    }
+    if (!(page->offices == offices_())) {
+        // Offices renamed since the page was made: the model names them
+        // again off the screen thread (the host tells it of every saved
+        // edit; this covers any other), and until then the page shows as
+        // it was made.
+        QMetaObject::invokeMethod(this, [this] { model_.officesChanged(); }, Qt::QueuedConnection);
     }
     auto next = presentWeeklyReview(state, page->screen);
     if (page == page_) {

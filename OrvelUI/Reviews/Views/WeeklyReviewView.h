@@ -18,7 +18,8 @@ class FittedListView;
 // time it is shown. The page is a column of parts (the header, each card),
 // each made again only when what it shows changed; a review landing takes
 // the page the model presented off the screen thread, and a list is given
-// its rows only when they changed there.
+// its rows only when they changed there. Renamed offices are named again
+// there too.
 class WeeklyReviewView final : public QWidget {
 public:
     WeeklyReviewView(WeeklyReviewModel& model, std::function<OfficeDirectory()> offices,

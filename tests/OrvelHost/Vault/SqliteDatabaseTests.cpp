@@ -244,6 +244,51 @@ TEST_F(SqliteDatabaseTest, SharedRowsUnderConcurrentWrites) {
     EXPECT_TRUE(second == first);  // the same decoding
 }
 
+// Rows let go are read and decoded again by the next reader, the same rows;
+// a reader holding them keeps them, also while others let go and read again
+// on other threads.
+TEST_F(SqliteDatabaseTest, SharedRowsLetGoAreDecodedAgainAndStayWithTheirHolders) {
+    db->transaction([](SqliteConnection& c) {
+        c.execute("CREATE TABLE records (seq INTEGER PRIMARY KEY, id TEXT NOT NULL, body TEXT NOT NULL)");
+        c.execute("INSERT INTO records (id, body) VALUES ('one', '\"a\"'), ('two', '\"b\"')");
+    });
+    auto all = [](SqliteConnection& c) { return c.query("SELECT id, body FROM records ORDER BY seq"); };
+    std::atomic<int> decoded = 0;
+    whileDecoding = [&] { ++decoded; };
+    SharedRows<Probe> shared("records");
+    const auto held = shared.read(*db, all);
+    shared.release();
+    shared.release();  // nothing kept: nothing to do
+    const auto again = shared.read(*db, all);
+    EXPECT_EQ(decoded, 4) << "decoded again once let go";
+    EXPECT_FALSE(again == held);
+    ASSERT_EQ(held->size(), 2u);
+    EXPECT_EQ((*held)[0].name + (*held)[1].name, "ab");
+    EXPECT_EQ((*again)[0].name + (*again)[1].name, "ab");
+    EXPECT_TRUE(shared.read(*db, all) == again) << "and kept once more";
+    EXPECT_EQ(decoded, 4);
+    whileDecoding = nullptr;
+
+    std::atomic<bool> reading = true;
+    std::atomic<int> faults = 0;
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&] {
+            while (reading) {
+                const auto list = shared.read(*db, all);
+                std::this_thread::yield();
+                if (list->size() != 2 || (*list)[0].name != "a" || (*list)[1].name != "b") ++faults;
+            }
+        });
+    for (int i = 0; i < 500; ++i) {
+        shared.release();
+        std::this_thread::yield();
+    }
+    reading = false;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(faults, 0);
+}
+
 TEST_F(SqliteDatabaseTest, OpeningFailsOnMissingFilesAndOnFilesThatAreNotDatabases) {
     EXPECT_THROW(SqliteDatabase::open(temp / "absent.db", SqliteDatabase::Mode::openExisting), SqliteError);
     std::ofstream(temp / "garbage.db") << std::string(4096, 'g');

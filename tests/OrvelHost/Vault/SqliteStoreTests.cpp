@@ -9,7 +9,10 @@
 #include "OrvelCore/Vocabulary/JournalRepository.h"
 #include "OrvelCore/Support/Json.h"
 #include "ScratchVault.h"
+#include "OrvelCore/People/PersonRepository.h"
+#include "OrvelCore/Records/TaskRepository.h"
 #include "Support/FixedClock.h"
+#include "Support/PeopleFixtures.h"
 #include "Support/RecordSamples.h"
 
 namespace orvel {
@@ -41,6 +44,36 @@ TEST(SqliteStore, AJournalBatchIsAllOrNothing) {
 
     journal->appendContentsOf({event("A", t), event("C", t)});
     EXPECT_EQ(journal->eventCount(), 2);
+}
+
+// The lists kept decoded for every reader, once let go, are read again as
+// they stand, and a change made since is among them.
+TEST(SqliteStore, TheListsLetGoAreReadAgainAsTheyStand) {
+    ScratchVault vault;
+    auto tasks = vault.store->tasks();
+    auto people = vault.store->people();
+    tasks->save({Project{.id = ProjectID("p1"), .name = "Roof"},
+                 Project{.id = ProjectID("p2"), .name = "Done", .status = ProjectStatus::complete}},
+                {NextAction{.id = TaskID("a1"), .title = "Call"},
+                 NextAction{.id = TaskID("a2"), .title = "Paid", .completedAt = at("2026-12-16T09:30:00Z")}});
+    people->save(testing::fixturePerson("ana", "Ana Ruiz"));
+    const auto read = [&] {
+        return std::tuple(tasks->projects(), tasks->projects(true), tasks->actions(), tasks->actions(true),
+                          people->allPeople());
+    };
+    const auto before = read();
+    EXPECT_EQ(std::get<0>(before).size(), 1u);
+    EXPECT_EQ(std::get<1>(before).size(), 2u);
+    EXPECT_EQ(std::get<2>(before).size(), 1u);
+    EXPECT_EQ(std::get<3>(before).size(), 2u);
+    vault.store->releaseDecoded();
+    EXPECT_EQ(read(), before);
+
+    vault.store->releaseDecoded();
+    tasks->save(NextAction{.id = TaskID("a3"), .title = "Book"});
+    EXPECT_EQ(tasks->actions().size(), 2u);
+    vault.store->releaseDecoded();
+    EXPECT_EQ(tasks->actions().size(), 2u);
 }
 
 TEST(SqliteStore, RecordsOutliveTheConnection) {

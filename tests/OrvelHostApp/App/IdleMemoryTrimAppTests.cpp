@@ -56,6 +56,22 @@ TEST_F(IdleMemoryTrimTest, OneTrimFollowsEachStretchOfUseAndAKeyStartsTheNext) {
     EXPECT_EQ(executor->jobs, 2);
 }
 
+// What is kept only to answer quickly is let go in each trim's own job,
+// before the trim, so that its memory is handed back with the rest.
+TEST_F(IdleMemoryTrimTest, WhatIsKeptToAnswerQuicklyIsLetGoInEachTrim) {
+    IdleMemoryTrim trim(executor, stopping, 20);
+    std::vector<int> letGo;  // the job each ran in
+    trim.alsoLetGo([&] { letGo.push_back(executor->jobs); });
+    trim.alsoLetGo([&] { letGo.push_back(executor->jobs); });
+    trim.used();
+    EXPECT_TRUE(letGo.empty());
+    spin(5'000, [&] { return executor->jobs > 0; });
+    EXPECT_EQ(letGo, (std::vector<int>{1, 1}));
+    trim.used();
+    spin(5'000, [&] { return executor->jobs > 1; });
+    EXPECT_EQ(letGo, (std::vector<int>{1, 1, 2, 2}));
+}
+
 TEST_F(IdleMemoryTrimTest, NothingIsTrimmedOnceTheAppIsStopping) {
     IdleMemoryTrim trim(executor, stopping, 20);
     trim.used();

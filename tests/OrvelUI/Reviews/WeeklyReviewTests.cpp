@@ -263,6 +263,67 @@ TEST_F(WeeklyModelFixture, EachReviewLandsWithItsPageComparedWithTheOneBefore) {
     EXPECT_EQ(page->unkept.size(), 1u);
 }
 
+// A renamed office is named again where the page is made, not on the
+// screen thread: the page lands as one change, the same as presenting the
+// review with the new names, and compared with the page it replaces.
+TEST_F(WeeklyModelFixture, ARenamedOfficeIsNamedAgainOffTheScreenThread) {
+    tasks->save(Project{.id = ProjectID("p1"), .name = "Roof", .office = Office("acme"),
+                        .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
+    tasks->save(NextAction{.id = TaskID("a1"), .title = "File it", .dueBy = at("2026-12-15T12:00:00Z")});
+    OfficeDirectory directory({Company{Office("acme"), "Acme", "", "", Sensitivity::general, std::nullopt, false}},
+                              {}, {});
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.cal = weeklyUtc},
+                             .recordEvent = [](const OrvelEvent&) {},
+                             .executor = executor,
+                             .clock = clock,
+                             .offices = [&] { return directory; }});
+    attach(model);
+    model.loadIfNeeded();
+    executor->runAll();
+    const auto first = model.state().page;
+    ASSERT_TRUE(first);
+    const auto presented = [&] { return presentWeeklyPage(model.state().review, directory, weeklyUtc, *clock, nullptr); };
+    const auto expectNamedAsNow = [&] {
+        const auto& page = *model.state().page;
+        const auto now = presented();
+        EXPECT_EQ(page.screen, now.screen);
+        EXPECT_EQ(page.stalled, now.stalled);
+        EXPECT_EQ(page.unkept, now.unkept);
+    };
+    int heard = 0;
+    auto subscription = model.subscribe([&](const WeeklyReviewState&) { ++heard; });
+
+    model.officesChanged();  // nothing renamed
+    EXPECT_EQ(executor->pending(), 0u);
+
+    directory.companies[0].name = "Acme Works";
+    model.officesChanged();
+    model.officesChanged();
+    EXPECT_EQ(executor->pending(), 1u);
+    EXPECT_EQ(model.state().page, first);
+    executor->runAll();
+    EXPECT_EQ(heard, 1);
+    const auto renamed = model.state().page;
+    EXPECT_EQ(renamed->since.lock(), first);
+    EXPECT_FALSE(renamed->stalledAsSince);
+    EXPECT_TRUE(renamed->unkeptAsSince);
+    ASSERT_EQ(renamed->stalled.size(), 1u);
+    EXPECT_EQ(renamed->stalled[0].officeName, "Acme Works");
+    expectNamedAsNow();
+
+    // Renamed while a review is built (with the names it began with) and
+    // again while the first rename is named: the last names win.
+    model.reload(clock->now());
+    directory.companies[0].name = "Acme Ltd";
+    model.officesChanged();
+    directory.companies[0].name = "Acme Group";
+    model.officesChanged();
+    executor->runAll();
+    EXPECT_FALSE(model.state().isLoading);
+    EXPECT_EQ(model.state().page->stalled[0].officeName, "Acme Group");
+    expectNamedAsNow();
+}
+
 TEST_F(WeeklyModelFixture, TheFocusBlockIsProposedOnceAndOnlyWhenThereIsSomethingToName) {
     auto model = make();
     model->writeFocusBlock(clock->now());  // the Vault is not open

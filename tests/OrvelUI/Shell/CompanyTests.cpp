@@ -451,6 +451,58 @@ TEST_F(ModelFixture, TheSameWeighingOrRenamePressedTwiceWhileSavedIsJournaledOnc
     EXPECT_EQ(journal.size(), 6u);
 }
 
+// The same edit of a company pressed again while the first is saved is
+// written and journaled once; another edit pressed meanwhile still lands
+// last, and a refused save is said once, with the company as stored.
+TEST_F(ModelFixture, TheSameCompanyEditPressedTwiceWhileSavedIsJournaledOnce) {
+    store->save(OfficeDirectory({company("acme", "Acme"), company("beta", "Beta")}, {}, {}));
+    auto executor = std::make_shared<ManualExecutor>();
+    CompanyModel later{store, [this](const OrvelEvent& e) { journal.push_back(e); },
+                       [this](const OfficeDirectory& d) { changes.push_back(d); }, clock, executor};
+    std::vector<bool> heard;
+    const auto hear = [&](bool kept) { heard.push_back(kept); };
+    const auto edited = [](std::string id, std::string name) { return company(std::move(id), std::move(name)); };
+
+    later.update(Office("acme"), edited("acme", "Acme Works"), hear);
+    later.update(Office("acme"), edited("acme", "Acme Works"), hear);
+    EXPECT_EQ(later.directory().name(Office("acme")), "Acme") << "shown once it landed";
+    executor->runAll();
+    EXPECT_EQ(journal.size(), 1u);
+    EXPECT_EQ(changes.size(), 1u);
+    EXPECT_EQ(heard, (std::vector<bool>{true}));
+    EXPECT_EQ(later.directory().name(Office("acme")), "Acme Works");
+
+    journal.clear();
+    later.update(Office("acme"), edited("acme", "Acme Ltd"));
+    later.update(Office("acme"), edited("acme", "Acme Co"));
+    later.update(Office("acme"), edited("acme", "Acme Ltd"));  // not the last one pressed: it counts
+    later.update(Office("beta"), edited("beta", "Acme Ltd"));  // another company
+    executor->runAll();
+    EXPECT_EQ(journal.size(), 4u);
+    EXPECT_EQ(later.directory().name(Office("acme")), "Acme Ltd");
+    EXPECT_EQ(store->load().name(Office("acme")), "Acme Ltd");
+
+    // Once it landed, the same edit may be pressed again.
+    later.update(Office("acme"), edited("acme", "Acme Ltd"));
+    executor->runAll();
+    EXPECT_EQ(journal.size(), 5u);
+
+    // A refused save pressed twice is said once; the company shows as kept.
+    journal.clear();
+    heard.clear();
+    settings->failWrites = true;
+    later.update(Office("acme"), edited("acme", "Acme Group"), hear);
+    later.update(Office("acme"), edited("acme", "Acme Group"), hear);
+    executor->runAll();
+    EXPECT_EQ(heard, (std::vector<bool>{false}));
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(last().kind, OrvelEventKind::failure);
+    ASSERT_TRUE(later.lastFailure());
+    EXPECT_EQ(later.lastFailure()->preservedInput, "Acme Group");
+    EXPECT_EQ(later.state().failedOffice, Office("acme"));
+    EXPECT_EQ(later.directory().name(Office("acme")), "Acme Ltd");
+}
+
 // ---- company mode -------------------------------------------------------------
 
 struct ModeFixture : ::testing::Test {

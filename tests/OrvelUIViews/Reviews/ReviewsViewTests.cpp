@@ -435,6 +435,64 @@ TEST_F(ViewsFixture, TheWeeklyReviewPutsInOnlyThePartsThatChanged) {
     EXPECT_EQ(view.shown(), presentWeeklyReview(model.state(), offices(), utc, *clock));
 }
 
+// A company renamed while the week is on show is named again where the
+// page is made: until that lands the page shows as it was made (nothing is
+// presented here, even when something else on it changes meanwhile), then
+// only the stalled rows take the new name, in place.
+TEST_F(ViewsFixture, ARenamedCompanyIsNamedOnTheWeekWithoutPresentingItHere) {
+    tasks->save(Project{.id = ProjectID("p1"), .name = "Roof repair", .office = Office("acme"),
+                        .lastMeaningfulActivity = at("2026-11-20T10:00:00Z")});
+    tasks->save(NextAction{.id = TaskID("a1"), .title = "Send the claim", .dueBy = at("2026-12-14T12:00:00Z")});
+    for (const auto* day : {"2026-12-12T09:00:00Z", "2026-12-14T09:00:00Z", "2026-12-16T09:00:00Z"})
+        journal->append(OrvelEvent{.id = OrvelEventID(day), .summary = "ran", .occurredAt = at(day)});
+    OfficeDirectory directory({Company{Office("acme"), "Acme", "", "", Sensitivity::general, std::nullopt, false}},
+                              {}, {});
+    const std::function<OfficeDirectory()> named = [&] { return directory; };
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.cal = utc},
+                             .recordEvent = [](const OrvelEvent&) {},
+                             .executor = executor,
+                             .clock = clock,
+                             .offices = named});
+    model.attach(tasks, std::make_shared<InMemoryPeople>(), journal, proposals,
+                 [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
+    views::WeeklyReviewView view(model, named, clock, utc);
+    view.resize(820, 1400);
+    view.show();
+    executor->runAll();
+    drawn();
+    auto* stalledRows = view.findChild<views::FittedListView*>(QStringLiteral("stalledList"));
+    auto* unkeptRows = view.findChild<views::FittedListView*>(QStringLiteral("unkeptList"));
+    ASSERT_TRUE(stalledRows && unkeptRows);
+    int stalledReplaced = 0;
+    int unkeptChanged = 0;
+    for (const auto& [rows, count] : {std::pair{stalledRows, &stalledReplaced}, std::pair{unkeptRows, &unkeptChanged}}) {
+        QObject::connect(rows->model(), &QAbstractItemModel::modelReset, [count] { ++*count; });
+        QObject::connect(rows->model(), &QAbstractItemModel::rowsInserted, [count] { ++*count; });
+        QObject::connect(rows->model(), &QAbstractItemModel::rowsRemoved, [count] { ++*count; });
+    }
+    QObject::connect(unkeptRows->model(), &QAbstractItemModel::dataChanged, [&] { ++unkeptChanged; });
+    const auto officeShown = [&] { return stalledRows->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(); };
+    const auto counts = view.findChild<QWidget*>(QStringLiteral("countsCard"));
+    const auto went = view.findChild<QWidget*>(QStringLiteral("wentCard"));
+    ASSERT_TRUE(officeShown().contains(QStringLiteral("Acme")));
+
+    directory.companies[0].name = "Acme Works";
+    model.officesChanged();  // as the host does once the edit is saved
+    view.findChild<QPushButton*>(QStringLiteral("writeFocusBlock"))->click();
+    EXPECT_EQ(view.shown().stalled.at(0).officeName, "Acme") << "presented here, not where the page is made";
+
+    executor->runAll();
+    drawn();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.shown().stalled.at(0).officeName, "Acme Works");
+    EXPECT_TRUE(officeShown().contains(QStringLiteral("Acme Works")));
+    EXPECT_EQ(stalledReplaced, 0) << "the row takes the name in place";
+    EXPECT_EQ(unkeptChanged, 0);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("countsCard")), counts);
+    EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("wentCard")), went);
+    EXPECT_EQ(view.shown(), presentWeeklyReview(model.state(), directory, utc, *clock));
+}
+
 TEST_F(ViewsFixture, TheWeeklyReviewBeforeTheVaultSaysWhatItCannotRead) {
     WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.cal = utc},
                              .recordEvent = [](const OrvelEvent&) {},
