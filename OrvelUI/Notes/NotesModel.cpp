@@ -320,9 +320,9 @@ void NotesModel::beginEditing(Note note, bool stored) {
 }
 
 void NotesModel::open(const Note& note, Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) {
+    flush([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) mutable {
         if (alive.expired()) return;
-        if (flushed) beginEditing(note, true);
+        if (flushed) beginEditing(std::move(note), true);
         if (done) done(flushed);
     });
 }
