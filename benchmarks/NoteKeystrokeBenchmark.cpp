@@ -14,6 +14,11 @@
 // pays for it: the flush that starts it and the landing of the write, the
 // store's own work on the worker left out.
 //
+// "Note search key screen thread 10 MB open" and "Note list read screen
+// thread 10 MB open": with the 10 MB note open among 200 short notes, a
+// key typed into the search (its matching on the worker left out) and a
+// read of the list landing, as the screen thread pays for them.
+//
 // `--load N` starts N busy processes first and keeps them spinning to the end.
 #include <benchmark/benchmark.h>
 
@@ -210,6 +215,58 @@ void autosaveTenMegabytes(benchmark::State& state) {
     }
 }
 
+// The 10 MB note open in a model listing it with 200 short notes.
+struct OpenAmongShortNotes {
+    std::shared_ptr<HeldExecutor> executor = std::make_shared<HeldExecutor>();
+    NotesModel model{[](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>()};
+    Note note = NotesModel::makeNew(now, std::nullopt);
+
+    OpenAmongShortNotes() {
+        const auto& long_ = tenMegabyteNote();
+        note.setRichText(long_.body, long_.formatting);
+        std::vector<Note> listed{note};
+        for (int i = 0; i < 200; ++i) {
+            auto other = NotesModel::makeNew(now, std::nullopt);
+            other.setRichText("A short note " + std::to_string(i) + "\nwith a second line.", std::nullopt);
+            listed.push_back(std::move(other));
+        }
+        model.attach(std::make_shared<ListingStore>(std::move(listed)));
+        executor->drain();
+        model.open(note.id);
+        executor->drain();
+    }
+};
+
+// Each iteration types one key into the search: the call and the landing
+// of its matches are timed, the matching itself is not.
+void searchKeyTenMegabytesOpen(benchmark::State& state) {
+    OpenAmongShortNotes open;
+    int key = 0;
+    for (auto _ : state) {
+        const auto search = "short note " + std::to_string(key++ % 10);
+        const auto start = std::chrono::steady_clock::now();
+        open.model.setSearch(search);
+        double screen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        screen += open.executor->drain();
+        state.SetIterationTime(screen);
+        if (open.model.state().matchedSearch != search) state.SkipWithError("the search did not land");
+    }
+}
+
+// Each iteration reads the list again: the call and the landing are timed,
+// the read itself is not.
+void listReadTenMegabytesOpen(benchmark::State& state) {
+    OpenAmongShortNotes open;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        open.model.reload();
+        double screen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        screen += open.executor->drain();
+        state.SetIterationTime(screen);
+        if (open.model.state().isLoading || open.model.notes().size() != 201) state.SkipWithError("the read did not land");
+    }
+}
+
 void keystroke(benchmark::State& state) { keystrokeIn(state, longNote()); }
 void firstKeystrokeTenMegabytes(benchmark::State& state) { firstKeystrokeIn(state, tenMegabyteNote()); }
 void keystrokeTenMegabytes(benchmark::State& state) { keystrokeIn(state, tenMegabyteNote()); }
@@ -263,6 +320,14 @@ int main(int argc, char** argv) {
         ->Iterations(5);
     benchmark::RegisterBenchmark("Note open 10 MB 20k marks", openTenMegabytes)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Note autosave screen thread 10 MB", autosaveTenMegabytes)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("Note search key screen thread 10 MB open", searchKeyTenMegabytesOpen)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("Note list read screen thread 10 MB open", listReadTenMegabytesOpen)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(20);

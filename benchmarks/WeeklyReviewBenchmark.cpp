@@ -3,17 +3,32 @@
 // assembled as the weekly review screen does it. The baseline is the three
 // store reads alone, which every build must make. The Vault is written once
 // into $ORVEL_BENCH_DATA and reused.
+//
+// "weekly review screen thread, busy week": the week's model over the same
+// Vault, as the screen thread pays for it: a reading begun, its review
+// landing (the build on the worker left out), a focus block proposed, its
+// write landing (the store's work left out) and the note of it dismissed.
+// With ORVEL_BENCH_YEAR_VAULT set to a copy of the year's Vault (written by
+// SectionsBenchmark --year; the figure writes a proposal into it), the same
+// over that Vault.
+//
+// `--load N` starts N busy processes first and keeps them spinning to the end.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <optional>
 
 #include "BaselineReporter.h"
+#include "BusyLoad.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
 #include "OrvelUI/Reviews/WeeklyReviewBuilder.h"
+#include "OrvelUI/Reviews/WeeklyReviewModel.h"
 
 namespace {
 
@@ -109,6 +124,67 @@ void weeklyReviewBusyWeek(benchmark::State& state) {
     }
 }
 
+// Holds each job and its continuation: the job runs as the worker would,
+// untimed, and the continuation as screen-thread work.
+class HeldExecutor final : public Executor {
+public:
+    void run(Work job, Work continuation) override { held.emplace_back(std::move(job), std::move(continuation)); }
+    void post(Work work) override { work(); }
+    // Runs what is held (and what that adds); the continuations' seconds.
+    double drain() {
+        double screen = 0;
+        while (!held.empty()) {
+            auto [job, continuation] = std::move(held.front());
+            held.pop_front();
+            job();
+            const auto start = std::chrono::steady_clock::now();
+            continuation();
+            screen += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        return screen;
+    }
+    std::deque<std::pair<Work, Work>> held;
+};
+
+class BenchNow final : public Clock {
+public:
+    Instant now() const override { return benchNow; }
+};
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void weeklyScreenThreadOver(benchmark::State& state, const OpenedVault& vault) {
+    auto executor = std::make_shared<HeldExecutor>();
+    WeeklyReviewModel model({.builder = WeeklyReviewBuilder{.cal = Calendar("UTC", "en_US")},
+                             .recordEvent = [](const OrvelEvent&) {},
+                             .executor = executor,
+                             .clock = std::make_shared<BenchNow>()});
+    model.attach(vault.store->tasks(), vault.store->people(), vault.store->journal(), vault.store->proposals(),
+                 [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
+    model.reload(benchNow);
+    executor->drain();
+    for (auto _ : state) {
+        double screen = secondsOf([&] { model.reload(benchNow); });
+        screen += executor->drain();
+        screen += secondsOf([&] { model.writeFocusBlock(benchNow); });
+        screen += executor->drain();
+        screen += secondsOf([&] { model.dismissWrite(); });
+        state.SetIterationTime(screen);
+    }
+    const auto& review = model.state().review;
+    state.counters["rows"] = static_cast<double>(review.stalled.size() + review.unkept.size());
+}
+
+void weeklyScreenThreadBusyWeek(benchmark::State& state) { weeklyScreenThreadOver(state, busyWeek()); }
+
+void weeklyScreenThreadYear(benchmark::State& state) {
+    weeklyScreenThreadOver(state, openVault(VaultLocation(std::getenv("ORVEL_BENCH_YEAR_VAULT")), *SystemClock::shared()));
+}
+
 void storeReadsAlone(benchmark::State& state) {
     const auto vault = busyWeek();
     for (auto _ : state) {
@@ -127,10 +203,26 @@ void storeReadsAlone(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using orvel::bench::baselineName;
+    std::vector<char*> args;
+    const int busy = orvel::bench::takeLoadOption(argc, argv, args);
+    std::optional<orvel::bench::BusyProcesses> load;
+    if (busy > 0) load.emplace(busy);
+    orvel::bench::printLoad(busy);
     const std::string name = "weekly review of a busy week";
     benchmark::RegisterBenchmark(name.c_str(), weeklyReviewBusyWeek)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(baselineName(name, "the store reads alone").c_str(), storeReadsAlone)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-    return orvel::bench::runWithBaselines(argc, argv);
+    benchmark::RegisterBenchmark("weekly review screen thread, busy week", weeklyScreenThreadBusyWeek)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    if (const char* year = std::getenv("ORVEL_BENCH_YEAR_VAULT"); year && *year)
+        benchmark::RegisterBenchmark("weekly review screen thread, the year's Vault", weeklyScreenThreadYear)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(10);
+    const int result = orvel::bench::runWithBaselines(argc, argv);
+    std::printf("Load average at the end: %s\n", orvel::bench::loadAverage().c_str());
+    return result;
 }

@@ -5,6 +5,7 @@
 
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 
 namespace orvel {
 
@@ -57,6 +58,15 @@ void retireOffScreen(Executor& executor, Retired... retired) {
     executor.run([held = std::move(held)]() mutable { held.reset(); }, [] {});
 }
 
+// Hands the last references to what the screen stopped showing (a closed
+// long note, the matches of a search before) to the thread kept for
+// freeing large values.
+template <class... Released>
+void releaseOffScreen(Released... released) {
+    auto held = std::make_shared<std::tuple<Released...>>(std::move(released)...);
+    releaseInBackground([held = std::move(held)]() mutable { held.reset(); });
+}
+
 bool sameFormatting(const std::optional<NoteFormatting>& a, const std::optional<NoteFormatting>& b) {
     return a == b;
 }
@@ -81,7 +91,8 @@ NotesModel::NotesModel(RecordEvent recordEvent, std::shared_ptr<Executor> execut
 
 void NotesModel::attach(std::shared_ptr<NoteRepository> notes) {
     store_ = std::move(notes);
-    mutate([&](NotesState& s) { s.isConnected = store_ != nullptr; });
+    if (state().isConnected != (store_ != nullptr))
+        mutateInPlace([&](NotesState& s) { s.isConnected = store_ != nullptr; });
     // Text typed before the Vault opened was kept on screen for this moment.
     reload([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.expired() && unwritten_) flush();
@@ -90,7 +101,8 @@ void NotesModel::attach(std::shared_ptr<NoteRepository> notes) {
 
 void NotesModel::attachCommitments(ReadForCommitments reader) {
     readForCommitments_ = std::move(reader);
-    mutate([&](NotesState& s) { s.canReadForCommitments = readForCommitments_ != nullptr; });
+    if (state().canReadForCommitments != (readForCommitments_ != nullptr))
+        mutateInPlace([&](NotesState& s) { s.canReadForCommitments = readForCommitments_ != nullptr; });
 }
 
 Note NotesModel::makeNew(Instant now, std::optional<MeetingLink> meeting) {
@@ -137,7 +149,7 @@ void NotesModel::reload(std::function<void()> then) {
         return;
     }
     const auto generation = ++readGeneration_;
-    mutate([](NotesState& s) { s.isLoading = true; });
+    if (!state().isLoading) mutateInPlace([](NotesState& s) { s.isLoading = true; });
     // The rows and the search's matches are made with the read, for the
     // search as it stands now.
     struct Read {
@@ -167,20 +179,27 @@ void NotesModel::reload(std::function<void()> then) {
                 auto retiredListing = state().listing;
                 auto retiredRows = state().matchedRows;
                 if (outcome.succeeded()) ++searchGeneration_;  // a search over the rows before is out of date
-                mutate([&](NotesState& s) {
+                std::optional<OrvelFailure> refused;
+                if (!outcome.succeeded())
+                    refused = failure(FailureSeverity::degraded, "Orvel could not read your notes.",
+                                      describeNotesError(outcome.error),
+                                      "Reopen Orvel. Nothing has been lost \u2014 the notes are in the Vault.",
+                                      std::nullopt);
+                // The newest read ends the reading its start showed, so the
+                // state differs; it changes in place, the open note not copied
+                // nor the lists compared. Only the search's copy can throw,
+                // before anything else changes.
+                mutateInPlace([&](NotesState& s) {
                     if (outcome.succeeded()) {
+                        s.matchedSearch = search;
                         s.notes = std::move(outcome.value->notes);
                         s.listing = std::move(outcome.value->listing);
                         s.matches = std::move(outcome.value->matches);
                         s.matchedRows = std::move(outcome.value->matchedRows);
-                        s.matchedSearch = search;
                         s.isSearching = false;
                         s.lastFailure.reset();
                     } else {
-                        s.lastFailure = failure(FailureSeverity::degraded, "Orvel could not read your notes.",
-                                                describeNotesError(outcome.error),
-                                                "Reopen Orvel. Nothing has been lost \u2014 the notes are in the Vault.",
-                                                std::nullopt);
+                        s.lastFailure = std::move(refused);
                     }
                     s.isLoading = false;
                 });
@@ -196,7 +215,7 @@ void NotesModel::reload(std::function<void()> then) {
 
 void NotesModel::setSearch(std::string search) {
     if (search == state().search) return;
-    mutate([&](NotesState& s) { s.search = std::move(search); });
+    mutateInPlace([&](NotesState& s) { s.search = std::move(search); });
     refilter();
 }
 
@@ -206,15 +225,20 @@ void NotesModel::refilter() {
     const auto search = state().search;
     // Without rows there is nothing to match yet; a read matches its own.
     if (!listing || text::trimmed(search).empty()) {
-        mutate([&](NotesState& s) {
+        const auto& now = state();
+        if (!now.matches && !now.matchedRows && now.matchedSearch == search && !now.isSearching) return;
+        auto retiredMatches = now.matches;
+        auto retiredRows = now.matchedRows;
+        mutateInPlace([&](NotesState& s) {
+            s.matchedSearch = search;
             s.matches.reset();
             s.matchedRows.reset();
-            s.matchedSearch = search;
             s.isSearching = false;
         });
+        releaseOffScreen(std::move(retiredMatches), std::move(retiredRows));
         return;
     }
-    mutate([](NotesState& s) { s.isSearching = true; });
+    if (!state().isSearching) mutateInPlace([](NotesState& s) { s.isSearching = true; });
     struct Matched {
         std::shared_ptr<const std::vector<std::uint32_t>> places;
         std::shared_ptr<const std::vector<NoteRowContent>> rows;
@@ -227,7 +251,12 @@ void NotesModel::refilter() {
         },
         [this, alive = std::weak_ptr<bool>(alive_), generation, listing, search](Outcome<Matched> outcome) {
             if (alive.expired() || generation != searchGeneration_ || listing != state().listing) return;
-            mutate([&](NotesState& s) {
+            // The newest search ends the searching its start showed, so the
+            // state differs.
+            auto retiredMatches = state().matches;
+            auto retiredRows = state().matchedRows;
+            mutateInPlace([&](NotesState& s) {
+                s.matchedSearch = search;
                 // Matching cannot fail short of memory; the list then shows every row.
                 if (outcome.succeeded()) {
                     s.matches = std::move(outcome.value->places);
@@ -236,19 +265,19 @@ void NotesModel::refilter() {
                     s.matches.reset();
                     s.matchedRows.reset();
                 }
-                s.matchedSearch = search;
                 s.isSearching = false;
             });
+            releaseOffScreen(std::move(retiredMatches), std::move(retiredRows));
         });
 }
 
 void NotesModel::setShowsArchived(bool shows, std::function<void()> then) {
-    mutate([&](NotesState& s) { s.showsArchived = shows; });
+    if (shows != state().showsArchived) mutateInPlace([&](NotesState& s) { s.showsArchived = shows; });
     reload(std::move(then));
 }
 
 void NotesModel::setAutosaveDelay(TimeInterval seconds) {
-    mutate([&](NotesState& s) { s.autosaveDelay = seconds; });
+    if (seconds != state().autosaveDelay) mutateInPlace([&](NotesState& s) { s.autosaveDelay = seconds; });
 }
 
 void NotesModel::loadMeetings(Instant now, std::function<void()> then) {
@@ -257,7 +286,9 @@ void NotesModel::loadMeetings(Instant now, std::function<void()> then) {
         [this, alive = std::weak_ptr<bool>(alive_), then = std::move(then)](Outcome<std::vector<MeetingLink>> outcome) {
             if (alive.expired()) return;
             // The calendar that cannot be read offers no meetings.
-            mutate([&](NotesState& s) { s.meetings = outcome.succeeded() ? std::move(*outcome.value) : std::vector<MeetingLink>{}; });
+            auto meetings = outcome.succeeded() ? std::move(*outcome.value) : std::vector<MeetingLink>{};
+            if (meetings != state().meetings)
+                mutateInPlace([&](NotesState& s) { s.meetings = std::move(meetings); });
             if (then) then();
         });
 }
@@ -269,21 +300,29 @@ void NotesModel::beginEditing(Note note, bool stored) {
     // note copies each edit into the buffer it has rather than a new one.
     note.body.reserve(note.body.size() + note.body.size() / 8 + 4096);
     NoteBodyShape shape(note.body);
-    mutate([&](NotesState& s) {
-        s.lastSweep.reset();
-        s.editing = std::move(note);
-        s.autosave = NotesAutosave::idle();
-    });
-    shape_ = shape;
+    const auto& now = state();
+    // The note open before is freed off the screen thread; the one opened
+    // is not copied again.
+    if (!(now.editing && now.editing->id == note.id && !now.lastSweep && now.autosave == NotesAutosave::idle() &&
+          *now.editing == note)) {
+        std::optional<Note> closed;
+        mutateInPlace([&](NotesState& s) {
+            s.lastSweep.reset();
+            closed = std::exchange(s.editing, std::move(note));
+            s.autosave = NotesAutosave::idle();
+        });
+        if (closed) releaseOffScreen(std::move(closed));
+    }
+    shape_ = std::move(shape);
     unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = stored;
 }
 
 void NotesModel::open(const Note& note, Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) {
+    flush([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) mutable {
         if (alive.expired()) return;
-        if (flushed) beginEditing(note, true);
+        if (flushed) beginEditing(std::move(note), true);
         if (done) done(flushed);
     });
 }
@@ -402,7 +441,10 @@ void NotesModel::edited(std::string_view body, const std::optional<NoteFormattin
 
 void NotesModel::attachOpenNote(std::optional<MeetingLink> meeting) {
     if (!state().editing) return;
-    mutate([&](NotesState& s) {
+    const auto& open = *state().editing;
+    if (open.meeting == meeting && (!meeting || open.office == meeting->office)) return;
+    // Only the office's copy can throw, before anything changes.
+    mutateInPlace([&](NotesState& s) {
         if (meeting) s.editing->office = meeting->office;
         s.editing->meeting = std::move(meeting);
     });
@@ -591,10 +633,7 @@ void NotesModel::saveEditing(Done done) {
         unwritten_ = false;
         journaled_.reset();
         editingIsStored_ = false;
-        mutate([](NotesState& s) {
-            s.editing.reset();
-            s.autosave = NotesAutosave::idle();
-        });
+        closeEditing(false);
         reload([done] {
             if (done) done(true);
         });
@@ -606,11 +645,20 @@ void NotesModel::discardEditing() {
     unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = false;
-    mutate([](NotesState& s) {
+    closeEditing(true);
+}
+
+void NotesModel::closeEditing(bool dropSweep) {
+    const auto& now = state();
+    if (!now.editing && now.autosave == NotesAutosave::idle() && !(dropSweep && now.lastSweep)) return;
+    std::optional<Note> closed;
+    mutateInPlace([&](NotesState& s) {
+        closed = std::exchange(s.editing, std::nullopt);
         s.autosave = NotesAutosave::idle();
-        s.editing.reset();
-        s.lastSweep.reset();
+        if (dropSweep) s.lastSweep.reset();
     });
+    // A long note closed is freed off the screen thread.
+    if (closed) releaseOffScreen(std::move(closed));
 }
 
 void NotesModel::flushBeforeQuit() {
@@ -644,7 +692,8 @@ void NotesModel::findCommitments(std::function<void()> then) {
     const auto& open = state().editing;
     if (!open || text::isBlank(open->body)) return finish();
     if (!readForCommitments_) {
-        mutate([](NotesState& s) { s.lastSweep = CommitmentSweep::unavailable(); });
+        if (state().lastSweep != CommitmentSweep::unavailable())
+            mutateInPlace([](NotesState& s) { s.lastSweep = CommitmentSweep::unavailable(); });
         return finish();
     }
     // The reader found now is the one asked, even if another is attached meanwhile.
@@ -655,13 +704,15 @@ void NotesModel::findCommitments(std::function<void()> then) {
         write(*state().editing, [this, alive, reader, finish](std::shared_ptr<const Note> written) {
             if (alive.expired()) return;
             if (!written) return finish();
-            mutate([](NotesState& s) { s.isReadingForCommitments = true; });
+            if (!state().isReadingForCommitments)
+                mutateInPlace([](NotesState& s) { s.isReadingForCommitments = true; });
             reader(*written, [this, alive, finish](CommitmentSweep sweep) {
                 if (alive.expired()) return;
-                mutate([&](NotesState& s) {
-                    s.lastSweep = sweep;
-                    s.isReadingForCommitments = false;
-                });
+                if (state().lastSweep != sweep || state().isReadingForCommitments)
+                    mutateInPlace([&](NotesState& s) {
+                        s.lastSweep = std::move(sweep);
+                        s.isReadingForCommitments = false;
+                    });
                 finish();
             });
         });
@@ -669,7 +720,7 @@ void NotesModel::findCommitments(std::function<void()> then) {
 }
 
 void NotesModel::dismissSweep() {
-    mutate([](NotesState& s) { s.lastSweep.reset(); });
+    if (state().lastSweep) mutateInPlace([](NotesState& s) { s.lastSweep.reset(); });
 }
 
 void NotesModel::archive(const Note& note, Done done) {
@@ -690,17 +741,15 @@ void NotesModel::archive(const Note& note, Done done) {
         [this, alive = std::weak_ptr<bool>(alive_), note, at, error, done = std::move(done)] {
             if (alive.expired()) return;
             if (*error) {
-                mutate([&](NotesState& s) {
-                    s.lastFailure = failure(FailureSeverity::degraded, "That note could not be archived.",
-                                            describeNotesError(*error), "Try again. Nothing was changed.",
-                                            std::nullopt);
-                });
+                auto refused = failure(FailureSeverity::degraded, "That note could not be archived.",
+                                       describeNotesError(*error), "Try again. Nothing was changed.", std::nullopt);
+                mutateInPlace([&](NotesState& s) { s.lastFailure = std::move(refused); });
                 if (done) done(false);
                 return;
             }
             // The open copy is archived too, so its next write keeps it so.
-            if (state().editing && state().editing->id == note.id)
-                mutate([&](NotesState& s) { s.editing->archivedAt = at; });
+            if (state().editing && state().editing->id == note.id && state().editing->archivedAt != at)
+                mutateInPlace([&](NotesState& s) { s.editing->archivedAt = at; });
             reload([this, alive, note, done] {
                 if (alive.expired()) return;
                 if (recordEvent_)

@@ -163,6 +163,9 @@ private:
     // The save state shown, changed on the state itself (the open note is
     // not copied for it) and only when it differs.
     void setAutosave(NotesAutosave autosave);
+    // Closes the editor (and drops the sweep shown, when asked); the note
+    // closed is freed off the screen thread.
+    void closeEditing(bool dropSweep);
     void journalWrite(const Note& note, bool isNew);
     void cancelTimer();
     // Matches the listing's rows to the search, off the screen thread.

@@ -33,7 +33,8 @@ void WeeklyReviewModel::attach(std::shared_ptr<TaskRepository> tasks, std::share
                                WeeklyReviewBuilder::Waiting waiting) {
     wiring_.builder.attach(std::move(tasks), std::move(people), std::move(journal), std::move(waiting));
     proposals_ = std::move(proposals);
-    mutate([&](WeeklyReviewState& s) { s.canWriteFocusBlock = proposals_ != nullptr; });
+    if (state().canWriteFocusBlock != (proposals_ != nullptr))
+        mutateInPlace([&](WeeklyReviewState& s) { s.canWriteFocusBlock = proposals_ != nullptr; });
     // A review built or being built from the old sources answers for a
     // state that no longer holds (before the Vault opened, none could be
     // read): it is built again, and the newest build wins.
@@ -51,7 +52,9 @@ void WeeklyReviewModel::reload(Instant now) {
 
 void WeeklyReviewModel::startBuild(Instant now) {
     const auto generation = ++generation_;
-    mutate([](WeeklyReviewState& s) { s.isLoading = true; });
+    // The review is never copied for a change of the rest of the state:
+    // each change is made on the state itself, and only when it differs.
+    if (!state().isLoading) mutateInPlace([](WeeklyReviewState& s) { s.isLoading = true; });
     struct Built {
         std::optional<WeeklyReview> review;
         std::shared_ptr<const WeeklyReviewPage> page;
@@ -69,10 +72,11 @@ void WeeklyReviewModel::startBuild(Instant now) {
         },
         [this, alive = alive_, built, generation, now] {
             if (!*alive || generation != generation_ || !built->review) return;
-            // The review replaced can hold a year's rows: it is freed
-            // elsewhere.
+            // The review replaced can hold a year's rows: it is moved out,
+            // not copied, and freed elsewhere. The newest build ends the
+            // reading its start showed, so the state differs.
             auto replaced = std::make_unique<WeeklyReview>();
-            mutate([&](WeeklyReviewState& s) {
+            mutateInPlace([&](WeeklyReviewState& s) {
                 *replaced = std::exchange(s.review, std::move(*built->review));
                 s.page = std::move(built->page);
                 s.isLoading = false;
@@ -122,7 +126,9 @@ void WeeklyReviewModel::writeFocusBlock(Instant now) {
     if (!proposals_) return;
     const auto proposal = state().review.focusProposal(now, Calendar::current(), *wiring_.clock);
     if (!proposal) {
-        mutate([](WeeklyReviewState& s) { s.lastWrite = WeeklyReview::focusRefusal(); });
+        std::optional<std::string> refusal = WeeklyReview::focusRefusal();
+        if (state().lastWrite != refusal)
+            mutateInPlace([&](WeeklyReviewState& s) { s.lastWrite = std::move(refusal); });
         return;
     }
     struct Outcome {
@@ -130,7 +136,7 @@ void WeeklyReviewModel::writeFocusBlock(Instant now) {
         std::exception_ptr error;
     };
     auto out = std::make_shared<Outcome>();
-    mutate([](WeeklyReviewState& s) { s.isWriting = true; });
+    if (!state().isWriting) mutateInPlace([](WeeklyReviewState& s) { s.isWriting = true; });
     wiring_.executor->run(
         [store = proposals_, proposal = *proposal, out] {
             try {
@@ -142,7 +148,16 @@ void WeeklyReviewModel::writeFocusBlock(Instant now) {
         },
         [this, alive = alive_, out, office = proposal->office, now] {
             if (!*alive) return;
-            mutate([](WeeklyReviewState& s) { s.isWriting = false; });
+            // The end of the writing and what came of it land as one change.
+            const auto land = [this](std::optional<OrvelFailure> failure, std::optional<std::string> written) {
+                const auto& now = state();
+                if (!now.isWriting && !failure && (!written || now.lastWrite == written)) return;
+                mutateInPlace([&](WeeklyReviewState& s) {
+                    s.isWriting = false;
+                    if (failure) s.failure = std::move(failure);
+                    if (written) s.lastWrite = std::move(written);
+                });
+            };
             if (out->error) {
                 OrvelFailure failure{.id = FailureID(newUUIDString()),
                                      .kind = FailureKind::localService,
@@ -156,18 +171,14 @@ void WeeklyReviewModel::writeFocusBlock(Instant now) {
                                      .subject = std::nullopt,
                                      .attemptCount = 1,
                                      .willRetry = false};
-                mutate([&](WeeklyReviewState& s) { s.failure = std::move(failure); });
+                land(std::move(failure), std::nullopt);
                 return;
             }
             if (!out->saved) {
-                mutate([](WeeklyReviewState& s) {
-                    s.lastWrite = "Next week's focus block is already waiting in Inbox & approvals.";
-                });
+                land(std::nullopt, "Next week's focus block is already waiting in Inbox & approvals.");
                 return;
             }
-            mutate([](WeeklyReviewState& s) {
-                s.lastWrite = "Waiting for you in Inbox & approvals. Nothing has been added to next week.";
-            });
+            land(std::nullopt, "Waiting for you in Inbox & approvals. Nothing has been added to next week.");
             wiring_.recordEvent(OrvelEvent{.id = OrvelEventID(newUUIDString()),
                                            .kind = OrvelEventKind::userAction,
                                            .summary = "Orvel proposed next week's first focus block. Nothing was added.",
@@ -181,11 +192,11 @@ void WeeklyReviewModel::writeFocusBlock(Instant now) {
 }
 
 void WeeklyReviewModel::dismissWrite() {
-    mutate([](WeeklyReviewState& s) { s.lastWrite.reset(); });
+    if (state().lastWrite) mutateInPlace([](WeeklyReviewState& s) { s.lastWrite.reset(); });
 }
 
 void WeeklyReviewModel::dismissFailure() {
-    mutate([](WeeklyReviewState& s) { s.failure.reset(); });
+    if (state().failure) mutateInPlace([](WeeklyReviewState& s) { s.failure.reset(); });
 }
 
 }  // namespace orvel

@@ -422,5 +422,55 @@ TEST_F(NotesFixture, AnEditWithTheBytesItKeptChangesOnlyTheRest) {
     EXPECT_EQ(s().autosave.kind, Case::saved);
 }
 
+// The open note is never copied for a change of the rest of the state: its
+// body keeps its buffer through searches, reads, archiving and the rest,
+// and a change that changes nothing tells no one.
+TEST_F(NotesFixture, TheOpenNoteIsNotCopiedWhenTheRestOfTheStateChanges) {
+    stored("Budget for the offsite", clock->now());
+    const auto other = stored("Old plan", clock->now() - 10);
+    const auto open = stored("Agenda\n" + std::string(4096, 'x'), clock->now() - 20);
+    model.attachMeetings([](Instant at) { return std::vector<MeetingLink>{board(at)}; });
+    attach();
+    model.open(open);
+    executor->runAll();
+    const char* body = s().editing->body.data();
+    int heard = 0;
+    auto subscription = model.subscribe([&](const NotesState&) { ++heard; });
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool changes;
+    };
+    const std::vector<Step> steps{
+        {"a search key", [&] { model.setSearch("bud"); }, true},
+        {"its matches land", [&] { executor->runAll(); }, true},
+        {"the same search", [&] { model.setSearch("bud"); }, false},
+        {"the search cleared", [&] { model.setSearch(""); executor->runAll(); }, true},
+        {"a read", [&] { model.reload(); executor->runAll(); }, true},
+        {"archived notes shown", [&] { model.setShowsArchived(true); executor->runAll(); }, true},
+        {"the same delay", [&] { model.setAutosaveDelay(1.2); }, false},
+        {"another delay", [&] { model.setAutosaveDelay(2); }, true},
+        {"today's meetings", [&] { model.loadMeetings(clock->now()); executor->runAll(); }, true},
+        {"the same meetings", [&] { model.loadMeetings(clock->now()); executor->runAll(); }, false},
+        {"tied to a meeting", [&] { model.attachOpenNote(board(clock->now())); }, true},
+        {"tied to it again", [&] { model.attachOpenNote(board(clock->now())); }, false},
+        {"commitments without a reader", [&] { model.findCommitments(); }, true},
+        {"the sweep dismissed", [&] { model.dismissSweep(); }, true},
+        {"dismissed again", [&] { model.dismissSweep(); }, false},
+        {"another note archived", [&] { model.archive(other); executor->runAll(); }, true},
+        {"an archive refused", [&] { store->failArchives = true; model.archive(other); executor->runAll(); }, true},
+        {"an edit written", [&] { model.edited(open.body + "!", std::nullopt); clock->advance(2); executor->runAll(); }, true},
+    };
+    for (const auto& step : steps) {
+        heard = 0;
+        step.act();
+        EXPECT_EQ(heard > 0, step.changes) << step.what;
+        EXPECT_EQ(s().editing->body.data(), body) << step.what;
+    }
+    EXPECT_EQ(s().editing->body, open.body + "!");
+    EXPECT_EQ(s().editing->meeting, board(clock->now() - 2));
+    EXPECT_EQ(s().autosave.kind, Case::saved);
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -365,5 +365,47 @@ TEST_F(WeeklyModelFixture, TheFocusBlockIsProposedOnceAndOnlyWhenThereIsSomethin
     EXPECT_FALSE(model->state().failure);
 }
 
+// The review (a year's rows on a big Vault) is never copied for a change
+// of the rest of the state: its rows keep their buffer through the
+// reading, the writes and the dismissals, and a change that changes
+// nothing tells no one.
+TEST_F(WeeklyModelFixture, TheReviewIsNotCopiedWhenTheRestOfTheStateChanges) {
+    seedStalled();
+    auto model = make();
+    attach(*model);
+    model->loadIfNeeded();
+    executor->runAll();
+    int heard = 0;
+    auto subscription = model->subscribe([&](const WeeklyReviewState&) { ++heard; });
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int changes;  // heard by a listener
+    };
+    const std::vector<Step> steps{
+        {"a reading begins", [&] { model->reload(clock->now()); }, 1},
+        {"pressed again while it reads", [&] { model->reload(clock->now()); }, 0},
+        {"it lands", [&] { executor->runAll(); }, 1},
+        {"a focus block proposed", [&] { model->writeFocusBlock(clock->now()); }, 1},
+        {"its write lands", [&] { executor->runAll(); }, 1},
+        {"the write dismissed", [&] { model->dismissWrite(); }, 1},
+        {"dismissed again", [&] { model->dismissWrite(); }, 0},
+        {"a write refused", [&] { proposals->failWith("The Vault is locked."); model->writeFocusBlock(clock->now()); executor->runAll(); }, 2},
+        {"the failure dismissed", [&] { model->dismissFailure(); }, 1},
+        {"dismissed again", [&] { model->dismissFailure(); }, 0},
+    };
+    for (const auto& step : steps) {
+        const bool lands = std::string_view(step.what) == "it lands";
+        const auto* rows = model->state().review.stalled.data();
+        ASSERT_NE(rows, nullptr) << step.what;
+        heard = 0;
+        step.act();
+        EXPECT_EQ(heard, step.changes) << step.what;
+        if (!lands) EXPECT_EQ(model->state().review.stalled.data(), rows) << step.what;
+    }
+    EXPECT_FALSE(model->state().isWriting);
+    EXPECT_FALSE(model->state().failure);
+}
+
 }  // namespace
 }  // namespace orvel::testing
