@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 #include <functional>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,8 +25,8 @@ namespace orvel::views {
 class FittedListView;
 
 // What other areas put into the Today column. Each is asked for its widget
-// once, on the turn after the screen is made or when its block is first
-// drawn, whichever is first, and the widget follows its own model from
+// once, on a turn of its own after the screen is made or when its block is
+// first drawn, whichever is first, and the widget follows its own model from
 // then on, waiting out of sight while its block is not shown; one that
 // answers nothing (or is not set) leaves no trace. `focusCard` and `musicRow` sit in the day counts
 // block, which shows only while the brief has items and highlights;
@@ -75,6 +76,12 @@ private:
     // The other area's widget for `which`, asked for once; none when the
     // area hands none.
     QWidget* slot(Slot which);
+    // Whether `which` is a block of its own rather than a part of one.
+    static bool standsAlone(Slot which);
+    // Gives a block about to be shown the column's width and lays it out.
+    void fitToColumn(QWidget* block);
+    // Makes the slots' widgets from `from` on, one a turn.
+    void makeSlotsAhead(std::size_t from);
     QWidget* block(TodayBlock block);
     bool keepBlock(TodayBlock block, const TodayState& before);
     QWidget* dayCounts();
@@ -87,12 +94,17 @@ private:
     TodayScreenModel screen_;
     TodayState shown_;
     bool rendered_ = false;
+    // The column's widget, where every block is made, and its layout.
+    QWidget* body_;
     QVBoxLayout* column_;
     // The card lists by section, and where they wait while the column is
     // built again.
     std::map<std::string, FittedListView*> lists_;
     // The blocks on show, each drawn from `shown_`.
     std::map<TodayBlock, QWidget*> blocks_;
+    // The other areas' widgets. One that is a block of its own waits
+    // hidden in the column's widget while its block is not shown, the others
+    // on the shelf, so that placing them does not move them to a new parent.
     std::map<Slot, QWidget*> slotWidgets_;
     QWidget* shelf_;
     bool renderQueued_ = false;

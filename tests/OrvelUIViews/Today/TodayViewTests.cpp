@@ -346,6 +346,37 @@ TEST_F(TodayFixture, SlotsFromOtherAreasSitInTheirPlaces) {
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("dayCounts"))->isAncestorOf(focus));
 }
 
+// Another area's widget that is a block of its own waits hidden where its
+// block goes and is shown there, rather than moved there when the brief
+// lands: a widget moved to a new parent has its whole style worked out
+// again. Landing while the screen is hidden, it shows with the screen.
+TEST_F(TodayFixture, AnotherAreasBlockIsShownWhereItWaited) {
+    struct Moves : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::ParentChange) ++count;
+            return false;
+        }
+    } moves;
+    QPointer<QLabel> setup;
+    views::TodaySlots fill;
+    fill.setupCard = [&setup] {
+        setup = new QLabel(QStringLiteral("setup"));
+        return setup.data();
+    };
+    open(fill);
+    ASSERT_TRUE(setup);  // made ahead, while the brief is assembling
+    EXPECT_FALSE(setup->isVisible());
+    setup->installEventFilter(&moves);
+    view->hide();
+    executor->runAll();
+    settle();
+    view->show();
+    settle();
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_EQ(moves.count, 0);
+}
+
 TEST_F(TodayFixture, GoldenBusyDay) {
     open();
     executor->runAll();
