@@ -232,6 +232,19 @@ void TodayView::render() {
         widget->setParent(nullptr);
         widget->deleteLater();
     }
+    refocus_ = focusInList ? focused : nullptr;
+    place();
+}
+
+void TodayView::place() {
+    // A landing that changes most blocks (the brief's first) would hold the
+    // screen thread for the whole column and its layout, and the next turn
+    // for painting it: the blocks that fit the turn's budget go in now, top
+    // first, and the rest on the next turn, built from what is shown by
+    // then, so that a newer drawing in between wins.
+    const auto start = std::chrono::steady_clock::now();
+    bool built = false;
+    bool deferred = false;
     // The blocks in the presenter's order, ahead of the closing stretch;
     // a block that stays keeps its place in the layout.
     int at = 0;
@@ -239,8 +252,12 @@ void TodayView::render() {
         QWidget* widget = nullptr;
         if (auto kept = blocks_.find(b); kept != blocks_.end()) {
             widget = kept->second;
+        } else if (deferred || (built && std::chrono::steady_clock::now() - start >= w_.buildBudget)) {
+            deferred = true;
+            continue;
         } else if ((widget = block(b))) {
             blocks_[b] = widget;
+            built = true;
         }
         if (!widget) continue;
         if (auto* item = column_->itemAt(at); !item || item->widget() != widget) {
@@ -261,8 +278,9 @@ void TodayView::render() {
             (made->parentWidget() != body_ || column_->indexOf(made) >= 0))
             made->show();
     for (auto it = lists_.begin(); it != lists_.end();) {
-        if (it->second->parentWidget() != shelf_) {
-            if (isVisible()) it->second->show();
+        // A list on the shelf is kept while a block still to come may want it.
+        if (it->second->parentWidget() != shelf_ || deferred) {
+            if (isVisible() && it->second->parentWidget() != shelf_) it->second->show();
             ++it;
             continue;
         }
@@ -270,7 +288,44 @@ void TodayView::render() {
         it = lists_.erase(it);
     }
     if (isVisible()) widget()->layout()->activate();
-    if (focusInList && focused && focused->isVisible()) focused->setFocus();
+    if (refocus_ && refocus_->isVisible()) {
+        refocus_->setFocus();
+        refocus_ = nullptr;
+    }
+    if (!deferred) {
+        refocus_ = nullptr;
+        return;
+    }
+    if (placeQueued_) return;
+    placeQueued_ = true;
+    // The rest goes in after the blocks just placed are drawn, on a pass of
+    // the event loop of its own: an event of low priority is delivered after
+    // the window's request to draw, which has that priority too, and the
+    // event it posts waits for the next pass.
+    QCoreApplication::postEvent(this, new QEvent(afterDrawing()), Qt::LowEventPriority);
+}
+
+QEvent::Type TodayView::afterDrawing() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QEvent::Type TodayView::placeRest() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TodayView::event(QEvent* event) {
+    if (event->type() == afterDrawing()) {
+        QCoreApplication::postEvent(this, new QEvent(placeRest()));
+        return true;
+    }
+    if (event->type() == placeRest()) {
+        placeQueued_ = false;
+        place();
+        return true;
+    }
+    return QScrollArea::event(event);
 }
 
 // Whether the block drawn from `before` still shows what `shown_` says. The

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QEvent>
+#include <QPointer>
 #include <QScrollArea>
+#include <chrono>
 #include <functional>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +63,10 @@ public:
         std::shared_ptr<const Clock> clock;
         Calendar calendar;
         TodaySlots areaSlots{};
+        // How long one turn of the event loop may spend building blocks:
+        // the blocks beyond it are built on the turns that follow, from
+        // whatever the view shows by then. At least one block is built a turn.
+        std::chrono::milliseconds buildBudget{6};
     };
 
     explicit TodayView(Wiring wiring, QWidget* parent = nullptr);
@@ -70,6 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     enum class Slot { meetingPrep, setupCard, focusCard, musicRow, missLedgerFooter };
@@ -82,6 +90,15 @@ private:
     void fitToColumn(QWidget* block);
     // Makes the slots' widgets from `from` on, one a turn.
     void makeSlotsAhead(std::size_t from);
+    // Puts `shown_`'s blocks into the column in order, building the missing
+    // ones while the turn's budget lasts and leaving the rest to a turn of
+    // their own.
+    void place();
+    // The events that carry the rest of a landing to a later pass of the
+    // event loop: the first after the window is drawn, the second on the
+    // pass after that.
+    static QEvent::Type afterDrawing();
+    static QEvent::Type placeRest();
     QWidget* block(TodayBlock block);
     bool keepBlock(TodayBlock block, const TodayState& before);
     QWidget* dayCounts();
@@ -108,6 +125,10 @@ private:
     std::map<Slot, QWidget*> slotWidgets_;
     QWidget* shelf_;
     bool renderQueued_ = false;
+    bool placeQueued_ = false;
+    // The widget that had the keyboard focus inside a block built again,
+    // given it back once it is in the column again.
+    QPointer<QWidget> refocus_;
     // What of the brief model and the services the column was last drawn
     // from: a change to anything else there (the brief being rebuilt, a
     // journal entry that is no correction) is not drawn again.
