@@ -154,13 +154,19 @@ void TodayView::makeSlotsAhead(std::size_t from) {
                                      Slot::missLedgerFooter};
     if (from >= std::size(order)) return;
     QTimer::singleShot(0, this, [this, from] {
-        // Laid out at the column's width as well, so that putting it in
-        // its place measures none of its lines again.
-        if (auto* made = slot(order[from])) {
-            made->ensurePolished();
-            if (standsAlone(order[from])) fitToColumn(made);
+        auto* made = slot(order[from]);
+        if (made) made->ensurePolished();
+        if (!made || !standsAlone(order[from])) {
+            makeSlotsAhead(from + 1);
+            return;
         }
-        makeSlotsAhead(from + 1);
+        // A block of its own is laid out at the column's width as well, on
+        // the next turn, so that putting it in its place measures none of
+        // its lines again.
+        QTimer::singleShot(0, this, [this, from, made = QPointer<QWidget>(made)] {
+            if (made && made->isHidden()) fitToColumn(made);
+            makeSlotsAhead(from + 1);
+        });
     });
 }
 
