@@ -258,7 +258,9 @@ void TodayView::place() {
         QWidget* widget = nullptr;
         if (auto kept = blocks_.find(b); kept != blocks_.end()) {
             widget = kept->second;
-        } else if (deferred || (built && std::chrono::steady_clock::now() - start >= w_.buildBudget)) {
+        } else if (deferred || (built && (std::chrono::steady_clock::now() - start >= w_.buildBudget ||
+                                          slotStillToMake(b)))) {
+            // Another area's widget still to be made costs a turn of its own.
             deferred = true;
             continue;
         } else if ((widget = block(b))) {
@@ -500,11 +502,7 @@ QWidget* TodayView::block(TodayBlock b) {
 
 QWidget* TodayView::slot(Slot which) {
     if (auto made = slotWidgets_.find(which); made != slotWidgets_.end()) return made->second;
-    const auto& fill = which == Slot::meetingPrep ? w_.areaSlots.meetingPrep
-                       : which == Slot::setupCard ? w_.areaSlots.setupCard
-                       : which == Slot::focusCard ? w_.areaSlots.focusCard
-                       : which == Slot::musicRow  ? w_.areaSlots.musicRow
-                                                  : w_.areaSlots.missLedgerFooter;
+    const auto& fill = fillOf(which);
     QWidget* made = fill ? fill() : nullptr;
     if (made && standsAlone(which)) {
         made->setParent(body_);
@@ -522,6 +520,25 @@ void TodayView::fitToColumn(QWidget* block) {
     if (!body_->isVisible()) return;
     if (block->width() != body_->width()) block->resize(body_->width(), block->height());
     if (auto* layout = block->layout()) layout->activate();
+}
+
+const std::function<QWidget*()>& TodayView::fillOf(Slot which) const {
+    return which == Slot::meetingPrep ? w_.areaSlots.meetingPrep
+           : which == Slot::setupCard ? w_.areaSlots.setupCard
+           : which == Slot::focusCard ? w_.areaSlots.focusCard
+           : which == Slot::musicRow  ? w_.areaSlots.musicRow
+                                      : w_.areaSlots.missLedgerFooter;
+}
+
+bool TodayView::slotStillToMake(TodayBlock b) const {
+    auto unmade = [this](Slot which) { return fillOf(which) && !slotWidgets_.count(which); };
+    switch (b) {
+        case TodayBlock::meetingPrepSlot: return unmade(Slot::meetingPrep);
+        case TodayBlock::setupCardSlot: return unmade(Slot::setupCard);
+        case TodayBlock::missLedgerSlot: return unmade(Slot::missLedgerFooter);
+        case TodayBlock::dayCounts: return unmade(Slot::focusCard) || unmade(Slot::musicRow);
+        default: return false;
+    }
 }
 
 bool TodayView::standsAlone(Slot which) { return which != Slot::focusCard && which != Slot::musicRow; }

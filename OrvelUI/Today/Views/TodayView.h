@@ -84,6 +84,9 @@ private:
     // The other area's widget for `which`, asked for once; none when the
     // area hands none.
     QWidget* slot(Slot which);
+    const std::function<QWidget*()>& fillOf(Slot which) const;
+    // Whether block `b` would ask another area for a widget not made yet.
+    bool slotStillToMake(TodayBlock b) const;
     // Whether `which` is a block of its own rather than a part of one.
     static bool standsAlone(Slot which);
     // Gives a block about to be shown the column's width and lays it out.

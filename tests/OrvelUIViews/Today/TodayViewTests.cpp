@@ -388,6 +388,30 @@ TEST_F(TodayFixture, ALandingOfManyBlocksIsBuiltAcrossTurnsFromTheNewestState) {
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"todayHeader", "sourcesPanel", "dayCounts", "filterAndSections"}));
 }
 
+// A brief that lands before another area's widget was made ahead does not
+// make it on the same turn as the blocks above it, whatever the budget.
+TEST_F(TodayFixture, AnotherAreasWidgetStillToMakeWaitsForATurnOfItsOwn) {
+    int made = 0;
+    views::TodaySlots fill;
+    fill.setupCard = [&made] {
+        ++made;
+        auto* l = new QLabel(QStringLiteral("setup"));
+        l->setObjectName(QStringLiteral("setupSlot"));
+        return l;
+    };
+    view = std::make_unique<views::TodayView>(views::TodayView::Wiring{briefs, services, mode, clock, utc, fill});
+    view->resize(860, 1500);
+    view->show();
+    executor->runAll();
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("todayHeader")));
+    EXPECT_EQ(made, 0);
+    settle();
+    EXPECT_EQ(made, 1);
+    auto* setup = view->findChild<QLabel*>(QStringLiteral("setupSlot"));
+    ASSERT_TRUE(setup);
+    EXPECT_TRUE(setup->isVisible());
+}
+
 // Another area's widget that is a block of its own waits hidden where its
 // block goes and is shown there, rather than moved there when the brief
 // lands: a widget moved to a new parent has its whole style worked out
