@@ -251,6 +251,7 @@ void TodayView::place() {
     const auto start = std::chrono::steady_clock::now();
     bool built = false;
     bool deferred = false;
+    placedSinceQueued_ = placeQueued_;
     // The blocks in the presenter's order, ahead of the closing stretch;
     // a block that stays keeps its place in the layout.
     int at = 0;
@@ -329,6 +330,13 @@ bool TodayView::event(QEvent* event) {
         return true;
     }
     if (event->type() == placeRest()) {
+        // A drawing delivered on the same pass already spent this pass's
+        // budget: the rest waits for the window to draw what it placed.
+        if (placedSinceQueued_) {
+            placedSinceQueued_ = false;
+            QCoreApplication::postEvent(this, new QEvent(afterDrawing()), Qt::LowEventPriority);
+            return true;
+        }
         placeQueued_ = false;
         place();
         return true;

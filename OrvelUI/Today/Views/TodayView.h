@@ -66,7 +66,7 @@ public:
         // How long one turn of the event loop may spend building blocks:
         // the blocks beyond it are built on the turns that follow, from
         // whatever the view shows by then. At least one block is built a turn.
-        std::chrono::milliseconds buildBudget{6};
+        std::chrono::milliseconds buildBudget{4};
     };
 
     explicit TodayView(Wiring wiring, QWidget* parent = nullptr);
@@ -129,6 +129,8 @@ private:
     QWidget* shelf_;
     bool renderQueued_ = false;
     bool placeQueued_ = false;
+    // Whether a drawing placed blocks while the rest was on its way.
+    bool placedSinceQueued_ = false;
     // The widget that had the keyboard focus inside a block built again,
     // given it back once it is in the column again.
     QPointer<QWidget> refocus_;
