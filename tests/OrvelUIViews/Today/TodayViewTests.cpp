@@ -399,17 +399,20 @@ TEST_F(TodayFixture, AnotherAreasWidgetStillToMakeWaitsForATurnOfItsOwn) {
         l->setObjectName(QStringLiteral("setupSlot"));
         return l;
     };
-    view = std::make_unique<views::TodayView>(views::TodayView::Wiring{briefs, services, mode, clock, utc, fill});
+    view = std::make_unique<views::TodayView>(
+        views::TodayView::Wiring{briefs, services, mode, clock, utc, fill, std::chrono::seconds(10)});
     view->resize(860, 1500);
     view->show();
     executor->runAll();
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("todayHeader")));
     EXPECT_EQ(made, 0);
-    settle();
+    auto setupShown = [this] {
+        auto* setup = view->findChild<QLabel*>(QStringLiteral("setupSlot"));
+        return setup && setup->isVisible();
+    };
+    for (int pass = 0; pass < 10 && !setupShown(); ++pass) QApplication::processEvents();
+    EXPECT_TRUE(setupShown());
     EXPECT_EQ(made, 1);
-    auto* setup = view->findChild<QLabel*>(QStringLiteral("setupSlot"));
-    ASSERT_TRUE(setup);
-    EXPECT_TRUE(setup->isVisible());
 }
 
 // Another area's widget that is a block of its own waits hidden where its
