@@ -130,6 +130,15 @@ std::optional<Steady::time_point> blocksFrom;
 // When the last turn of the loop over 50 ms ended: the screen was busy.
 Steady::time_point lastLongTurn;
 
+// ORVEL_BENCH_BLOCK_CPU_MS sets that processor-time bound (25 ms unless set).
+double blockCpuBoundMs() {
+    static const double bound = [] {
+        const char* set = std::getenv("ORVEL_BENCH_BLOCK_CPU_MS");
+        return set ? std::atof(set) : 25.0;
+    }();
+    return bound;
+}
+
 // Runs the event loop until `done` or `limitMs`; gives the longest single
 // turn of the loop, which is how long the screen thread could not answer.
 Spin spinUntil(const std::function<bool()>& done, double limitMs) {
@@ -145,7 +154,7 @@ Spin spinUntil(const std::function<bool()>& done, double limitMs) {
             out.longestBlockCpuMs = threadCpuMs() - turnCpu;
         }
         if (msSince(turn) > 50) lastLongTurn = Steady::now();
-        if (blocksFrom && (msSince(turn) > 100 || threadCpuMs() - turnCpu > 25))
+        if (blocksFrom && (msSince(turn) > 100 || threadCpuMs() - turnCpu > blockCpuBoundMs()))
             std::cout << "  block of " << static_cast<long>(msSince(turn)) << " ms ("
                       << static_cast<long>(threadCpuMs() - turnCpu) << " ms of processor time) ending at "
                       << static_cast<long>(msSince(*blocksFrom)) << " ms" << std::endl;

@@ -198,10 +198,10 @@ QWidget* stat(const std::string& value, const std::string& label, PaletteToken t
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    auto* figure = plainLabel(value, 22, isMuted ? PaletteToken::textTertiary : tone, QFont::Medium);
+    auto* figure = plainLabel(value, 22, isMuted ? PaletteToken::textTertiary : tone, QFont::Medium, false, box);
     figure->setObjectName(QStringLiteral("statValue"));
     column->addWidget(figure);
-    auto* caption = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::DemiBold);
+    auto* caption = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::DemiBold, false, box);
     caption->setText(q(label).toUpper());
     auto f = caption->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
@@ -215,8 +215,10 @@ QWidget* rule(const std::string& label, QWidget* parent) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    if (!label.empty()) row->addWidget(eyebrow(label));
-    auto* line = new QFrame;
+    // Made inside the box: a widget moved to a new parent has its style
+    // worked out again.
+    if (!label.empty()) row->addWidget(eyebrow(label, box));
+    auto* line = new QFrame(box);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, stop:1 "
                                        "transparent);")

@@ -31,16 +31,20 @@ std::vector<OrvelEvent> correctionsIn(const std::vector<OrvelEvent>& events) {
 
 std::int64_t minuteOf(Instant t) { return t.microseconds() / 60'000'000; }
 
-QFrame* todayTinted(const char* name, PaletteToken tint) {
-    auto* frame = new QFrame;
+// The blocks are made inside the column's widget and each of their parts
+// inside its own box from the start: a widget that moves to a new parent
+// has its style worked out again, with everything inside it, so a block put
+// together loose and then placed would pay for its style two or three times.
+QFrame* todayTinted(const char* name, PaletteToken tint, QWidget* parent) {
+    auto* frame = new QFrame(parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
                              .arg(QString::fromLatin1(name), css(tint, 0.1)));
     return frame;
 }
 
-QFrame* todaySurfaceCard(const char* name) {
-    auto* frame = card();
+QFrame* todaySurfaceCard(const char* name, QWidget* parent) {
+    auto* frame = card(parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
                              .arg(QString::fromLatin1(name), css(PaletteToken::surface), css(PaletteToken::hairline)));
@@ -54,20 +58,28 @@ QVBoxLayout* todayColumn(QWidget* frame, int spacing, int padding = 13) {
     return column;
 }
 
-// A symbol beside a column of lines; the symbol keeps its own colour.
-QWidget* todayLabelled(const std::string& symbol, PaletteToken tone, QLayout* lines) {
-    auto* box = new QWidget;
+// A symbol beside a column of lines; the symbol keeps its own colour. The
+// lines go into `lines`, made inside `box`.
+struct TodayLabelled {
+    QWidget* box;
+    QVBoxLayout* lines;
+};
+
+TodayLabelled todayLabelled(const std::string& symbol, PaletteToken tone, QWidget* parent) {
+    auto* box = new QWidget(parent);
     box->setProperty("symbol", todayText(symbol));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* glyph = plainLabel("", text::callout, tone);
+    auto* glyph = plainLabel("", text::callout, tone, QFont::Normal, false, box);
     glyph->setText(symbolGlyph(symbol));
     glyph->setProperty("symbol", todayText(symbol));
     glyph->setProperty("tone", QString::fromUtf8(theme::name(tone).data()));
     row->addWidget(glyph, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
     row->addLayout(lines, 1);
-    return box;
+    return {box, lines};
 }
 
 QLabel* todayNamed(QLabel* label, const char* name) {
@@ -75,14 +87,15 @@ QLabel* todayNamed(QLabel* label, const char* name) {
     return label;
 }
 
-QWidget* todayMessageCard(const char* name, const MessageCardState& m) {
-    auto* frame = todaySurfaceCard(name);
+QWidget* todayMessageCard(const char* name, const MessageCardState& m, QWidget* parent) {
+    auto* frame = todaySurfaceCard(name, parent);
     auto* column = todayColumn(frame, 13);
-    column->addWidget(todayNamed(plainLabel(m.title, text::title3, PaletteToken::text, QFont::Medium, true), "messageTitle"));
     column->addWidget(
-        todayNamed(plainLabel(m.sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true), "messageSentence"));
+        todayNamed(plainLabel(m.title, text::title3, PaletteToken::text, QFont::Medium, true, frame), "messageTitle"));
+    column->addWidget(todayNamed(
+        plainLabel(m.sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true, frame), "messageSentence"));
     if (m.footnote)
-        column->addWidget(plainLabel(*m.footnote, text::footnote, PaletteToken::textTertiary, QFont::Normal, true));
+        column->addWidget(plainLabel(*m.footnote, text::footnote, PaletteToken::textTertiary, QFont::Normal, true, frame));
     return frame;
 }
 
@@ -103,6 +116,7 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     auto* centre = new QHBoxLayout(page);
     centre->setContentsMargins(22, 22, 22, 22);
     auto* body = new QWidget;
+    body_ = body;
     body->setMaximumWidth(820);
     column_ = new QVBoxLayout(body);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -115,13 +129,10 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     shelf_ = new QWidget(page);
     shelf_->setObjectName(QStringLiteral("todayShelf"));
     shelf_->hide();
-    // The other areas' widgets are made ahead of the brief, on a turn of
-    // their own after the screen's: the brief's landing then only puts them
+    // The other areas' widgets are made ahead of the brief, each on a turn
+    // of its own after the screen's: the brief's landing then only puts them
     // in their places.
-    QTimer::singleShot(0, this, [this] {
-        for (auto which : {Slot::meetingPrep, Slot::setupCard, Slot::focusCard, Slot::musicRow, Slot::missLedgerFooter})
-            if (auto* made = slot(which)) made->ensurePolished();
-    });
+    makeSlotsAhead(0);
 
     auto later = [this](const auto&) { render(); };
     // The brief being rebuilt changes `isLoading` alone, and most journal
@@ -136,6 +147,27 @@ TodayView::TodayView(Wiring wiring, QWidget* parent)
     modeSubscription_ = w_.mode.subscribe(later);
     screenSubscription_ = screen_.subscribe(later);
     render();
+}
+
+void TodayView::makeSlotsAhead(std::size_t from) {
+    static constexpr Slot order[] = {Slot::meetingPrep, Slot::setupCard, Slot::focusCard, Slot::musicRow,
+                                     Slot::missLedgerFooter};
+    if (from >= std::size(order)) return;
+    QTimer::singleShot(0, this, [this, from] {
+        auto* made = slot(order[from]);
+        if (made) made->ensurePolished();
+        if (!made || !standsAlone(order[from])) {
+            makeSlotsAhead(from + 1);
+            return;
+        }
+        // A block of its own is laid out at the column's width as well, on
+        // the next turn, so that putting it in its place measures none of
+        // its lines again.
+        QTimer::singleShot(0, this, [this, from, made = QPointer<QWidget>(made)] {
+            if (made && made->isHidden()) fitToColumn(made);
+            makeSlotsAhead(from + 1);
+        });
+    });
 }
 
 void TodayView::showEvent(QShowEvent* event) {
@@ -178,6 +210,11 @@ void TodayView::render() {
         if (focused && (kept == focused || kept->isAncestorOf(focused))) focusInList = true;
         kept->setParent(shelf_);
     };
+    auto isStandingSlot = [this](QWidget* widget) {
+        for (const auto& [which, made] : slotWidgets_)
+            if (made == widget && standsAlone(which)) return true;
+        return false;
+    };
     for (auto it = blocks_.begin(); it != blocks_.end();) {
         const auto b = it->first;
         QWidget* widget = it->second;
@@ -187,6 +224,12 @@ void TodayView::render() {
         }
         column_->removeWidget(widget);
         it = blocks_.erase(it);
+        if (widget->parentWidget() == body_ && isStandingSlot(widget)) {
+            // Another area's block waits hidden where it is.
+            if (focused && (widget == focused || widget->isAncestorOf(focused))) focusInList = true;
+            widget->hide();
+            continue;
+        }
         for (auto& [key, list] : lists_) shelve(list, widget);
         for (auto& [which, made] : slotWidgets_) shelve(made, widget);
         if (widget->parentWidget() == shelf_) continue;
@@ -195,6 +238,20 @@ void TodayView::render() {
         widget->setParent(nullptr);
         widget->deleteLater();
     }
+    refocus_ = focusInList ? focused : nullptr;
+    place();
+}
+
+void TodayView::place() {
+    // A landing that changes most blocks (the brief's first) would hold the
+    // screen thread for the whole column and its layout, and the next turn
+    // for painting it: the blocks that fit the turn's budget go in now, top
+    // first, and the rest on the next turn, built from what is shown by
+    // then, so that a newer drawing in between wins.
+    const auto start = std::chrono::steady_clock::now();
+    bool built = false;
+    bool deferred = false;
+    placedSinceQueued_ = placeQueued_;
     // The blocks in the presenter's order, ahead of the closing stretch;
     // a block that stays keeps its place in the layout.
     int at = 0;
@@ -202,24 +259,37 @@ void TodayView::render() {
         QWidget* widget = nullptr;
         if (auto kept = blocks_.find(b); kept != blocks_.end()) {
             widget = kept->second;
+        } else if (deferred || (built && (std::chrono::steady_clock::now() - start >= w_.buildBudget ||
+                                          slotStillToMake(b)))) {
+            // Another area's widget still to be made costs a turn of its own.
+            deferred = true;
+            continue;
         } else if ((widget = block(b))) {
             blocks_[b] = widget;
+            built = true;
         }
         if (!widget) continue;
         if (auto* item = column_->itemAt(at); !item || item->widget() != widget) {
             if (column_->indexOf(widget) >= 0) column_->removeWidget(widget);
             column_->insertWidget(at, widget);
             // Shown at once rather than on the next pass of the event loop,
-            // so that the column is whole whenever it is looked at.
-            if (isVisible()) widget->show();
+            // so that the column is whole whenever it is looked at; a
+            // block that waited hidden is shown with the screen.
+            if (isVisible() || widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                fitToColumn(widget);
+                widget->show();
+            }
         }
         ++at;
     }
     for (auto& [which, made] : slotWidgets_)
-        if (made && made->parentWidget() != shelf_ && isVisible()) made->show();
+        if (made && made->parentWidget() != shelf_ && isVisible() &&
+            (made->parentWidget() != body_ || column_->indexOf(made) >= 0))
+            made->show();
     for (auto it = lists_.begin(); it != lists_.end();) {
-        if (it->second->parentWidget() != shelf_) {
-            if (isVisible()) it->second->show();
+        // A list on the shelf is kept while a block still to come may want it.
+        if (it->second->parentWidget() != shelf_ || deferred) {
+            if (isVisible() && it->second->parentWidget() != shelf_) it->second->show();
             ++it;
             continue;
         }
@@ -227,7 +297,51 @@ void TodayView::render() {
         it = lists_.erase(it);
     }
     if (isVisible()) widget()->layout()->activate();
-    if (focusInList && focused && focused->isVisible()) focused->setFocus();
+    if (refocus_ && refocus_->isVisible()) {
+        refocus_->setFocus();
+        refocus_ = nullptr;
+    }
+    if (!deferred) {
+        refocus_ = nullptr;
+        return;
+    }
+    if (placeQueued_) return;
+    placeQueued_ = true;
+    // The rest goes in after the blocks just placed are drawn, on a pass of
+    // the event loop of its own: an event of low priority is delivered after
+    // the window's request to draw, which has that priority too, and the
+    // event it posts waits for the next pass.
+    QCoreApplication::postEvent(this, new QEvent(afterDrawing()), Qt::LowEventPriority);
+}
+
+QEvent::Type TodayView::afterDrawing() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+QEvent::Type TodayView::placeRest() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool TodayView::event(QEvent* event) {
+    if (event->type() == afterDrawing()) {
+        QCoreApplication::postEvent(this, new QEvent(placeRest()));
+        return true;
+    }
+    if (event->type() == placeRest()) {
+        // A drawing delivered on the same pass already spent this pass's
+        // budget: the rest waits for the window to draw what it placed.
+        if (placedSinceQueued_) {
+            placedSinceQueued_ = false;
+            QCoreApplication::postEvent(this, new QEvent(afterDrawing()), Qt::LowEventPriority);
+            return true;
+        }
+        placeQueued_ = false;
+        place();
+        return true;
+    }
+    return QScrollArea::event(event);
 }
 
 // Whether the block drawn from `before` still shows what `shown_` says. The
@@ -272,17 +386,18 @@ QWidget* TodayView::block(TodayBlock b) {
     const auto& s = shown_;
     switch (b) {
         case TodayBlock::header: {
-            auto* box = new QWidget;
+            auto* box = new QWidget(body_);
             box->setObjectName(QStringLiteral("todayHeader"));
             auto* column = todayColumn(box, 13, 0);
             auto* top = new QHBoxLayout;
-            top->addWidget(eyebrow(s.header.eyebrow));
+            top->addWidget(eyebrow(s.header.eyebrow, box));
             top->addStretch(1);
             if (!s.header.assembled.empty())
-                top->addWidget(todayNamed(plainLabel(s.header.assembled, text::caption2, PaletteToken::textTertiary),
-                                     "todayAssembled"));
+                top->addWidget(todayNamed(
+                    plainLabel(s.header.assembled, text::caption2, PaletteToken::textTertiary, QFont::Normal, false, box),
+                    "todayAssembled"));
             column->addLayout(top);
-            auto* date = plainLabel("", 22, PaletteToken::text, QFont::DemiBold);
+            auto* date = plainLabel("", 22, PaletteToken::text, QFont::DemiBold, false, box);
             date->setText(todayText(s.header.date).toUpper());
             auto f = date->font();
             f.setLetterSpacing(QFont::AbsoluteSpacing, 3);
@@ -290,65 +405,66 @@ QWidget* TodayView::block(TodayBlock b) {
             column->addWidget(todayNamed(date, "todayDate"));
             if (s.header.openingLine)
                 column->addWidget(todayNamed(plainLabel(*s.header.openingLine, text::title3, PaletteToken::textSecondary,
-                                                   QFont::Normal, true),
-                                        "todayOpening"));
+                                                        QFont::Normal, true, box),
+                                             "todayOpening"));
             return box;
         }
         case TodayBlock::assembling: {
-            auto* frame = todaySurfaceCard("todayAssembling");
+            auto* frame = todaySurfaceCard("todayAssembling", body_);
             auto* column = todayColumn(frame, 8);
-            column->addWidget(plainLabel(s.assembling->title, text::title3, PaletteToken::text, QFont::Medium, true));
             column->addWidget(
-                plainLabel(s.assembling->sentence, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
+                plainLabel(s.assembling->title, text::title3, PaletteToken::text, QFont::Medium, true, frame));
+            column->addWidget(plainLabel(s.assembling->sentence, text::callout, PaletteToken::textSecondary,
+                                         QFont::Normal, true, frame));
             return frame;
         }
         case TodayBlock::failure: {
             const auto& f = *s.failure;
-            auto* frame = todayTinted("failureBanner", PaletteToken::alarm);
+            auto* frame = todayTinted("failureBanner", PaletteToken::alarm, body_);
             auto* row = new QHBoxLayout(frame);
             row->setContentsMargins(13, 13, 8, 13);
-            auto* lines = new QVBoxLayout;
-            lines->setSpacing(2);
-            lines->addWidget(
-                todayNamed(plainLabel(f.summary, text::callout, PaletteToken::text, QFont::DemiBold, true), "failureSummary"));
+            auto labelled = todayLabelled(f.symbol, f.tone, frame);
+            auto* box = labelled.box;
+            labelled.lines->addWidget(todayNamed(
+                plainLabel(f.summary, text::callout, PaletteToken::text, QFont::DemiBold, true, box), "failureSummary"));
             if (f.recovery)
-                lines->addWidget(plainLabel(*f.recovery, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
+                labelled.lines->addWidget(
+                    plainLabel(*f.recovery, text::footnote, PaletteToken::textSecondary, QFont::Normal, true, box));
             if (f.preserved)
-                lines->addWidget(todayNamed(plainLabel(*f.preserved, text::footnote, PaletteToken::textTertiary,
-                                                  QFont::Normal, true),
-                                       "failurePreserved"));
-            row->addWidget(todayLabelled(f.symbol, f.tone, lines), 1);
-            auto* dismiss = linkButton(f.dismissLabel, text::footnote);
+                labelled.lines->addWidget(todayNamed(
+                    plainLabel(*f.preserved, text::footnote, PaletteToken::textTertiary, QFont::Normal, true, box),
+                    "failurePreserved"));
+            row->addWidget(box, 1);
+            auto* dismiss = linkButton(f.dismissLabel, text::footnote, frame);
             dismiss->setObjectName(QStringLiteral("failureDismiss"));
             connect(dismiss, &QPushButton::clicked, this, [this] { w_.services.dismissFailure(); });
             row->addWidget(dismiss, 0, Qt::AlignTop);
             return frame;
         }
         case TodayBlock::sample: {
-            auto* frame = todayTinted("sampleBanner", PaletteToken::sample);
+            auto* frame = todayTinted("sampleBanner", PaletteToken::sample, body_);
             auto* column = todayColumn(frame, 0);
-            auto* lines = new QVBoxLayout;
-            lines->setSpacing(2);
-            lines->addWidget(plainLabel(s.sample->heading, text::callout, PaletteToken::text, QFont::DemiBold));
-            lines->addWidget(
-                plainLabel(s.sample->sentence, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
-            column->addWidget(todayLabelled(s.sample->symbol, PaletteToken::sample, lines));
+            auto labelled = todayLabelled(s.sample->symbol, PaletteToken::sample, frame);
+            labelled.lines->addWidget(
+                plainLabel(s.sample->heading, text::callout, PaletteToken::text, QFont::DemiBold, false, labelled.box));
+            labelled.lines->addWidget(plainLabel(s.sample->sentence, text::footnote, PaletteToken::textSecondary,
+                                                 QFont::Normal, true, labelled.box));
+            column->addWidget(labelled.box);
             return frame;
         }
         case TodayBlock::sources: {
-            auto* frame = todayTinted("sourcesPanel", PaletteToken::caution);
+            auto* frame = todayTinted("sourcesPanel", PaletteToken::caution, body_);
             auto* column = todayColumn(frame, 8);
             for (const auto& row : s.sources) {
-                auto* lines = new QVBoxLayout;
-                lines->setSpacing(2);
-                lines->addWidget(todayNamed(plainLabel(row.title, text::callout, PaletteToken::text, QFont::Normal, true),
-                                       "sourceTitle"));
+                auto labelled = todayLabelled(row.symbol, row.tone, frame);
+                labelled.lines->addWidget(todayNamed(
+                    plainLabel(row.title, text::callout, PaletteToken::text, QFont::Normal, true, labelled.box),
+                    "sourceTitle"));
                 if (row.recovery)
-                    lines->addWidget(
-                        plainLabel(*row.recovery, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
-                auto* line = todayLabelled(row.symbol, row.tone, lines);
-                line->setProperty("source", todayText(row.name));
-                column->addWidget(line);
+                    labelled.lines->addWidget(plainLabel(*row.recovery, text::footnote, PaletteToken::textSecondary,
+                                                         QFont::Normal, true, labelled.box));
+                labelled.box->setProperty("source", todayText(row.name));
+                column->addWidget(labelled.box);
             }
             return frame;
         }
@@ -357,30 +473,32 @@ QWidget* TodayView::block(TodayBlock b) {
         case TodayBlock::missLedgerSlot: return slot(Slot::missLedgerFooter);
         case TodayBlock::dayCounts: return dayCounts();
         case TodayBlock::heldBackNote:
-            return heldBackNote(*s.heldBackNote, [this] { screen_.toggleHeld(); });
+            return heldBackNote(*s.heldBackNote, [this] { screen_.toggleHeld(); }, body_);
         case TodayBlock::filterAndSections: return filterAndSections();
-        case TodayBlock::companyEmpty: return todayMessageCard("companyEmpty", *s.companyEmpty);
+        case TodayBlock::companyEmpty: return todayMessageCard("companyEmpty", *s.companyEmpty, body_);
         case TodayBlock::heldBackList: {
-            auto* box = new QWidget;
+            auto* box = new QWidget(body_);
             box->setObjectName(QStringLiteral("heldBackList"));
             auto* column = todayColumn(box, 13, 0);
-            column->addWidget(heldBackHeading(s.heldBackList->heading));
+            column->addWidget(heldBackHeading(s.heldBackList->heading, box));
             column->addWidget(cardList("held", s.heldBackList->cards));
             return box;
         }
-        case TodayBlock::emptyState: return todayMessageCard("emptyState", *s.empty);
+        case TodayBlock::emptyState: return todayMessageCard("emptyState", *s.empty, body_);
         case TodayBlock::corrections: {
-            auto* frame = todayTinted("correctionsCard", PaletteToken::surface);
+            auto* frame = todayTinted("correctionsCard", PaletteToken::surface, body_);
             frame->setStyleSheet(QStringLiteral("QFrame#correctionsCard { background: %1; border-radius: 10px; }")
                                      .arg(css(PaletteToken::surface)));
             auto* column = todayColumn(frame, 8);
-            column->addWidget(sectionHeader(s.corrections->title, s.corrections->subtitle));
+            column->addWidget(sectionHeader(s.corrections->title, s.corrections->subtitle, frame));
             for (const auto& row : s.corrections->rows) {
                 auto* line = new QHBoxLayout;
                 line->setSpacing(8);
-                line->addWidget(plainLabel(row.time, text::caption, PaletteToken::textTertiary), 0, Qt::AlignTop);
-                line->addWidget(todayNamed(plainLabel(row.summary, text::callout, PaletteToken::text, QFont::Normal, true),
-                                      "correctionSummary"),
+                line->addWidget(plainLabel(row.time, text::caption, PaletteToken::textTertiary, QFont::Normal, false, frame),
+                                0, Qt::AlignTop);
+                line->addWidget(todayNamed(plainLabel(row.summary, text::callout, PaletteToken::text, QFont::Normal, true,
+                                                      frame),
+                                           "correctionSummary"),
                                 1);
                 column->addLayout(line);
             }
@@ -392,26 +510,56 @@ QWidget* TodayView::block(TodayBlock b) {
 
 QWidget* TodayView::slot(Slot which) {
     if (auto made = slotWidgets_.find(which); made != slotWidgets_.end()) return made->second;
-    const auto& fill = which == Slot::meetingPrep ? w_.areaSlots.meetingPrep
-                       : which == Slot::setupCard ? w_.areaSlots.setupCard
-                       : which == Slot::focusCard ? w_.areaSlots.focusCard
-                       : which == Slot::musicRow  ? w_.areaSlots.musicRow
-                                                  : w_.areaSlots.missLedgerFooter;
+    const auto& fill = fillOf(which);
     QWidget* made = fill ? fill() : nullptr;
-    if (made) made->setParent(shelf_);
+    if (made && standsAlone(which)) {
+        made->setParent(body_);
+        made->hide();
+    } else if (made) {
+        made->setParent(shelf_);
+    }
     slotWidgets_[which] = made;
     return made;
 }
 
+void TodayView::fitToColumn(QWidget* block) {
+    // A block shown at another width lays out its lines for that width
+    // first, then again for the column's.
+    if (!body_->isVisible()) return;
+    if (block->width() != body_->width()) block->resize(body_->width(), block->height());
+    if (auto* layout = block->layout()) layout->activate();
+}
+
+const std::function<QWidget*()>& TodayView::fillOf(Slot which) const {
+    return which == Slot::meetingPrep ? w_.areaSlots.meetingPrep
+           : which == Slot::setupCard ? w_.areaSlots.setupCard
+           : which == Slot::focusCard ? w_.areaSlots.focusCard
+           : which == Slot::musicRow  ? w_.areaSlots.musicRow
+                                      : w_.areaSlots.missLedgerFooter;
+}
+
+bool TodayView::slotStillToMake(TodayBlock b) const {
+    auto unmade = [this](Slot which) { return fillOf(which) && !slotWidgets_.count(which); };
+    switch (b) {
+        case TodayBlock::meetingPrepSlot: return unmade(Slot::meetingPrep);
+        case TodayBlock::setupCardSlot: return unmade(Slot::setupCard);
+        case TodayBlock::missLedgerSlot: return unmade(Slot::missLedgerFooter);
+        case TodayBlock::dayCounts: return unmade(Slot::focusCard) || unmade(Slot::musicRow);
+        default: return false;
+    }
+}
+
+bool TodayView::standsAlone(Slot which) { return which != Slot::focusCard && which != Slot::musicRow; }
+
 QWidget* TodayView::dayCounts() {
     const auto& c = *shown_.counts;
-    auto* box = new QWidget;
+    auto* box = new QWidget(body_);
     box->setObjectName(QStringLiteral("dayCounts"));
     auto* column = todayColumn(box, 18, 0);
     auto* stats = new QHBoxLayout;
     stats->setSpacing(13);
     for (const auto& cell : c.stats) {
-        auto* s = stat(cell.value, cell.label, cell.tone, cell.isMuted);
+        auto* s = stat(cell.value, cell.label, cell.tone, cell.isMuted, box);
         s->setObjectName(QStringLiteral("stat:") + todayText(cell.label));
         s->setProperty("tone", QString::fromUtf8(theme::name(cell.isMuted ? PaletteToken::textTertiary : cell.tone).data()));
         stats->addWidget(s, 1, Qt::AlignTop);
@@ -419,29 +567,33 @@ QWidget* TodayView::dayCounts() {
     column->addLayout(stats);
     if (c.companyFootnote)
         column->addWidget(todayNamed(plainLabel(*c.companyFootnote, text::footnote, PaletteToken::textTertiary,
-                                           QFont::Normal, true),
-                                "countsFootnote"));
+                                                QFont::Normal, true, box),
+                                     "countsFootnote"));
     if (auto* focus = slot(Slot::focusCard)) column->addWidget(focus);
     if (auto* music = slot(Slot::musicRow)) column->addWidget(music);
     if (c.next) {
-        auto* next = new QWidget;
+        auto* next = new QWidget(box);
         next->setObjectName(QStringLiteral("todayNext"));
         auto* nextColumn = todayColumn(next, 8, 0);
-        nextColumn->addWidget(rule(c.next->rule));
+        nextColumn->addWidget(rule(c.next->rule, next));
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 2, 0, 0);
         row->setSpacing(13);
-        row->addWidget(todayNamed(plainLabel(c.next->time, 15, PaletteToken::goldBright, QFont::Medium), "nextTime"),
-                       0, Qt::AlignTop);
+        row->addWidget(
+            todayNamed(plainLabel(c.next->time, 15, PaletteToken::goldBright, QFont::Medium, false, next), "nextTime"), 0,
+            Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(todayNamed(plainLabel(c.next->title, text::title3, PaletteToken::text, QFont::Medium, true),
-                               "nextTitle"));
+        texts->addWidget(todayNamed(
+            plainLabel(c.next->title, text::title3, PaletteToken::text, QFont::Medium, true, next), "nextTitle"));
         if (c.next->detail)
-            texts->addWidget(plainLabel(*c.next->detail, text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
+            texts->addWidget(
+                plainLabel(*c.next->detail, text::footnote, PaletteToken::textSecondary, QFont::Normal, true, next));
         row->addLayout(texts, 1);
         if (c.next->countdown) {
-            auto* countdown = todayNamed(plainLabel(*c.next->countdown, text::caption, c.next->countdownTone), "nextCountdown");
+            auto* countdown = todayNamed(
+                plainLabel(*c.next->countdown, text::caption, c.next->countdownTone, QFont::Normal, false, next),
+                "nextCountdown");
             countdown->setProperty("tone", QString::fromUtf8(theme::name(c.next->countdownTone).data()));
             row->addWidget(countdown, 0, Qt::AlignTop);
         }
@@ -452,39 +604,52 @@ QWidget* TodayView::dayCounts() {
 }
 
 QWidget* TodayView::filterAndSections() {
-    auto* box = new QWidget;
+    auto* box = new QWidget(body_);
     box->setObjectName(QStringLiteral("filterAndSections"));
     auto* column = todayColumn(box, 8, 0);
     auto* chips = new QHBoxLayout;
     chips->setSpacing(5);
+    // One style sheet for every chip and its dot, each picked out by its
+    // level, rather than one a widget; set before the chips are made, since
+    // setting it later would work out their style again.
+    auto levelOf = [](const LevelChipState& c) {
+        return todayText(c.level ? std::string(rawValue(*c.level)) : std::string("all"));
+    };
+    QString chipStyles;
     for (const auto& c : shown_.chips) {
-        auto* button = new QPushButton;
+        const QString tone = c.level ? css(c.tint) : css(PaletteToken::textSecondary);
+        const QString toned = c.level ? css(c.tint, 0.18) : css(PaletteToken::textSecondary, 0.18);
+        const QString edge = c.level ? css(c.tint, 0.5) : css(PaletteToken::textSecondary, 0.5);
+        chipStyles += QStringLiteral("QPushButton#levelChip[level=\"%1\"] { background: %2; border: 1px solid %3; "
+                                     "border-radius: 5px; padding: 5px 8px; }\n")
+                          .arg(levelOf(c), c.isSelected ? toned : QStringLiteral("transparent"),
+                               c.isSelected ? edge : css(PaletteToken::textSecondary, 0.2));
+        if (c.hasDot)
+            chipStyles += QStringLiteral("QFrame#levelChipDot[level=\"%1\"] { background: %2; border-radius: 3px; }\n")
+                              .arg(levelOf(c), tone);
+    }
+    box->setStyleSheet(chipStyles);
+    for (const auto& c : shown_.chips) {
+        auto* button = new QPushButton(box);
         button->setObjectName(QStringLiteral("levelChip"));
-        const std::string raw = c.level ? std::string(rawValue(*c.level)) : "all";
-        button->setProperty("level", todayText(raw));
+        button->setProperty("level", levelOf(c));
         button->setProperty("selected", c.isSelected);
         button->setCursor(Qt::PointingHandCursor);
         button->setToolTip(plainToolTip(c.help));
-        const auto tint = c.tint;
-        const QString tintCss = c.level ? css(tint) : css(PaletteToken::textSecondary);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton#levelChip { background: %1; border: 1px solid %2; border-radius: 5px; "
-                           "padding: 5px 8px; }")
-                .arg(c.isSelected ? (c.level ? css(tint, 0.18) : css(PaletteToken::textSecondary, 0.18))
-                                  : QStringLiteral("transparent"),
-                     c.isSelected ? (c.level ? css(tint, 0.5) : css(PaletteToken::textSecondary, 0.5))
-                                  : css(PaletteToken::textSecondary, 0.2)));
         auto* row = new QHBoxLayout(button);
         row->setContentsMargins(8, 4, 8, 4);
         row->setSpacing(5);
         if (c.hasDot) {
-            auto* dot = new QFrame;
+            auto* dot = new QFrame(button);
+            dot->setObjectName(QStringLiteral("levelChipDot"));
+            dot->setProperty("level", levelOf(c));
             dot->setFixedSize(6, 6);
-            dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(tintCss));
             row->addWidget(dot);
         }
-        auto* title = plainLabel(c.title, text::callout, PaletteToken::text);
-        auto* count = todayNamed(plainLabel(std::to_string(c.count), text::caption, PaletteToken::textSecondary), "chipCount");
+        auto* title = plainLabel(c.title, text::callout, PaletteToken::text, QFont::Normal, false, button);
+        auto* count = todayNamed(
+            plainLabel(std::to_string(c.count), text::caption, PaletteToken::textSecondary, QFont::Normal, false, button),
+            "chipCount");
         for (auto* l : {title, count}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(title);
         row->addWidget(count);
@@ -496,16 +661,17 @@ QWidget* TodayView::filterAndSections() {
     chips->addStretch(1);
     column->addLayout(chips);
     if (shown_.filterDescription)
-        column->addWidget(todayNamed(plainLabel(*shown_.filterDescription, text::caption, PaletteToken::textTertiary),
-                                "filterDescription"));
+        column->addWidget(todayNamed(
+            plainLabel(*shown_.filterDescription, text::caption, PaletteToken::textTertiary, QFont::Normal, false, box),
+            "filterDescription"));
     auto* sections = new QVBoxLayout;
     sections->setSpacing(26);
     for (const auto& section : shown_.sections) {
-        auto* block = new QWidget;
+        auto* block = new QWidget(box);
         block->setObjectName(QStringLiteral("briefSection"));
         block->setProperty("section", QString::fromUtf8(rawValue(section.section).data()));
         auto* inner = todayColumn(block, 13, 0);
-        inner->addWidget(rule(section.title));
+        inner->addWidget(rule(section.title, block));
         inner->addWidget(cardList(std::string(rawValue(section.section)), section.cards));
         sections->addWidget(block);
     }

@@ -91,9 +91,9 @@ struct TodayFixture : ::testing::Test {
     BriefModel briefs{DailyBrief{}, [this](const OfficeDirectory&) { return day(); }, executor};
     std::unique_ptr<views::TodayView> view;
 
-    void open(views::TodaySlots fill = {}) {
+    void open(views::TodaySlots fill = {}, std::chrono::milliseconds budget = std::chrono::seconds(10)) {
         view = std::make_unique<views::TodayView>(
-            views::TodayView::Wiring{briefs, services, mode, clock, utc, std::move(fill)});
+            views::TodayView::Wiring{briefs, services, mode, clock, utc, std::move(fill), budget});
         view->resize(860, 1500);
         view->show();
         settle();
@@ -344,6 +344,106 @@ TEST_F(TodayFixture, SlotsFromOtherAreasSitInTheirPlaces) {
     auto* focus = view->findChild<QLabel*>(QStringLiteral("focusSlot"));
     ASSERT_TRUE(focus);
     EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("dayCounts"))->isAncestorOf(focus));
+}
+
+// A landing that changes every block is built across turns of the event
+// loop, a block a turn here, always in the presenter's order; a drawing that
+// arrives between turns is what the rest is built from.
+TEST_F(TodayFixture, ALandingOfManyBlocksIsBuiltAcrossTurnsFromTheNewestState) {
+    open({}, std::chrono::milliseconds(0));
+    auto shownNames = [this] {
+        auto* column = view->findChild<QWidget*>(QStringLiteral("todayHeader"))->parentWidget();
+        std::vector<QWidget*> shown;
+        for (auto* child : column->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) shown.push_back(child);
+        std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        std::vector<std::string> names;
+        for (auto* w : shown) names.push_back(w->objectName().toStdString());
+        return names;
+    };
+    // The passes of the event loop until the column changes.
+    auto nextBlock = [&] {
+        const auto before = shownNames();
+        for (int pass = 0; pass < 5 && shownNames() == before; ++pass) QApplication::processEvents();
+    };
+    auto* assembling = view->findChild<QWidget*>(QStringLiteral("todayHeader"));
+    executor->runAll();
+    // The landing builds the new header alone; the rest waits for the loop.
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("todayHeader")), assembling);
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"todayHeader"}));
+    nextBlock();
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"todayHeader", "sourcesPanel"}));
+
+    // A chip is tapped before the sections are built: they are built once,
+    // narrowed, and the counts above them wait no longer than their turn.
+    view->screen().tapChip(InterruptionLevel::important);
+    for (auto names = std::vector<std::string>(); names != shownNames();) {
+        names = shownNames();
+        nextBlock();
+    }
+    settle();
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("filterAndSections")).size(), 1);
+    EXPECT_EQ(cardOrder(), std::vector<QString>{"E#1797415200"});
+    EXPECT_EQ(label("nextCountdown"), "in 1h 0m");
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"todayHeader", "sourcesPanel", "dayCounts", "filterAndSections"}));
+}
+
+// A brief that lands before another area's widget was made ahead does not
+// make it on the same turn as the blocks above it, whatever the budget.
+TEST_F(TodayFixture, AnotherAreasWidgetStillToMakeWaitsForATurnOfItsOwn) {
+    int made = 0;
+    views::TodaySlots fill;
+    fill.setupCard = [&made] {
+        ++made;
+        auto* l = new QLabel(QStringLiteral("setup"));
+        l->setObjectName(QStringLiteral("setupSlot"));
+        return l;
+    };
+    view = std::make_unique<views::TodayView>(
+        views::TodayView::Wiring{briefs, services, mode, clock, utc, fill, std::chrono::seconds(10)});
+    view->resize(860, 1500);
+    view->show();
+    executor->runAll();
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("todayHeader")));
+    EXPECT_EQ(made, 0);
+    auto setupShown = [this] {
+        auto* setup = view->findChild<QLabel*>(QStringLiteral("setupSlot"));
+        return setup && setup->isVisible();
+    };
+    for (int pass = 0; pass < 10 && !setupShown(); ++pass) QApplication::processEvents();
+    EXPECT_TRUE(setupShown());
+    EXPECT_EQ(made, 1);
+}
+
+// Another area's widget that is a block of its own waits hidden where its
+// block goes and is shown there, rather than moved there when the brief
+// lands: a widget moved to a new parent has its whole style worked out
+// again. Landing while the screen is hidden, it shows with the screen.
+TEST_F(TodayFixture, AnotherAreasBlockIsShownWhereItWaited) {
+    struct Moves : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::ParentChange) ++count;
+            return false;
+        }
+    } moves;
+    QPointer<QLabel> setup;
+    views::TodaySlots fill;
+    fill.setupCard = [&setup] {
+        setup = new QLabel(QStringLiteral("setup"));
+        return setup.data();
+    };
+    open(fill);
+    ASSERT_TRUE(setup);  // made ahead, while the brief is assembling
+    EXPECT_FALSE(setup->isVisible());
+    setup->installEventFilter(&moves);
+    view->hide();
+    executor->runAll();
+    settle();
+    view->show();
+    settle();
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_EQ(moves.count, 0);
 }
 
 TEST_F(TodayFixture, GoldenBusyDay) {
