@@ -127,6 +127,8 @@ struct Spin {
 // on a busy computer, where its wall time is twice that or more), is listed
 // with the moment it ended (ms since `blocksFrom`).
 std::optional<Steady::time_point> blocksFrom;
+// ORVEL_BENCH_BLOCK_CPU_MS sets that processor time, to see smaller turns.
+double blockCpuMs = 25;
 // When the last turn of the loop over 50 ms ended: the screen was busy.
 Steady::time_point lastLongTurn;
 
@@ -145,7 +147,7 @@ Spin spinUntil(const std::function<bool()>& done, double limitMs) {
             out.longestBlockCpuMs = threadCpuMs() - turnCpu;
         }
         if (msSince(turn) > 50) lastLongTurn = Steady::now();
-        if (blocksFrom && (msSince(turn) > 100 || threadCpuMs() - turnCpu > 25))
+        if (blocksFrom && (msSince(turn) > 100 || threadCpuMs() - turnCpu > blockCpuMs))
             std::cout << "  block of " << static_cast<long>(msSince(turn)) << " ms ("
                       << static_cast<long>(threadCpuMs() - turnCpu) << " ms of processor time) ending at "
                       << static_cast<long>(msSince(*blocksFrom)) << " ms" << std::endl;
@@ -281,7 +283,15 @@ int main(int argc, char** argv) {
 
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto appStart = Steady::now();
-    if (std::getenv("ORVEL_BENCH_BLOCKS")) blocksFrom = appStart;
+    if (std::getenv("ORVEL_BENCH_BLOCKS")) {
+        blocksFrom = appStart;
+        if (const char* bound = std::getenv("ORVEL_BENCH_BLOCK_CPU_MS")) blockCpuMs = std::atof(bound);
+        // The monotonic clock's reading, to line the blocks up with a
+        // profile taken with `perf record -k CLOCK_MONOTONIC`.
+        std::cout << "Blocks counted from the monotonic clock's "
+                  << std::chrono::duration_cast<std::chrono::microseconds>(appStart.time_since_epoch()).count()
+                  << " us" << std::endl;
+    }
     QApplication app(argc, argv);
     views::applyTheme(app);
     PaintWatch watch;
@@ -302,6 +312,9 @@ int main(int argc, char** argv) {
     orvel.start();
     const double makingTurnMs = msSince(making);  // making the window and showing it
     const double makingTurnCpuMs = threadCpuMs() - makingCpu;
+    if (blocksFrom)
+        std::cout << "  the making and showing turn from " << static_cast<long>(msSince(appStart, making)) << " to "
+                  << static_cast<long>(msSince(appStart)) << " ms" << std::endl;
     double longestStart = makingTurnMs;
     double longestStartCpu = makingTurnCpuMs;
     auto longer = [&](const Spin& spin) {
