@@ -269,7 +269,9 @@ void OrvelApp::whenVaultSettles(std::function<void()> then) {
 
 void OrvelApp::start() {
     auto& p = *parts_;
-    p.window->show();
+    // Shown over the next turns of the loop, each of its own, while the
+    // Vault opens on a worker.
+    p.window->showOverTurns();
     p.idleTrim->used();  // what the start read and let go of
 
     struct Opening {

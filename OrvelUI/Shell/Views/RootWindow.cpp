@@ -1,9 +1,11 @@
 #include "OrvelUI/Shell/Views/RootWindow.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -234,7 +236,7 @@ void RootWindow::render() {
         detail_->addWidget(screen_);
         screenPending_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (!isVisible()) placePendingScreen();
+            if (!isVisible() && !showingOverTurns_) placePendingScreen();
         });
         return;
     }
@@ -287,6 +289,7 @@ void RootWindow::renderSidebarList() {
         buildSidebarList();
         return;
     }
+    placeHeldSidebarList();
     // The same rows: only those whose selection changed are styled again.
     std::size_t i = 0;
     for (const auto& group : shown_.groups)
@@ -302,9 +305,15 @@ void RootWindow::renderSidebarList() {
 }
 
 void RootWindow::buildSidebarList() {
+    makeSidebarList();
+    placeHeldSidebarList();
+}
+
+void RootWindow::makeSidebarList() {
     // Made whole outside the window and put in at once: each widget added to
     // a shown one is shown on its own, and each such showing asks the display
     // server where the pointer is.
+    heldList_.reset();
     sectionRows_.clear();
     auto* groups = new QWidget;
     auto* groupsColumn = new QVBoxLayout(groups);
@@ -346,10 +355,15 @@ void RootWindow::buildSidebarList() {
         groupsColumn->addLayout(block);
     }
     groupsColumn->addStretch(1);
+    heldList_.reset(groups);
+    listBuiltFrom_ = shown_.groups;
+}
+
+void RootWindow::placeHeldSidebarList() {
+    if (!heldList_) return;
     // The list left behind may hold the row whose click brought us here.
     if (auto* old = sidebarScroll_->takeWidget()) old->deleteLater();
-    sidebarScroll_->setWidget(groups);
-    listBuiltFrom_ = shown_.groups;
+    sidebarScroll_->setWidget(heldList_.release());
 }
 
 void RootWindow::placePendingSidebarList() {
@@ -363,17 +377,69 @@ void RootWindow::setVoiceBarAfterFirstScreen(std::function<QWidget*()> make) {
 
 void RootWindow::queueVoiceBar() {
     if (!makeVoiceBar_) return;
-    QTimer::singleShot(0, this, [this] {
-        if (!makeVoiceBar_) return;
-        auto* bar = std::exchange(makeVoiceBar_, {})();
-        if (!bar) return;
-        if (voiceBar_) {
-            detailColumn_->removeWidget(voiceBar_);
-            voiceBar_->deleteLater();
+    // A turn after the next: what the screen itself left for the next turn
+    // goes first, on a turn without the bar.
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { makeVoiceBarNow(); }); });
+}
+
+void RootWindow::makeVoiceBarNow() {
+    if (!makeVoiceBar_) return;
+    auto* bar = std::exchange(makeVoiceBar_, {})();
+    if (!bar) return;
+    if (voiceBar_) {
+        detailColumn_->removeWidget(voiceBar_);
+        voiceBar_->deleteLater();
+    }
+    voiceBar_ = bar;
+    detailColumn_->addWidget(bar);
+    if (isVisible()) bar->show();
+}
+
+void RootWindow::showOverTurns() {
+    if (isVisible() || showingOverTurns_) return;
+    showingOverTurns_ = true;
+    showStep(0);
+}
+
+void RootWindow::showStep(int step) {
+    // The image is touched in this many bands, a turn each.
+    constexpr int bands = 3;
+    QTimer::singleShot(0, this, [this, step] {
+        if (isVisible()) {
+            showingOverTurns_ = false;
+            return;
         }
-        voiceBar_ = bar;
-        detailColumn_->addWidget(bar);
-        if (isVisible()) bar->show();
+        if (step == 0) {
+            // Made on one turn, put in (its sizes worked out) on the next.
+            if (sidebarListPending_ && !heldList_) makeSidebarList();
+        } else if (step == 1) {
+            placePendingSidebarList();
+        } else if (step == 2) {
+            ensurePolished();
+            if (auto* outer = layout()) outer->activate();
+        } else if (step < 3 + bands) {
+            // Drawn over in full by the first frame; what counts is that
+            // the memory is the process's before that frame.
+            winId();
+            if (auto* store = backingStore()) {
+                const QRect all(QPoint(), size());
+                if (store->size() != all.size()) store->resize(all.size());
+                const int band = step - 3;
+                const QRect part(0, all.height() * band / bands, all.width(),
+                                 all.height() * (band + 1) / bands - all.height() * band / bands);
+                store->beginPaint(part);
+                if (auto* device = store->paintDevice()) {
+                    QPainter painter(device);
+                    painter.fillRect(part, palette().window());
+                }
+                store->endPaint();
+            }
+        } else {
+            showingOverTurns_ = false;
+            show();
+            return;
+        }
+        showStep(step + 1);
     });
 }
 

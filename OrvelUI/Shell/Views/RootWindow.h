@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,7 @@ namespace orvel::views {
 // first section's screen on the turn after the list, so no one turn waits
 // for all their styles and sizes to be worked out. Asking for the current
 // screen, or going to another section, puts both in at once; a window never
-// shown gets them on the next turn. A voice bar handed to
+// shown (nor being shown by `showOverTurns`) gets them on the next turn. A voice bar handed to
 // `setVoiceBarAfterFirstScreen` is made and put in on a turn of its own
 // after the first screen.
 //
@@ -48,6 +49,15 @@ public:
     // in (the next turn, when it is in already) and puts it below the
     // screen, in the place of any given to the constructor.
     void setVoiceBarAfterFirstScreen(std::function<QWidget*()> make);
+    // Shows the window over turns of the event loop of their own, so that
+    // the turn that made it does not wait for all of it: the sidebar's
+    // section list (the window is not shown yet, so the list is in the
+    // first frame), then the window's styles and sizes (the first fonts
+    // are loaded with them), then its native window and the image it is
+    // drawn into, that image's memory touched a band at a time (otherwise
+    // most of the first frame's cost), then the showing itself. A window
+    // shown meanwhile skips what is left.
+    void showOverTurns();
     // The window's toolbar, for the host's own actions after Back and Forward.
     QToolBar* toolbar() const { return toolbar_; }
 
@@ -57,10 +67,14 @@ private:
     void renderBand(bool changed);
     void renderSidebarList();
     void buildSidebarList();
+    void makeSidebarList();
+    void placeHeldSidebarList();
     void placePendingSidebarList();
     void placeScreen();
     void placePendingScreen();
     void queueVoiceBar();
+    void makeVoiceBarNow();
+    void showStep(int step);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     OrvelNavigator& navigator_;
@@ -71,6 +85,7 @@ private:
     bool firstScreenAfterFirstFrame_ = false;
     bool screenPending_ = false;       // the first screen waits for the first frame
     bool sidebarListPending_ = false;  // and so does the sidebar's section list
+    bool showingOverTurns_ = false;
 
     // One sidebar row as built, to change its selection in place.
     struct SectionRow {
@@ -82,6 +97,7 @@ private:
     };
     std::vector<SectionRow> sectionRows_;
     std::optional<std::vector<SidebarGroupRows>> listBuiltFrom_;  // none until the list is built
+    std::unique_ptr<QWidget> heldList_;  // made ahead, to go in on a later turn
 
     QWidget* band_;
     QWidget* sidebar_;

@@ -64,7 +64,11 @@ struct AppFixture : ::testing::Test {
 TEST_F(AppFixture, TheWindowShowsBeforeTheVaultOpensAndTheVaultPaneFollows) {
     auto app = makeApp(temp / "vault");
     app->start();
-    EXPECT_TRUE(app->window().isVisible());
+    // Shown on the next turns of the loop, not the one that made it, with
+    // the sidebar's sections in it from its first frame.
+    EXPECT_FALSE(app->window().isVisible());
+    ASSERT_TRUE(waitFor([&] { return app->window().isVisible(); }));
+    EXPECT_TRUE(app->window().findChild<QPushButton*>(QStringLiteral("section:chiefOfStaff")));
     EXPECT_EQ(app->window().windowTitle(), "Chief of Staff");
     // Its usual size where the screen has room, and no larger than the
     // screen's free area where it has not (the test screen is 800 by 600).

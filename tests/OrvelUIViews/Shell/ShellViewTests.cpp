@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include "GoldenImage.h"
 #include "OrvelCore/Authority/AuthorityPolicy.h"
@@ -232,6 +233,57 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
         EXPECT_EQ(built, 3);
         EXPECT_EQ(sectionRows(&asked), static_cast<int>(allSections().size()));
     }
+}
+
+// Shown over turns, the window is not shown by the turn that made it; the
+// section list goes in while it is hidden, so it is in the first frame;
+// the screen still waits for that frame, and the voice bar does not share
+// a turn with what the screen left for its next turn.
+TEST(RootWindowFirstScreenTest, ShownOverTurnsTheSectionListIsInTheFirstFrame) {
+    auto clock = std::make_shared<FixedClock>(fixedNow);
+    OrvelNavigator navigator{S::notes};
+    CompanyModeModel mode{clock};
+    int pass = 0;
+    int screenMadeIn = -1, screenFollowUpIn = -1, barMadeIn = -1;
+    views::RootWindow window{navigator, mode,
+                             [&](S) -> QWidget* {
+                                 screenMadeIn = pass;
+                                 auto* screen = new QLabel(QStringLiteral("screen"));
+                                 QTimer::singleShot(0, screen, [&] { screenFollowUpIn = pass; });
+                                 return screen;
+                             },
+                             nullptr, nullptr, true};
+    window.setVoiceBarAfterFirstScreen([&] {
+        barMadeIn = pass;
+        return new QLabel(QStringLiteral("voice"));
+    });
+    auto sectionRows = [&] {
+        int n = 0;
+        for (auto* b : window.findChildren<QPushButton*>()) n += b->objectName().startsWith(QStringLiteral("section:"));
+        return n;
+    };
+    window.resize(1000, 700);
+    window.showOverTurns();
+    EXPECT_FALSE(window.isVisible()) << "shown by the turn that made it";
+    int rowsWhenShown = -1;
+    while (!window.isVisible() && pass < 20) {
+        ++pass;
+        QApplication::processEvents();
+        if (window.isVisible()) rowsWhenShown = sectionRows();
+    }
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_GE(pass, 3) << "the list, the sizes and the showing share a turn";
+    EXPECT_EQ(rowsWhenShown, static_cast<int>(allSections().size())) << "the list missed the first frame";
+    EXPECT_EQ(screenMadeIn, -1) << "the screen went in before the first frame";
+    const int shownIn = pass;
+    while (barMadeIn < 0 && pass < 40) {
+        ++pass;
+        QApplication::processEvents();
+    }
+    EXPECT_GT(screenMadeIn, shownIn);
+    EXPECT_GT(screenFollowUpIn, screenMadeIn);
+    EXPECT_GT(barMadeIn, screenFollowUpIn) << "the voice bar shared a turn with the screen's own";
+    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("section:notes"))->isChecked());
 }
 
 TEST_F(RootFixture, ALeftScreenIsDeletedWithoutLeavingTheWindow) {
