@@ -100,7 +100,8 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
     sidebar_->setMaximumWidth(300);
     sidebar_->resize(224, sidebar_->height());
     split->addWidget(sidebar_);
-    buildSidebar();
+    // Shown over turns, the window fills its sidebar on a turn of its own.
+    if (!firstScreenAfterFirstFrame_) buildSidebar();
 
     auto* detailBox = new QWidget;
     detailBox->setObjectName(QStringLiteral("detail"));
@@ -146,7 +147,17 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
     render();
 }
 
+void RootWindow::setVisible(bool visible) {
+    if (visible) ensureSidebar();
+    QMainWindow::setVisible(visible);
+}
+
+void RootWindow::ensureSidebar() {
+    if (!sidebarBuilt_) buildSidebar();
+}
+
 void RootWindow::buildSidebar() {
+    sidebarBuilt_ = true;
     auto* column = new QVBoxLayout(sidebar_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -195,6 +206,15 @@ void RootWindow::buildSidebar() {
     footerTexts->addWidget(footerDetail);
     footerRow->addLayout(footerTexts, 1);
     column->addWidget(footer);
+    if (hasRendered_) renderSidebarTexts();
+}
+
+void RootWindow::renderSidebarTexts() {
+    auto* subtitle = findChild<QLabel*>(QStringLiteral("headerSubtitle"));
+    subtitle->setText(q(shown_.headerSubtitle));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(css(shown_.headerSubtitleTone)));
+    findChild<QLabel*>(QStringLiteral("footerTitle"))->setText(q(shown_.footerTitle));
+    findChild<QLabel*>(QStringLiteral("footerDetail"))->setText(q(shown_.footerDetail));
 }
 
 void RootWindow::render() {
@@ -206,11 +226,7 @@ void RootWindow::render() {
     hasRendered_ = true;
 
     setWindowTitle(q(shown_.windowTitle));
-    auto* subtitle = findChild<QLabel*>(QStringLiteral("headerSubtitle"));
-    subtitle->setText(q(shown_.headerSubtitle));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(css(shown_.headerSubtitleTone)));
-    findChild<QLabel*>(QStringLiteral("footerTitle"))->setText(q(shown_.footerTitle));
-    findChild<QLabel*>(QStringLiteral("footerDetail"))->setText(q(shown_.footerDetail));
+    if (sidebarBuilt_) renderSidebarTexts();
 
     renderBand(bandChanged);
     if (first && firstScreenAfterFirstFrame_)
@@ -361,6 +377,7 @@ void RootWindow::makeSidebarList() {
 
 void RootWindow::placeHeldSidebarList() {
     if (!heldList_) return;
+    ensureSidebar();
     // The list left behind may hold the row whose click brought us here.
     if (auto* old = sidebarScroll_->takeWidget()) old->deleteLater();
     sidebarScroll_->setWidget(heldList_.release());
@@ -410,21 +427,23 @@ void RootWindow::showStep(int step) {
             return;
         }
         if (step == 0) {
+            ensureSidebar();
+        } else if (step == 1) {
             // Made on one turn, put in (its sizes worked out) on the next.
             if (sidebarListPending_ && !heldList_) makeSidebarList();
-        } else if (step == 1) {
-            placePendingSidebarList();
         } else if (step == 2) {
+            placePendingSidebarList();
+        } else if (step == 3) {
             ensurePolished();
             if (auto* outer = layout()) outer->activate();
-        } else if (step < 3 + bands) {
+        } else if (step < 4 + bands) {
             // Drawn over in full by the first frame; what counts is that
             // the memory is the process's before that frame.
             winId();
             if (auto* store = backingStore()) {
                 const QRect all(QPoint(), size());
                 if (store->size() != all.size()) store->resize(all.size());
-                const int band = step - 3;
+                const int band = step - 4;
                 const QRect part(0, all.height() * band / bands, all.width(),
                                  all.height() * (band + 1) / bands - all.height() * band / bands);
                 store->beginPaint(part);

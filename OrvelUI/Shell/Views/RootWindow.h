@@ -51,19 +51,25 @@ public:
     void setVoiceBarAfterFirstScreen(std::function<QWidget*()> make);
     // Shows the window over turns of the event loop of their own, so that
     // the turn that made it does not wait for all of it: the sidebar's
-    // section list (the window is not shown yet, so the list is in the
-    // first frame), then the window's styles and sizes (the first fonts
+    // header and footer, its section list (the window is not shown yet, so
+    // the list is in the first frame) made on one turn and put in on the
+    // next, then the window's styles and sizes (the first fonts
     // are loaded with them), then its native window and the image it is
     // drawn into, that image's memory touched a band at a time (otherwise
     // most of the first frame's cost), then the showing itself. A window
     // shown meanwhile skips what is left.
     void showOverTurns();
+    // A window made to be shown over turns fills its sidebar before it is
+    // shown, however it is shown.
+    void setVisible(bool visible) override;
     // The window's toolbar, for the host's own actions after Back and Forward.
     QToolBar* toolbar() const { return toolbar_; }
 
 private:
     void render();
+    void ensureSidebar();
     void buildSidebar();
+    void renderSidebarTexts();
     void renderBand(bool changed);
     void renderSidebarList();
     void buildSidebarList();
@@ -86,6 +92,7 @@ private:
     bool screenPending_ = false;       // the first screen waits for the first frame
     bool sidebarListPending_ = false;  // and so does the sidebar's section list
     bool showingOverTurns_ = false;
+    bool sidebarBuilt_ = false;  // its header, footer and the list's place
 
     // One sidebar row as built, to change its selection in place.
     struct SectionRow {
@@ -101,7 +108,7 @@ private:
 
     QWidget* band_;
     QWidget* sidebar_;
-    QScrollArea* sidebarScroll_;
+    QScrollArea* sidebarScroll_ = nullptr;
     QVBoxLayout* detail_;
     QVBoxLayout* detailColumn_;
     QWidget* voiceBar_ = nullptr;

@@ -208,6 +208,7 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
         EXPECT_EQ(built, 0);
         EXPECT_EQ(bars, 0);
         EXPECT_EQ(sectionRows(&window), 0) << "the section list was in the first frame";
+        EXPECT_EQ(labelText(window, QStringLiteral("headerSubtitle")), "Chief of Staff · v0.3") << "shown without its header";
         settle();  // the frame, the section list, the screen and the voice bar: a turn each
         settle();
         EXPECT_EQ(built, 1);
@@ -262,6 +263,7 @@ TEST(RootWindowFirstScreenTest, ShownOverTurnsTheSectionListIsInTheFirstFrame) {
         for (auto* b : window.findChildren<QPushButton*>()) n += b->objectName().startsWith(QStringLiteral("section:"));
         return n;
     };
+    EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("headerSubtitle"))) << "the sidebar filled as it was made";
     window.resize(1000, 700);
     window.showOverTurns();
     EXPECT_FALSE(window.isVisible()) << "shown by the turn that made it";
@@ -274,6 +276,7 @@ TEST(RootWindowFirstScreenTest, ShownOverTurnsTheSectionListIsInTheFirstFrame) {
     ASSERT_TRUE(window.isVisible());
     EXPECT_GE(pass, 3) << "the list, the sizes and the showing share a turn";
     EXPECT_EQ(rowsWhenShown, static_cast<int>(allSections().size())) << "the list missed the first frame";
+    EXPECT_EQ(labelText(window, QStringLiteral("footerTitle")), "Development build");
     EXPECT_EQ(screenMadeIn, -1) << "the screen went in before the first frame";
     const int shownIn = pass;
     while (barMadeIn < 0 && pass < 40) {
