@@ -105,11 +105,14 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // sets its first accessible name, and the screen thread waits for the
     // connection; made here on a worker, it is there (or nearly) by then.
     p.executor->run([] { QDBusConnection::sessionBus(); }, [] {});
-    // The toolbar's first icon loads Qt's image plugins, and the first text
-    // measured reads the system's font list: both are there, or under way,
+    // The areas' wiring works out today's start in the owner's calendar,
+    // whose first use loads the calendar library's zone and locale data; the
+    // toolbar's first icon loads Qt's image plugins, and the first text
+    // measured reads the system's font list: all are there, or under way,
     // once read ahead on a worker.
     p.executor->run(
-        [] {
+        [calendar = p.options.calendar, clock = p.options.clock] {
+            calendar.startOfDay(clock->now());
             QImageReader::supportedImageFormats();
             QFontDatabase::families();
         },
