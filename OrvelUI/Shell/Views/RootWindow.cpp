@@ -393,7 +393,7 @@ void RootWindow::setVoiceBarAfterFirstScreen(std::function<QWidget*()> make) {
 }
 
 void RootWindow::queueVoiceBar() {
-    if (!makeVoiceBar_) return;
+    if (!makeVoiceBar_ || showingOverTurns_) return;  // there, a step of the showing makes it
     // A turn after the next: what the screen itself left for the next turn
     // goes first, on a turn without the bar.
     QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { makeVoiceBarNow(); }); });
@@ -421,29 +421,38 @@ void RootWindow::showOverTurns() {
 void RootWindow::showStep(int step) {
     // The image is touched in this many bands, a turn each.
     constexpr int bands = 3;
+    enum : int { sidebar, makeList, placeList, screen, screensOwnTurn, voiceBar, sizes, firstBand };
     QTimer::singleShot(0, this, [this, step] {
         if (isVisible()) {
+            // Shown meanwhile: the rest comes as it does for a shown window.
             showingOverTurns_ = false;
+            if (screen_ && !screenPending_) queueVoiceBar();
             return;
         }
-        if (step == 0) {
+        if (step == sidebar) {
             ensureSidebar();
-        } else if (step == 1) {
+        } else if (step == makeList) {
             // Made on one turn, put in (its sizes worked out) on the next.
             if (sidebarListPending_ && !heldList_) makeSidebarList();
-        } else if (step == 2) {
+        } else if (step == placeList) {
             placePendingSidebarList();
-        } else if (step == 3) {
+        } else if (step == screen) {
+            placePendingScreen();
+        } else if (step == screensOwnTurn) {
+            // What the screen left for its next turn has this one.
+        } else if (step == voiceBar) {
+            makeVoiceBarNow();
+        } else if (step == sizes) {
             ensurePolished();
             if (auto* outer = layout()) outer->activate();
-        } else if (step < 4 + bands) {
+        } else if (step < firstBand + bands) {
             // Drawn over in full by the first frame; what counts is that
             // the memory is the process's before that frame.
             winId();
             if (auto* store = backingStore()) {
                 const QRect all(QPoint(), size());
                 if (store->size() != all.size()) store->resize(all.size());
-                const int band = step - 4;
+                const int band = step - firstBand;
                 const QRect part(0, all.height() * band / bands, all.width(),
                                  all.height() * (band + 1) / bands - all.height() * band / bands);
                 store->beginPaint(part);

@@ -24,15 +24,15 @@ namespace orvel::views {
 // bar along the bottom. It owns no model: it follows the navigator and
 // company mode, and builds a section's screen afresh each time it is shown.
 //
-// With `firstScreenAfterFirstFrame` the window's first frame is the frame
-// alone: the toolbar, the sidebar's header and footer, and an empty detail.
-// The sidebar's section list goes in on the turn after that frame and the
-// first section's screen on the turn after the list, so no one turn waits
-// for all their styles and sizes to be worked out. Asking for the current
-// screen, or going to another section, puts both in at once; a window never
-// shown (nor being shown by `showOverTurns`) gets them on the next turn. A voice bar handed to
-// `setVoiceBarAfterFirstScreen` is made and put in on a turn of its own
-// after the first screen.
+// With `firstScreenAfterFirstFrame` and shown at once, the window's first
+// frame is the frame alone: the toolbar, the sidebar's header and footer,
+// and an empty detail. The sidebar's section list goes in on the turn after
+// that frame and the first section's screen on the turn after the list, so
+// no one turn waits for all their styles and sizes to be worked out. Asking
+// for the current screen, or going to another section, puts both in at
+// once; a window never shown (nor being shown by `showOverTurns`) gets them
+// on the next turn. A voice bar handed to `setVoiceBarAfterFirstScreen` is
+// made and put in on a turn of its own after the first screen.
 //
 // Going to another section changes only the rows whose selection changed;
 // the section list is built again only when its groups or rows change.
@@ -50,14 +50,18 @@ public:
     // screen, in the place of any given to the constructor.
     void setVoiceBarAfterFirstScreen(std::function<QWidget*()> make);
     // Shows the window over turns of the event loop of their own, so that
-    // the turn that made it does not wait for all of it: the sidebar's
-    // header and footer, its section list (the window is not shown yet, so
-    // the list is in the first frame) made on one turn and put in on the
-    // next, then the window's styles and sizes (the first fonts
-    // are loaded with them), then its native window and the image it is
-    // drawn into, that image's memory touched a band at a time (otherwise
-    // most of the first frame's cost), then the showing itself. A window
-    // shown meanwhile skips what is left.
+    // the turn that made it does not wait for all of it, and the first
+    // frame is the whole window: the sidebar's header and footer; its
+    // section list, made on one turn and put in on the next; the first
+    // screen, then a turn for what the screen leaves for its next turn;
+    // the voice bar; the window's styles and sizes (the first fonts are
+    // loaded with them); its native window and the image it is drawn into,
+    // that image's memory touched a band a turn (otherwise most of the
+    // first frame's cost); then the showing itself. Nothing in the window
+    // is shown one widget at a time, and nothing waits to be drawn just
+    // after the first frame, when the display server may still be taking
+    // that frame in. A window shown meanwhile gets the rest as a shown
+    // window does.
     void showOverTurns();
     // A window made to be shown over turns fills its sidebar before it is
     // shown, however it is shown.

@@ -236,57 +236,54 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
     }
 }
 
-// Shown over turns, the window is not shown by the turn that made it; the
-// section list goes in while it is hidden, so it is in the first frame;
-// the screen still waits for that frame, and the voice bar does not share
-// a turn with what the screen left for its next turn.
-TEST(RootWindowFirstScreenTest, ShownOverTurnsTheSectionListIsInTheFirstFrame) {
+// Shown over turns, the window is not shown by the turn that made it, and
+// its first frame is the whole window: the section list, the screen and the
+// voice bar go in on turns of their own while it is hidden, the bar not on
+// the turn that has what the screen left for its next one.
+TEST(RootWindowFirstScreenTest, ShownOverTurnsTheFirstFrameIsTheWholeWindow) {
     auto clock = std::make_shared<FixedClock>(fixedNow);
     OrvelNavigator navigator{S::notes};
     CompanyModeModel mode{clock};
     int pass = 0;
-    int screenMadeIn = -1, screenFollowUpIn = -1, barMadeIn = -1;
-    views::RootWindow window{navigator, mode,
-                             [&](S) -> QWidget* {
-                                 screenMadeIn = pass;
-                                 auto* screen = new QLabel(QStringLiteral("screen"));
-                                 QTimer::singleShot(0, screen, [&] { screenFollowUpIn = pass; });
-                                 return screen;
-                             },
-                             nullptr, nullptr, true};
-    window.setVoiceBarAfterFirstScreen([&] {
+    int listIn = -1, screenMadeIn = -1, screenFollowUpIn = -1, barMadeIn = -1;
+    QWidget* window = nullptr;
+    auto sectionRows = [&] {
+        int n = 0;
+        for (auto* b : window->findChildren<QPushButton*>()) n += b->objectName().startsWith(QStringLiteral("section:"));
+        return n;
+    };
+    views::RootWindow root{navigator, mode,
+                           [&](S) -> QWidget* {
+                               screenMadeIn = pass;
+                               auto* screen = new QLabel(QStringLiteral("screen"));
+                               QTimer::singleShot(0, screen, [&] { screenFollowUpIn = pass; });
+                               return screen;
+                           },
+                           nullptr, nullptr, true};
+    window = &root;
+    root.setVoiceBarAfterFirstScreen([&] {
         barMadeIn = pass;
         return new QLabel(QStringLiteral("voice"));
     });
-    auto sectionRows = [&] {
-        int n = 0;
-        for (auto* b : window.findChildren<QPushButton*>()) n += b->objectName().startsWith(QStringLiteral("section:"));
-        return n;
-    };
-    EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("headerSubtitle"))) << "the sidebar filled as it was made";
-    window.resize(1000, 700);
-    window.showOverTurns();
-    EXPECT_FALSE(window.isVisible()) << "shown by the turn that made it";
-    int rowsWhenShown = -1;
-    while (!window.isVisible() && pass < 20) {
+    EXPECT_FALSE(root.findChild<QLabel*>(QStringLiteral("headerSubtitle"))) << "the sidebar filled as it was made";
+    root.resize(1000, 700);
+    root.showOverTurns();
+    EXPECT_FALSE(root.isVisible()) << "shown by the turn that made it";
+    while (!root.isVisible() && pass < 30) {
         ++pass;
         QApplication::processEvents();
-        if (window.isVisible()) rowsWhenShown = sectionRows();
+        if (listIn < 0 && sectionRows() > 0) listIn = pass;
     }
-    ASSERT_TRUE(window.isVisible());
-    EXPECT_GE(pass, 3) << "the list, the sizes and the showing share a turn";
-    EXPECT_EQ(rowsWhenShown, static_cast<int>(allSections().size())) << "the list missed the first frame";
-    EXPECT_EQ(labelText(window, QStringLiteral("footerTitle")), "Development build");
-    EXPECT_EQ(screenMadeIn, -1) << "the screen went in before the first frame";
-    const int shownIn = pass;
-    while (barMadeIn < 0 && pass < 40) {
-        ++pass;
-        QApplication::processEvents();
-    }
-    EXPECT_GT(screenMadeIn, shownIn);
+    ASSERT_TRUE(root.isVisible());
+    EXPECT_EQ(sectionRows(), static_cast<int>(allSections().size()));
+    EXPECT_EQ(labelText(root, QStringLiteral("footerTitle")), "Development build");
+    EXPECT_GT(screenMadeIn, listIn);
     EXPECT_GT(screenFollowUpIn, screenMadeIn);
     EXPECT_GT(barMadeIn, screenFollowUpIn) << "the voice bar shared a turn with the screen's own";
-    EXPECT_TRUE(window.findChild<QPushButton*>(QStringLiteral("section:notes"))->isChecked());
+    EXPECT_LT(barMadeIn, pass) << "the voice bar missed the first frame";
+    EXPECT_FALSE(root.findChild<QWidget*>(QStringLiteral("pendingScreen")));
+    EXPECT_TRUE(root.findChild<QPushButton*>(QStringLiteral("section:notes"))->isChecked());
+    EXPECT_EQ(root.currentScreen()->property("section").toString(), QStringLiteral("notes"));
 }
 
 TEST_F(RootFixture, ALeftScreenIsDeletedWithoutLeavingTheWindow) {
