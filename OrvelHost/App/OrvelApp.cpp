@@ -95,6 +95,14 @@ void addWindowActions(OrvelApp::Parts& p) {
 // The tray icon and its panel, where the desktop has a tray.
 void makeTray(OrvelApp::Parts& p);
 
+// The areas' wiring, and the window's actions they add, once.
+void wireOnce(OrvelApp::Parts& p) {
+    if (p.wired) return;
+    p.wired = true;
+    wireAreas(p);
+    for (auto& built : p.onWindowBuilt) built();
+}
+
 }  // namespace
 
 OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
@@ -171,8 +179,6 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         // The voice the Voice pane shares, once its area is wired.
         [&p, assistant = p.assistant.get()] { return p.spokenVoice ? p.spokenVoice() : assistant->makeVoice(); }});
 
-    wireAreas(p);
-
     // The screen left behind goes on the next turn. The memory it held is
     // handed back to the system once the owner has left the window alone
     // for a while, so what the process holds follows what is on screen
@@ -181,6 +187,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     p.idleTrim = std::make_unique<IdleMemoryTrim>(p.executor, p.stopping);
     qApp->installEventFilter(p.idleTrim.get());
     auto screens = [&p](OrvelSection section) -> QWidget* {
+        wireOnce(p);
         p.idleTrim->used();
         if (section == OrvelSection::settings)
             return new views::SettingsView(
@@ -201,6 +208,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // The tray follows the voice bar on a turn of its own: asking whether
     // the desktop has one waits on the session bus.
     p.window->setVoiceBarAfterFirstScreen([&p]() -> QWidget* {
+        wireOnce(p);
         VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
         auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
         voiceBar->setNavigator(p.navigator.get());
@@ -213,13 +221,20 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     p.window->resize(size);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);
-    for (auto& built : p.onWindowBuilt) built();
+    // The areas are wired on the next turn, not this one: nothing in the
+    // window needs them before its first screen but their toolbar actions,
+    // and the window is shown on later turns still. A screen, the voice bar,
+    // the tray or the Vault's opening asked for first wires them at once.
+    QTimer::singleShot(0, p.window.get(), [&p] {
+        if (!*p.stopping) wireOnce(p);
+    });
 }
 
 namespace {
 
 void makeTray(OrvelApp::Parts& p) {
     if (p.tray || !p.window) return;
+    wireOnce(p);
     auto briefs = p.briefModel;
     p.tray = views::MenuBarTray::createIfAvailable(views::MenuBarView::Wiring{
         *p.refresh, *p.navigator,
@@ -272,8 +287,8 @@ void OrvelApp::whenVaultSettles(std::function<void()> then) {
 
 void OrvelApp::start() {
     auto& p = *parts_;
-    // Shown over the next turns of the loop, each of its own, while the
-    // Vault opens on a worker.
+    // Shown over the next turns of the loop, each of its own, after the
+    // areas' wiring, while the Vault opens on a worker.
     p.window->showOverTurns();
     p.idleTrim->used();  // what the start read and let go of
 
@@ -298,6 +313,7 @@ void OrvelApp::start() {
         },
         [this, opening] {
             auto& p = *parts_;
+            wireOnce(p);
             if (opening->vault) {
                 const auto& v = *opening->vault;
                 p.vault = v.store;

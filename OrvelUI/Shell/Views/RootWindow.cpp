@@ -415,7 +415,9 @@ void RootWindow::makeVoiceBarNow() {
 void RootWindow::showOverTurns() {
     if (isVisible() || showingOverTurns_) return;
     showingOverTurns_ = true;
-    showStep(0);
+    // Its first step waits a turn: what the caller's turn queued (more of
+    // the making) has the next one.
+    QTimer::singleShot(0, this, [this] { showStep(0); });
 }
 
 void RootWindow::showStep(int step) {
