@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QScreen>
@@ -114,15 +113,15 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // connection; made here on a worker, it is there (or nearly) by then.
     p.executor->run([] { QDBusConnection::sessionBus(); }, [] {});
     // The areas' wiring works out today's start in the owner's calendar,
-    // whose first use loads the calendar library's zone and locale data; the
-    // toolbar's first icon loads Qt's image plugins, and the first text
-    // measured reads the system's font list: all are there, or under way,
-    // once read ahead on a worker.
+    // whose first use loads the calendar library's zone and locale data, and
+    // the toolbar's first icon loads Qt's image plugins: both are there, or
+    // under way, once read ahead on a worker. (Not the font list: the window
+    // reads it on a turn of its own as it is shown, since the screen thread
+    // would wait for the font database's lock while a worker held it.)
     p.executor->run(
         [calendar = p.options.calendar, clock = p.options.clock] {
             calendar.startOfDay(clock->now());
             QImageReader::supportedImageFormats();
-            QFontDatabase::families();
         },
         [] {});
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QBackingStore>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -423,7 +424,7 @@ void RootWindow::showOverTurns() {
 void RootWindow::showStep(int step) {
     // The image is touched in this many bands, a turn each.
     constexpr int bands = 3;
-    enum : int { sidebar, makeList, placeList, screen, screensOwnTurn, voiceBar, sizes, firstBand };
+    enum : int { fontList, sidebar, makeList, placeList, screen, screensOwnTurn, voiceBar, sizes, firstBand };
     QTimer::singleShot(0, this, [this, step] {
         if (isVisible()) {
             // Shown meanwhile: the rest comes as it does for a shown window.
@@ -431,7 +432,12 @@ void RootWindow::showStep(int step) {
             if (screen_ && !screenPending_) queueVoiceBar();
             return;
         }
-        if (step == sidebar) {
+        if (step == fontList) {
+            // The system's font list, which the first text measured reads.
+            // Read here rather than on a worker: the screen thread would wait
+            // for the font database's lock while a starved worker held it.
+            QFontDatabase::families();
+        } else if (step == sidebar) {
             ensureSidebar();
         } else if (step == makeList) {
             // Made on one turn, put in (its sizes worked out) on the next.

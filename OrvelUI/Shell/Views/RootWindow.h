@@ -51,7 +51,8 @@ public:
     void setVoiceBarAfterFirstScreen(std::function<QWidget*()> make);
     // Shows the window over turns of the event loop of their own, so that
     // the turn that made it does not wait for all of it, and the first
-    // frame is the whole window: the sidebar's header and footer; its
+    // frame is the whole window: the system's font list read; the
+    // sidebar's header and footer; its
     // section list, made on one turn and put in on the next; the first
     // screen, then a turn for what the screen leaves for its next turn;
     // the voice bar; the window's styles and sizes (the first fonts are
