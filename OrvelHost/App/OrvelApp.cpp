@@ -312,7 +312,7 @@ void OrvelApp::start() {
         },
         [this, opening] {
             auto& p = *parts_;
-            wireOnce(p);
+            if (!*p.stopping) wireOnce(p);
             if (opening->vault) {
                 const auto& v = *opening->vault;
                 p.vault = v.store;
