@@ -290,7 +290,14 @@ int main(int argc, char** argv) {
 
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const auto appStart = Steady::now();
-    if (std::getenv("ORVEL_BENCH_BLOCKS")) blocksFrom = appStart;
+    if (std::getenv("ORVEL_BENCH_BLOCKS")) {
+        blocksFrom = appStart;
+        // The monotonic clock's reading, to line the blocks up with a
+        // profile taken with `perf record -k CLOCK_MONOTONIC`.
+        std::cout << "Blocks counted from the monotonic clock's "
+                  << std::chrono::duration_cast<std::chrono::microseconds>(appStart.time_since_epoch()).count()
+                  << " us" << std::endl;
+    }
     QApplication app(argc, argv);
     views::applyTheme(app);
     PaintWatch watch;
@@ -311,6 +318,9 @@ int main(int argc, char** argv) {
     orvel.start();
     const double makingTurnMs = msSince(making);  // making the window and showing it
     const double makingTurnCpuMs = threadCpuMs() - makingCpu;
+    if (blocksFrom)
+        std::cout << "  the making and showing turn from " << static_cast<long>(msSince(appStart, making)) << " to "
+                  << static_cast<long>(msSince(appStart)) << " ms" << std::endl;
     double longestStart = makingTurnMs;
     double longestStartCpu = makingTurnCpuMs;
     auto longer = [&](const Spin& spin) {

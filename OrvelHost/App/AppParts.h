@@ -210,6 +210,9 @@ struct OrvelApp::Parts {
     std::unique_ptr<views::MenuBarTray> tray;
 
     bool settled = false;
+    // The areas are wired on the turn after the window's making, or at
+    // once where something needs them first (`wireOnce`).
+    bool wired = false;
     std::vector<std::function<void()>> onSettled;
     Subscription refreshSubscription;
 };

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
-#include <QFontDatabase>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QScreen>
@@ -95,6 +94,14 @@ void addWindowActions(OrvelApp::Parts& p) {
 // The tray icon and its panel, where the desktop has a tray.
 void makeTray(OrvelApp::Parts& p);
 
+// The areas' wiring, and the window's actions they add, once.
+void wireOnce(OrvelApp::Parts& p) {
+    if (p.wired) return;
+    p.wired = true;
+    wireAreas(p);
+    for (auto& built : p.onWindowBuilt) built();
+}
+
 }  // namespace
 
 OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
@@ -105,13 +112,16 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // sets its first accessible name, and the screen thread waits for the
     // connection; made here on a worker, it is there (or nearly) by then.
     p.executor->run([] { QDBusConnection::sessionBus(); }, [] {});
-    // The toolbar's first icon loads Qt's image plugins, and the first text
-    // measured reads the system's font list: both are there, or under way,
-    // once read ahead on a worker.
+    // The areas' wiring works out today's start in the owner's calendar,
+    // whose first use loads the calendar library's zone and locale data, and
+    // the toolbar's first icon loads Qt's image plugins: both are there, or
+    // under way, once read ahead on a worker. (Not the font list: the window
+    // reads it on a turn of its own as it is shown, since the screen thread
+    // would wait for the font database's lock while a worker held it.)
     p.executor->run(
-        [] {
+        [calendar = p.options.calendar, clock = p.options.clock] {
+            calendar.startOfDay(clock->now());
             QImageReader::supportedImageFormats();
-            QFontDatabase::families();
         },
         [] {});
 
@@ -168,8 +178,6 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         // The voice the Voice pane shares, once its area is wired.
         [&p, assistant = p.assistant.get()] { return p.spokenVoice ? p.spokenVoice() : assistant->makeVoice(); }});
 
-    wireAreas(p);
-
     // The screen left behind goes on the next turn. The memory it held is
     // handed back to the system once the owner has left the window alone
     // for a while, so what the process holds follows what is on screen
@@ -186,6 +194,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         });
     });
     auto screens = [&p](OrvelSection section) -> QWidget* {
+        wireOnce(p);
         p.idleTrim->used();
         if (section == OrvelSection::settings)
             return new views::SettingsView(
@@ -206,6 +215,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // The tray follows the voice bar on a turn of its own: asking whether
     // the desktop has one waits on the session bus.
     p.window->setVoiceBarAfterFirstScreen([&p]() -> QWidget* {
+        wireOnce(p);
         VoiceConversation& conversation = p.options.conversation ? *p.options.conversation : *p.voice;
         auto* voiceBar = new views::VoiceBarView(conversation, p.commitmentReader, p.transcriptCapture);
         voiceBar->setNavigator(p.navigator.get());
@@ -218,13 +228,20 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     p.window->resize(size);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);
-    for (auto& built : p.onWindowBuilt) built();
+    // The areas are wired on the next turn, not this one: nothing in the
+    // window needs them before its first screen but their toolbar actions,
+    // and the window is shown on later turns still. A screen, the voice bar,
+    // the tray or the Vault's opening asked for first wires them at once.
+    QTimer::singleShot(0, p.window.get(), [&p] {
+        if (!*p.stopping) wireOnce(p);
+    });
 }
 
 namespace {
 
 void makeTray(OrvelApp::Parts& p) {
     if (p.tray || !p.window) return;
+    wireOnce(p);
     auto briefs = p.briefModel;
     p.tray = views::MenuBarTray::createIfAvailable(views::MenuBarView::Wiring{
         *p.refresh, *p.navigator,
@@ -277,7 +294,9 @@ void OrvelApp::whenVaultSettles(std::function<void()> then) {
 
 void OrvelApp::start() {
     auto& p = *parts_;
-    p.window->show();
+    // Shown over the next turns of the loop, each of its own, after the
+    // areas' wiring, while the Vault opens on a worker.
+    p.window->showOverTurns();
     p.idleTrim->used();  // what the start read and let go of
 
     struct Opening {
@@ -301,6 +320,7 @@ void OrvelApp::start() {
         },
         [this, opening] {
             auto& p = *parts_;
+            if (!*p.stopping) wireOnce(p);
             if (opening->vault) {
                 const auto& v = *opening->vault;
                 p.vault = v.store;

@@ -51,7 +51,9 @@ public:
     explicit OrvelApp(Options options);
     ~OrvelApp();
 
-    // Shows the window at once and starts opening the Vault.
+    // Starts opening the Vault and showing the window, over the next turns
+    // of the event loop (`RootWindow::showOverTurns`); a small Vault can
+    // open before the window is shown.
     void start();
     // Stops the timers and waits for work in flight.
     void stop();

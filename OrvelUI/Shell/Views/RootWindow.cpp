@@ -1,9 +1,12 @@
 #include "OrvelUI/Shell/Views/RootWindow.h"
 
 #include <QAction>
+#include <QBackingStore>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -98,7 +101,8 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
     sidebar_->setMaximumWidth(300);
     sidebar_->resize(224, sidebar_->height());
     split->addWidget(sidebar_);
-    buildSidebar();
+    // Shown over turns, the window fills its sidebar on a turn of its own.
+    if (!firstScreenAfterFirstFrame_) buildSidebar();
 
     auto* detailBox = new QWidget;
     detailBox->setObjectName(QStringLiteral("detail"));
@@ -144,7 +148,17 @@ RootWindow::RootWindow(OrvelNavigator& navigator, CompanyModeModel& mode, Screen
     render();
 }
 
+void RootWindow::setVisible(bool visible) {
+    if (visible) ensureSidebar();
+    QMainWindow::setVisible(visible);
+}
+
+void RootWindow::ensureSidebar() {
+    if (!sidebarBuilt_) buildSidebar();
+}
+
 void RootWindow::buildSidebar() {
+    sidebarBuilt_ = true;
     auto* column = new QVBoxLayout(sidebar_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -193,6 +207,15 @@ void RootWindow::buildSidebar() {
     footerTexts->addWidget(footerDetail);
     footerRow->addLayout(footerTexts, 1);
     column->addWidget(footer);
+    if (hasRendered_) renderSidebarTexts();
+}
+
+void RootWindow::renderSidebarTexts() {
+    auto* subtitle = findChild<QLabel*>(QStringLiteral("headerSubtitle"));
+    subtitle->setText(q(shown_.headerSubtitle));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(css(shown_.headerSubtitleTone)));
+    findChild<QLabel*>(QStringLiteral("footerTitle"))->setText(q(shown_.footerTitle));
+    findChild<QLabel*>(QStringLiteral("footerDetail"))->setText(q(shown_.footerDetail));
 }
 
 void RootWindow::render() {
@@ -204,11 +227,7 @@ void RootWindow::render() {
     hasRendered_ = true;
 
     setWindowTitle(q(shown_.windowTitle));
-    auto* subtitle = findChild<QLabel*>(QStringLiteral("headerSubtitle"));
-    subtitle->setText(q(shown_.headerSubtitle));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(css(shown_.headerSubtitleTone)));
-    findChild<QLabel*>(QStringLiteral("footerTitle"))->setText(q(shown_.footerTitle));
-    findChild<QLabel*>(QStringLiteral("footerDetail"))->setText(q(shown_.footerDetail));
+    if (sidebarBuilt_) renderSidebarTexts();
 
     renderBand(bandChanged);
     if (first && firstScreenAfterFirstFrame_)
@@ -234,7 +253,7 @@ void RootWindow::render() {
         detail_->addWidget(screen_);
         screenPending_ = true;
         QTimer::singleShot(0, this, [this] {
-            if (!isVisible()) placePendingScreen();
+            if (!isVisible() && !showingOverTurns_) placePendingScreen();
         });
         return;
     }
@@ -287,6 +306,7 @@ void RootWindow::renderSidebarList() {
         buildSidebarList();
         return;
     }
+    placeHeldSidebarList();
     // The same rows: only those whose selection changed are styled again.
     std::size_t i = 0;
     for (const auto& group : shown_.groups)
@@ -302,9 +322,15 @@ void RootWindow::renderSidebarList() {
 }
 
 void RootWindow::buildSidebarList() {
+    makeSidebarList();
+    placeHeldSidebarList();
+}
+
+void RootWindow::makeSidebarList() {
     // Made whole outside the window and put in at once: each widget added to
     // a shown one is shown on its own, and each such showing asks the display
     // server where the pointer is.
+    heldList_.reset();
     sectionRows_.clear();
     auto* groups = new QWidget;
     auto* groupsColumn = new QVBoxLayout(groups);
@@ -346,10 +372,16 @@ void RootWindow::buildSidebarList() {
         groupsColumn->addLayout(block);
     }
     groupsColumn->addStretch(1);
+    heldList_.reset(groups);
+    listBuiltFrom_ = shown_.groups;
+}
+
+void RootWindow::placeHeldSidebarList() {
+    if (!heldList_) return;
+    ensureSidebar();
     // The list left behind may hold the row whose click brought us here.
     if (auto* old = sidebarScroll_->takeWidget()) old->deleteLater();
-    sidebarScroll_->setWidget(groups);
-    listBuiltFrom_ = shown_.groups;
+    sidebarScroll_->setWidget(heldList_.release());
 }
 
 void RootWindow::placePendingSidebarList() {
@@ -362,18 +394,88 @@ void RootWindow::setVoiceBarAfterFirstScreen(std::function<QWidget*()> make) {
 }
 
 void RootWindow::queueVoiceBar() {
+    if (!makeVoiceBar_ || showingOverTurns_) return;  // there, a step of the showing makes it
+    // A turn after the next: what the screen itself left for the next turn
+    // goes first, on a turn without the bar.
+    QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, [this] { makeVoiceBarNow(); }); });
+}
+
+void RootWindow::makeVoiceBarNow() {
     if (!makeVoiceBar_) return;
-    QTimer::singleShot(0, this, [this] {
-        if (!makeVoiceBar_) return;
-        auto* bar = std::exchange(makeVoiceBar_, {})();
-        if (!bar) return;
-        if (voiceBar_) {
-            detailColumn_->removeWidget(voiceBar_);
-            voiceBar_->deleteLater();
+    auto* bar = std::exchange(makeVoiceBar_, {})();
+    if (!bar) return;
+    if (voiceBar_) {
+        detailColumn_->removeWidget(voiceBar_);
+        voiceBar_->deleteLater();
+    }
+    voiceBar_ = bar;
+    detailColumn_->addWidget(bar);
+    if (isVisible()) bar->show();
+}
+
+void RootWindow::showOverTurns() {
+    if (isVisible() || showingOverTurns_) return;
+    showingOverTurns_ = true;
+    // Its first step waits a turn: what the caller's turn queued (more of
+    // the making) has the next one.
+    QTimer::singleShot(0, this, [this] { showStep(0); });
+}
+
+void RootWindow::showStep(int step) {
+    // The image is touched in this many bands, a turn each.
+    constexpr int bands = 3;
+    enum : int { fontList, sidebar, makeList, placeList, screen, screensOwnTurn, voiceBar, sizes, firstBand };
+    QTimer::singleShot(0, this, [this, step] {
+        if (isVisible()) {
+            // Shown meanwhile: the rest comes as it does for a shown window.
+            showingOverTurns_ = false;
+            if (screen_ && !screenPending_) queueVoiceBar();
+            return;
         }
-        voiceBar_ = bar;
-        detailColumn_->addWidget(bar);
-        if (isVisible()) bar->show();
+        if (step == fontList) {
+            // The system's font list, which the first text measured reads.
+            // Read here rather than on a worker: the screen thread would wait
+            // for the font database's lock while a starved worker held it.
+            QFontDatabase::families();
+        } else if (step == sidebar) {
+            ensureSidebar();
+        } else if (step == makeList) {
+            // Made on one turn, put in (its sizes worked out) on the next.
+            if (sidebarListPending_ && !heldList_) makeSidebarList();
+        } else if (step == placeList) {
+            placePendingSidebarList();
+        } else if (step == screen) {
+            placePendingScreen();
+        } else if (step == screensOwnTurn) {
+            // What the screen left for its next turn has this one.
+        } else if (step == voiceBar) {
+            makeVoiceBarNow();
+        } else if (step == sizes) {
+            ensurePolished();
+            if (auto* outer = layout()) outer->activate();
+        } else if (step < firstBand + bands) {
+            // Drawn over in full by the first frame; what counts is that
+            // the memory is the process's before that frame.
+            winId();
+            if (auto* store = backingStore()) {
+                const QRect all(QPoint(), size());
+                if (store->size() != all.size()) store->resize(all.size());
+                const int band = step - firstBand;
+                const QRect part(0, all.height() * band / bands, all.width(),
+                                 all.height() * (band + 1) / bands - all.height() * band / bands);
+                store->beginPaint(part);
+                if (auto* device = store->paintDevice()) {
+                    QPainter painter(device);
+                    painter.fillRect(part, palette().window());
+                }
+                store->endPaint();
+            }
+        } else {
+            showingOverTurns_ = false;
+            show();
+            return;
+        }
+        showStep(step + 1);
     });
 }
 

@@ -48,6 +48,7 @@ TEST(NotesApp, ANoteIsWrittenClosedAndReopenedWithItsFormattingAndACaptureIsKept
     ASSERT_TRUE(notesWaitFor([&] { return settled; }));
 
     app.window().resize(1180, 800);
+    ASSERT_TRUE(notesWaitFor([&] { return app.window().isVisible(); }));
     app.window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
     app.show("notes");

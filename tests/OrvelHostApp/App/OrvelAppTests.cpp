@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -63,8 +64,16 @@ struct AppFixture : ::testing::Test {
 
 TEST_F(AppFixture, TheWindowShowsBeforeTheVaultOpensAndTheVaultPaneFollows) {
     auto app = makeApp(temp / "vault");
+    // The areas are wired on a turn of their own, after the window's making.
+    EXPECT_FALSE(app->window().findChild<QAction*>(QStringLiteral("captureAction")));
     app->start();
-    EXPECT_TRUE(app->window().isVisible());
+    // Shown on the next turns of the loop, not the one that made it, with
+    // the sidebar's sections and the areas' actions in it from its first
+    // frame.
+    EXPECT_FALSE(app->window().isVisible());
+    ASSERT_TRUE(waitFor([&] { return app->window().isVisible(); }));
+    EXPECT_TRUE(app->window().findChild<QPushButton*>(QStringLiteral("section:chiefOfStaff")));
+    EXPECT_TRUE(app->window().findChild<QAction*>(QStringLiteral("captureAction")));
     EXPECT_EQ(app->window().windowTitle(), "Chief of Staff");
     // Its usual size where the screen has room, and no larger than the
     // screen's free area where it has not (the test screen is 800 by 600).
@@ -143,6 +152,7 @@ TEST_F(AppFixture, AsksAModelOnThisComputerSavesTheAnswerToMemoryAndFindsItInSea
     ASSERT_TRUE(settle(*app));
     auto& window = app->window();
     window.resize(1180, 900);
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     app->show("knowledge");

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 
 #include "GoldenImage.h"
 #include "OrvelCore/Authority/AuthorityPolicy.h"
@@ -207,6 +208,7 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
         EXPECT_EQ(built, 0);
         EXPECT_EQ(bars, 0);
         EXPECT_EQ(sectionRows(&window), 0) << "the section list was in the first frame";
+        EXPECT_EQ(labelText(window, QStringLiteral("headerSubtitle")), "Chief of Staff · v0.3") << "shown without its header";
         settle();  // the frame, the section list, the screen and the voice bar: a turn each
         settle();
         EXPECT_EQ(built, 1);
@@ -232,6 +234,56 @@ TEST(RootWindowFirstScreenTest, TheFirstScreenGoesInAfterTheFirstFrame) {
         EXPECT_EQ(built, 3);
         EXPECT_EQ(sectionRows(&asked), static_cast<int>(allSections().size()));
     }
+}
+
+// Shown over turns, the window is not shown by the turn that made it, and
+// its first frame is the whole window: the section list, the screen and the
+// voice bar go in on turns of their own while it is hidden, the bar not on
+// the turn that has what the screen left for its next one.
+TEST(RootWindowFirstScreenTest, ShownOverTurnsTheFirstFrameIsTheWholeWindow) {
+    auto clock = std::make_shared<FixedClock>(fixedNow);
+    OrvelNavigator navigator{S::notes};
+    CompanyModeModel mode{clock};
+    int pass = 0;
+    int listIn = -1, screenMadeIn = -1, screenFollowUpIn = -1, barMadeIn = -1;
+    QWidget* window = nullptr;
+    auto sectionRows = [&] {
+        int n = 0;
+        for (auto* b : window->findChildren<QPushButton*>()) n += b->objectName().startsWith(QStringLiteral("section:"));
+        return n;
+    };
+    views::RootWindow root{navigator, mode,
+                           [&](S) -> QWidget* {
+                               screenMadeIn = pass;
+                               auto* screen = new QLabel(QStringLiteral("screen"));
+                               QTimer::singleShot(0, screen, [&] { screenFollowUpIn = pass; });
+                               return screen;
+                           },
+                           nullptr, nullptr, true};
+    window = &root;
+    root.setVoiceBarAfterFirstScreen([&] {
+        barMadeIn = pass;
+        return new QLabel(QStringLiteral("voice"));
+    });
+    EXPECT_FALSE(root.findChild<QLabel*>(QStringLiteral("headerSubtitle"))) << "the sidebar filled as it was made";
+    root.resize(1000, 700);
+    root.showOverTurns();
+    EXPECT_FALSE(root.isVisible()) << "shown by the turn that made it";
+    while (!root.isVisible() && pass < 30) {
+        ++pass;
+        QApplication::processEvents();
+        if (listIn < 0 && sectionRows() > 0) listIn = pass;
+    }
+    ASSERT_TRUE(root.isVisible());
+    EXPECT_EQ(sectionRows(), static_cast<int>(allSections().size()));
+    EXPECT_EQ(labelText(root, QStringLiteral("footerTitle")), "Development build");
+    EXPECT_GT(screenMadeIn, listIn);
+    EXPECT_GT(screenFollowUpIn, screenMadeIn);
+    EXPECT_GT(barMadeIn, screenFollowUpIn) << "the voice bar shared a turn with the screen's own";
+    EXPECT_LT(barMadeIn, pass) << "the voice bar missed the first frame";
+    EXPECT_FALSE(root.findChild<QWidget*>(QStringLiteral("pendingScreen")));
+    EXPECT_TRUE(root.findChild<QPushButton*>(QStringLiteral("section:notes"))->isChecked());
+    EXPECT_EQ(root.currentScreen()->property("section").toString(), QStringLiteral("notes"));
 }
 
 TEST_F(RootFixture, ALeftScreenIsDeletedWithoutLeavingTheWindow) {
