@@ -8,6 +8,7 @@
 #include "OrvelAuthority/PolicyEngine.h"
 #include "OrvelCore/Support/Uuid.h"
 #include "OrvelUI/Reviews/ReviewText.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 
 namespace orvel {
 
@@ -81,10 +82,13 @@ void ApprovalsModel::attach(std::shared_ptr<ProposalRepository> proposals, std::
     proposals_ = std::move(proposals);
     tasks_ = std::move(tasks);
     listsOrder_.dropBegun();  // what the stores before held is not this Vault's
-    mutate([&](ApprovalsState& s) {
-        s.isReady = proposals_ != nullptr;
-        s.canRead = s.isReady && static_cast<bool>(wiring_.extractor);
-    });
+    const bool ready = proposals_ != nullptr;
+    const bool canRead = ready && static_cast<bool>(wiring_.extractor);
+    if (state().isReady != ready || state().canRead != canRead)
+        mutateInPlace([&](ApprovalsState& s) {
+            s.isReady = ready;
+            s.canRead = canRead;
+        });
     publishReading();
 }
 
@@ -118,16 +122,29 @@ void ApprovalsModel::fail(Operation operation, const std::exception_ptr& error, 
                          .subject = std::nullopt,
                          .attemptCount = 1,
                          .willRetry = false};
-    mutate([&](ApprovalsState& s) { s.failure = std::move(failure); });
+    // Each failure is a new one (its own id), so the state differs.
+    mutateInPlace([&](ApprovalsState& s) { s.failure = std::move(failure); });
 }
 
-void ApprovalsModel::apply(const Lists& lists, Operation operation) {
+void ApprovalsModel::apply(Lists& lists, Operation operation) {
     // A read that began before one already shown is older than the screen.
     if (lists.stamp == 0 || !listsOrder_.admit(lists.stamp)) return;
-    mutate([&](ApprovalsState& s) {
-        if (lists.pending) s.pending = *lists.pending;
-        if (lists.decided) s.recentlyDecided = *lists.decided;
-    });
+    // The lists read back are swapped in only where they differ, never
+    // copied: every proposal the owner left waiting is in `pending`. What
+    // is not kept (the list replaced, or the same one read again) is freed
+    // on the background release thread.
+    const bool newPending = lists.pending && *lists.pending != state().pending;
+    const bool newDecided = lists.decided && *lists.decided != state().recentlyDecided;
+    if (newPending || newDecided)
+        mutateInPlace([&](ApprovalsState& s) {
+            if (newPending) s.pending.swap(*lists.pending);
+            if (newDecided) s.recentlyDecided.swap(*lists.decided);
+        });
+    if (lists.pending && !lists.pending->empty()) {
+        auto retired = std::make_shared<std::vector<ProposedAction>>(std::move(*lists.pending));
+        releaseInBackground([retired = std::move(retired)]() mutable { retired.reset(); });
+    }
+    lists.pending.reset();
     if (lists.error) fail(operation, lists.error, approvalsNothingChanged);
 }
 
@@ -145,14 +162,14 @@ void ApprovalsModel::load() {
 void ApprovalsModel::read(const std::string& text, const Office& office, Sensitivity sensitivity,
                           const std::string& describedAs, std::function<void(CommitmentSweep)> done) {
     auto finish = [this, done](CommitmentSweep sweep) {
-        mutate([&](ApprovalsState& s) { s.lastSweep = sweep; });
+        if (state().lastSweep != sweep) mutateInPlace([&](ApprovalsState& s) { s.lastSweep = sweep; });
         publishReading();
         if (done) done(sweep);
     };
     if (!wiring_.extractor || !proposals_) return finish(CommitmentSweep::unavailable());
 
     ++readsRunning_;
-    mutate([](ApprovalsState& s) { s.isThinking = true; });
+    if (!state().isThinking) mutateInPlace([](ApprovalsState& s) { s.isThinking = true; });
     publishReading();
     const auto now = wiring_.clock->now();
 
@@ -197,7 +214,8 @@ void ApprovalsModel::read(const std::string& text, const Office& office, Sensiti
             if (!*alive) return;
             auto settle = [&](CommitmentSweep sweep) {
                 --readsRunning_;
-                mutate([&](ApprovalsState& s) { s.isThinking = readsRunning_ > 0; });
+                const bool thinking = readsRunning_ > 0;
+                if (state().isThinking != thinking) mutateInPlace([&](ApprovalsState& s) { s.isThinking = thinking; });
                 finish(sweep);
             };
             if (out->extractError) {
@@ -254,9 +272,11 @@ void ApprovalsModel::approve(const ProposedAction& chosen) {
     if (isDeciding(proposal.id)) return;
     const auto* task = proposal.payload.createdTask();
     if (!task) return;
-    mutate([&](ApprovalsState& s) {
-        s.isWorking = true;
+    // Not under way before, so the state differs; the insert, the one step
+    // that can throw, comes first.
+    mutateInPlace([&](ApprovalsState& s) {
         s.deciding.insert(proposal.id.rawValue);
+        s.isWorking = true;
     });
     const auto now = wiring_.clock->now();
 
@@ -302,10 +322,11 @@ void ApprovalsModel::approve(const ProposedAction& chosen) {
         },
         [this, alive = alive_, out, id = proposal.id.rawValue] {
             if (!*alive) return;
-            mutate([&](ApprovalsState& s) {
-                s.isWorking = false;
-                s.deciding.erase(id);
-            });
+            if (state().isWorking || state().deciding.contains(id))
+                mutateInPlace([&](ApprovalsState& s) {
+                    s.isWorking = false;
+                    s.deciding.erase(id);
+                });
             if (out->reached == Step::done) {
                 apply(out->lists, Operation::load);
                 if (out->stillPending && wiring_.onChange) wiring_.onChange();
@@ -328,7 +349,7 @@ void ApprovalsModel::decline(const ProposedAction& chosen) {
     const ProposedAction proposal = chosen;
     if (!proposals_) return;
     if (isDeciding(proposal.id)) return;
-    mutate([&](ApprovalsState& s) { s.deciding.insert(proposal.id.rawValue); });
+    mutateInPlace([&](ApprovalsState& s) { s.deciding.insert(proposal.id.rawValue); });
     const auto now = wiring_.clock->now();
     struct Outcome {
         bool stillPending = false;
@@ -351,7 +372,8 @@ void ApprovalsModel::decline(const ProposedAction& chosen) {
         },
         [this, alive = alive_, out, proposal, now] {
             if (!*alive) return;
-            mutate([&](ApprovalsState& s) { s.deciding.erase(proposal.id.rawValue); });
+            if (state().deciding.contains(proposal.id.rawValue))
+                mutateInPlace([&](ApprovalsState& s) { s.deciding.erase(proposal.id.rawValue); });
             if (out->error) return fail(Operation::decline, out->error, approvalsNothingChanged);
             if (out->stillPending)
                 wiring_.recordEvent(OrvelEvent{.id = OrvelEventID(newUUIDString()),
@@ -368,7 +390,7 @@ void ApprovalsModel::decline(const ProposedAction& chosen) {
 }
 
 void ApprovalsModel::dismissFailure() {
-    mutate([](ApprovalsState& s) { s.failure.reset(); });
+    if (state().failure) mutateInPlace([](ApprovalsState& s) { s.failure.reset(); });
 }
 
 std::string ApprovalsModel::headline() const {

@@ -134,7 +134,8 @@ private:
     enum class Operation { load, read, approve, decline };
     static std::string phrase(Operation operation);
 
-    void apply(const Lists& lists, Operation operation);
+    // Moves what it keeps out of `lists`.
+    void apply(Lists& lists, Operation operation);
     void fail(Operation operation, const std::exception_ptr& error, std::string recovery);
     void publishReading();
 

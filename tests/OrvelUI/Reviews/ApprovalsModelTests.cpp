@@ -463,5 +463,52 @@ TEST_F(ApprovalsFixture, AnUnreadableInboxIsAFailureAndTheListsStay) {
     EXPECT_FALSE(model->state().failure);
 }
 
+// However many proposals wait, a change of the rest of the state (a reading,
+// a decision under way, a failure) is made without copying them, and
+// listeners hear only of changes that are ones.
+TEST_F(ApprovalsFixture, ThePendingListIsNotCopiedWhenTheRestOfTheStateChanges) {
+    for (int i = 0; i < 3; ++i) proposals->save(sampleProposal("task " + std::to_string(i), clock->now()));
+    const auto waiting = proposals->pendingProposals()[0];
+    const auto gone = sampleProposal("Decided elsewhere", clock->now());  // a card the store no longer holds
+    auto model = make();
+    model->attach(proposals, tasks);
+    model->load();
+    executor->runAll();
+    int heard = 0;
+    auto subscription = model->subscribe([&](const ApprovalsState&) { ++heard; });
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int changes;  // heard by a listener
+        bool filesOne = false;  // the pending list itself changes
+    };
+    const std::vector<Step> steps{
+        {"the same lists read again", [&] { model->load(); executor->runAll(); }, 0},
+        {"the same stores attached again", [&] { model->attach(proposals, tasks); }, 0},
+        {"a reading begins", [&] { model->read("text", Office::chiefOfStaff(), Sensitivity::restricted, "it", nullptr); }, 1},
+        {"it finds nothing", [&] { executor->runAll(); }, 2},
+        {"the same again", [&] { readAll(*model); }, 2},
+        {"a stale card declined", [&] { model->decline(gone); executor->runAll(); }, 2},
+        {"a stale card approved", [&] { model->approve(gone); executor->runAll(); }, 2},
+        {"an approval that cannot save its task", [&] { tasks->failWith("The task store is locked."); model->approve(waiting); executor->runAll(); tasks->failWith(std::nullopt); }, 3},
+        {"the failure dismissed", [&] { model->dismissFailure(); }, 1},
+        {"dismissed again", [&] { model->dismissFailure(); }, 0},
+        {"a reading files one", [&] { found = {"Book the venue"}; readAll(*model); }, 4, true},
+    };
+    for (const auto& step : steps) {
+        const auto* rows = model->state().pending.data();
+        ASSERT_NE(rows, nullptr) << step.what;
+        heard = 0;
+        step.act();
+        EXPECT_EQ(heard, step.changes) << step.what;
+        if (!step.filesOne) EXPECT_EQ(model->state().pending.data(), rows) << step.what;
+    }
+    EXPECT_EQ(model->state().pending.size(), 4u);
+    EXPECT_FALSE(model->state().isThinking);
+    EXPECT_FALSE(model->state().isWorking);
+    EXPECT_TRUE(model->state().deciding.empty());
+    EXPECT_EQ(model->state().lastSweep, CommitmentSweep::queued(1, 0));
+}
+
 }  // namespace
 }  // namespace orvel::testing
