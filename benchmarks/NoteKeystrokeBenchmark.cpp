@@ -25,11 +25,11 @@
 #include <malloc.h>
 
 #include <chrono>
-#include <deque>
 #include <optional>
 
 #include "BaselineReporter.h"
 #include "BusyLoad.h"
+#include "HeldExecutor.h"
 #include "LongNote.h"
 #include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelCore/Records/NoteRepository.h"
@@ -38,6 +38,7 @@
 namespace {
 
 using namespace orvel;
+using bench::HeldExecutor;
 using bench::LongNote;
 
 const Instant now = *Instant::parseISO8601("2026-12-16T12:00:00Z");
@@ -65,28 +66,6 @@ public:
 class FixedNow final : public Clock {
 public:
     Instant now() const override { return ::now; }
-};
-
-// Holds each job and its continuation for the benchmark to run: the job as
-// the worker would, untimed, and the continuation as screen-thread work.
-class HeldExecutor final : public Executor {
-public:
-    void run(Work job, Work continuation) override { held.emplace_back(std::move(job), std::move(continuation)); }
-    void post(Work work) override { work(); }
-    // Runs what is held (and what that adds); the continuations' seconds.
-    double drain() {
-        double screen = 0;
-        while (!held.empty()) {
-            auto [job, continuation] = std::move(held.front());
-            held.pop_front();
-            job();
-            const auto start = std::chrono::steady_clock::now();
-            continuation();
-            screen += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        return screen;
-    }
-    std::deque<std::pair<Work, Work>> held;
 };
 
 // A store that lists the notes it was given and takes every save.
@@ -181,40 +160,6 @@ void firstKeystrokeIn(benchmark::State& state, const LongNote& long_) {
     }
 }
 
-// The autosave after a keystroke in the open 10 MB note: each iteration
-// types a character (untimed) and times the flush plus the write's landing.
-void autosaveTenMegabytes(benchmark::State& state) {
-    const auto& long_ = tenMegabyteNote();
-    auto executor = std::make_shared<HeldExecutor>();
-    NotesModel model([](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>());
-    auto note = NotesModel::makeNew(now, std::nullopt);
-    note.setRichText(long_.body, long_.formatting);
-    std::vector<Note> listed{note};
-    for (int i = 0; i < 200; ++i) {
-        auto other = NotesModel::makeNew(now, std::nullopt);
-        other.setRichText("A short note " + std::to_string(i) + "\nwith a second line.", std::nullopt);
-        listed.push_back(std::move(other));
-    }
-    model.attach(std::make_shared<ListingStore>(std::move(listed)));
-    executor->drain();
-    model.open(note.id);
-    executor->drain();
-    auto text = NoteRichText::attributed(note.body, note.formatting);
-    NoteRichText::Parser parser(text);
-    parser.takeKept();  // the model holds the opened body, as the editor finds
-    const auto middle = text.length() / 2;
-    bool insert = true;
-    for (auto _ : state) {
-        typeOrDelete(text, parser, model, middle, insert);
-        const auto start = std::chrono::steady_clock::now();
-        model.flush();
-        double screen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        screen += executor->drain();
-        state.SetIterationTime(screen);
-        if (model.state().autosave.kind != NotesAutosave::Case::saved) state.SkipWithError("the note was not saved");
-    }
-}
-
 // The 10 MB note open in a model listing it with 200 short notes.
 struct OpenAmongShortNotes {
     std::shared_ptr<HeldExecutor> executor = std::make_shared<HeldExecutor>();
@@ -236,6 +181,29 @@ struct OpenAmongShortNotes {
         executor->drain();
     }
 };
+
+// The autosave after a keystroke in the open 10 MB note: each iteration
+// types a character (untimed) and times the flush plus the write's landing.
+void autosaveTenMegabytes(benchmark::State& state) {
+    OpenAmongShortNotes open;
+    auto& model = open.model;
+    auto& executor = open.executor;
+    const auto& note = open.note;
+    auto text = NoteRichText::attributed(note.body, note.formatting);
+    NoteRichText::Parser parser(text);
+    parser.takeKept();  // the model holds the opened body, as the editor finds
+    const auto middle = text.length() / 2;
+    bool insert = true;
+    for (auto _ : state) {
+        typeOrDelete(text, parser, model, middle, insert);
+        const auto start = std::chrono::steady_clock::now();
+        model.flush();
+        double screen = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        screen += executor->drain();
+        state.SetIterationTime(screen);
+        if (model.state().autosave.kind != NotesAutosave::Case::saved) state.SkipWithError("the note was not saved");
+    }
+}
 
 // Each iteration types one key into the search: the call and the landing
 // of its matches are timed, the matching itself is not.

@@ -18,12 +18,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <optional>
 
 #include "BaselineReporter.h"
 #include "BusyLoad.h"
+#include "HeldExecutor.h"
 #include "OrvelCore/Support/Clock.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
@@ -33,6 +33,7 @@
 namespace {
 
 using namespace orvel;
+using bench::HeldExecutor;
 namespace fs = std::filesystem;
 
 const Instant benchNow = *Instant::parseISO8601("2026-12-16T12:00:00Z");
@@ -123,28 +124,6 @@ void weeklyReviewBusyWeek(benchmark::State& state) {
         benchmark::DoNotOptimize(review);
     }
 }
-
-// Holds each job and its continuation: the job runs as the worker would,
-// untimed, and the continuation as screen-thread work.
-class HeldExecutor final : public Executor {
-public:
-    void run(Work job, Work continuation) override { held.emplace_back(std::move(job), std::move(continuation)); }
-    void post(Work work) override { work(); }
-    // Runs what is held (and what that adds); the continuations' seconds.
-    double drain() {
-        double screen = 0;
-        while (!held.empty()) {
-            auto [job, continuation] = std::move(held.front());
-            held.pop_front();
-            job();
-            const auto start = std::chrono::steady_clock::now();
-            continuation();
-            screen += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        return screen;
-    }
-    std::deque<std::pair<Work, Work>> held;
-};
 
 class BenchNow final : public Clock {
 public:
