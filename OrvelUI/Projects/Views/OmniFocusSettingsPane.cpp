@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -75,6 +76,7 @@ void OmniFocusSettingsPane::render() {
         }
     }
     shown_ = pane;
+    const PanePlace place(this);
     clearLayout(column_);
 
     auto* intro = new QVBoxLayout;

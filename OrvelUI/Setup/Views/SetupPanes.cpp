@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -37,6 +38,7 @@ public:
         subscription_ = model.subscribe([this](const auto&) { redraw(); });
     }
     void redraw() {
+        const PanePlace place(this);
         clearLayout(column_);
         draw_(column_);
         column_->addStretch(1);

@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <map>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <fstream>
 
@@ -237,6 +240,102 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     ASSERT_TRUE(refusal);
     EXPECT_TRUE(child(*pane, "calendarRow")->isAncestorOf(refusal));
     EXPECT_TRUE(showsText(*refusal, "The classification of \"Work\" was not kept"));
+}
+
+// The Calendars pane in a scrolling page as the settings window holds it,
+// over a folder of several calendars, with the window active so the focus
+// is real.
+struct CalendarPlaceFixture : ::testing::Test {
+    TemporaryDirectory folder;
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    ChosenFolders chosen{settings, ChosenFolders::calendarKey};
+    std::shared_ptr<ManualExecutor> writes = std::make_shared<ManualExecutor>();
+    std::unique_ptr<CalendarSettingsModel> model;
+    std::unique_ptr<QScrollArea> scroll;
+    QWidget* pane = nullptr;
+
+    void SetUp() override {
+        for (int i = 1; i <= 8; ++i)
+            std::ofstream(folder / ("c" + std::to_string(i) + ".ics"))
+                << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Calendar " << i << "\r\nEND:VCALENDAR\r\n";
+        chosen.set({folder.path()});
+        auto source = std::make_shared<CalendarSource>(
+            std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
+            CalendarClassificationStore(settings), clock);
+        model = std::make_unique<CalendarSettingsModel>(source, CalendarClassificationStore(settings), settings,
+                                                        SettingsRecordEvent{}, SettingsOnChange{}, clock, writes);
+        scroll = std::make_unique<QScrollArea>();
+        scroll->setWidgetResizable(true);
+        // The settings page's shape: a column of at most 820 held at the top.
+        auto* page = new QWidget;
+        auto* pageRow = new QHBoxLayout(page);
+        pageRow->setContentsMargins(22, 22, 22, 22);
+        auto* holder = new QWidget;
+        holder->setMaximumWidth(820);
+        pageRow->addWidget(holder, 1, Qt::AlignTop);
+        pageRow->addStretch(0);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        pane = views::calendarSettingsPane(*model, OfficeDirectory::builtInsOnly(), [] {});
+        column->addWidget(pane);
+        column->addStretch(1);
+        scroll->setWidget(page);
+        scroll->resize(760, 600);
+        scroll->show();
+        scroll->activateWindow();
+        settle();
+    }
+    // The row of the calendar named `name`.
+    QWidget* row(const QString& name) {
+        for (auto* r : pane->findChildren<QWidget*>(QStringLiteral("calendarRow")))
+            for (auto* label : r->findChildren<QLabel*>())
+                if (label->text() == name) return r;
+        return nullptr;
+    }
+    QComboBox* levelPicker(const QString& name) {
+        auto* r = row(name);
+        return r ? r->findChild<QComboBox*>(QStringLiteral("sensitivityPicker")) : nullptr;
+    }
+    // Picks `index` in the calendar's level picker as the owner does.
+    void pick(const QString& name, int index) {
+        auto* picker = levelPicker(name);
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+        writes->runAll();
+        settle();
+    }
+};
+
+// A pick in a row, kept or refused, leaves the pane where the owner is: the
+// same scroll position and the focus on the same picker; a refused row keeps
+// its pickers whole with the whole refusal below them.
+TEST_F(CalendarPlaceFixture, APickKeptOrRefusedLeavesThePaneWhereTheOwnerIs) {
+    const auto name = QStringLiteral("Calendar 6");
+    ASSERT_TRUE(levelPicker(name));
+    scroll->ensureWidgetVisible(levelPicker(name), 0, 150);
+    levelPicker(name)->setFocus();
+    settle();
+    const int at = scroll->verticalScrollBar()->value();
+    ASSERT_GT(at, 0);
+    ASSERT_LT(at, scroll->verticalScrollBar()->maximum());
+    ASSERT_EQ(QApplication::focusWidget(), levelPicker(name));
+
+    for (const bool refused : {false, true}) {
+        settings->failWrites = refused;
+        pick(name, refused ? 0 : 2);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), at) << refused;
+        EXPECT_EQ(QApplication::focusWidget(), levelPicker(name)) << refused;
+    }
+    auto* refusal = child(*pane, "classificationFailure");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(row(name)->isAncestorOf(refusal));
+    for (auto* picker : row(name)->findChildren<QComboBox*>())
+        EXPECT_GE(picker->height(), picker->sizeHint().height()) << picker->objectName().toStdString();
+    auto* text = refusal->findChild<QLabel*>(QStringLiteral("symbolLineText"));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GE(refusal->geometry().bottom(), text->geometry().bottom());
+    EXPECT_LE(refusal->geometry().bottom(), row(name)->contentsRect().bottom());
 }
 
 TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
