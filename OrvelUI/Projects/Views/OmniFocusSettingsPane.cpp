@@ -268,8 +268,9 @@ void OmniFocusSettingsPane::render() {
                                    text::callout, QFont::Medium, true);
         summary->setObjectName(QStringLiteral("omnifocusFailure"));
         inner->addWidget(summary);
-        inner->addWidget(plainLabel(pane.failure->second, text::footnote, PaletteToken::textSecondary, QFont::Normal,
-                                    true));
+        if (!pane.failure->second.empty())
+            inner->addWidget(plainLabel(pane.failure->second, text::footnote, PaletteToken::textSecondary,
+                                        QFont::Normal, true));
         auto* dismiss = linkButton("Dismiss", text::footnote);
         dismiss->setObjectName(QStringLiteral("omnifocusDismiss"));
         connect(dismiss, &QPushButton::clicked, this, [this] { model_.dismissOutcome(); });
