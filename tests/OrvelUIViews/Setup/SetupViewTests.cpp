@@ -429,6 +429,85 @@ TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
     EXPECT_TRUE(showsText(*photoPane, "WITH A PLACE"));
 }
 
+// Each folder pane, once read, offers another folder and stopping; stopping
+// shows the source as never given access, with its grant button.
+TEST(SetupPaneViewTest, FolderPanesChangeAndForgetTheirFolder) {
+    TemporaryDirectory folder, other;
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
+    std::ofstream(folder / "a.vcf") << card;
+    std::ofstream(other / "a.vcf") << card;
+    std::ofstream(folder / "w.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
+    std::ofstream(other / "c.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Club\r\nEND:VCALENDAR\r\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    auto writes = std::make_shared<ManualExecutor>();
+    ChosenFolders calendars(settings, ChosenFolders::calendarKey), contacts(settings, ChosenFolders::contactsKey),
+        photos(settings, ChosenFolders::photosKey);
+    for (const auto& chosen : {calendars, contacts, photos}) chosen.set({folder.path()});
+    // The host's changes, kept at once.
+    auto choiceOver = [&](ChosenFolders chosen) {
+        return FolderChoice{[chosen, to = other.path()](FolderChoice::Landed landed, FolderChoice::NotKept) {
+                                chosen.set({to});
+                                landed();
+                            },
+                            [chosen](FolderChoice::Landed landed, FolderChoice::NotKept) {
+                                chosen.forget();
+                                landed();
+                            }};
+    };
+    CalendarSettingsModel calendarModel(
+        std::make_shared<CalendarSource>(
+            std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = calendars.reader()}),
+            CalendarClassificationStore(settings), clock),
+        CalendarClassificationStore(settings), settings, {}, {}, clock, writes);
+    ContactsSettingsModel contactsModel(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contacts.reader()}), clock),
+        {}, {}, clock);
+    PhotoSettingsModel photoModel(
+        std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photos.reader()}), clock),
+        {}, clock, Calendar());
+    calendarModel.setFolderChoice(choiceOver(calendars));
+    contactsModel.setFolderChoice(choiceOver(contacts));
+    photoModel.setFolderChoice(choiceOver(photos));
+    struct Pane {
+        std::unique_ptr<QWidget> widget;
+        const char* grant;
+        std::string grantTitle;
+        std::string readFromOther;  // shown once the other folder is read
+        ChosenFolders chosen;
+    };
+    std::vector<Pane> panes;
+    panes.push_back({shown(views::calendarSettingsPane(calendarModel, OfficeDirectory::builtInsOnly(), [] {})),
+                     "grantCalendar", "Grant calendar access", "Club", calendars});
+    panes.push_back({shown(views::contactsSettingsPane(contactsModel, [] {})), "grantContacts",
+                     "Grant contacts access", "WITH TWO ADDRESSES", contacts});
+    panes.push_back({shown(views::photoSettingsPane(photoModel, [] {})), "grantPhotos", "Grant photo access",
+                     "WITH A PLACE", photos});
+    for (auto& [pane, grant, grantTitle, readFromOther, chosen] : panes) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        EXPECT_FALSE(child(*pane, grant));
+        auto* another = child<QPushButton>(*pane, "chooseAnotherFolder");
+        ASSERT_TRUE(another);
+        EXPECT_EQ(another->text(), QStringLiteral("Choose another folder…"));
+        EXPECT_EQ(child<QPushButton>(*pane, "stopReadingFolder")->text(), QStringLiteral("Stop reading this folder"));
+        another->click();
+        writes->runAll();
+        settle();
+        EXPECT_TRUE(showsText(*pane, readFromOther));
+        EXPECT_EQ(chosen.folders(), std::vector<std::filesystem::path>{other.path()});
+        child<QPushButton>(*pane, "stopReadingFolder")->click();
+        writes->runAll();
+        settle();
+        ASSERT_TRUE(child<QPushButton>(*pane, grant));
+        EXPECT_EQ(child<QPushButton>(*pane, grant)->text().toStdString(), grantTitle);
+        EXPECT_FALSE(child(*pane, "chooseAnotherFolder"));
+        EXPECT_FALSE(child(*pane, "stopReadingFolder"));
+        EXPECT_TRUE(chosen.folders().empty());
+    }
+}
+
 struct NoPicking final : FilePicking {
     void chooseFileToRead(const Request&, Answer a) override { a(std::nullopt); }
     void chooseDestination(const Request&, Answer a) override { a(std::filesystem::path("/tmp/x/Orvel Vault.json")); }
