@@ -33,6 +33,8 @@ void ChosenFolders::set(const std::vector<std::filesystem::path>& folders) const
     settings_->setData(key_, encodeJson(kept));
 }
 
+void ChosenFolders::forget() const { settings_->remove(key_); }
+
 std::function<std::vector<std::filesystem::path>()> ChosenFolders::reader() const {
     return [chosen = *this] { return chosen.folders(); };
 }

@@ -25,6 +25,9 @@ public:
     // Keeps the absolute paths, each once, in the given order. Throws the
     // settings store's OrvelError when they cannot be saved.
     void set(const std::vector<std::filesystem::path>& folders) const;
+    // Removes the choice: the source reads as never given access. Throws the
+    // settings store's OrvelError when it cannot be saved.
+    void forget() const;
     // `folders` as a function, for the folder stores' options.
     std::function<std::vector<std::filesystem::path>()> reader() const;
 

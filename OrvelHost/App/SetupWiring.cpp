@@ -118,6 +118,31 @@ std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, S
     };
 }
 
+// Another folder in place of the chosen one, and forgetting it, for a
+// source that is read: the same dialog and the same writer as the grant.
+FolderChoice folderChoice(const std::shared_ptr<FilePicking>& picking, SettingsWriter& writer, ChosenFolders folders,
+                          std::string title) {
+    return FolderChoice{
+        .chooseAnother =
+            [picking, &writer, folders, title](FolderChoice::Landed landed, FolderChoice::NotKept notKept) {
+                picking->chooseFileToRead(
+                    FilePicking::Request{.title = title,
+                                         .message = "Orvel reads this folder and never writes to it.",
+                                         .prompt = "Choose",
+                                         .startingAt = std::nullopt,
+                                         .suggestedName = std::nullopt,
+                                         .folder = true},
+                    [&writer, folders, landed, notKept](std::optional<std::filesystem::path> chosen) {
+                        if (!chosen || !chosen->is_absolute()) return;  // cancelled: the folder stays
+                        writer.write([folders, folder = *chosen] { folders.set({folder}); }, landed, notKept);
+                    });
+            },
+        .forget =
+            [&writer, folders](FolderChoice::Landed landed, FolderChoice::NotKept notKept) {
+                writer.write([folders] { folders.forget(); }, landed, notKept);
+            }};
+}
+
 }  // namespace
 
 void wireSetup(OrvelApp::Parts& p) {
@@ -172,6 +197,12 @@ void wireSetup(OrvelApp::Parts& p) {
         raw->slack->setOffices(d);
         if (raw->card) raw->card->reread();
     });
+    area->calendar->setFolderChoice(
+        folderChoice(area->picking, *area->folderWriter, calendarFolders, "Choose a calendar folder"));
+    area->contacts->setFolderChoice(
+        folderChoice(area->picking, *area->folderWriter, contactFolders, "Choose an address-book folder"));
+    area->photos->setFolderChoice(
+        folderChoice(area->picking, *area->folderWriter, photoFolders, "Choose a photo folder"));
     area->calendar->restoreAccessIfDropped();
     area->calendar->load();
     area->email->load();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "OrvelCore/Support/Uuid.h"
+#include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
 
@@ -21,7 +22,7 @@ std::string describe(const std::exception_ptr& error) {
 }
 
 // The failure of remembering the chosen folder (`whilePreviewing` false) or
-// of a preview's reads.
+// of a preview's reads. A failure with nothing more to say has no recovery.
 OmniFocusOutcome failedOutcome(const std::exception_ptr& error, bool whilePreviewing) {
     try {
         std::rethrow_exception(error);
@@ -30,7 +31,9 @@ OmniFocusOutcome failedOutcome(const std::exception_ptr& error, bool whilePrevie
     } catch (...) {
     }
     if (whilePreviewing) return OmniFocusOutcome::failed("Orvel could not read that database.", describe(error));
-    return OmniFocusOutcome::failed(describe(error), "Choose the OmniFocus.ofocus folder again.");
+    // Anything else is the settings refusing the write: choosing again would
+    // fail the same way; the sentence names the settings folder instead.
+    return OmniFocusOutcome::failed(settingsNotKept("The OmniFocus database you chose", error), "");
 }
 
 int rank(Sensitivity s) { return static_cast<int>(s); }

@@ -27,7 +27,7 @@ struct OmniFocusOutcome {
     Kind kind = Kind::idle;
     OmniFocusImport::Summary summary{};  // previewed, imported
     std::string failureSummary{};        // failed
-    std::string recovery{};              // failed
+    std::string recovery{};              // failed; empty when the summary says it
 
     static OmniFocusOutcome idle() { return {}; }
     static OmniFocusOutcome reading() { return {Kind::reading}; }

@@ -164,4 +164,52 @@ void CalendarSettingsModel::classify(const std::string& calendarName, const Offi
         });
 }
 
+FolderOffer CalendarSettingsModel::folderOffer() const { return orvel::folderOffer(state().availability, folderChoice_); }
+
+void CalendarSettingsModel::chooseAnotherFolder() {
+    if (!folderOffer().chooseAnother) return;
+    folderChoice_.chooseAnother(
+        [this] {
+            load();
+            mutate([](CalendarSettingsState& s) {
+                s.failure.reset();
+                s.failedCalendar.reset();
+            });
+            if (recordEvent_)
+                recordEvent_(settingsEvent(OrvelEventKind::userAction, "Chose another calendar folder for Orvel to read.",
+                                           clock_->now(), "calendar.access.change", std::nullopt, std::nullopt,
+                                           "granted"));
+            if (onChange_) onChange_();
+        },
+        [this](std::exception_ptr error) { folderChoiceNotKept(error); });
+}
+
+void CalendarSettingsModel::stopReading() {
+    if (!folderOffer().stopReading) return;
+    auto notKept = [this](std::exception_ptr error) {
+        const auto sentence = settingsNotKept("Forgetting the calendar folder", error);
+        mutate([&](CalendarSettingsState& s) {
+            s.failure = sentence;
+            s.failedCalendar.reset();
+        });
+    };
+    auto forgotten = [this] {
+        load();  // never given access: nothing listed
+        mutate([](CalendarSettingsState& s) {
+            s.failure.reset();
+            s.failedCalendar.reset();
+        });
+        if (recordEvent_)
+            recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                       "Stopped Orvel reading the calendar folder. Your classifications were kept.",
+                                       clock_->now(), "calendar.access.stop", std::nullopt, std::nullopt, "stopped"));
+        if (onChange_) onChange_();
+    };
+    // The flag goes first: without it a forgotten folder is not asked for
+    // again at the next start. Should the folder then stay, the flag only
+    // ever matters once no folder is chosen.
+    writer_->write([defaults = defaults_] { defaults->setBoolean(wasGrantedKey, false); },
+                   [this, forgotten, notKept] { folderChoice_.forget(forgotten, notKept); }, notKept);
+}
+
 }  // namespace orvel

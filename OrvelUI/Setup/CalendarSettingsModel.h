@@ -10,6 +10,7 @@
 #include "OrvelConnectors/Calendar/CalendarSource.h"
 #include "OrvelCore/People/OfficeDirectory.h"
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
+#include "OrvelUI/Setup/FolderChoice.h"
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
 #include "OrvelUI/Support/SettingsWriter.h"
@@ -66,6 +67,15 @@ public:
     // Nothing drops a folder choice on this build, so it normally does nothing.
     void restoreAccessIfDropped();
     void classify(const std::string& calendarName, const Office& office, Sensitivity sensitivity);
+    // Once the folders are read: what the pane offers, another folder in
+    // place of the chosen one, and stopping. Stopping forgets the folder
+    // setting alone and shows the source as never given access; nothing
+    // else the owner has is deleted. Never throw: a change the settings
+    // refuse leaves the state as it was and says so.
+    void setFolderChoice(FolderChoice choice) { folderChoice_ = std::move(choice); }
+    FolderOffer folderOffer() const;
+    void chooseAnotherFolder();
+    void stopReading();
 
 private:
     std::shared_ptr<CalendarSource> source_;
@@ -74,6 +84,7 @@ private:
     SettingsRecordEvent recordEvent_;
     SettingsOnChange onChange_;
     std::shared_ptr<const Clock> clock_;
+    FolderChoice folderChoice_;
     OfficeDirectory offices_ = OfficeDirectory::builtInsOnly();
     std::unique_ptr<SettingsWriter> writer_;
 };

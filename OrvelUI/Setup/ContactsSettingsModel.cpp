@@ -73,4 +73,46 @@ void ContactsSettingsModel::folderChoiceNotKept(const std::exception_ptr& error)
     mutate([&](ContactsSettingsState& s) { s.settingsFailure = sentence; });
 }
 
+FolderOffer ContactsSettingsModel::folderOffer() const { return orvel::folderOffer(state().availability, folderChoice_); }
+
+void ContactsSettingsModel::chooseAnotherFolder() {
+    if (!folderOffer().chooseAnother) return;
+    folderChoice_.chooseAnother(
+        [this] {
+            load();
+            mutate([](ContactsSettingsState& s) { s.settingsFailure.reset(); });
+            if (recordEvent_)
+                recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                           "Chose another address-book folder for Orvel to read.", clock_->now(),
+                                           "contacts.access.change", std::nullopt, std::nullopt, "granted"));
+            if (onChange_) onChange_();
+        },
+        [this](std::exception_ptr error) { folderChoiceNotKept(error); });
+}
+
+void ContactsSettingsModel::stopReading() {
+    if (!folderOffer().stopReading) return;
+    folderChoice_.forget(
+        [this] {
+            const auto availability = source_->availability();
+            mutate([&](ContactsSettingsState& s) {
+                s.availability = availability;
+                s.reading.reset();
+                s.failure.reset();
+                s.skippedFiles.clear();
+                s.settingsFailure.reset();
+            });
+            if (recordEvent_)
+                recordEvent_(settingsEvent(OrvelEventKind::userAction,
+                                           "Stopped Orvel reading the address-book folder.",
+                                           clock_->now(), "contacts.access.stop", std::nullopt, std::nullopt,
+                                           "stopped"));
+            if (onChange_) onChange_();
+        },
+        [this](std::exception_ptr error) {
+            const auto sentence = settingsNotKept("Forgetting the address-book folder", error);
+            mutate([&](ContactsSettingsState& s) { s.settingsFailure = sentence; });
+        });
+}
+
 }  // namespace orvel

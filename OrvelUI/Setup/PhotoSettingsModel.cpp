@@ -62,4 +62,40 @@ void PhotoSettingsModel::folderChoiceNotKept(const std::exception_ptr& error) {
     mutate([&](PhotoSettingsState& s) { s.failure = sentence; });
 }
 
+FolderOffer PhotoSettingsModel::folderOffer() const { return orvel::folderOffer(state().availability, folderChoice_); }
+
+void PhotoSettingsModel::chooseAnotherFolder() {
+    if (!folderOffer().chooseAnother) return;
+    folderChoice_.chooseAnother(
+        [this] {
+            load();
+            mutate([](PhotoSettingsState& s) { s.failure.reset(); });
+            if (recordEvent_)
+                recordEvent_(settingsEvent(OrvelEventKind::userAction, "Chose another photo folder for Orvel to read.",
+                                           clock_->now(), "photos.access.change", std::nullopt, std::nullopt,
+                                           "granted"));
+        },
+        [this](std::exception_ptr error) { folderChoiceNotKept(error); });
+}
+
+void PhotoSettingsModel::stopReading() {
+    if (!folderOffer().stopReading) return;
+    folderChoice_.forget(
+        [this] {
+            const auto availability = source_->availability();
+            mutate([&](PhotoSettingsState& s) {
+                s.availability = availability;
+                s.today.reset();
+                s.failure.reset();
+            });
+            if (recordEvent_)
+                recordEvent_(settingsEvent(OrvelEventKind::userAction, "Stopped Orvel reading the photo folder.",
+                                           clock_->now(), "photos.access.stop", std::nullopt, std::nullopt, "stopped"));
+        },
+        [this](std::exception_ptr error) {
+            const auto sentence = settingsNotKept("Forgetting the photo folder", error);
+            mutate([&](PhotoSettingsState& s) { s.failure = sentence; });
+        });
+}
+
 }  // namespace orvel

@@ -8,6 +8,7 @@
 #include "OrvelConnectors/Photos/PhotoSource.h"
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
+#include "OrvelUI/Setup/FolderChoice.h"
 #include "OrvelUI/Setup/SettingsJournal.h"
 #include "OrvelUI/Support/Observable.h"
 
@@ -47,11 +48,21 @@ public:
     void requestAccess();
     // The host could not keep the folder the owner chose before asking.
     void folderChoiceNotKept(const std::exception_ptr& error);
+    // Once the folders are read: what the pane offers, another folder in
+    // place of the chosen one, and stopping. Stopping forgets the folder
+    // setting alone and shows the source as never given access; nothing
+    // else the owner has is deleted. Never throw: a change the settings
+    // refuse leaves the state as it was and says so.
+    void setFolderChoice(FolderChoice choice) { folderChoice_ = std::move(choice); }
+    FolderOffer folderOffer() const;
+    void chooseAnotherFolder();
+    void stopReading();
 
 private:
     std::shared_ptr<PhotoSource> source_;
     SettingsRecordEvent recordEvent_;
     std::shared_ptr<const Clock> clock_;
+    FolderChoice folderChoice_;
     Calendar calendar_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "OrvelCore/Support/Enum.h"
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -124,6 +125,7 @@ NotificationSettingsPane::NotificationSettingsPane(NotificationsModel& model, Ru
 void NotificationSettingsPane::render() {
     const auto pane = presentNotificationPane(model_, rules_);
     if (shown_ && *shown_ == pane) return;
+    const PanePlace place(this);
     if (!shown_ || shown_->permission != pane.permission) renderPermission(pane);
     if (!shown_ || shown_->levels != pane.levels || shown_->hours != pane.hours) renderReach(pane);
     if (!shown_ || shown_->quietSentence != pane.quietSentence || shown_->quietIsAlarm != pane.quietIsAlarm ||

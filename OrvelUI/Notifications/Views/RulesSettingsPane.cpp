@@ -10,6 +10,7 @@
 
 #include "OrvelUI/Notifications/Views/NotificationSettingsPane.h"
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -158,6 +159,7 @@ void RulesSettingsPane::render() {
     namespace t = rules_pane_text;
     const auto pane = presentRulesPane(model_);
     if (shown_ && *shown_ == pane) return;
+    const PanePlace place(this);
 
     if (!shown_ || shown_->vaultClosed != pane.vaultClosed || shown_->failure != pane.failure) {
         clearLayout(header_);

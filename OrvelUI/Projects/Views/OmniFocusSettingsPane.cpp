@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -75,6 +76,7 @@ void OmniFocusSettingsPane::render() {
         }
     }
     shown_ = pane;
+    const PanePlace place(this);
     clearLayout(column_);
 
     auto* intro = new QVBoxLayout;
@@ -266,8 +268,9 @@ void OmniFocusSettingsPane::render() {
                                    text::callout, QFont::Medium, true);
         summary->setObjectName(QStringLiteral("omnifocusFailure"));
         inner->addWidget(summary);
-        inner->addWidget(plainLabel(pane.failure->second, text::footnote, PaletteToken::textSecondary, QFont::Normal,
-                                    true));
+        if (!pane.failure->second.empty())
+            inner->addWidget(plainLabel(pane.failure->second, text::footnote, PaletteToken::textSecondary,
+                                        QFont::Normal, true));
         auto* dismiss = linkButton("Dismiss", text::footnote);
         dismiss->setObjectName(QStringLiteral("omnifocusDismiss"));
         connect(dismiss, &QPushButton::clicked, this, [this] { model_.dismissOutcome(); });

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -94,6 +95,7 @@ void ProviderSettingsPane::render() {
     }
     shown_ = pane;
     add_ = store_ = nullptr;
+    const PanePlace place(this);
     // A redraw must not take the field being typed in away from the owner.
     QString focused;
     int cursor = 0;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -59,6 +60,7 @@ void VoiceSettingsPane::render() {
     }
     shown_ = pane;
     save_ = nullptr;
+    const PanePlace place(this);
     // A redraw must not take the field being typed in away from the owner.
     QString focused;
     int cursor = 0;

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -37,6 +38,7 @@ public:
         subscription_ = model.subscribe([this](const auto&) { redraw(); });
     }
     void redraw() {
+        const PanePlace place(this);
         clearLayout(column_);
         draw_(column_);
         column_->addStretch(1);
@@ -107,6 +109,29 @@ QWidget* refusalLine(const std::string& sentence, const char* name) {
                             QFont::Normal, true);
     line->setObjectName(QString::fromLatin1(name));
     return line;
+}
+
+// Another folder and stopping, for a folder source that is read: offered
+// as its model says.
+void folderActions(QVBoxLayout* column, const FolderOffer& offer, std::function<void()> chooseAnother,
+                   std::function<void()> stop) {
+    if (!offer.chooseAnother && !offer.stopReading) return;
+    auto* row = new QHBoxLayout;
+    row->setSpacing(18);
+    if (offer.chooseAnother) {
+        auto* another = linkButton(FolderOffer::chooseAnotherTitle, text::footnote);
+        another->setObjectName(QStringLiteral("chooseAnotherFolder"));
+        QObject::connect(another, &QPushButton::clicked, another, [action = std::move(chooseAnother)] { action(); });
+        row->addWidget(another);
+    }
+    if (offer.stopReading) {
+        auto* stopReading = linkButton(FolderOffer::stopReadingTitle, text::footnote);
+        stopReading->setObjectName(QStringLiteral("stopReadingFolder"));
+        QObject::connect(stopReading, &QPushButton::clicked, stopReading, [action = std::move(stop)] { action(); });
+        row->addWidget(stopReading);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
 }
 
 const std::vector<Sensitivity> sensitivities{Sensitivity::general, Sensitivity::internal, Sensitivity::confidential,
@@ -220,6 +245,7 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
                     plainLabel(*a.unsupportedReason(), text::callout, PaletteToken::textSecondary, QFont::Normal, true));
                 break;
             case CapabilityAvailability::Case::available: {
+                folderActions(column, m->folderOffer(), [m] { m->chooseAnotherFolder(); }, [m] { m->stopReading(); });
                 skippedFilesCard(column, s.skippedFiles, "calendar file");
                 if (s.classifications.empty()) {
                     column->addWidget(named(plainLabel("Orvel can read your calendars, but there are none to read.",
@@ -666,6 +692,7 @@ QWidget* contactsSettingsPane(ContactsSettingsModel& model, std::function<void()
                 break;
             case CapabilityAvailability::Case::available: {
                 part->addWidget(sectionHeader("Contacts", "Connected. Addresses only, and only to tell two records apart."));
+                folderActions(part, m->folderOffer(), [m] { m->chooseAnotherFolder(); }, [m] { m->stopReading(); });
                 if (s.reading) {
                     auto* c = card();
                     c->setObjectName(QStringLiteral("contactsCounts"));
@@ -746,6 +773,7 @@ QWidget* photoSettingsPane(PhotoSettingsModel& model, std::function<void()> gran
                 break;
             case CapabilityAvailability::Case::available:
                 part->addWidget(sectionHeader("Photos", "Connected. Counted by hour, never opened."));
+                folderActions(part, m->folderOffer(), [m] { m->chooseAnotherFolder(); }, [m] { m->stopReading(); });
                 if (s.today) {
                     auto* c = card();
                     c->setObjectName(QStringLiteral("photoCounts"));

@@ -9,6 +9,7 @@
 
 #include "OrvelUI/Shell/VaultPanePresenter.h"
 #include "OrvelUI/Shell/Views/Components.h"
+#include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -46,6 +47,7 @@ VaultPaneView::VaultPaneView(OrvelServices& services, Calendar calendar, QWidget
 }
 
 void VaultPaneView::render(const ServicesState& services) {
+    const PanePlace place(this);
     clearLayout(column_);
     const auto pane = presentVaultPane(services, calendar_);
 

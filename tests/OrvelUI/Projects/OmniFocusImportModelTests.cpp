@@ -261,6 +261,25 @@ TEST_F(ImportFixture, WithoutATaskStoreNothingHappensAndPicksCanFailOrBeCancelle
     EXPECT_FALSE(s().isChosen());
 }
 
+// A settings folder that refuses the write: the choice is not kept, said in
+// the sentence every settings pane uses, and choosing again is no remedy.
+TEST_F(ImportFixture, AChoiceTheSettingsRefuseSaysTheSettingsFolderIsTheRemedy) {
+    choose(package);
+    const auto before = s().chosenPath;
+    const auto other = directory / "Other.ofocus";
+    fs::create_directories(other);
+    settings->failWrites = true;
+    choose(other);
+    EXPECT_EQ(s().outcome, OmniFocusOutcome::failed("The OmniFocus database you chose was not kept: Orvel could not "
+                                                    "save its settings (The settings could not be saved (disk full)). "
+                                                    "Check that Orvel's settings folder can be written, then try again.",
+                                                    ""));
+    EXPECT_EQ(s().chosenPath, before);
+    const auto pane = presentOmniFocusPane(*model, now);
+    ASSERT_TRUE(pane.failure);
+    EXPECT_EQ(pane.failure->first, s().outcome.failureSummary);
+}
+
 TEST_F(ImportFixture, TheReadersProgressShowsWhileThePreviewRuns) {
     for (int i = 1; i <= 3; ++i)
         writeTransaction(package, "2026120" + std::to_string(i) + "000000=x.zip",

@@ -39,6 +39,35 @@ std::string calendarFile(const std::string& name) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:" + name + "\r\nEND:VCALENDAR\r\n";
 }
 
+
+// The host's changes of a source's folders over `chosen`, kept at once:
+// another folder is `other`; forgetting removes the choice.
+FolderChoice folderChoiceOver(ChosenFolders chosen, std::filesystem::path other) {
+    auto keep = [](const std::function<void()>& change, const FolderChoice::Landed& landed,
+                   const FolderChoice::NotKept& notKept) {
+        try {
+            change();
+        } catch (...) {
+            notKept(std::current_exception());
+            return;
+        }
+        landed();
+    };
+    return {[=](FolderChoice::Landed landed, FolderChoice::NotKept notKept) {
+                keep([&] { chosen.set({other}); }, landed, notKept);
+            },
+            [=](FolderChoice::Landed landed, FolderChoice::NotKept notKept) {
+                keep([&] { chosen.forget(); }, landed, notKept);
+            }};
+}
+
+std::string notKept(const std::string& what) {
+    return what + " was not kept: Orvel could not save its settings (The settings could not be saved (disk full)). "
+                  "Check that Orvel's settings folder can be written, then try again.";
+}
+
+const FolderOffer bothOffered{true, true};
+
 // ---- calendar ----
 
 class CalendarSettingsTest : public ::testing::Test {
@@ -95,6 +124,53 @@ TEST_F(CalendarSettingsTest, AccessIsTheOwnersChoiceOfFoldersAndEveryRequestIsJo
     // Restoring does nothing while access stands: nothing drops a folder choice.
     model.restoreAccessIfDropped();
     EXPECT_EQ(journal.events.size(), 2u);
+}
+
+// Once read, the calendar folder can be changed or forgotten. Forgetting
+// leaves the calendars' classifications stored and the source never given
+// access: not asked for again at the next start. A refused write changes
+// nothing and says so.
+TEST_F(CalendarSettingsTest, TheReadFolderCanBeChangedOrForgottenKeepingTheClassifications) {
+    TemporaryDirectory other;
+    write(folder / "work.ics", calendarFile("Work"));
+    write(other / "club.ics", calendarFile("Club"));
+    model.setFolderChoice(folderChoiceOver(chosen, other.path()));
+    EXPECT_EQ(model.folderOffer(), FolderOffer{});
+    model.requestAccess();
+    executor->runAll();
+    EXPECT_EQ(model.folderOffer(), bothOffered);
+    model.classify("Work", Office::chiefOfStaff(), Sensitivity::confidential);
+    executor->runAll();
+
+    model.chooseAnotherFolder();
+    executor->runAll();
+    EXPECT_EQ(chosen.folders(), std::vector<std::filesystem::path>{other.path()});
+    const auto& rows = model.state().classifications;
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& c) { return c.calendarName == "Club"; }));
+    EXPECT_EQ(journal.action(), "calendar.access.change");
+
+    settings->failWrites = true;
+    model.stopReading();
+    executor->runAll();
+    EXPECT_TRUE(model.state().hasAccess());
+    EXPECT_EQ(model.state().failure, notKept("Forgetting the calendar folder"));
+    EXPECT_EQ(journal.action(), "calendar.access.change");
+    settings->failWrites = false;
+
+    const auto changes = journal.changes;
+    model.stopReading();
+    executor->runAll();
+    EXPECT_EQ(model.state().availability.kind(), CapabilityAvailability::Case::needsPermission);
+    EXPECT_TRUE(model.state().classifications.empty());
+    EXPECT_FALSE(model.state().failure);
+    EXPECT_EQ(model.folderOffer(), FolderOffer{});
+    EXPECT_TRUE(chosen.folders().empty());
+    EXPECT_EQ(journal.action(), "calendar.access.stop");
+    EXPECT_EQ(journal.changes, changes + 1);
+    EXPECT_EQ(CalendarClassificationStore(settings).classification("Work").sensitivity, Sensitivity::confidential);
+    model.restoreAccessIfDropped();  // would choose `folder` again if asked
+    EXPECT_EQ(model.state().availability.kind(), CapabilityAvailability::Case::needsPermission);
+    EXPECT_TRUE(chosen.folders().empty());
 }
 
 // The files a reading of the calendar passed over are listed in the pane the
@@ -644,6 +720,77 @@ TEST(ContactsAndPhotoSettingsTest, AGrantIsJournaledOnlyWhenTheStateChanged) {
     EXPECT_EQ(photoStatCells(PhotoSource::DayInPictures{.count = 3, .hours = {8}, .withPlace = 1})[1].value, "8:00");
     EXPECT_EQ(photoStatCells(PhotoSource::DayInPictures{.count = 3, .hours = {8}, .withPlace = 1})[2].value, "8:59");
     EXPECT_EQ(journal.changes, 2);  // contacts only: photos have no change callback
+}
+
+// Contacts and photos alike: once read, another folder is read in place of
+// the chosen one, and stopping shows the source as never given access; a
+// refused write leaves what is shown and says so.
+TEST(ContactsAndPhotoSettingsTest, TheReadFolderCanBeChangedOrForgotten) {
+    TemporaryDirectory folder, other;
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:ann@y.org\r\nEND:VCARD\r\n";
+    write(folder / "a.vcf", card);
+    write(other / "a.vcf", card);
+    write(other / "b.vcf", card);
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders contacts(settings, ChosenFolders::contactsKey), photos(settings, ChosenFolders::photosKey);
+    SettingsJournalSpy journal;
+    ContactsSettingsModel contactsModel(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contacts.reader()}), clock),
+        journal.recorder(), journal.onChange(), clock);
+    PhotoSettingsModel photoModel(
+        std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photos.reader()}), clock),
+        journal.recorder(), clock, Calendar());
+    contactsModel.setFolderChoice(folderChoiceOver(contacts, other.path()));
+    photoModel.setFolderChoice(folderChoiceOver(photos, other.path()));
+    contactsModel.load();
+    photoModel.load();
+    EXPECT_EQ(contactsModel.folderOffer(), FolderOffer{});
+    EXPECT_EQ(photoModel.folderOffer(), FolderOffer{});
+    contacts.set({folder.path()});
+    photos.set({folder.path()});
+    contactsModel.load();
+    photoModel.load();
+    EXPECT_EQ(contactsModel.folderOffer(), bothOffered);
+    EXPECT_EQ(photoModel.folderOffer(), bothOffered);
+    ASSERT_TRUE(contactsModel.state().reading);
+    EXPECT_EQ(contactsModel.state().reading->cardsSeen, 1);
+
+    contactsModel.chooseAnotherFolder();
+    ASSERT_TRUE(contactsModel.state().reading);
+    EXPECT_EQ(contactsModel.state().reading->cardsSeen, 2);
+    EXPECT_EQ(journal.action(), "contacts.access.change");
+    photoModel.chooseAnotherFolder();
+    EXPECT_EQ(photos.folders(), std::vector<std::filesystem::path>{other.path()});
+    EXPECT_EQ(journal.action(), "photos.access.change");
+
+    settings->failWrites = true;
+    contactsModel.stopReading();
+    photoModel.stopReading();
+    EXPECT_EQ(contactsModel.state().settingsFailure, notKept("Forgetting the address-book folder"));
+    EXPECT_EQ(photoModel.state().failure, notKept("Forgetting the photo folder"));
+    EXPECT_TRUE(contactsModel.state().reading);
+    EXPECT_TRUE(photoModel.state().availability.isAvailable());
+    EXPECT_EQ(journal.action(), "photos.access.change");
+    settings->failWrites = false;
+
+    const auto changes = journal.changes;
+    contactsModel.stopReading();
+    photoModel.stopReading();
+    for (const auto& availability : {contactsModel.state().availability, photoModel.state().availability})
+        EXPECT_EQ(availability.kind(), CapabilityAvailability::Case::needsPermission);
+    EXPECT_FALSE(contactsModel.state().reading);
+    EXPECT_FALSE(contactsModel.state().settingsFailure);
+    EXPECT_FALSE(photoModel.state().today);
+    EXPECT_FALSE(photoModel.state().failure);
+    EXPECT_TRUE(contacts.folders().empty());
+    EXPECT_TRUE(photos.folders().empty());
+    EXPECT_EQ(journal.events[journal.events.size() - 2].audit->action, "contacts.access.stop");
+    EXPECT_EQ(journal.action(), "photos.access.stop");
+    EXPECT_EQ(journal.changes, changes + 1);  // contacts only: photos have no change callback
+    EXPECT_TRUE(std::filesystem::exists(other / "b.vcf"));
 }
 
 // The contacts files a reading passed over are listed in the pane, each

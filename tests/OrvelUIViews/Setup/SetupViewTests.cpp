@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <map>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <fstream>
 
@@ -239,6 +242,102 @@ TEST(SetupPaneViewTest, CalendarPaneGrantsThroughTheFolderChoiceAndListsCalendar
     EXPECT_TRUE(showsText(*refusal, "The classification of \"Work\" was not kept"));
 }
 
+// The Calendars pane in a scrolling page as the settings window holds it,
+// over a folder of several calendars, with the window active so the focus
+// is real.
+struct CalendarPlaceFixture : ::testing::Test {
+    TemporaryDirectory folder;
+    std::shared_ptr<InMemorySettingsStore> settings = std::make_shared<InMemorySettingsStore>();
+    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    ChosenFolders chosen{settings, ChosenFolders::calendarKey};
+    std::shared_ptr<ManualExecutor> writes = std::make_shared<ManualExecutor>();
+    std::unique_ptr<CalendarSettingsModel> model;
+    std::unique_ptr<QScrollArea> scroll;
+    QWidget* pane = nullptr;
+
+    void SetUp() override {
+        for (int i = 1; i <= 8; ++i)
+            std::ofstream(folder / ("c" + std::to_string(i) + ".ics"))
+                << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Calendar " << i << "\r\nEND:VCALENDAR\r\n";
+        chosen.set({folder.path()});
+        auto source = std::make_shared<CalendarSource>(
+            std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = chosen.reader()}),
+            CalendarClassificationStore(settings), clock);
+        model = std::make_unique<CalendarSettingsModel>(source, CalendarClassificationStore(settings), settings,
+                                                        SettingsRecordEvent{}, SettingsOnChange{}, clock, writes);
+        scroll = std::make_unique<QScrollArea>();
+        scroll->setWidgetResizable(true);
+        // The settings page's shape: a column of at most 820 held at the top.
+        auto* page = new QWidget;
+        auto* pageRow = new QHBoxLayout(page);
+        pageRow->setContentsMargins(22, 22, 22, 22);
+        auto* holder = new QWidget;
+        holder->setMaximumWidth(820);
+        pageRow->addWidget(holder, 1, Qt::AlignTop);
+        pageRow->addStretch(0);
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        pane = views::calendarSettingsPane(*model, OfficeDirectory::builtInsOnly(), [] {});
+        column->addWidget(pane);
+        column->addStretch(1);
+        scroll->setWidget(page);
+        scroll->resize(760, 600);
+        scroll->show();
+        scroll->activateWindow();
+        settle();
+    }
+    // The row of the calendar named `name`.
+    QWidget* row(const QString& name) {
+        for (auto* r : pane->findChildren<QWidget*>(QStringLiteral("calendarRow")))
+            for (auto* label : r->findChildren<QLabel*>())
+                if (label->text() == name) return r;
+        return nullptr;
+    }
+    QComboBox* levelPicker(const QString& name) {
+        auto* r = row(name);
+        return r ? r->findChild<QComboBox*>(QStringLiteral("sensitivityPicker")) : nullptr;
+    }
+    // Picks `index` in the calendar's level picker as the owner does.
+    void pick(const QString& name, int index) {
+        auto* picker = levelPicker(name);
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+        writes->runAll();
+        settle();
+    }
+};
+
+// A pick in a row, kept or refused, leaves the pane where the owner is: the
+// same scroll position and the focus on the same picker; a refused row keeps
+// its pickers whole with the whole refusal below them.
+TEST_F(CalendarPlaceFixture, APickKeptOrRefusedLeavesThePaneWhereTheOwnerIs) {
+    const auto name = QStringLiteral("Calendar 6");
+    ASSERT_TRUE(levelPicker(name));
+    scroll->ensureWidgetVisible(levelPicker(name), 0, 150);
+    levelPicker(name)->setFocus();
+    settle();
+    const int at = scroll->verticalScrollBar()->value();
+    ASSERT_GT(at, 0);
+    ASSERT_LT(at, scroll->verticalScrollBar()->maximum());
+    ASSERT_EQ(QApplication::focusWidget(), levelPicker(name));
+
+    for (const bool refused : {false, true}) {
+        settings->failWrites = refused;
+        pick(name, refused ? 0 : 2);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), at) << refused;
+        EXPECT_EQ(QApplication::focusWidget(), levelPicker(name)) << refused;
+    }
+    auto* refusal = child(*pane, "classificationFailure");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(row(name)->isAncestorOf(refusal));
+    for (auto* picker : row(name)->findChildren<QComboBox*>())
+        EXPECT_GE(picker->height(), picker->sizeHint().height()) << picker->objectName().toStdString();
+    auto* text = refusal->findChild<QLabel*>(QStringLiteral("symbolLineText"));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GE(refusal->geometry().bottom(), text->geometry().bottom());
+    EXPECT_LE(refusal->geometry().bottom(), row(name)->contentsRect().bottom());
+}
+
 TEST(SetupPaneViewTest, CalendarPaneChipsReadWholeWhateverTheirLevel) {
     TemporaryDirectory folder;
     std::ofstream(folder / "board.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Board\r\nEND:VCALENDAR\r\n";
@@ -328,6 +427,85 @@ TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
     settle();
     ASSERT_TRUE(child(*photoPane, "photoCounts"));
     EXPECT_TRUE(showsText(*photoPane, "WITH A PLACE"));
+}
+
+// Each folder pane, once read, offers another folder and stopping; stopping
+// shows the source as never given access, with its grant button.
+TEST(SetupPaneViewTest, FolderPanesChangeAndForgetTheirFolder) {
+    TemporaryDirectory folder, other;
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
+    std::ofstream(folder / "a.vcf") << card;
+    std::ofstream(other / "a.vcf") << card;
+    std::ofstream(folder / "w.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
+    std::ofstream(other / "c.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Club\r\nEND:VCALENDAR\r\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    auto writes = std::make_shared<ManualExecutor>();
+    ChosenFolders calendars(settings, ChosenFolders::calendarKey), contacts(settings, ChosenFolders::contactsKey),
+        photos(settings, ChosenFolders::photosKey);
+    for (const auto& chosen : {calendars, contacts, photos}) chosen.set({folder.path()});
+    // The host's changes, kept at once.
+    auto choiceOver = [&](ChosenFolders chosen) {
+        return FolderChoice{[chosen, to = other.path()](FolderChoice::Landed landed, FolderChoice::NotKept) {
+                                chosen.set({to});
+                                landed();
+                            },
+                            [chosen](FolderChoice::Landed landed, FolderChoice::NotKept) {
+                                chosen.forget();
+                                landed();
+                            }};
+    };
+    CalendarSettingsModel calendarModel(
+        std::make_shared<CalendarSource>(
+            std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = calendars.reader()}),
+            CalendarClassificationStore(settings), clock),
+        CalendarClassificationStore(settings), settings, {}, {}, clock, writes);
+    ContactsSettingsModel contactsModel(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contacts.reader()}), clock),
+        {}, {}, clock);
+    PhotoSettingsModel photoModel(
+        std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photos.reader()}), clock),
+        {}, clock, Calendar());
+    calendarModel.setFolderChoice(choiceOver(calendars));
+    contactsModel.setFolderChoice(choiceOver(contacts));
+    photoModel.setFolderChoice(choiceOver(photos));
+    struct Pane {
+        std::unique_ptr<QWidget> widget;
+        const char* grant;
+        std::string grantTitle;
+        std::string readFromOther;  // shown once the other folder is read
+        ChosenFolders chosen;
+    };
+    std::vector<Pane> panes;
+    panes.push_back({shown(views::calendarSettingsPane(calendarModel, OfficeDirectory::builtInsOnly(), [] {})),
+                     "grantCalendar", "Grant calendar access", "Club", calendars});
+    panes.push_back({shown(views::contactsSettingsPane(contactsModel, [] {})), "grantContacts",
+                     "Grant contacts access", "WITH TWO ADDRESSES", contacts});
+    panes.push_back({shown(views::photoSettingsPane(photoModel, [] {})), "grantPhotos", "Grant photo access",
+                     "WITH A PLACE", photos});
+    for (auto& [pane, grant, grantTitle, readFromOther, chosen] : panes) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        EXPECT_FALSE(child(*pane, grant));
+        auto* another = child<QPushButton>(*pane, "chooseAnotherFolder");
+        ASSERT_TRUE(another);
+        EXPECT_EQ(another->text(), QStringLiteral("Choose another folder…"));
+        EXPECT_EQ(child<QPushButton>(*pane, "stopReadingFolder")->text(), QStringLiteral("Stop reading this folder"));
+        another->click();
+        writes->runAll();
+        settle();
+        EXPECT_TRUE(showsText(*pane, readFromOther));
+        EXPECT_EQ(chosen.folders(), std::vector<std::filesystem::path>{other.path()});
+        child<QPushButton>(*pane, "stopReadingFolder")->click();
+        writes->runAll();
+        settle();
+        ASSERT_TRUE(child<QPushButton>(*pane, grant));
+        EXPECT_EQ(child<QPushButton>(*pane, grant)->text().toStdString(), grantTitle);
+        EXPECT_FALSE(child(*pane, "chooseAnotherFolder"));
+        EXPECT_FALSE(child(*pane, "stopReadingFolder"));
+        EXPECT_TRUE(chosen.folders().empty());
+    }
 }
 
 struct NoPicking final : FilePicking {
