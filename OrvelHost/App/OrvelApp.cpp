@@ -23,6 +23,7 @@
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
 #include "OrvelHost/App/IdleMemoryTrim.h"
+#include "OrvelHost/App/WindowFit.h"
 #include "OrvelHost/Secrets/SecretServiceStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelUI/People/PeopleModel.h"
@@ -93,6 +94,8 @@ void addWindowActions(OrvelApp::Parts& p) {
 
 // The tray icon and its panel, where the desktop has a tray.
 void makeTray(OrvelApp::Parts& p);
+// The window sized to its screen's free area, frame included.
+void fitToScreen(QWidget& window);
 
 // The areas' wiring, and the window's actions they add, once.
 void wireOnce(OrvelApp::Parts& p) {
@@ -222,10 +225,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
         QTimer::singleShot(0, p.window.get(), [&p] { makeTray(p); });
         return voiceBar;
     });
-    // Its usual size, within the screen's free area on a smaller screen.
-    QSize size(1180, 760);
-    if (auto* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
-    p.window->resize(size);
+    fitToScreen(*p.window);
     p.filePicking = std::make_unique<views::QtFilePicking>(p.window.get());
     addWindowActions(p);
     // The areas are wired on the next turn, not this one: nothing in the
@@ -238,6 +238,65 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
 }
 
 namespace {
+
+// The window's usual size, made smaller on a small screen so that the whole
+// window, frame included, fits the free area of the screen it opens on. Qt
+// sizes the inside; the frame is the window manager's, known only once the
+// window is shown, so the size is first worked out with a frame guessed on
+// the generous side, then checked against the real one: a window whose
+// frame is larger than the guess, or was placed partly off the free area,
+// is made smaller or moved once. What the owner does with it later is left
+// as it is.
+class ScreenFit final : public QObject {
+public:
+    explicit ScreenFit(QWidget& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        const auto type = event->type();
+        if (type == QEvent::Show) shown_ = true;
+        if (shown_ && !pending_ &&
+            (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize || type == QEvent::Expose)) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] { check(); });
+        }
+        return false;
+    }
+
+private:
+    void check() {
+        pending_ = false;
+        const QRect inside = window_.geometry();
+        const QRect frame = window_.frameGeometry();
+        // No frame yet: the window manager has not put one around it.
+        if (frame == inside || !window_.isVisible()) return;
+        const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(),
+                               frame.right() - inside.right(), frame.bottom() - inside.bottom());
+        if (auto* screen = window_.screen()) {
+            const QRect available = screen->availableGeometry();
+            if (!available.contains(frame)) {
+                const QSize size = windowfit::insideSize(inside.size(), available.size(), margins);
+                if (size != inside.size()) window_.resize(size);
+                const QRect grown(frame.topLeft(), size.grownBy(margins));
+                window_.move(windowfit::placedFrame(grown, available).topLeft());
+            }
+        }
+        window_.removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget& window_;
+    bool shown_ = false;
+    bool pending_ = false;
+};
+
+void fitToScreen(QWidget& window) {
+    const QSize usual(1180, 760);
+    auto* screen = window.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    window.resize(screen ? windowfit::insideSize(usual, screen->availableGeometry().size(), windowfit::estimatedFrame)
+                         : usual);
+    new ScreenFit(window);
+}
 
 void makeTray(OrvelApp::Parts& p) {
     if (p.tray || !p.window) return;

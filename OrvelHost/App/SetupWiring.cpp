@@ -30,8 +30,8 @@ public:
         if (p_.filePicking) p_.filePicking->chooseDestination(request, std::move(answer));
         else answer(std::nullopt);
     }
-    void reveal(const std::filesystem::path& item) override {
-        if (p_.filePicking) p_.filePicking->reveal(item);
+    bool reveal(const std::filesystem::path& item) override {
+        return p_.filePicking && p_.filePicking->reveal(item);
     }
 
 private:

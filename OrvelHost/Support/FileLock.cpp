@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "OrvelHost/Support/Files.h"
@@ -42,6 +43,47 @@ int lockBy(int fd, std::chrono::steady_clock::time_point deadline) {
         const int failure = lock(fd, LOCK_EX | LOCK_NB);
         if (failure != EWOULDBLOCK) return failure;
         const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return EWOULDBLOCK;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(4'000));
+    }
+}
+
+// How long the lock may stay free while the queue stays held before the
+// waiter holding the queue counts as making no progress. A waiter tries the
+// lock every few milliseconds, so one that is running takes a free lock
+// well within this; one that is stopped (SIGSTOP, a suspended terminal) or
+// hung never does, and would keep everyone behind it out of a free lock.
+constexpr auto stalledWaiter = std::chrono::milliseconds(50);
+
+// Takes the queue file's lock as lockBy does, with `fd` the lock itself.
+// While the queue is held by another, looks at the lock between tries, by
+// taking it and letting it go at once: when it has stayed free for
+// `stalledWaiter`, the waiter ahead is not taking it, and this caller keeps
+// it, out of turn, rather than wait behind a waiter that may never move.
+// 0 with the queue's lock taken, or with the lock itself when `tookLock`;
+// else the error (EWOULDBLOCK: the deadline passed).
+int queueBy(int queue, int fd, std::chrono::steady_clock::time_point deadline, bool& tookLock) {
+    auto pause = std::chrono::microseconds(500);
+    std::optional<std::chrono::steady_clock::time_point> freeSince;
+    for (;;) {
+        int failure = lock(queue, LOCK_EX | LOCK_NB);
+        if (failure != EWOULDBLOCK) return failure;
+        failure = lock(fd, LOCK_EX | LOCK_NB);
+        const auto now = std::chrono::steady_clock::now();
+        if (failure == 0) {
+            if (!freeSince) freeSince = now;
+            if (now - *freeSince >= stalledWaiter) {
+                tookLock = true;
+                return 0;
+            }
+            lock(fd, LOCK_UN);
+        } else if (failure == EWOULDBLOCK) {
+            freeSince.reset();
+        } else {
+            return failure;
+        }
         if (now >= deadline) return EWOULDBLOCK;
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
@@ -96,8 +138,9 @@ std::optional<FileLock> FileLock::acquire(const std::filesystem::path& file, std
     // Holding the queue file's lock (already this caller's when it was
     // free above) while waiting for the lock itself puts whoever asks next
     // behind this wait. Let go either way: nothing of the wait outlasts it.
-    int waited = queue >= 0 ? lockBy(queue, deadline) : 0;
-    if (waited == 0) waited = lockBy(fd, deadline);
+    bool tookLock = false;
+    int waited = queue >= 0 ? queueBy(queue, fd, deadline, tookLock) : 0;
+    if (waited == 0 && !tookLock) waited = lockBy(fd, deadline);
     if (queue >= 0) ::close(queue);
     if (waited == EWOULDBLOCK) return std::nullopt;
     if (waited != 0) throw FileError(file, std::strerror(waited));

@@ -13,8 +13,10 @@ namespace orvel::files {
 // Waiters are served in turn: a waiter first holds a second lock, the
 // queue file beside the lock file ("<lock file>.queue"), while it waits, so
 // a holder that lets go and asks again at once stands behind it rather than
-// taking the lock back. A wait is made on the caller's thread, trying again
-// every few milliseconds; when it runs out nothing of it is left behind.
+// taking the lock back. A waiter ahead that does not take a free lock within
+// a few tens of milliseconds (its process stopped) is passed, out of turn.
+// A wait is made on the caller's thread, trying again every few
+// milliseconds; when it runs out nothing of it is left behind.
 class FileLock {
 public:
     // Makes the file (owner-only, 0600) when it is missing and takes the

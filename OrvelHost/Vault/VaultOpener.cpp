@@ -64,10 +64,11 @@ std::optional<ReadManifest> readManifest(const VaultLocation& location) {
     return read;
 }
 
+// Builds write the mark only as true, and only builds that keep companies
+// from the start know the key: a Vault that carries it at all, whatever its
+// value became since (edited by hand, say), did not predate the mark.
 bool carriesOfficesMark(const Json& manifest) {
-    if (!manifest.is_object()) return false;
-    const auto found = manifest.find(officesStoredFromTheStartKey);
-    return found != manifest.end() && found->is_boolean() && found->get<bool>();
+    return manifest.is_object() && manifest.contains(officesStoredFromTheStartKey);
 }
 
 void writeManifest(const VaultLocation& location, const VaultManifest& manifest, Json original) {

@@ -26,7 +26,8 @@ struct OpenedVault {
     bool officesStoredFromTheStart = false;
 };
 
-// The manifest key that carries that mark.
+// The manifest key that carries that mark. Written only as true; a manifest
+// that carries the key with any value counts as marked.
 inline constexpr std::string_view officesStoredFromTheStartKey = "officesStoredFromTheStart";
 
 // Opens the Vault at `location`, making a fresh one when it has no manifest.

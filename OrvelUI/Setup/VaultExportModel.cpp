@@ -73,7 +73,15 @@ void VaultExportModel::exportTo(const std::filesystem::path& destination, Instan
 
 void VaultExportModel::reveal() {
     if (state().outcome.kind != VaultExportOutcome::Case::wrote) return;
-    picking_->reveal(std::filesystem::path(state().outcome.path));
+    const std::filesystem::path written(state().outcome.path);
+    // Where no file manager is set up nothing opens at all: the owner is
+    // told so, with the folder to find the file in.
+    const std::string problem =
+        picking_->reveal(written)
+            ? std::string()
+            : "Orvel could not open a file manager. The folder is: " + written.parent_path().string();
+    if (state().outcome.revealProblem == problem) return;
+    mutate([&](VaultExportState& s) { s.outcome.revealProblem = problem; });
 }
 
 void VaultExportModel::dismiss() {

@@ -18,6 +18,9 @@ struct VaultExportOutcome {
     Case kind = Case::idle;
     std::string summary{};  // wrote: what the export said it wrote; failed: the sentence
     std::string path{};     // wrote: where
+    // wrote: when showing the file in the file manager did not work, the
+    // sentence saying so, which names the folder; else empty.
+    std::string revealProblem{};
 
     friend bool operator==(const VaultExportOutcome&, const VaultExportOutcome&) = default;
 };
@@ -31,7 +34,8 @@ struct VaultExportState {
 
 // The Vault pane's export: asks where, has the host's export write there
 // off the screen thread, keeps the result, journals a written export, and
-// shows the written file in the file manager.
+// shows the written file in the file manager, or says where it is when no
+// file manager opens.
 class VaultExportModel final : public Observable<VaultExportState> {
 public:
     // Writes the Vault to the path and says in one sentence what it wrote;

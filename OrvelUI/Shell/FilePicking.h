@@ -31,8 +31,9 @@ public:
     // `startingAt` plays no part here.
     virtual void chooseDestination(const Request& request, Answer answer) = 0;
     // Shows the item in the file manager, selected; opens its folder when
-    // the file manager cannot select it.
-    virtual void reveal(const std::filesystem::path& item) = 0;
+    // the file manager cannot select it. False when neither could be done
+    // (no file manager on this desktop, say).
+    virtual bool reveal(const std::filesystem::path& item) = 0;
 };
 
 }  // namespace orvel

@@ -844,7 +844,17 @@ QWidget* vaultExportSection(VaultExportModel& model, std::function<Instant()> no
                 auto* row = new QHBoxLayout;
                 row->addWidget(button("Show in File Manager", "revealExport", [m] { m->reveal(); }));
                 row->addWidget(button("Done", "dismissExport", [m] { m->dismiss(); }));
-                row->addStretch(1);
+                if (o.revealProblem.empty()) {
+                    row->addStretch(1);
+                } else {
+                    // Selectable, so the folder can be copied into whatever
+                    // the owner opens it with.
+                    auto* problem = plainLabel(o.revealProblem, text::caption, PaletteToken::textSecondary,
+                                               QFont::Normal, true);
+                    problem->setObjectName(QStringLiteral("exportRevealProblem"));
+                    problem->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+                    row->addWidget(problem, 1);
+                }
                 c->addLayout(row);
                 break;
             }

@@ -61,9 +61,10 @@ bool QtFilePicking::askFileManager(const QDBusConnection& bus, const std::filesy
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-void QtFilePicking::reveal(const std::filesystem::path& item) {
-    if (askFileManager(QDBusConnection::sessionBus(), item)) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
+bool QtFilePicking::reveal(const std::filesystem::path& item) {
+    if (askFileManager(QDBusConnection::sessionBus(), item)) return true;
+    // False where no program is set to open folders.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
 }
 
 }  // namespace orvel::views

@@ -17,7 +17,7 @@ public:
 
     void chooseFileToRead(const Request& request, Answer answer) override;
     void chooseDestination(const Request& request, Answer answer) override;
-    void reveal(const std::filesystem::path& item) override;
+    bool reveal(const std::filesystem::path& item) override;
 
     // Asks the file manager on the bus to show the item selected, as a
     // file URL (never through a shell); false when none answered.

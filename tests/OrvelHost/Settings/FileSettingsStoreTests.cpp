@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -249,6 +251,62 @@ TEST_F(FileSettingsStoreTest, ChangesLandWhileAnotherProcessKeepsWriting) {
     for (int k = 0; k < 10 - refused; ++k) EXPECT_EQ(reread.integer("orvel.here" + std::to_string(k)), k);
     EXPECT_TRUE(reread.integer("orvel.other"));
     EXPECT_EQ(reread.string("orvel.before"), "x");
+}
+
+// Whether another process holds the lock on `file` (a queue file here).
+bool heldByAnother(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// Another Orvel is stopped (suspended from its terminal, say) while its
+// change waits its turn. Once the lock is free a change here lands at once,
+// not after the stopped one's place in the queue has kept it out for good.
+TEST_F(FileSettingsStoreTest, AChangeLandsBesideAnotherOrvelStoppedWhileItWaits) {
+    FileSettingsStore settings(file);
+    settings.setString("orvel.before", "x");
+    const auto lockFile = fs::path(file.string() + ".lock");
+    auto held = files::FileLock::acquire(lockFile, std::chrono::seconds(1));
+    ASSERT_TRUE(held);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another Orvel shares no open file with this one: the lock held
+        // here must not be held through the child's copy of it.
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+        try {
+            FileSettingsStore(file).setString("orvel.other", "y");
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    ASSERT_GT(child, 0);
+    const auto queueFile = fs::path(lockFile.string() + ".queue");
+    const auto givingUp = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!heldByAnother(queueFile) && std::chrono::steady_clock::now() < givingUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool waiting = heldByAnother(queueFile);
+    ::kill(child, SIGSTOP);
+    held.reset();
+
+    const auto start = std::chrono::steady_clock::now();
+    bool landed = true;
+    try {
+        settings.setString("orvel.here", "z");
+    } catch (const OrvelError&) {
+        landed = false;
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(waiting) << "the other process never stood in the queue";
+    EXPECT_TRUE(landed);
+    EXPECT_LT(took, std::chrono::milliseconds(200));
+    EXPECT_EQ(FileSettingsStore(file).string("orvel.here"), "z");
 }
 
 TEST_F(FileSettingsStoreTest, AReadDoesNotWaitForAChangeThatWaitsForTheLock) {

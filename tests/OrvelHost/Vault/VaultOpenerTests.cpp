@@ -244,6 +244,33 @@ TEST_F(VaultOpenerTest, RewritingTheManifestKeepsKeysThisBuildDoesNotKnow) {
     EXPECT_EQ(decode<VaultManifest>(written).lastOpenedAt, clock.now());
 }
 
+// This build writes the companies mark only as true, so a manifest that
+// carries the key at all was written by a build that keeps companies from
+// the start, whatever the value became since: only a Vault without the key
+// predates the mark and gets the legacy seed.
+TEST_F(VaultOpenerTest, AnyOfficesMarkButAMissingOneMeansStoredFromTheStart) {
+    EXPECT_TRUE(openVault(location, clock).officesStoredFromTheStart) << "a fresh Vault";
+    struct Case {
+        const char* mark;  // the key's JSON value, or nothing for no key
+        bool storedFromTheStart;
+    };
+    for (const auto& [mark, storedFromTheStart] : {Case{nullptr, false}, Case{"true", true}, Case{"false", true},
+                                                   Case{R"("true")", true}, Case{"null", true}, Case{"1", true},
+                                                   Case{"{}", true}}) {
+        SCOPED_TRACE(mark ? mark : "no key");
+        std::string manifest = R"({"vaultID": "00000000-0000-0000-0000-000000000001", "formatVersion": 1,
+            "createdAt": "2026-01-02T03:04:05Z")";
+        if (mark) manifest += std::string(R"(, "officesStoredFromTheStart": )") + mark;
+        writeAll(location.manifestURL(), manifest + "}");
+        EXPECT_EQ(openVault(location, clock).officesStoredFromTheStart, storedFromTheStart);
+        // Marking leaves a mark already there as it was, and adds it where missing.
+        markOfficesStoredFromTheStart(location);
+        const auto written = parseJson(readAll(location.manifestURL()));
+        EXPECT_EQ(written["officesStoredFromTheStart"], parseJson(mark ? mark : "true"));
+        EXPECT_TRUE(openVault(location, clock).officesStoredFromTheStart);
+    }
+}
+
 TEST_F(VaultOpenerTest, AManifestThatIsNotARegularFileIsRefusedAtOnce) {
     fs::create_directories(location.directory);
     struct Case {

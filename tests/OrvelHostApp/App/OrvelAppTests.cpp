@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/App/WindowFit.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelCore/Support/Uuid.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
@@ -75,16 +76,51 @@ TEST_F(AppFixture, TheWindowShowsBeforeTheVaultOpensAndTheVaultPaneFollows) {
     EXPECT_TRUE(app->window().findChild<QPushButton*>(QStringLiteral("section:chiefOfStaff")));
     EXPECT_TRUE(app->window().findChild<QAction*>(QStringLiteral("captureAction")));
     EXPECT_EQ(app->window().windowTitle(), "Chief of Staff");
-    // Its usual size where the screen has room, and no larger than the
-    // screen's free area where it has not (the test screen is 800 by 600).
-    const auto room = app->window().screen()->availableGeometry().size();
-    EXPECT_EQ(app->window().size(), QSize(1180, 760).boundedTo(room)) << room.width() << "x" << room.height();
     ASSERT_TRUE(settle(*app));
     app->show("settings");
     QApplication::processEvents();
     EXPECT_EQ(vaultStatus(*app), "Open and recording");
     EXPECT_TRUE(fs::exists(temp / "vault" / "vault.json"));
     app->stop();
+}
+
+// The test screen is smaller than the window's usual size: the whole
+// window, title bar and borders included, still fits its free area, so the
+// bottom of the sidebar and the voice bar are on the screen.
+TEST_F(AppFixture, TheWholeWindowFrameIncludedFitsTheScreensFreeArea) {
+    auto app = makeApp(temp / "vault");
+    app->start();
+    auto& window = app->window();
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const auto available = window.screen()->availableGeometry();
+    const auto frame = window.frameGeometry();
+    ASSERT_NE(frame, window.geometry()) << "the test platform gives the window no frame";
+    EXPECT_TRUE(available.contains(frame))
+        << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " on "
+        << available.x() << "," << available.y() << " " << available.width() << "x" << available.height();
+    app->stop();
+}
+
+// The inside size and the place of the frame, for a frame known or guessed.
+TEST(WindowFit, TheFrameFitsTheFreeArea) {
+    const QSize usual(1180, 760);
+    struct Case {
+        QSize available;
+        QMargins frame;
+        QSize inside;
+    };
+    for (const auto& c : {Case{{1920, 1080}, {1, 30, 1, 1}, usual}, Case{{1024, 768}, {4, 36, 4, 4}, {1016, 728}},
+                          Case{{820, 560}, {1, 32, 1, 1}, {818, 527}},
+                          Case{{1024, 768}, windowfit::estimatedFrame, {1008, 720}}, Case{{10, 10}, {8, 40, 8, 8}, {1, 1}}}) {
+        SCOPED_TRACE(std::to_string(c.available.width()) + "x" + std::to_string(c.available.height()));
+        EXPECT_EQ(windowfit::insideSize(usual, c.available, c.frame), c.inside);
+    }
+    const QRect area(0, 24, 1024, 744);  // below a top panel
+    EXPECT_EQ(windowfit::placedFrame(QRect(10, 30, 800, 600), area), QRect(10, 30, 800, 600));
+    EXPECT_EQ(windowfit::placedFrame(QRect(300, 200, 800, 600), area), QRect(224, 168, 800, 600));
+    EXPECT_EQ(windowfit::placedFrame(QRect(-5, 0, 800, 600), area), QRect(0, 24, 800, 600));
+    EXPECT_EQ(windowfit::placedFrame(QRect(50, 50, 1100, 800), area), QRect(0, 24, 1100, 800));
 }
 
 TEST_F(AppFixture, AVaultThatDoesNotOpenIsShownNotHidden) {

@@ -61,7 +61,11 @@ public:
         lastRequest = request;
         a(answer);
     }
-    void reveal(const std::filesystem::path& item) override { revealed.push_back(item); }
+    bool opens = true;  // whether a file manager or the folder opened
+    bool reveal(const std::filesystem::path& item) override {
+        revealed.push_back(item);
+        return opens;
+    }
 };
 
 TEST(VaultExportTest, OutcomesJournalSuggestedNameAndReveal) {
@@ -114,6 +118,36 @@ TEST(VaultExportTest, OutcomesJournalSuggestedNameAndReveal) {
     EXPECT_EQ(journal.events.size(), 1u);
     model.reveal();
     EXPECT_EQ(picking->revealed.size(), 1u);
+}
+
+// Where no file manager is set up the button would do nothing at all: the
+// owner is told so, with the folder to look in.
+TEST(VaultExportTest, ARevealThatOpensNothingSaysSoAndNamesTheFolder) {
+    auto picking = std::make_shared<ScriptedPicking>();
+    auto executor = std::make_shared<ManualExecutor>();
+    VaultExportModel model([](const std::filesystem::path&) { return std::string("Wrote 3 records."); }, {}, picking,
+                           executor, Calendar("UTC"));
+    picking->answer = "/tmp/out dir/Orvel Vault 2026-01-05.json";
+    model.chooseAndExport(Instant::fromSeconds(0));
+    executor->runAll();
+
+    picking->opens = false;
+    model.reveal();
+    EXPECT_EQ(model.state().outcome.revealProblem,
+              "Orvel could not open a file manager. The folder is: /tmp/out dir");
+    EXPECT_EQ(model.state().outcome.kind, VaultExportOutcome::Case::wrote);
+    picking->opens = true;
+    model.reveal();
+    EXPECT_EQ(model.state().outcome.revealProblem, "") << "said after the folder did open";
+
+    picking->opens = false;
+    model.reveal();
+    model.chooseAndExport(Instant::fromSeconds(0));
+    executor->runAll();
+    EXPECT_EQ(model.state().outcome.revealProblem, "") << "kept over a new export";
+    model.reveal();
+    model.dismiss();
+    EXPECT_EQ(model.state().outcome, VaultExportOutcome{});
 }
 
 // ---- setup reading ----

@@ -511,7 +511,8 @@ TEST(SetupPaneViewTest, FolderPanesChangeAndForgetTheirFolder) {
 struct NoPicking final : FilePicking {
     void chooseFileToRead(const Request&, Answer a) override { a(std::nullopt); }
     void chooseDestination(const Request&, Answer a) override { a(std::filesystem::path("/tmp/x/Orvel Vault.json")); }
-    void reveal(const std::filesystem::path&) override {}
+    bool opens = true;
+    bool reveal(const std::filesystem::path&) override { return opens; }
 };
 
 TEST(SetupPaneViewTest, VaultSyncSaysThereIsNoneAndExportShowsProgress) {
@@ -525,8 +526,9 @@ TEST(SetupPaneViewTest, VaultSyncSaysThereIsNoneAndExportShowsProgress) {
     EXPECT_FALSE(showsText(*syncPane, "ciphertext"));
 
     auto executor = std::make_shared<ManualExecutor>();
+    auto picking = std::make_shared<NoPicking>();
     VaultExportModel exporting([](const std::filesystem::path&) { return std::string("Wrote 3 records."); }, {},
-                               std::make_shared<NoPicking>(), executor, Calendar());
+                               picking, executor, Calendar());
     auto exportPane = shown(views::vaultExportSection(exporting, [clock] { return clock->now(); }));
     child<QPushButton>(*exportPane, "exportVault")->click();
     settle();
@@ -535,6 +537,17 @@ TEST(SetupPaneViewTest, VaultSyncSaysThereIsNoneAndExportShowsProgress) {
     settle();
     EXPECT_TRUE(child(*exportPane, "revealExport"));
     EXPECT_EQ(child<QLabel>(*exportPane, "exportPath")->text(), QStringLiteral("/tmp/x/Orvel Vault.json"));
+    EXPECT_FALSE(exportPane->findChild<QLabel*>(QStringLiteral("exportRevealProblem")));
+
+    // No file manager opens: said beside the button, the folder selectable.
+    picking->opens = false;
+    child<QPushButton>(*exportPane, "revealExport")->click();
+    settle();
+    auto* problem = exportPane->findChild<QLabel*>(QStringLiteral("exportRevealProblem"));
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text(), QStringLiteral("Orvel could not open a file manager. The folder is: /tmp/x"));
+    EXPECT_TRUE(problem->isVisible());
+    EXPECT_TRUE(problem->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST(SetupCardViewTest, ShowsTheOpenStepsAndItsLinksNavigate) {
