@@ -215,6 +215,7 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // follows on a turn of its own.
     p.window = std::make_unique<views::RootWindow>(*p.navigator, *p.companyMode, screens, nullptr, nullptr,
                                                    /*firstScreenAfterFirstFrame=*/true);
+    p.window->watchVault(*p.services);
     // The tray follows the voice bar on a turn of its own: asking whether
     // the desktop has one waits on the session bus.
     p.window->setVoiceBarAfterFirstScreen([&p]() -> QWidget* {

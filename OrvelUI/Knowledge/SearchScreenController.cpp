@@ -15,9 +15,10 @@ SearchScreenController::~SearchScreenController() {
 }
 
 void SearchScreenController::appear(std::function<void()> focusField) {
-    model_.reload(clock_->now(), [alive = alive_, focusField = std::move(focusField)] {
-        if (*alive && focusField) focusField();
-    });
+    // The caret goes in at once: the read may take seconds over a long
+    // note, and what the owner types meanwhile belongs in the field.
+    if (focusField) focusField();
+    model_.reload(clock_->now());
     restartPause();
 }
 

@@ -31,7 +31,8 @@ public:
                            std::shared_ptr<const Clock> clock);
     ~SearchScreenController();
 
-    // The screen came on: reloads (then `focusField`) and starts the pause.
+    // The screen came on: `focusField` at once, then reloads and starts the
+    // pause.
     void appear(std::function<void()> focusField);
     void typed(std::string query);
     void setIncludeSuperseded(bool include);

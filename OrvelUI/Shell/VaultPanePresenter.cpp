@@ -1,6 +1,7 @@
 #include "OrvelUI/Shell/VaultPanePresenter.h"
 
 #include "OrvelCore/Vocabulary/VaultManifest.h"
+#include "OrvelUI/Shell/VaultNoticePresenter.h"
 
 namespace orvel {
 
@@ -20,7 +21,7 @@ VaultPaneState presentVaultPane(const ServicesState& services, const Calendar& c
         out.location = summary->path;
     } else if (const auto* error = vault.error()) {
         out.block = VaultPaneState::Block::failed;
-        out.status = {"The Vault did not open", "exclamationmark.triangle.fill", PaletteToken::alarm};
+        out.status = {vaultDidNotOpenTitle, "exclamationmark.triangle.fill", PaletteToken::alarm};
         out.failureSummary = error->summary();
         out.failureRecovery = error->recoveryAction();
         out.failureNote = "Orvel is still usable, but nothing you do this session is being recorded.";

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "OrvelUI/Knowledge/Views/CardListView.h"
 #include "OrvelUI/Shell/Views/Components.h"
@@ -163,7 +164,14 @@ SearchView::SearchView(Wiring wiring, QWidget* parent)
     outer->addLayout(resultsRow, 1);
 
     connect(query_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_.typed(t.toStdString()); });
-    auto focusField = [this] { query_->setFocus(); };
+    // Made before it is put in the window, the screen takes the focus
+    // once it shows: a widget not shown yet cannot.
+    auto focusField = [this] {
+        if (isVisible())
+            query_->setFocus();
+        else
+            focusWhenShown_ = true;
+    };
     connect(clear_, &QPushButton::clicked, this, [this, focusField] { controller_.clear(focusField); });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -182,6 +190,11 @@ SearchView::SearchView(Wiring wiring, QWidget* parent)
     localSubscription_ = controller_.subscribe([this](const SearchScreenLocal&) { render(); });
     render();
     controller_.appear(focusField);
+}
+
+void SearchView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(focusWhenShown_, false)) query_->setFocus();
 }
 
 void SearchView::render() {

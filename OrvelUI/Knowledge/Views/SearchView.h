@@ -35,6 +35,9 @@ public:
     const SearchScreenState& shown() const { return shown_; }
     SearchScreenController& controller() { return controller_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
 
@@ -42,6 +45,7 @@ private:
     SearchScreenController controller_;
     SearchScreenState shown_;
     bool rendered_ = false;
+    bool focusWhenShown_ = false;
     QLineEdit* query_;
     QPushButton* clear_;
     QCheckBox* superseded_;

@@ -204,6 +204,10 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
     meeting_ = new QComboBox;
     meeting_->setObjectName(QStringLiteral("noteMeeting"));
     meeting_->setMaximumWidth(380);
+    // Sized to its options whenever they change: today's meetings arrive
+    // after the editor first shows, and a size worked out then would cut
+    // their labels short.
+    meeting_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     meetingLine_ = plainLabel("", text::caption, PaletteToken::textTertiary);
     meetingLine_->setObjectName(QStringLiteral("noteMeetingLine"));
     meetingRow->addWidget(meetingLabel);

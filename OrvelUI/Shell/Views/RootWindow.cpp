@@ -240,6 +240,7 @@ void RootWindow::render() {
     forward_->setEnabled(shown_.forward.enabled);
     forward_->setToolTip(plainToolTip(shown_.forward.help));
 
+    renderVaultNotice();
     if (!sectionChanged) return;
     if (firstScreenAfterFirstFrame_ && !screen_) {
         // An empty stand-in until the window's first frame has been drawn;
@@ -258,6 +259,43 @@ void RootWindow::render() {
         return;
     }
     placeScreen();
+}
+
+void RootWindow::watchVault(OrvelServices& services) {
+    services_ = &services;
+    servicesSubscription_ = services.subscribe([this](const auto&) { renderVaultNotice(); });
+    renderVaultNotice();
+}
+
+void RootWindow::renderVaultNotice() {
+    if (!services_) return;
+    auto next = presentVaultNotice(services_->vaultState(), shown_.section);
+    if (next == shownNotice_) return;
+    shownNotice_ = std::move(next);
+    if (vaultNotice_) {
+        detailColumn_->removeWidget(vaultNotice_);
+        vaultNotice_->hide();
+        vaultNotice_->deleteLater();
+        vaultNotice_ = nullptr;
+    }
+    if (!shownNotice_) return;
+    const auto& n = *shownNotice_;
+    auto* holder = vaultNotice_ = new QWidget;
+    holder->setObjectName(QStringLiteral("vaultNotice"));
+    auto* margins = new QVBoxLayout(holder);
+    margins->setContentsMargins(22, 13, 22, 0);
+    auto* frame = card(nullptr, n.tone);
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(13, 13, 13, 13);
+    inner->setSpacing(5);
+    auto* title = symbolLine(n.symbol, n.title, n.tone, text::callout, QFont::Medium, true);
+    title->setObjectName(QStringLiteral("vaultNoticeTitle"));
+    inner->addWidget(title);
+    auto* sentence = plainLabel(n.sentence, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
+    sentence->setObjectName(QStringLiteral("vaultNoticeSentence"));
+    inner->addWidget(sentence);
+    margins->addWidget(frame);
+    detailColumn_->insertWidget(0, holder);
 }
 
 void RootWindow::renderBand(bool changed) {

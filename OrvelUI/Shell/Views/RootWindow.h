@@ -8,7 +8,9 @@
 
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
+#include "OrvelUI/Shell/OrvelServices.h"
 #include "OrvelUI/Shell/RootPresenter.h"
+#include "OrvelUI/Shell/VaultNoticePresenter.h"
 
 class QAction;
 class QLabel;
@@ -67,6 +69,9 @@ public:
     // A window made to be shown over turns fills its sidebar before it is
     // shown, however it is shown.
     void setVisible(bool visible) override;
+    // Follows the Vault's state: over every section that reads it, a line
+    // saying when it did not open.
+    void watchVault(OrvelServices& services);
     // The window's toolbar, for the host's own actions after Back and Forward.
     QToolBar* toolbar() const { return toolbar_; }
 
@@ -86,6 +91,7 @@ private:
     void queueVoiceBar();
     void makeVoiceBarNow();
     void showStep(int step);
+    void renderVaultNotice();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     OrvelNavigator& navigator_;
@@ -124,6 +130,10 @@ private:
     QAction* forward_;
     Subscription navigatorSubscription_;
     Subscription modeSubscription_;
+    OrvelServices* services_ = nullptr;
+    Subscription servicesSubscription_;
+    std::optional<VaultNotice> shownNotice_;
+    QWidget* vaultNotice_ = nullptr;
 };
 
 }  // namespace orvel::views

@@ -131,12 +131,23 @@ TEST_F(AppFixture, AVaultThatDoesNotOpenIsShownNotHidden) {
     auto app = makeApp(temp / "vault");
     app->start();
     ASSERT_TRUE(settle(*app));
+    // Today, and the other sections that read the Vault, say so over the screen.
+    auto notice = [&] {
+        auto* sentence = app->window().findChild<QLabel*>(QStringLiteral("vaultNoticeSentence"));
+        return sentence && sentence->isVisibleTo(&app->window()) ? sentence->text() : QString();
+    };
+    for (const char* section : {"chiefOfStaff", "notes", "people"}) {
+        app->show(section);
+        EXPECT_TRUE(waitFor([&] { return notice().contains(QStringLiteral("Settings \u203A Vault")); }))
+            << section << ": " << notice().toStdString();
+    }
     app->show("settings");
     QApplication::processEvents();
     EXPECT_EQ(vaultStatus(*app), "The Vault did not open");
     auto* summary = app->window().findChild<QLabel*>(QStringLiteral("vaultFailureSummary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->text().contains(QStringLiteral("format 99"))) << summary->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return notice().isEmpty(); }));  // the pane says it in full
     app->stop();
 }
 

@@ -339,8 +339,8 @@ TEST_F(SearchFixture, ABurstOfTypingRunsOneSearchAfterThePause) {
     SearchScreenController screen(model, navigator, scheduler, scheduler);
     bool focused = false;
     screen.appear([&] { focused = true; });
+    EXPECT_TRUE(focused);  // before the read lands, which may take seconds
     executor->runAll();
-    EXPECT_TRUE(focused);
     int searches = 0;
     auto watching = model.subscribe([&](const SearchState& s) { searches += s.phase == SearchPhase::results; });
     for (const char* typed : {"a", "ab", "abc"}) {

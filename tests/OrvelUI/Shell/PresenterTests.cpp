@@ -5,6 +5,7 @@
 #include "OrvelUI/Shell/MenuBarPresenter.h"
 #include "OrvelUI/Shell/RootPresenter.h"
 #include "OrvelUI/Shell/SettingsFrame.h"
+#include "OrvelUI/Shell/VaultNoticePresenter.h"
 #include "OrvelUI/Shell/VaultPanePresenter.h"
 #include "OrvelUI/Shell/VoiceBarPresenter.h"
 #include "OrvelUI/Shell/FilePicking.h"
@@ -15,6 +16,33 @@ namespace orvel::testing {
 namespace {
 
 using S = OrvelSection;
+
+TEST(VaultNotice, EverySectionThatReadsTheVaultSaysItDidNotOpenAndWhereToLook) {
+    const auto failed = VaultState::failed(VaultError::directoryUnavailable("/home/ada/Vault", "Permission denied"));
+    const auto open = VaultState::open(VaultSummary{"Vault", "/home/ada/Vault", 1, "v1", Instant{}});
+    for (const auto section : allSections()) {
+        SCOPED_TRACE(std::string(rawValue(section)));
+        EXPECT_FALSE(presentVaultNotice(VaultState::opening(), section));
+        EXPECT_FALSE(presentVaultNotice(open, section));
+        const auto notice = presentVaultNotice(failed, section);
+        // Settings says it in its Vault pane, with the reason.
+        if (section == S::settings) {
+            EXPECT_FALSE(notice);
+            continue;
+        }
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->title, "The Vault did not open");
+        EXPECT_EQ(notice->sentence,
+                  "Nothing here could be read from it, and nothing you do is being kept. Settings \u203A Vault says "
+                  "why and what to do.");
+        EXPECT_EQ(notice->symbol, "exclamationmark.triangle.fill");
+        EXPECT_EQ(notice->tone, PaletteToken::alarm);
+    }
+    // The same title as the Vault pane's.
+    ServicesState services;
+    services.vaultState = failed;
+    EXPECT_EQ(presentVaultPane(services, Calendar("UTC", "en_US")).status.text, vaultDidNotOpenTitle);
+}
 
 TEST(HeldBackNote, SymbolToggleAndCrossedLineFollowCountAndFlag) {
     struct Case {

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include "../Shell/GoldenImage.h"
 #include "OrvelAuthority/PolicyEngine.h"
@@ -18,6 +19,8 @@
 #include "OrvelUI/Knowledge/Views/KnowledgeView.h"
 #include "OrvelUI/Knowledge/Views/MemoryCaptureView.h"
 #include "OrvelUI/Knowledge/Views/SearchView.h"
+#include "OrvelUI/Shell/CompanyModeModel.h"
+#include "OrvelUI/Shell/Views/RootWindow.h"
 #include "Support/ContextSamples.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryJournal.h"
@@ -269,6 +272,51 @@ TEST(SearchViewTest, OneSearchAfterABurstOfTypingAndTheResultsPage) {
                      model.state().hits.begin();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(int(row), 0)).center());
     EXPECT_EQ(navigator.section(), OrvelSection::knowledge);
+}
+
+// Ctrl+F from an open note, while the Vault's read for the search is still
+// running (a long note makes it take seconds): the keys typed at once land
+// in the field.
+TEST(SearchViewTest, KeysTypedRightAfterCtrlFLandWhileTheReadRuns) {
+    auto executor = std::make_shared<ManualExecutor>();
+    auto scheduler = std::make_shared<ManualScheduler>(fixedNow);
+    SearchModel model(executor);
+    model.attach(std::make_shared<InMemoryNotes>(), std::make_shared<InMemoryMemory>(),
+                 std::make_shared<InMemoryJournal>(), std::make_shared<InMemoryTasks>(), nullptr);
+    OrvelNavigator navigator(OrvelSection::notes);
+    CompanyModeModel mode(scheduler);
+    auto screens = [&](OrvelSection section) -> QWidget* {
+        if (section == OrvelSection::search) return new views::SearchView({model, navigator, scheduler, scheduler, calendar});
+        auto* note = new QTextEdit;
+        note->setObjectName(QStringLiteral("openNote"));
+        return note;
+    };
+    views::RootWindow window(navigator, mode, screens, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+    auto* note = window.findChild<QTextEdit*>(QStringLiteral("openNote"));
+    ASSERT_NE(note, nullptr);
+    note->setFocus();
+    settle();
+    QTest::keyClick(note, Qt::Key_F, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(navigator.section(), OrvelSection::search);
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("searchQuery"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // The keys go where the owner's keyboard sends them: the focus.
+    for (const QChar c : QStringLiteral("board review")) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClicks(target, QString(c));
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("board review"));
+    executor->runAll();  // the read lands
+    settle();
+    EXPECT_EQ(field->text(), QStringLiteral("board review"));
+    EXPECT_EQ(model.state().query, "board review");
 }
 
 TEST(JournalViewTest, FilterChipsNarrowTheList) {

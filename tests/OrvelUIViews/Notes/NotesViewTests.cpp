@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -580,6 +582,43 @@ TEST_F(NotesViewFixture, TheCaptureSheetShowsARefusedSaveAndKeepsTheWords) {
     EXPECT_EQ(saved, 1);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(store->inner.notes(false).size(), 1u);
+}
+
+TEST_F(NotesViewFixture, TheMeetingPickerShowsItsWholeText) {
+    // Today's meetings come after the editor shows, as they do in the app.
+    model.attachMeetings([](Instant) {
+        return std::vector<MeetingLink>{
+            {CalendarEventID("e1"), "Quarterly board review", now, Office::chiefOfStaff()}};
+    });
+    open("Board prep", std::nullopt);
+    views::NoteEditor editor(model, calendar);
+    editor.resize(760, 560);
+    editor.show();
+    settle();
+    model.loadMeetings(now);
+    executor->runAll();
+    settle();
+    auto* picker = editor.findChild<QComboBox*>(QStringLiteral("noteMeeting"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isVisible());
+    for (int index : {0, 1}) {
+        picker->setCurrentIndex(index);
+        settle();
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.editable = false;
+        option.frame = true;
+        option.currentText = picker->currentText();
+        const QFontMetrics metrics(picker->font());
+        const int needed = picker->style()
+                               ->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                  QSize(metrics.horizontalAdvance(option.currentText), metrics.height()),
+                                                  picker)
+                               .width();
+        EXPECT_GE(picker->sizeHint().width(), needed) << picker->currentText().toStdString();
+        EXPECT_GE(picker->width(), needed) << picker->currentText().toStdString();
+        EXPECT_LE(picker->width(), 380);
+    }
 }
 
 TEST_F(NotesViewFixture, AFormattedNoteLooksAsItShould) {
