@@ -304,6 +304,19 @@ TEST_F(EmailSettingsTest, ASenderAddedTwiceBeforeItLandsIsAddedAndJournaledOnce)
     EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(model.state().senders, std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.changes, 1);
+
+    // Added again once it is on the list: the list stays, the change is
+    // still journaled and handed on.
+    model.setSenderEntry("Bob@example.org");
+    model.addSender();
+    executor->runAll();
+    EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
+    ASSERT_EQ(journal.events.size(), 2u);
+    EXPECT_EQ(journal.last().summary,
+              "Orvel may now read mail from bob@example.org. Subjects and senders only; never message bodies.");
+    EXPECT_EQ(journal.action(), "email.watch.add");
+    EXPECT_EQ(journal.changes, 2);
 }
 
 TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
@@ -456,6 +469,26 @@ TEST_F(SlackSettingsTest, ConnectStoresTheTrimmedTokenJournalsAndListsConversati
     EXPECT_EQ(journal.last().summary.rfind("Slack refused the token. ", 0), 0u);
     journal.expectNowhere("xoxp-good-token");
     journal.expectNowhere("xoxp-bad");
+}
+
+// A token Slack could not be asked about was not refused: the journal says
+// what the pane says, under the same action.
+TEST_F(SlackSettingsTest, AConnectThatCannotReachSlackIsJournaledAsSuch) {
+    auto unreachable = std::make_shared<SlackSource>(secrets, watches, std::make_shared<CurlHttpTransport>(),
+                                                     "http://127.0.0.1:1/api", settings, clock);
+    SlackSettingsModel offline{unreachable, secrets, watches, journal.recorder(), journal.onChange(), executor, clock};
+    offline.setTokenEntry("xoxp-good-token");
+    offline.connect();
+    executor->runAll();
+    const auto& outcome = offline.state().outcome;
+    ASSERT_EQ(outcome.kind, SlackSettingsOutcome::Case::failed);
+    EXPECT_TRUE(outcome.text.starts_with("Orvel could not reach Slack: ")) << outcome.text;
+    ASSERT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.last().kind, OrvelEventKind::failure);
+    EXPECT_EQ(journal.last().summary, "Orvel could not check the Slack token. " + outcome.text);
+    EXPECT_EQ(journal.action(), "slack.connect");
+    EXPECT_EQ(journal.last().audit->result, "not checked");
+    journal.expectNowhere("xoxp-good-token");
 }
 
 TEST_F(SlackSettingsTest, ConnectListsTheConversationsBeforeSayingItChangedAndTrimsUnicodeSpace) {
