@@ -17,6 +17,7 @@
 #include "OrvelUI/Setup/ContactsSettingsModel.h"
 #include "OrvelUI/Setup/EmailSettingsModel.h"
 #include "OrvelUI/Setup/PhotoSettingsModel.h"
+#include "OrvelUI/Setup/SkippedFilesPresenter.h"
 #include "OrvelUI/Setup/SlackSettingsModel.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemorySecretStore.h"
@@ -110,7 +111,7 @@ TEST_F(CalendarSettingsTest, ThePaneListsEachCalendarFilePassedOverWithItsReason
               "The other calendar files were read. Mend or remove the files listed in Settings \u203A Calendars to "
               "see their events.");
     model.load();
-    auto listed = model.state().skippedFiles;
+    auto listed = sourcefailures::skippedLines(model.state().skippedFiles);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{(folder / "cut.ics").string() + ": It is not a complete iCalendar file.",
                                                 (folder / "two\nlines.ics").string() +
@@ -700,13 +701,21 @@ TEST(ContactsAndPhotoSettingsTest, TheContactsPaneListsEachFilePassedOverWithIts
 
     model.load();
     ASSERT_TRUE(model.state().reading);
-    auto listed = model.state().skippedFiles;
+    auto listed = sourcefailures::skippedLines(model.state().skippedFiles);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{(folder / "b.vcf").string() + ": 1 damaged line passed over: line 3 (Bo).",
                                                 (folder / "c.vcf").string() + ": It holds no vCard.",
                                                 (folder / "two\nlines.vcf").string() + ": It holds no vCard."}));
     EXPECT_EQ(source->health().activeFailure->recoveryAction,
               "The other contacts files were read. Mend or remove the files listed in Settings \u203A Contacts.");
+    // The file with a damaged line was read but for it; the pane says so apart.
+    const auto groups = presentSkippedFiles(model.state().skippedFiles, "contacts file");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].heading, "Orvel could not read 2 contacts files. Mend or remove them; the rest were read.");
+    EXPECT_EQ(groups[1].heading,
+              "Orvel read 1 contacts file only in part; what is said below was passed over in it.");
+    EXPECT_EQ(groups[1].lines,
+              std::vector<std::string>{(folder / "b.vcf").string() + ": 1 damaged line passed over: line 3 (Bo)."});
 
     // Removed and read again: nothing is listed.
     std::filesystem::remove(folder / "b.vcf");
