@@ -326,6 +326,7 @@ class WorldPeopleCalendar final : public PeopleCalendarReader {
 public:
     explicit WorldPeopleCalendar(const World& w) : w_(w) {}
     CapabilityAvailability availability() const override { return CapabilityAvailability::available(); }
+    SourceHealth health() override { return SourceHealth{}; }
     std::vector<CalendarEvent> events(Instant from, Instant to, Instant) override {
         return meetingsBetween(w_, from, to);
     }
@@ -351,6 +352,7 @@ class WorldPeopleContacts final : public PeopleContactsReader {
 public:
     explicit WorldPeopleContacts(const World& w) : w_(w) {}
     CapabilityAvailability availability() const override { return CapabilityAvailability::available(); }
+    SourceHealth health() override { return SourceHealth{}; }
     ContactsSource::Reading cards(Instant) override {
         return {static_cast<int>(w_.cards.size()), w_.cards};
     }

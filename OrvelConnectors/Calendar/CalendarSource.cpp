@@ -63,7 +63,7 @@ std::vector<CalendarEvent> CalendarSource::events(Instant from, Instant to, Inst
     auto fetch = store_->events(from, to, titles);
 
     std::vector<sourcefailures::Skipped> skipped;
-    for (auto& p : fetch.problems) skipped.push_back({std::move(p.item), std::move(p.reason)});
+    for (auto& p : fetch.problems) skipped.push_back({std::move(p.item), std::move(p.reason), p.readInPart});
     auto failure = sourcefailures::skippedFiles(skipped, "calendar file",
                                                 "The other calendar files were read. Mend or remove the files "
                                                 "listed in Settings \u203A Calendars to see their events.",

@@ -169,7 +169,7 @@ CalendarEventStore::Fetch ICalendarFolderStore::events(Instant from, Instant to,
         if (!file.contents) continue;
         if (std::find(calendarTitles.begin(), calendarTitles.end(), file.title) == calendarTitles.end()) continue;
         auto read = ICalendarReader::read(*file.contents, from, to, local);
-        if (read.problem) out.problems.push_back({file.file.string(), *read.problem});
+        if (read.problem) out.problems.push_back({file.file.string(), *read.problem, read.readInPart});
         for (auto& event : read.events) {
             event.calendarTitle = file.title;
             out.events.push_back(std::move(event));

@@ -487,7 +487,9 @@ public:
 
     // The first thing lost is what the read reports.
     void note(std::string problem) {
-        if (!result_.problem) result_.problem = std::move(problem);
+        if (result_.problem) return;
+        result_.problem = std::move(problem);
+        result_.readInPart = true;
     }
 
     bool isFull() const { return full_; }
@@ -899,6 +901,32 @@ bool losesSomething(icalproperty* error, const char* text) {
     return false;
 }
 
+// What the parser's note about a value it dropped means for the owner's
+// events, by the property it names (the note itself is in the parser's
+// terms).
+std::string inOwnersWords(std::string_view message) {
+    auto names = [&](std::string_view name) {
+        for (auto at = message.find(name); at != std::string_view::npos; at = message.find(name, at + 1)) {
+            const bool before = at == 0 || message[at - 1] == ' ' || message[at - 1] == ':';
+            const auto end = at + name.size();
+            const bool after = end == message.size() || message[end] == ' ' || message[end] == ';' ||
+                               message[end] == ':' || message[end] == '.';
+            if (before && after) return true;
+        }
+        return false;
+    };
+    if (names("RRULE")) return "A repeating event's rule could not be read, so it is shown only on its first date.";
+    if (names("RDATE")) return "Some extra dates of a repeating event could not be read, so they are not shown.";
+    if (names("EXDATE"))
+        return "The dates a repeating event skips could not be read, so it may be shown on dates it skips.";
+    if (names("RECURRENCE-ID")) return "A moved or cancelled date of a repeating event could not be read.";
+    if (names("DTSTART") || names("DTEND") || names("DURATION") || names("TZID"))
+        return "An event's date or time could not be read, so it may be missing or shown at the wrong time.";
+    if (names("SUMMARY") || names("LOCATION") || names("DESCRIPTION") || names("ATTENDEE"))
+        return "An event's title, place, notes or guests could not be read in full.";
+    return "Part of it is damaged and was passed over; the rest was read.";
+}
+
 std::optional<std::string> firstError(icalcomponent* c) {
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY))
@@ -934,7 +962,10 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
         result.problem = "It is not a complete iCalendar file.";
         return result;
     }
-    if (auto error = firstError(root.component)) result.problem = "Part of it could not be read: " + *error;
+    if (auto error = firstError(root.component)) {
+        result.problem = inOwnersWords(*error) + " Details: " + *error;
+        result.readInPart = true;
+    }
 
     Document doc(root.component, local);
     Expansion expansion(doc, from, to, document.size(), lock, keepGoing, result);
@@ -1046,9 +1077,11 @@ ICalendarReader::Result ICalendarReader::read(std::string_view document, Instant
             expansion.single(e, *times);
         }
     }
-    if (doc.unknownZone() && !result.problem)
+    if (doc.unknownZone() && !result.problem) {
+        result.readInPart = true;
         result.problem = "It names a time zone Orvel does not know (" + *doc.unknownZone() +
                          "); those times were read as local times.";
+    }
     return result;
 }
 

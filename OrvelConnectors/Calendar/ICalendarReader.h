@@ -28,6 +28,8 @@ struct ICalendarReader {
     struct Result {
         std::vector<CalendarEventStore::Event> events;  // calendarTitle left unset
         std::optional<std::string> problem;
+        // The problem is about a part of the document; the rest was read.
+        bool readInPart = false;
     };
 
     // One read keeps at most this many occurrences; what is cut is said in

@@ -22,6 +22,7 @@ public:
     struct Problem {
         std::string item;
         std::string reason;
+        bool readInPart = false;  // the rest of the file was read
         friend bool operator==(const Problem&, const Problem&) = default;
     };
 

@@ -59,7 +59,7 @@ ContactsSource::Reading ContactsSource::cards(Instant now) {
     }
 
     std::vector<sourcefailures::Skipped> skipped;
-    for (auto& p : problems) skipped.push_back({std::move(p.item), std::move(p.reason)});
+    for (auto& p : problems) skipped.push_back({std::move(p.item), std::move(p.reason), p.readInPart});
     auto failure = sourcefailures::skippedFiles(
         skipped, "contacts file",
         "The other contacts files were read. Mend or remove the files listed in Settings \u203A Contacts.", now);

@@ -148,7 +148,7 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
         };
         streamCards(in, options_.maximumValueSize, cards, usefulSkipped);
         if (in.bad()) {
-            problems.push_back({file.string(), "It could not be read to the end."});
+            problems.push_back({file.string(), "It could not be read to the end.", !parsed.cards.empty()});
         } else if (parsed.cards.empty() && size > 0) {
             problems.push_back({file.string(), "It holds no vCard."});
         } else if (parsed.damagedLines > 0 || usefulSkipped > 0) {
@@ -156,7 +156,7 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
             if (usefulSkipped > 0)
                 reason += (reason.empty() ? "" : " ") + std::to_string(usefulSkipped) + " value" +
                           (usefulSkipped == 1 ? " was" : "s were") + " too large to read and passed over; the cards were kept.";
-            problems.push_back({file.string(), std::move(reason)});
+            problems.push_back({file.string(), std::move(reason), true});
         }
     };
     // Each real folder is listed and each real file read once, however many

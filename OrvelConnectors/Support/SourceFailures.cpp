@@ -46,8 +46,17 @@ std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, co
         if (!detail.empty()) detail += '\n';
         detail += skippedLine(s);
     }
-    const auto count = skipped.size();
-    const std::string summary = "Orvel could not read " + (count == 1 ? "1 " + noun : std::to_string(count) + " " + noun + "s") + ".";
+    const auto partly = static_cast<std::size_t>(
+        std::count_if(skipped.begin(), skipped.end(), [](const Skipped& s) { return s.readInPart; }));
+    const auto unread = skipped.size() - partly;
+    auto files = [&](std::size_t n) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); };
+    std::string summary;
+    if (partly == 0)
+        summary = "Orvel could not read " + files(unread) + ".";
+    else if (unread == 0)
+        summary = "Orvel read " + files(partly) + " only in part.";
+    else
+        summary = "Orvel could not read " + files(unread) + " and read " + std::to_string(partly) + " only in part.";
     return localService(summary, std::move(detail), std::move(recoveryAction), at);
 }
 

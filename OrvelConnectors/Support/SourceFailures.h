@@ -17,12 +17,16 @@ OrvelFailure permission(std::string summary, PermissionDenial::Capability capabi
 OrvelFailure localService(std::string summary, std::optional<std::string> detail, std::string recoveryAction,
                           Instant at);
 
-// Files a reading skipped, one "item: reason" line each, as a failure
-// whose summary counts them ("Orvel could not read 2 calendar files.").
-// None when nothing was skipped.
+// Files a reading skipped or read only in part, one "item: reason" line
+// each, as a failure whose summary counts the two apart ("Orvel could not
+// read 2 calendar files and read 1 only in part."). None when nothing was
+// skipped.
 struct Skipped {
     std::string item;
     std::string reason;
+    // Read all the same, but for what `reason` says was passed over in it.
+    bool readInPart = false;
+    friend bool operator==(const Skipped&, const Skipped&) = default;
 };
 std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, const std::string& noun,
                                          std::string recoveryAction, Instant at);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 
+#include "OrvelConnectors/Notifications/UserNotificationDelivery.h"
 #include "OrvelCore/Interruptions/MissLedger.h"
 #include "OrvelCore/Support/Enum.h"
 #include "OrvelCore/Vocabulary/AuditDetails.h"
@@ -144,6 +145,22 @@ std::string NotificationsModel::permissionSentence(const CapabilityAvailability&
         case CapabilityAvailability::Case::available: break;
     }
     return "Orvel may interrupt you.";
+}
+
+std::string NotificationsModel::withheldSentence(const CapabilityAvailability& availability, std::size_t count) {
+    const std::string start =
+        "Orvel has " + (count == 1 ? std::string("something") : std::to_string(count) + " things") + " to tell you and ";
+    switch (availability.kind()) {
+        case CapabilityAvailability::Case::needsPermission:
+            return start + "has not asked yet whether it may interrupt you.";
+        case CapabilityAvailability::Case::denied: return start + "is not allowed to.";
+        case CapabilityAvailability::Case::unsupported:
+            if (*availability.unsupportedReason() == UserNotificationDelivery::unreachableText())
+                return start + "cannot reach the desktop's notification service.";
+            return start + "cannot send notifications on this computer.";
+        case CapabilityAvailability::Case::available: break;
+    }
+    return start + "could not.";
 }
 
 std::string NotificationsModel::holdingSentence(const FocusSession& block) {
@@ -493,10 +510,7 @@ void NotificationsModel::finishSends(const std::vector<Step>& steps, Instant now
                                                     .result = std::string("no permission")},
                               .failure = std::nullopt});
             const auto count = withheld().size();
-            pendingFailure_ = notificationsFailure(
-                "Orvel has " + (count == 1 ? std::string("something") : std::to_string(count) + " things") +
-                    " to tell you and is not allowed to.",
-                sentence, "Settings › Notifications. Everything is still on your brief in the meantime.", now);
+            pendingFailure_ = notificationsFailure(withheldSentence(availability(), count), sentence, "Settings › Notifications. Everything is still on your brief in the meantime.", now);
             continue;
         }
         mutate([&](NotificationsModelState& s) {

@@ -99,6 +99,9 @@ public:
     // One sentence on the permission (the setup reading quotes it).
     std::string permissionSentence() const { return permissionSentence(availability()); }
     static std::string permissionSentence(const CapabilityAvailability& availability);
+    // The headline of the warning Today shows for `count` notices held back,
+    // naming the same reason as permissionSentence, which is its detail.
+    static std::string withheldSentence(const CapabilityAvailability& availability, std::size_t count);
     // A short account of the session's quiet, as of the clock's now.
     std::string quietSentence() const;
     // "You are holding time until …, so Orvel is not interrupting you — …"

@@ -14,6 +14,7 @@ class CalendarPeopleReader final : public PeopleCalendarReader {
 public:
     explicit CalendarPeopleReader(std::shared_ptr<CalendarSource> source) : source_(std::move(source)) {}
     CapabilityAvailability availability() const override { return source_->availability(); }
+    SourceHealth health() override { return source_->health(); }
     std::vector<CalendarEvent> events(Instant from, Instant to, Instant now) override {
         return source_->events(from, to, now);
     }
@@ -51,6 +52,7 @@ class ContactsPeopleReader final : public PeopleContactsReader {
 public:
     explicit ContactsPeopleReader(std::shared_ptr<ContactsSource> source) : source_(std::move(source)) {}
     CapabilityAvailability availability() const override { return source_->availability(); }
+    SourceHealth health() override { return source_->health(); }
     ContactsSource::Reading cards(Instant now) override { return source_->cards(now); }
 
 private:

@@ -11,6 +11,7 @@
 #include "OrvelCore/Records/PersonName.h"
 #include "OrvelCore/Support/Errors.h"
 #include "OrvelCore/Support/Text.h"
+#include "OrvelUI/Support/SourceLine.h"
 
 namespace orvel {
 
@@ -33,6 +34,17 @@ std::vector<Person> writeBack(PersonRepository& people, Work&& work) {
         return written;
     });
     return written;
+}
+
+// A source Orvel may not read is named by the line it says of itself, as
+// Today shows it; one whose report cannot be had is only unreadable.
+template <class Health>
+void noteWithoutAccess(PeopleIndexer::Pass& pass, const char* name, Health&& health) {
+    try {
+        pass.withoutAccess.push_back(sourceLine(health()));
+    } catch (...) {
+        pass.unreadable.emplace_back(name);
+    }
 }
 
 }  // namespace
@@ -74,19 +86,19 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
     };
 
     if (const auto& calendar = sources_.calendar) {
-        bool available = false;
+        std::optional<CapabilityAvailability> availability;
         try {
-            available = calendar->availability().isAvailable();
+            availability = calendar->availability();
         } catch (...) {
             pass.unreadable.emplace_back(calendarName);
         }
-        if (available)
+        if (availability && availability->isAvailable())
             readSource(calendarName, [&] {
                 append(sightingsFromMeetings(
                     calendar->events(now - calendarLookBack, now + calendarLookAhead, now)));
             });
-        else
-            pass.unreadable.emplace_back(calendarName);
+        else if (availability)
+            noteWithoutAccess(pass, calendarName, [&] { return calendar->health(); });
     }
 
     const Instant since = now - messageLookBack;
@@ -124,7 +136,10 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
         // Nothing in the join may fail the pass: the fold's records are
         // written, and an unreadable address book is only named.
         try {
-            if (!contacts->availability().isAvailable()) throw OrvelError("Contacts are not available.");
+            if (!contacts->availability().isAvailable()) {
+                noteWithoutAccess(pass, contactsName, [&] { return contacts->health(); });
+                return pass;  // the join is the pass's last step
+            }
             const auto reading = contacts->cards(now);
             ContactJoiner::Result joins;
             writeBack(*people, [&](const std::vector<Person>& stored) {

@@ -44,6 +44,10 @@ public:
         int written = 0;    // records the fold created or changed
         std::vector<std::string> read{};
         std::vector<std::string> unreadable{};
+        // A source not read because Orvel may not read it (never given
+        // access, access turned off): the line the source says of itself,
+        // as Today shows it. Not named in `unreadable`.
+        std::vector<std::string> withoutAccess{};
         int skippedAsYou = 0;
         bool knowsWhoYouAre = false;
         int joinedFromContacts = 0;

@@ -9,6 +9,7 @@
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
 #include "OrvelUI/Support/BackgroundRelease.h"
+#include "OrvelUI/Support/Sentences.h"
 
 namespace orvel {
 
@@ -536,7 +537,9 @@ std::string PeopleModel::passSummary(const PeopleIndexer::Pass& pass) {
                       " for people: " + plural(pass.sightings, "sighting") + ", " + plural(pass.written, "record") +
                       " written" + passNotes(pass);
     if (!pass.unreadable.empty()) out += ". Could not read " + joined(pass.unreadable, ", ");
-    return out + ".";
+    out += ".";
+    for (const auto& line : pass.withoutAccess) out = sentences::joined(out, line);
+    return out;
 }
 
 std::string PeopleModel::standingSentence(const std::string& name, const std::optional<StatedStanding>& before,

@@ -9,6 +9,7 @@
 #include "OrvelCore/Records/CalendarEvent.h"
 #include "OrvelCore/Records/SlackMessage.h"
 #include "OrvelCore/Vocabulary/CapabilityAvailability.h"
+#include "OrvelCore/Vocabulary/SourceHealth.h"
 
 namespace orvel {
 
@@ -20,6 +21,8 @@ class PeopleCalendarReader {
 public:
     virtual ~PeopleCalendarReader() = default;
     virtual CapabilityAvailability availability() const = 0;
+    // The source's own report, which says why it cannot be read.
+    virtual SourceHealth health() = 0;
     virtual std::vector<CalendarEvent> events(Instant from, Instant to, Instant now) = 0;
 };
 
@@ -42,6 +45,7 @@ class PeopleContactsReader {
 public:
     virtual ~PeopleContactsReader() = default;
     virtual CapabilityAvailability availability() const = 0;
+    virtual SourceHealth health() = 0;
     virtual ContactsSource::Reading cards(Instant now) = 0;
 };
 

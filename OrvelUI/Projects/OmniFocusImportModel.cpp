@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "OrvelCore/Support/Uuid.h"
+#include "OrvelUI/Support/Sentences.h"
 #include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
@@ -294,7 +295,7 @@ void OmniFocusImportModel::classify(const std::string& folder, const Office& off
             if (!outcome.succeeded()) {
                 setOutcome(OmniFocusOutcome::failed(
                     "Orvel could not keep how the folder \"" + folder + "\" is filed.",
-                    describe(outcome.error) + " Nothing was changed; try again."));
+                    sentences::joined(describe(outcome.error), "Nothing was changed; try again.")));
                 if (then) then();
                 return;
             }

@@ -46,7 +46,7 @@ void CalendarSettingsModel::load() {
     source_->calendarNames();  // registers calendars new since the last load
     auto all = store_.all();
     // The pane reads no events; the brief's last reading says what it passed over.
-    auto skipped = sourcefailures::skippedLines(source_->lastSkipped());
+    auto skipped = source_->lastSkipped();
     mutate([&](CalendarSettingsState& s) {
         s.classifications = std::move(all);
         s.skippedFiles = std::move(skipped);

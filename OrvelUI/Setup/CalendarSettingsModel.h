@@ -23,7 +23,7 @@ struct CalendarSettingsState {
     bool isLoading = false;
     // The files the last reading of events passed over, "file: what is
     // wrong" each.
-    std::vector<std::string> skippedFiles{};
+    std::vector<sourcefailures::Skipped> skippedFiles{};  // as the last reading found them
     // A change that could not be kept: what happened and how to recover.
     std::optional<std::string> failure{};
     // The calendar whose classification `failure` is about: said in its row.

@@ -16,7 +16,7 @@ void ContactsSettingsModel::readCards() {
     try {
         auto reading = source_->cards(clock_->now());
         // What this reading passed over is the source's failure now.
-        auto skipped = sourcefailures::skippedLines(source_->lastSkipped());
+        auto skipped = source_->lastSkipped();
         mutate([&](ContactsSettingsState& s) {
             s.reading = std::move(reading);
             s.skippedFiles = std::move(skipped);

@@ -20,7 +20,7 @@ struct ContactsSettingsState {
     // The cards could not be read.
     std::optional<std::string> failure{};
     // The files the last reading passed over, "file: what is wrong" each.
-    std::vector<std::string> skippedFiles{};
+    std::vector<sourcefailures::Skipped> skippedFiles{};  // as the last reading found them
     // A change that could not be kept: what happened and how to recover.
     std::optional<std::string> settingsFailure{};
 

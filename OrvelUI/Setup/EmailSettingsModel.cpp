@@ -270,7 +270,14 @@ void EmailSettingsModel::disconnect() {
 void EmailSettingsModel::addSender() {
     const auto entry = trimmedBlanks(state().senderEntry);
     if (entry.empty()) return;
-    // Added to the list as stored when the write runs.
+    // Added to the list as stored when the write runs. A sender added again
+    // once it is on the list is still the owner's change, journaled and
+    // handed on; Add pressed again before an earlier press of it landed is
+    // that same change, journaled once (unless the earlier one failed and
+    // this one added it).
+    const auto sender = EmailWatchStore::normalisedSender(entry);
+    const bool repeated = sendersInFlight_.contains(sender);
+    sendersInFlight_.insert(sender);
     auto senders = std::make_shared<std::vector<std::string>>();
     auto added = std::make_shared<bool>(false);
     writer_->write(
@@ -284,25 +291,31 @@ void EmailSettingsModel::addSender() {
             // first landed) is not added again.
             *added = senders->size() > before;
         },
-        [this, entry, senders, added] {
+        [this, entry, sender, repeated, senders, added] {
+            landedSender(sender);
             mutate([&](EmailSettingsState& s) {
                 s.senders = *senders;
                 s.senderEntry.clear();
                 if (s.outcome.kind == EmailSettingsOutcome::Case::failed) s.outcome = {};
             });
-            if (!*added) return;
+            if (repeated && !*added) return;
             record(settingsEvent(OrvelEventKind::userAction,
                                  "Orvel may now read mail from " + EmailWatchStore::normalisedSender(entry) +
                                      ". Subjects and senders only; never message bodies.",
                                  clock_->now(), "email.watch.add", std::nullopt, entry, "watching"));
             changed();
         },
-        [this, entry](std::exception_ptr error) {
+        [this, entry, sender](std::exception_ptr error) {
+            landedSender(sender);
             auto outcome =
                 EmailSettingsOutcome::failed(senderListFailure("The sender " + EmailWatchStore::normalisedSender(entry), error));
             outcome.aboutSenders = true;
             mutate([&](EmailSettingsState& s) { s.outcome = outcome; });
         });
+}
+
+void EmailSettingsModel::landedSender(const std::string& sender) {
+    if (auto it = sendersInFlight_.find(sender); it != sendersInFlight_.end()) sendersInFlight_.erase(it);
 }
 
 void EmailSettingsModel::removeSender(const std::string& address) {

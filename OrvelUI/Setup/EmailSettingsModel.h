@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ private:
     void record(const OrvelEvent& event) const;
     void changed() const;
     void passwordKnown(EmailSettingsState& s, bool held);
+    void landedSender(const std::string& sender);
 
     std::shared_ptr<EmailSource> source_;
     EmailWatchStore store_;
@@ -99,6 +101,7 @@ private:
     std::unique_ptr<SettingsWriter> writer_;
     ReadOrder keyringOrder_;  // of the keyring's answers
     bool keyringAnswered_ = false;
+    std::multiset<std::string> sendersInFlight_;  // one per Add whose write has not landed
 };
 
 }  // namespace orvel

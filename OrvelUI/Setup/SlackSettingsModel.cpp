@@ -176,9 +176,16 @@ void SlackSettingsModel::afterVerify(const SlackConnection& connection, bool jou
         }
         case SlackConnection::Case::rejected:
             mutate([&](SlackSettingsState& s) { s.outcome = SlackSettingsOutcome::failed(connection.reason()); });
-            if (journal)
+            // Only a token Slack turned away was refused; a check that never
+            // reached Slack, or that Slack could not answer, left the token
+            // unchecked, and the journal says so as the pane does.
+            if (journal && connection.isCredentialProblem())
                 record(settingsEvent(OrvelEventKind::failure, "Slack refused the token. " + connection.reason(), now,
                                      "slack.connect", std::nullopt, std::nullopt, "rejected"));
+            else if (journal)
+                record(settingsEvent(OrvelEventKind::failure,
+                                     "Orvel could not check the Slack token. " + connection.reason(), now,
+                                     "slack.connect", std::nullopt, std::nullopt, "not checked"));
             changed();
             return;
         case SlackConnection::Case::notConfigured:

@@ -3,6 +3,7 @@
 #include "OrvelCore/People/CompanyProblem.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
+#include "OrvelUI/Support/Sentences.h"
 
 namespace orvel {
 
@@ -80,13 +81,13 @@ void CompanyModel::adoptLegacySeed(bool vaultExistedBeforeThisRun, bool vaultSto
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                why = describe(e) + " ";
+                why = describe(e);
             } catch (...) {
             }
             // Nothing was stored, so the seed is still due: the next open
             // tries it again.
             auto f = failure(FailureKind::localService, "Orvel could not save the companies you had before.",
-                             why + "They are not listed until they are saved; nothing was changed.",
+                             sentences::joined(why, "They are not listed until they are saved; nothing was changed."),
                              "Check that Orvel's settings folder can be written. Orvel tries again the next time "
                              "it opens.",
                              std::nullopt);
@@ -308,7 +309,7 @@ void CompanyModel::refuse(const std::exception_ptr& error, const std::optional<s
                     "Choose a different name or id.", preserved);
     } catch (const std::exception& e) {
         f = failure(FailureKind::localService, "Orvel could not save the change to your companies.",
-                    describe(e) + " The change was not kept; nothing was changed.",
+                    sentences::joined(describe(e), "The change was not kept; nothing was changed."),
                     "Check that Orvel's settings folder can be written, then make the change again.", preserved);
     } catch (...) {
         f = failure(FailureKind::localService, "Orvel could not save the change to your companies.",

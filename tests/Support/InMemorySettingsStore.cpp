@@ -15,7 +15,7 @@ std::optional<InMemorySettingsStore::Value> InMemorySettingsStore::find(std::str
 
 void InMemorySettingsStore::throwIfFailing() {
     const bool numbered = untilFailure_ > 0 && --untilFailure_ == 0;
-    if (failWrites || numbered) throw OrvelError("The settings could not be saved (disk full).");
+    if (failWrites || numbered) throw OrvelError(failureText);
 }
 
 void InMemorySettingsStore::failWriteNumber(int n) {

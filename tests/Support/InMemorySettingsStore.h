@@ -40,6 +40,8 @@ public:
     void failWriteNumber(int n);
 
     bool failWrites = false;
+    // What a failing change says, as the store's error text.
+    std::string failureText = "The settings could not be saved (disk full).";
 
 private:
     struct Data {

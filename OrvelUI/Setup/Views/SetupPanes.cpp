@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "OrvelUI/Setup/SkippedFilesPresenter.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/PanePlace.h"
 #include "OrvelUI/Shell/Views/Theme.h"
@@ -70,23 +71,24 @@ QVBoxLayout* cardColumn(QVBoxLayout* parent, std::optional<PaletteToken> tint, i
 
 // The files a reading passed over, each with what is wrong with it: the
 // list a source's warning on Today sends the owner to.
-void skippedFilesCard(QVBoxLayout* parent, const std::vector<std::string>& lines, const std::string& noun) {
-    if (lines.empty()) return;
+void skippedFilesCard(QVBoxLayout* parent, const std::vector<sourcefailures::Skipped>& skipped,
+                      const std::string& noun) {
+    const auto groups = presentSkippedFiles(skipped, noun);
+    if (groups.empty()) return;
     auto* c = cardColumn(parent, PaletteToken::caution, 5, "skippedFiles");
-    c->addWidget(plainLabel("Orvel could not read " + std::to_string(lines.size()) + " " + noun +
-                                (lines.size() == 1 ? ". Mend or remove it" : "s. Mend or remove them") +
-                                "; the rest were read.",
-                            text::callout, PaletteToken::text, QFont::Medium, true));
-    for (const auto& line : lines) {
-        // A long path wraps after any of its slashes rather than widening the pane.
-        std::string shown;
-        for (const char ch : line) {
-            shown += ch;
-            if (ch == '/') shown += "\u200B";
+    for (const auto& group : groups) {
+        c->addWidget(plainLabel(group.heading, text::callout, PaletteToken::text, QFont::Medium, true));
+        for (const auto& line : group.lines) {
+            // A long path wraps after any of its slashes rather than widening the pane.
+            std::string shown;
+            for (const char ch : line) {
+                shown += ch;
+                if (ch == '/') shown += "\u200B";
+            }
+            auto* label = plainLabel(shown, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
+            label->setObjectName(QStringLiteral("skippedFile"));
+            c->addWidget(label);
         }
-        auto* label = plainLabel(shown, text::footnote, PaletteToken::textSecondary, QFont::Normal, true);
-        label->setObjectName(QStringLiteral("skippedFile"));
-        c->addWidget(label);
     }
 }
 

@@ -210,6 +210,20 @@ TEST_F(CalendarSourceTest, HealthFollowsReadsAndSkippedFiles) {
     EXPECT_EQ(health.activeFailure->actor, OrvelActor::system());
     EXPECT_FALSE(health.isHealthy());
 
+    // Files read in part are counted apart from those not read at all.
+    for (const auto& [partly, summary] : std::vector<std::pair<std::vector<bool>, std::string>>{
+             {{true, false}, "Orvel could not read 1 calendar file and read 1 only in part."},
+             {{true, true}, "Orvel read 2 calendar files only in part."},
+             {{true}, "Orvel read 1 calendar file only in part."},
+             {{false, false, true}, "Orvel could not read 2 calendar files and read 1 only in part."},
+         }) {
+        store->fetch.problems.clear();
+        for (std::size_t i = 0; i < partly.size(); ++i)
+            store->fetch.problems.push_back({"/cal/" + std::to_string(i) + ".ics", "Something.", partly[i]});
+        read();
+        EXPECT_EQ(source.health().activeFailure->summary, summary);
+    }
+
     store->fetch.problems.clear();
     read();
     EXPECT_EQ(source.health().activeFailure, std::nullopt);  // cleared by a clean read

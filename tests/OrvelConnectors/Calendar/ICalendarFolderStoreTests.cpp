@@ -205,6 +205,37 @@ TEST_F(ICalendarFolderTest, AFolderOfFilesReadsAsExpandedClassifiedEventsAndRepo
     EXPECT_NE(health.activeFailure->detail->find("broken.ics"), std::string::npos);
 }
 
+// A file a client wrote with a rule Orvel cannot follow is read but for that
+// rule, and is counted apart from the file that could not be read at all;
+// its reason is said in the owner's words, the reader's own after it.
+TEST_F(ICalendarFolderTest, AFileReadInPartIsCountedApartAndItsReasonSaidPlainly) {
+    write(root / "work" / "review.ics",
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Example Inc.//Example Calendar 14.0//EN\r\n"
+          "CALSCALE:GREGORIAN\r\nBEGIN:VEVENT\r\nCREATED:20270101T090000Z\r\n"
+          "UID:5FC53010-1267-4F8E-BC28-1D7AE55A7C99\r\nDTEND:20270301T103000Z\r\n"
+          "RRULE:FREQ=FORTNIGHTLY;BYDAY=MO\r\nTRANSP:OPAQUE\r\nSUMMARY:Review\r\n"
+          "DTSTART:20270301T100000Z\r\nDTSTAMP:20270101T090000Z\r\nSEQUENCE:0\r\nEND:VEVENT\r\n"
+          "END:VCALENDAR\r\n");
+    const auto now = at("2027-02-28T12:00:00Z");
+    const auto events = source.events(at("2027-03-01T00:00:00Z"), at("2027-04-10T00:00:00Z"), now);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const CalendarEvent& e) { return e.title == "Review"; }),
+              1);
+    const auto health = source.health();
+    ASSERT_TRUE(health.activeFailure);
+    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 1 calendar file and read 1 only in part.");
+    auto skipped = source.lastSkipped();
+    std::sort(skipped.begin(), skipped.end(), [](const auto& a, const auto& b) { return a.item < b.item; });
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].item, (root / "personal" / "broken.ics").string());
+    EXPECT_FALSE(skipped[0].readInPart);
+    EXPECT_EQ(skipped[1].item, (root / "work" / "review.ics").string());
+    EXPECT_TRUE(skipped[1].readInPart);
+    EXPECT_TRUE(skipped[1].reason.starts_with("A repeating event's rule could not be read, so it is shown only on its "
+                                              "first date. Details: "))
+        << skipped[1].reason;
+    EXPECT_NE(skipped[1].reason.find("RRULE"), std::string::npos);
+}
+
 TEST_F(ICalendarFolderTest, TheWindowIsHalfOpenAndRepeatsStopAtItsEnd) {
     const auto events = source.events(at("2027-03-08T14:30:00Z"), at("2027-03-15T13:00:00Z"), at("2027-03-01T00:00:00Z"));
     std::vector<std::string> ids;
@@ -283,26 +314,28 @@ TEST(ICalendarReaderTest, DamagedDocumentsAreReportedAndWhatCanBeReadIsKept) {
         std::string document;
         bool problem;
         std::size_t events;
+        bool readInPart = false;  // the problem is about a part; the rest was read
     };
     for (const auto& c : std::vector<Case>{
              {"", true, 0},
              {"BEGIN:VCARD\r\nFN:x\r\nEND:VCARD\r\n", true, 0},
-             {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:No start\nEND:VEVENT\nEND:VCALENDAR\n"), true, 0},
+             {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nSUMMARY:No start\nEND:VEVENT\nEND:VCALENDAR\n"), true, 0, true},
              // More occurrences than a read keeps: the rest is said to be left out.
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000Z\nRRULE:FREQ=MINUTELY\nEND:VEVENT\nEND:VCALENDAR\n"),
-              true, static_cast<std::size_t>(ICalendarReader::maximumOccurrences)},
+              true, static_cast<std::size_t>(ICalendarReader::maximumOccurrences), true},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000\nSUMMARY:Floating\nEND:VEVENT\nEND:VCALENDAR\n"),
               false, 1},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270301T100000Z\nSUMMARY:Cut sh"), true, 0},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART;TZID=Mars/Olympus:20270101T100000\nEND:VEVENT\nEND:VCALENDAR\n"),
-              true, 1},
+              true, 1, true},
              {ics("BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270101T100000Z\nRRULE:FREQ=SOMETIMES\nEND:VEVENT\nEND:VCALENDAR\n"),
-              true, 1},
+              true, 1, true},
          }) {
         SCOPED_TRACE(c.document);
         const auto result = ICalendarReader::read(c.document, from, to, utc);
         EXPECT_EQ(result.problem.has_value(), c.problem);
         EXPECT_EQ(result.events.size(), c.events);
+        EXPECT_EQ(result.readInPart, c.readInPart) << result.problem.value_or("");
     }
 }
 

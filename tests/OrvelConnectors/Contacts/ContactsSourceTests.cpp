@@ -158,6 +158,12 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
     write(root / "family" / "2.VCARD", "BEGIN:VCARD\nEMAIL:kid@x.org\nEND:VCARD\n");
     write(root / "family" / "huge.vcf", std::string(2048, 'x'));
     write(root / "damaged.vcf", "\xEF\xBB\xBF" "BEGIN:VCARD\nFN:Bo\nbroken\nEND:VCARD\n");
+    // As a phone's export writes it, but with a note's second line left
+    // unfolded: the card is read, that line is passed over.
+    write(root / "phone.vcf",
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Example//Contacts 1.0//EN\r\nN:Lima;Ana;;;\r\nFN:Ana Lima\r\n"
+          "EMAIL;type=INTERNET;type=WORK;type=pref:ana@work.org\r\nitem1.EMAIL;type=INTERNET:ana@home.org\r\n"
+          "item1.X-ABLabel:_$!<Other>!$_\r\nNOTE:Met at the conference\r\nin Lisbon\, 2025\r\nEND:VCARD\r\n");
     write(root / "notes.txt", "BEGIN:VCARD\nEMAIL:a@b.c\nEMAIL:d@e.f\nEND:VCARD\n");
 
     std::vector<fs::path> chosen{root};
@@ -167,15 +173,19 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
     const auto now = at("2026-12-16T09:30:00Z");
 
     const auto reading = source.cards(now);
-    EXPECT_EQ(reading.cardsSeen, 5);
-    ASSERT_EQ(reading.usableCards(), 2);
+    EXPECT_EQ(reading.cardsSeen, 6);
+    ASSERT_EQ(reading.usableCards(), 3);
     EXPECT_EQ(reading.cards[0].keys, (std::vector<std::string>{"ada@work.org", "ada@home.org"}));
-    EXPECT_EQ(reading.cards[1].keys, (std::vector<std::string>{"grace@x.org", "grace@y.org"}));
+    EXPECT_EQ(reading.cards[1].keys, (std::vector<std::string>{"ana@work.org", "ana@home.org"}));
+    EXPECT_EQ(reading.cards[2].keys, (std::vector<std::string>{"grace@x.org", "grace@y.org"}));
     auto health = source.health();
     EXPECT_EQ(health.freshness, Freshness::asOf(now));
     ASSERT_TRUE(health.activeFailure);
-    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 2 contacts files.");
+    // The file too large to read is not read; the damaged ones are read in part.
+    EXPECT_EQ(health.activeFailure->summary, "Orvel could not read 1 contacts file and read 2 only in part.");
     EXPECT_NE(health.activeFailure->detail->find("huge.vcf"), std::string::npos);
+    for (const auto& s : source.lastSkipped())
+        EXPECT_EQ(s.readInPart, !s.item.ends_with("huge.vcf")) << s.item << ": " << s.reason;
     EXPECT_NE(health.activeFailure->detail->find("damaged.vcf: 1 damaged line passed over: line 3 (Bo)."),
               std::string::npos)
         << *health.activeFailure->detail;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NotificationsFakes.h"
+#include "OrvelConnectors/Notifications/UserNotificationDelivery.h"
 #include "OrvelCore/Interruptions/MissLedger.h"
 #include "OrvelUI/Notifications/FocusSessionBlocks.h"
 #include "OrvelUI/Notifications/NotificationPanePresenter.h"
@@ -216,14 +217,40 @@ TEST_F(NotificationsModelTest, WithoutPermissionNoticesAreKeptJournaledAndReport
     EXPECT_EQ(events.back().summary, "Orvel had something to tell you and could not: " + model.permissionSentence());
     EXPECT_EQ(events.back().audit->result, "no permission");
     auto pending = model.takePendingFailure();
-    EXPECT_EQ(pending->summary, "Orvel has something to tell you and is not allowed to.");
+    EXPECT_EQ(pending->summary, "Orvel has something to tell you and has not asked yet whether it may interrupt you.");
     EXPECT_EQ(model.takePendingFailure(), std::nullopt);  // handed out once
 
     pass(brief({item("a", InterruptionLevel::critical), item("b", InterruptionLevel::important)}),
          "2026-12-16T09:40:00Z");
-    EXPECT_EQ(model.takePendingFailure()->summary, "Orvel has 2 things to tell you and is not allowed to.");
+    EXPECT_EQ(model.takePendingFailure()->summary,
+              "Orvel has 2 things to tell you and has not asked yet whether it may interrupt you.");
     EXPECT_EQ(model.quietSentence(),
               "2 things went unsaid. " + model.permissionSentence() + " Nothing was lost; all of it is on the brief.");
+}
+
+// Today's warning names the same reason as Settings › Notifications: the
+// headline and its detail both come from what the delivery answered.
+TEST_F(NotificationsModelTest, AWithheldNoticeSaysWhyAsTheSettingsPaneDoes) {
+    using C = PermissionDenial::Capability;
+    RulesModel rulesModel{RulesModel::Wiring{.recordEvent = {}, .onChange = {}, .executor = executor, .now = {}}};
+    const std::vector<std::pair<CapabilityAvailability, std::string>> cases{
+        {CapabilityAvailability::denied({C::notifications, true}),
+         "Orvel has something to tell you and is not allowed to."},
+        {CapabilityAvailability::unsupported(UserNotificationDelivery::unreachableText()),
+         "Orvel has 2 things to tell you and cannot reach the desktop's notification service."},
+    };
+    int n = 0;
+    for (const auto& [availability, headline] : cases) {
+        SCOPED_TRACE(headline);
+        delivery->state = availability;
+        pass(brief({item(++n == 1 ? "a" : "b", InterruptionLevel::critical)}), n == 1 ? "2026-12-16T09:30:00Z"
+                                                                                     : "2026-12-16T09:40:00Z");
+        const auto pending = model.takePendingFailure();
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->summary, headline);
+        EXPECT_EQ(pending->detail, model.permissionSentence());
+        EXPECT_EQ(presentNotificationPane(model, rulesModel).permission.line, model.permissionSentence());
+    }
 }
 
 TEST_F(NotificationsModelTest, RuleAndDeliveryFailures) {

@@ -10,6 +10,16 @@
 
 namespace orvel::testing {
 
+// A folder source's report by its access alone, as the real ones give it
+// for a source Orvel may not read.
+inline SourceHealth accessHealth(const std::string& name, const CapabilityAvailability& access,
+                                 const std::string& notGiven) {
+    SourceHealth out{.sourceName = name};
+    if (access.kind() == CapabilityAvailability::Case::needsPermission) out.freshness = Freshness::unavailable(notGiven);
+    else if (access.kind() == CapabilityAvailability::Case::denied) out.freshness = Freshness::unavailable(name + " access is turned off.");
+    return out;
+}
+
 // Fake sources for the people indexer: each answers what the test set and
 // counts its reads; `fails` makes its read throw.
 
@@ -21,6 +31,7 @@ struct FakeCalendarReader final : PeopleCalendarReader {
     std::optional<std::pair<Instant, Instant>> window{};
 
     CapabilityAvailability availability() const override { return access; }
+    SourceHealth health() override { return accessHealth("Calendar", access, "Orvel has not been given calendar access."); }
     std::vector<CalendarEvent> events(Instant from, Instant to, Instant) override {
         ++reads;
         window = {from, to};
@@ -70,6 +81,7 @@ struct FakeContactsReader final : PeopleContactsReader {
         if (availabilityThrows) throw OrvelError("The address book is gone.");
         return access;
     }
+    SourceHealth health() override { return accessHealth("Contacts", access, "Orvel has not been given access to Contacts."); }
     ContactsSource::Reading cards(Instant) override {
         ++reads;
         if (fails) throw OrvelError("The address book could not be read.");

@@ -159,6 +159,7 @@ TEST_F(IndexerFixture, SourcesAreListedInPassOrderWhateverFails) {
         std::function<void(IndexerParts&)> arrange;
         std::vector<std::string> read;
         std::vector<std::string> unreadable;
+        std::vector<std::string> withoutAccess{};
     };
     const std::vector<Case> cases{
         {"all read", [](IndexerParts&) {}, {"Calendar", "Slack", "Email", "Tasks", "Contacts"}, {}},
@@ -167,7 +168,16 @@ TEST_F(IndexerFixture, SourcesAreListedInPassOrderWhateverFails) {
              f.calendar->access = CapabilityAvailability::needsPermission(PermissionDenial::Capability::calendar);
          },
          {"Slack", "Email", "Tasks", "Contacts"},
-         {"Calendar"}},
+         {},
+         {"Orvel has not been given calendar access."}},
+        {"contacts never given access, calendar turned off",
+         [](IndexerParts& f) {
+             f.contacts->access = CapabilityAvailability::needsPermission(PermissionDenial::Capability::contacts);
+             f.calendar->access = CapabilityAvailability::denied({PermissionDenial::Capability::calendar, true});
+         },
+         {"Slack", "Email", "Tasks"},
+         {},
+         {"Calendar access is turned off.", "Orvel has not been given access to Contacts."}},
         {"mail not configured", [](IndexerParts& f) { f.mail->configured = false; },
          {"Calendar", "Slack", "Tasks", "Contacts"}, {}},
         {"everything after the calendar fails",
@@ -189,6 +199,7 @@ TEST_F(IndexerFixture, SourcesAreListedInPassOrderWhateverFails) {
         const auto pass = f.indexer().refresh(now);
         EXPECT_EQ(pass.read, c.read);
         EXPECT_EQ(pass.unreadable, c.unreadable);
+        EXPECT_EQ(pass.withoutAccess, c.withoutAccess);
     }
 }
 

@@ -200,6 +200,7 @@ TEST_F(ModelFixture, ALoadUnderWayWhenAPassRunsIsKeptUnlessThePassReloads) {
 TEST_F(ModelFixture, ReindexRunsThePassReloadsAndJournalsIt) {
     attachAll({});
     PeopleIndexer::Pass pass{.sightings = 1, .written = 1, .read = {"Calendar", "Email"}, .unreadable = {"Slack"},
+                             .withoutAccess = {"Orvel has not been given access to Contacts."},
                              .joinedFromContacts = 2, .heldByName = 1};
     bool fails = false;
     model.attach(
@@ -220,7 +221,7 @@ TEST_F(ModelFixture, ReindexRunsThePassReloadsAndJournalsIt) {
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].summary,
               "Read Calendar, Email for people: 1 sighting, 1 record written, 2 records joined from Contacts, 1 left "
-              "apart because the names disagree. Could not read Slack.");
+              "apart because the names disagree. Could not read Slack. Orvel has not been given access to Contacts.");
     EXPECT_EQ(journal[0].kind, OrvelEventKind::system);
     EXPECT_EQ(journal[0].actor, OrvelActor::system());
     EXPECT_EQ(journal[0].audit->action, "people.index");

@@ -224,6 +224,16 @@ TEST(PeoplePagePresenter, LastReadReport) {
     report = presentLastRead(P{.sightings = 1, .read = {"Calendar", "Contacts"}}, true, 0);
     EXPECT_EQ(texts(report), std::vector<std::string>{"Read Calendar, Contacts. 1 sighting."});
 
+    // Sources never given access are said to be so, not to have failed.
+    report = presentLastRead(
+        P{.sightings = 1, .read = {"Tasks"},
+          .withoutAccess = {"Orvel has not been given calendar access.", "Orvel has not been given access to Contacts."}},
+        true, 0);
+    EXPECT_EQ(texts(report), (std::vector<std::string>{"Read Tasks. 1 sighting.",
+                                                       "Orvel has not been given calendar access.",
+                                                       "Orvel has not been given access to Contacts."}));
+    EXPECT_EQ(report.lines[1].tone, PaletteToken::textTertiary);
+
     report = presentLastRead(P{.unreadable = {"Slack", "Email"}, .joinedFromContacts = 1, .heldBySeparation = 1,
                                .heldByName = 1},
                              true, 0);

@@ -384,6 +384,15 @@ TEST_F(ImportFixture, ClassifyingAFolderStoresJournalsAndPreviewsOnlyRealChanges
     ASSERT_TRUE(pane.foldersHeading);
     EXPECT_EQ(pane.foldersHeading->subtitle, "Each folder maps onto an office. All classified.");
     EXPECT_FALSE(pane.folders[0].unclassified);
+
+    // A store whose error ends bare: the sentence after it still reads as one.
+    settings->failWrites = true;
+    settings->failureText = "filesystem error: cannot open: Read-only file system";
+    model->classify("Work", Office::chiefOfStaff(), Sensitivity::general);
+    executor->runAll();
+    EXPECT_EQ(s().outcome, OmniFocusOutcome::failed("Orvel could not keep how the folder \"Work\" is filed.",
+                                                    "filesystem error: cannot open: Read-only file system. Nothing "
+                                                    "was changed; try again."));
 }
 
 TEST_F(ImportFixture, ThePaneShowsOnlyTheChooseCardUntilADatabaseIsChosen) {

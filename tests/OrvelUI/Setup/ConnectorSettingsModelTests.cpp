@@ -17,6 +17,7 @@
 #include "OrvelUI/Setup/ContactsSettingsModel.h"
 #include "OrvelUI/Setup/EmailSettingsModel.h"
 #include "OrvelUI/Setup/PhotoSettingsModel.h"
+#include "OrvelUI/Setup/SkippedFilesPresenter.h"
 #include "OrvelUI/Setup/SlackSettingsModel.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemorySecretStore.h"
@@ -186,7 +187,7 @@ TEST_F(CalendarSettingsTest, ThePaneListsEachCalendarFilePassedOverWithItsReason
               "The other calendar files were read. Mend or remove the files listed in Settings \u203A Calendars to "
               "see their events.");
     model.load();
-    auto listed = model.state().skippedFiles;
+    auto listed = sourcefailures::skippedLines(model.state().skippedFiles);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{(folder / "cut.ics").string() + ": It is not a complete iCalendar file.",
                                                 (folder / "two\nlines.ics").string() +
@@ -380,6 +381,19 @@ TEST_F(EmailSettingsTest, ASenderAddedTwiceBeforeItLandsIsAddedAndJournaledOnce)
     EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(model.state().senders, std::vector<std::string>{"bob@example.org"});
     EXPECT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.changes, 1);
+
+    // Added again once it is on the list: the list stays, the change is
+    // still journaled and handed on.
+    model.setSenderEntry("Bob@example.org");
+    model.addSender();
+    executor->runAll();
+    EXPECT_EQ(store.senders(), std::vector<std::string>{"bob@example.org"});
+    ASSERT_EQ(journal.events.size(), 2u);
+    EXPECT_EQ(journal.last().summary,
+              "Orvel may now read mail from bob@example.org. Subjects and senders only; never message bodies.");
+    EXPECT_EQ(journal.action(), "email.watch.add");
+    EXPECT_EQ(journal.changes, 2);
 }
 
 TEST_F(EmailSettingsTest, SendersAreNormalisedAndALineBreakIsRefused) {
@@ -532,6 +546,26 @@ TEST_F(SlackSettingsTest, ConnectStoresTheTrimmedTokenJournalsAndListsConversati
     EXPECT_EQ(journal.last().summary.rfind("Slack refused the token. ", 0), 0u);
     journal.expectNowhere("xoxp-good-token");
     journal.expectNowhere("xoxp-bad");
+}
+
+// A token Slack could not be asked about was not refused: the journal says
+// what the pane says, under the same action.
+TEST_F(SlackSettingsTest, AConnectThatCannotReachSlackIsJournaledAsSuch) {
+    auto unreachable = std::make_shared<SlackSource>(secrets, watches, std::make_shared<CurlHttpTransport>(),
+                                                     "http://127.0.0.1:1/api", settings, clock);
+    SlackSettingsModel offline{unreachable, secrets, watches, journal.recorder(), journal.onChange(), executor, clock};
+    offline.setTokenEntry("xoxp-good-token");
+    offline.connect();
+    executor->runAll();
+    const auto& outcome = offline.state().outcome;
+    ASSERT_EQ(outcome.kind, SlackSettingsOutcome::Case::failed);
+    EXPECT_TRUE(outcome.text.starts_with("Orvel could not reach Slack: ")) << outcome.text;
+    ASSERT_EQ(journal.events.size(), 1u);
+    EXPECT_EQ(journal.last().kind, OrvelEventKind::failure);
+    EXPECT_EQ(journal.last().summary, "Orvel could not check the Slack token. " + outcome.text);
+    EXPECT_EQ(journal.action(), "slack.connect");
+    EXPECT_EQ(journal.last().audit->result, "not checked");
+    journal.expectNowhere("xoxp-good-token");
 }
 
 TEST_F(SlackSettingsTest, ConnectListsTheConversationsBeforeSayingItChangedAndTrimsUnicodeSpace) {
@@ -814,13 +848,21 @@ TEST(ContactsAndPhotoSettingsTest, TheContactsPaneListsEachFilePassedOverWithIts
 
     model.load();
     ASSERT_TRUE(model.state().reading);
-    auto listed = model.state().skippedFiles;
+    auto listed = sourcefailures::skippedLines(model.state().skippedFiles);
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{(folder / "b.vcf").string() + ": 1 damaged line passed over: line 3 (Bo).",
                                                 (folder / "c.vcf").string() + ": It holds no vCard.",
                                                 (folder / "two\nlines.vcf").string() + ": It holds no vCard."}));
     EXPECT_EQ(source->health().activeFailure->recoveryAction,
               "The other contacts files were read. Mend or remove the files listed in Settings \u203A Contacts.");
+    // The file with a damaged line was read but for it; the pane says so apart.
+    const auto groups = presentSkippedFiles(model.state().skippedFiles, "contacts file");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].heading, "Orvel could not read 2 contacts files. Mend or remove them; the rest were read.");
+    EXPECT_EQ(groups[1].heading,
+              "Orvel read 1 contacts file only in part; what is said below was passed over in it.");
+    EXPECT_EQ(groups[1].lines,
+              std::vector<std::string>{(folder / "b.vcf").string() + ": 1 damaged line passed over: line 3 (Bo)."});
 
     // Removed and read again: nothing is listed.
     std::filesystem::remove(folder / "b.vcf");

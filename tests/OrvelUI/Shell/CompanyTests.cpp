@@ -260,6 +260,12 @@ TEST_F(ModelFixture, AnEditWhoseSaveFailsLeavesTheDirectoryAsItWas) {
     EXPECT_TRUE(changes.empty());
     EXPECT_FALSE(settings->data(CompanyStore::companiesKey));
 
+    // The store's own text ends bare; the banner's next sentence is its own.
+    settings->failureText = "filesystem error: cannot open: Read-only file system";
+    model.add("Acme", "", "", Sensitivity::general, std::nullopt);
+    EXPECT_EQ(model.lastFailure()->detail,
+              "filesystem error: cannot open: Read-only file system. The change was not kept; nothing was changed.");
+
     settings->failWrites = false;
     model.weigh(Office::kivara(), Significance::substantial);
     EXPECT_FALSE(model.lastFailure());
@@ -295,6 +301,18 @@ TEST_F(ModelFixture, TheLegacySeedShowsWithoutAJournalEntry) {
     EXPECT_TRUE(changes.empty());
     model.adoptLegacySeed(true, false, adopted);
     EXPECT_EQ(seeded, (std::vector<bool>{true, false}));
+
+    // A seed that could not be stored says so in sentences of its own.
+    auto refusing = std::make_shared<InMemorySettingsStore>();
+    refusing->failWrites = true;
+    refusing->failureText = "filesystem error: cannot open: Read-only file system";
+    CompanyModel unseeded{std::make_shared<CompanyStore>(refusing), [this](const OrvelEvent& e) { journal.push_back(e); },
+                          [](const OfficeDirectory&) {}, clock, inlineExecutor};
+    unseeded.adoptLegacySeed(true, false, nullptr);
+    ASSERT_TRUE(unseeded.lastFailure());
+    EXPECT_EQ(unseeded.lastFailure()->detail,
+              "filesystem error: cannot open: Read-only file system. They are not listed until they are saved; "
+              "nothing was changed.");
 }
 
 // A company edit is written on the executor: nothing is shown, journaled or

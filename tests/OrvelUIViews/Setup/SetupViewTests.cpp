@@ -379,7 +379,8 @@ TEST(SetupPaneViewTest, ContactsPaneListsTheFilesItCouldNotRead) {
         {}, {}, clock);
     auto pane = shown(views::contactsSettingsPane(contacts, [] {}));
     ASSERT_TRUE(child(*pane, "skippedFiles"));
-    EXPECT_TRUE(showsText(*pane, "Orvel could not read 1 contacts file. Mend or remove it; the rest were read."));
+    EXPECT_TRUE(showsText(*pane, "Orvel read 1 contacts file only in part; what is said below was passed over in it."));
+    EXPECT_FALSE(showsText(*pane, "Orvel could not read 1 contacts file. Mend or remove it; the rest were read."));
     const auto files = pane->findChildren<QLabel*>(QStringLiteral("skippedFile"));
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0]->text().remove(QChar(0x200B)).toStdString(),

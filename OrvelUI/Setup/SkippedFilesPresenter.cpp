@@ -1,0 +1,24 @@
+#include "OrvelUI/Setup/SkippedFilesPresenter.h"
+
+namespace orvel {
+
+std::vector<SkippedFilesGroup> presentSkippedFiles(const std::vector<sourcefailures::Skipped>& skipped,
+                                                   const std::string& noun) {
+    SkippedFilesGroup unread, partly;
+    for (const auto& s : skipped) (s.readInPart ? partly : unread).lines.push_back(sourcefailures::skippedLine(s));
+    std::vector<SkippedFilesGroup> out;
+    if (const auto n = unread.lines.size(); n > 0) {
+        unread.heading = "Orvel could not read " + std::to_string(n) + " " + noun +
+                         (n == 1 ? ". Mend or remove it; the rest were read." : "s. Mend or remove them; the rest were read.");
+        out.push_back(std::move(unread));
+    }
+    if (const auto n = partly.lines.size(); n > 0) {
+        partly.heading = "Orvel read " + std::to_string(n) + " " + noun +
+                         (n == 1 ? " only in part; what is said below was passed over in it."
+                                 : "s only in part; what is said below was passed over in each.");
+        out.push_back(std::move(partly));
+    }
+    return out;
+}
+
+}  // namespace orvel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "OrvelConnectors/Support/SourceFailures.h"
+
+namespace orvel {
+
+// The card a source's settings pane shows for the files its last reading
+// passed over: those it could not read at all, then those it read only in
+// part, each group under its own sentence with one "item: reason" line a
+// file. No group is empty; no card at all when nothing was passed over.
+struct SkippedFilesGroup {
+    std::string heading;
+    std::vector<std::string> lines;
+    friend bool operator==(const SkippedFilesGroup&, const SkippedFilesGroup&) = default;
+};
+
+// `noun` names one file ("calendar file").
+std::vector<SkippedFilesGroup> presentSkippedFiles(const std::vector<sourcefailures::Skipped>& skipped,
+                                                   const std::string& noun);
+
+}  // namespace orvel
