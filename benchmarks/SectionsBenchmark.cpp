@@ -82,6 +82,7 @@ class PaintWatch final : public QObject {
 public:
     std::optional<Steady::time_point> first;
     std::optional<Steady::time_point> last;
+    double lastCpuMs = 0;  // the screen thread's processor time at the last paint
     // With ORVEL_BENCH_PAINTS set, every widget painted is listed.
     bool tellPaints = std::getenv("ORVEL_BENCH_PAINTS") != nullptr;
     QPointer<QWidget> clock;  // the office's "Read from the live job board as of …" line
@@ -112,6 +113,7 @@ public:
                           << "\"" << std::endl;
             if (!first) first = now;
             last = now;
+            lastCpuMs = threadCpuMs();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -314,7 +316,8 @@ int main(int argc, char** argv) {
     const double madeCpuMs = threadCpuMs() - makingCpu;
     bool settled = false;
     orvel.whenVaultSettles([&] { settled = true; });
-    orvel.window().resize(1400, 900);
+    // The window keeps the size the app gives it (as the real app's does),
+    // so its lists are laid out at the owner's width.
     orvel.start();
     const double makingTurnMs = msSince(making);  // making the window and showing it
     const double makingTurnCpuMs = threadCpuMs() - makingCpu;
@@ -366,8 +369,13 @@ int main(int argc, char** argv) {
             return 0;
         }
 
-    std::cout << "\n| section | first frame | last frame | longest screen-thread block (its processor time) |\n"
-                 "|---|---|---|---|\n";
+    // The screen thread's processor time from the selection to the last
+    // frame is all the work of the opening, however many turns it is spread
+    // over (a list laid out in batches is many short turns); the resident
+    // memory is read once the section has settled.
+    std::cout << "\n| section | first frame | last frame | longest screen-thread block (its processor time) | "
+                 "screen-thread processor time to the last frame | resident memory |\n"
+                 "|---|---|---|---|---|---|\n";
     for (auto section : allSections()) {
         if (only && *only != rawValue(section)) continue;
         watch.reset();
@@ -398,7 +406,9 @@ int main(int argc, char** argv) {
                   << " | "
                   << (watch.last ? std::to_string(static_cast<long>(msSince(start, *watch.last))) + " ms" : "none")
                   << " | " << static_cast<long>(spin.longestBlockMs) << " ms ("
-                  << static_cast<long>(spin.longestBlockCpuMs) << " ms of processor time) |"
+                  << static_cast<long>(spin.longestBlockCpuMs) << " ms of processor time) | "
+                  << (watch.last ? std::to_string(static_cast<long>(watch.lastCpuMs - startCpu)) + " ms" : "none")
+                  << " | " << residentKiB() / 1024 << " MB |"
                   << (watch.clockFrames ? " (and the time of reading drawn " + std::to_string(watch.clockFrames) + " times)"
                                         : std::string())
                   << std::endl;
