@@ -16,6 +16,7 @@
 // --write-only it only writes the Vault (for a look at the real app:
 // `orvel --vault $ORVEL_BENCH_DATA/big-vault`); with --people-only it
 // stops after the People build; `--only SECTION` visits that section alone
+// (`--only a,b` those sections)
 // (its search key too for notes and people); `--write-small DIR` writes a
 // Vault of 48 people and a few of everything else into DIR.
 //
@@ -204,6 +205,17 @@ double keyToFrame(QLineEdit* edit, PaintWatch& watch, const std::string& letters
     return longest;
 }
 
+// `--only a,b` visits those sections, in the sidebar's order.
+bool listed(const std::string& only, std::string_view section) {
+    std::size_t from = 0;
+    while (from <= only.size()) {
+        const auto comma = std::min(only.find(',', from), only.size());
+        if (std::string_view(only).substr(from, comma - from) == section) return true;
+        from = comma + 1;
+    }
+    return false;
+}
+
 using bench::BusyProcesses;
 using bench::loadAverage;
 
@@ -373,11 +385,14 @@ int main(int argc, char** argv) {
     // frame is all the work of the opening, however many turns it is spread
     // over (a list laid out in batches is many short turns); the resident
     // memory is read once the section has settled.
+    // ORVEL_BENCH_TRIM_EACH: what each section leaves in use, the freed
+    // memory handed back after reading the resident figure.
+    const bool trimEach = std::getenv("ORVEL_BENCH_TRIM_EACH") != nullptr;
     std::cout << "\n| section | first frame | last frame | longest screen-thread block (its processor time) | "
                  "screen-thread processor time to the last frame | resident memory |\n"
                  "|---|---|---|---|---|---|\n";
     for (auto section : allSections()) {
-        if (only && *only != rawValue(section)) continue;
+        if (only && !listed(*only, rawValue(section))) continue;
         watch.reset();
         const auto start = Steady::now();
         const double startCpu = threadCpuMs();
@@ -408,7 +423,9 @@ int main(int argc, char** argv) {
                   << " | " << static_cast<long>(spin.longestBlockMs) << " ms ("
                   << static_cast<long>(spin.longestBlockCpuMs) << " ms of processor time) | "
                   << (watch.last ? std::to_string(static_cast<long>(watch.lastCpuMs - startCpu)) + " ms" : "none")
-                  << " | " << residentKiB() / 1024 << " MB |"
+                  << " | " << residentKiB() / 1024 << " MB"
+                  << (trimEach ? " (" + std::to_string((malloc_trim(0), residentKiB()) / 1024) + " MB in use)" : std::string())
+                  << " |"
                   << (watch.clockFrames ? " (and the time of reading drawn " + std::to_string(watch.clockFrames) + " times)"
                                         : std::string())
                   << std::endl;
@@ -421,7 +438,7 @@ int main(int argc, char** argv) {
     }
     const long afterVisit = residentKiB();
 
-    if (!only || *only == rawValue(OrvelSection::notes)) {
+    if (!only || listed(*only, rawValue(OrvelSection::notes))) {
         orvel.show(rawValue(OrvelSection::notes));
         spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
         if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
@@ -430,7 +447,7 @@ int main(int argc, char** argv) {
     }
     orvel.show(rawValue(OrvelSection::people));
     spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
-    if (!only || *only == rawValue(OrvelSection::people))
+    if (!only || listed(*only, rawValue(OrvelSection::people)))
         if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("peopleSearch")))
             std::cout << "People search, key to frame (longest of 4): "
                       << static_cast<long>(keyToFrame(search, watch, "ana ")) << " ms\n";

@@ -7,6 +7,7 @@
 #include "OrvelCore/Records/VaultSearch.h"
 #include "OrvelCore/Records/VaultSearchIndex.h"
 #include "OrvelIntelligence/Context/SemanticIndex.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 
 namespace orvel {
 
@@ -254,6 +255,20 @@ void SearchModel::searchWords(std::shared_ptr<const std::string> q, Instant now)
                     });
                 });
         });
+}
+
+void SearchModel::screenClosed() {
+    if (screens_ > 0) --screens_;
+    if (screens_ > 0) return;
+    ++readGeneration_;  // a read under way lands for no screen
+    supersedeSearches();
+    if (!contents_ && !index_) return;
+    releaseInBackground([contents = std::move(contents_), index = std::move(index_)]() mutable {
+        index.reset();
+        contents.reset();
+    });
+    contents_.reset();
+    index_.reset();
 }
 
 void SearchModel::reloadAndSearch(Instant now) {
