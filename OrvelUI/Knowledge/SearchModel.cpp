@@ -104,8 +104,11 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
                 contents.actions = actionsRead.get();
                 read->count = countRead.get();
                 // Folded here, off the screen thread, once for every search.
-                read->index =
-                    std::make_shared<const VaultSearchIndex>(std::make_shared<const VaultContents>(std::move(contents)));
+                // Whichever pass, landing or screen drops the snapshot or its
+                // index last, hundreds of megabytes over a big Vault are
+                // freed on the release thread, not where it was dropped.
+                read->index = sharedReleasedInBackground(std::make_unique<const VaultSearchIndex>(
+                    sharedReleasedInBackground(std::make_unique<const VaultContents>(std::move(contents)))));
             } catch (...) {
                 stopping = true;
                 read->error = std::current_exception();
@@ -262,12 +265,7 @@ void SearchModel::screenClosed() {
     if (screens_ > 0) return;
     ++readGeneration_;  // a read under way lands for no screen
     supersedeSearches();
-    if (!contents_ && !index_) return;
-    releaseInBackground([contents = std::move(contents_), index = std::move(index_)]() mutable {
-        index.reset();
-        contents.reset();
-    });
-    contents_.reset();
+    contents_.reset();  // freed on the release thread by whichever owner is last
     index_.reset();
 }
 
