@@ -16,6 +16,7 @@
 // --write-only it only writes the Vault (for a look at the real app:
 // `orvel --vault $ORVEL_BENCH_DATA/big-vault`); with --people-only it
 // stops after the People build; `--only SECTION` visits that section alone
+// (`--only a,b` those sections)
 // (its search key too for notes and people); `--write-small DIR` writes a
 // Vault of 48 people and a few of everything else into DIR.
 //
@@ -82,6 +83,7 @@ class PaintWatch final : public QObject {
 public:
     std::optional<Steady::time_point> first;
     std::optional<Steady::time_point> last;
+    double lastCpuMs = 0;  // the screen thread's processor time at the last paint
     // With ORVEL_BENCH_PAINTS set, every widget painted is listed.
     bool tellPaints = std::getenv("ORVEL_BENCH_PAINTS") != nullptr;
     QPointer<QWidget> clock;  // the office's "Read from the live job board as of …" line
@@ -112,6 +114,7 @@ public:
                           << "\"" << std::endl;
             if (!first) first = now;
             last = now;
+            lastCpuMs = threadCpuMs();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -200,6 +203,17 @@ double keyToFrame(QLineEdit* edit, PaintWatch& watch, const std::string& letters
         spinUntil([] { return false; }, 300);
     }
     return longest;
+}
+
+// `--only a,b` visits those sections, in the sidebar's order.
+bool listed(const std::string& only, std::string_view section) {
+    std::size_t from = 0;
+    while (from <= only.size()) {
+        const auto comma = std::min(only.find(',', from), only.size());
+        if (std::string_view(only).substr(from, comma - from) == section) return true;
+        from = comma + 1;
+    }
+    return false;
 }
 
 using bench::BusyProcesses;
@@ -314,7 +328,8 @@ int main(int argc, char** argv) {
     const double madeCpuMs = threadCpuMs() - makingCpu;
     bool settled = false;
     orvel.whenVaultSettles([&] { settled = true; });
-    orvel.window().resize(1400, 900);
+    // The window keeps the size the app gives it (as the real app's does),
+    // so its lists are laid out at the owner's width.
     orvel.start();
     const double makingTurnMs = msSince(making);  // making the window and showing it
     const double makingTurnCpuMs = threadCpuMs() - makingCpu;
@@ -366,10 +381,18 @@ int main(int argc, char** argv) {
             return 0;
         }
 
-    std::cout << "\n| section | first frame | last frame | longest screen-thread block (its processor time) |\n"
-                 "|---|---|---|---|\n";
+    // The screen thread's processor time from the selection to the last
+    // frame is all the work of the opening, however many turns it is spread
+    // over (a list laid out in batches is many short turns); the resident
+    // memory is read once the section has settled.
+    // ORVEL_BENCH_TRIM_EACH: what each section leaves in use, the freed
+    // memory handed back after reading the resident figure.
+    const bool trimEach = std::getenv("ORVEL_BENCH_TRIM_EACH") != nullptr;
+    std::cout << "\n| section | first frame | last frame | longest screen-thread block (its processor time) | "
+                 "screen-thread processor time to the last frame | resident memory |\n"
+                 "|---|---|---|---|---|---|\n";
     for (auto section : allSections()) {
-        if (only && *only != rawValue(section)) continue;
+        if (only && !listed(*only, rawValue(section))) continue;
         watch.reset();
         const auto start = Steady::now();
         const double startCpu = threadCpuMs();
@@ -398,7 +421,11 @@ int main(int argc, char** argv) {
                   << " | "
                   << (watch.last ? std::to_string(static_cast<long>(msSince(start, *watch.last))) + " ms" : "none")
                   << " | " << static_cast<long>(spin.longestBlockMs) << " ms ("
-                  << static_cast<long>(spin.longestBlockCpuMs) << " ms of processor time) |"
+                  << static_cast<long>(spin.longestBlockCpuMs) << " ms of processor time) | "
+                  << (watch.last ? std::to_string(static_cast<long>(watch.lastCpuMs - startCpu)) + " ms" : "none")
+                  << " | " << residentKiB() / 1024 << " MB"
+                  << (trimEach ? " (" + std::to_string((malloc_trim(0), residentKiB()) / 1024) + " MB in use)" : std::string())
+                  << " |"
                   << (watch.clockFrames ? " (and the time of reading drawn " + std::to_string(watch.clockFrames) + " times)"
                                         : std::string())
                   << std::endl;
@@ -411,7 +438,7 @@ int main(int argc, char** argv) {
     }
     const long afterVisit = residentKiB();
 
-    if (!only || *only == rawValue(OrvelSection::notes)) {
+    if (!only || listed(*only, rawValue(OrvelSection::notes))) {
         orvel.show(rawValue(OrvelSection::notes));
         spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
         if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("notesSearch")))
@@ -420,7 +447,7 @@ int main(int argc, char** argv) {
     }
     orvel.show(rawValue(OrvelSection::people));
     spinUntil([&] { return watch.last && msSince(*watch.last) > 1'000; }, 60'000);
-    if (!only || *only == rawValue(OrvelSection::people))
+    if (!only || listed(*only, rawValue(OrvelSection::people)))
         if (auto* search = orvel.window().findChild<QLineEdit*>(QStringLiteral("peopleSearch")))
             std::cout << "People search, key to frame (longest of 4): "
                       << static_cast<long>(keyToFrame(search, watch, "ana ")) << " ms\n";

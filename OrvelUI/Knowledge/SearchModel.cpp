@@ -7,6 +7,7 @@
 #include "OrvelCore/Records/VaultSearch.h"
 #include "OrvelCore/Records/VaultSearchIndex.h"
 #include "OrvelIntelligence/Context/SemanticIndex.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 
 namespace orvel {
 
@@ -103,8 +104,11 @@ void SearchModel::reload(Instant now, std::function<void()> then) {
                 contents.actions = actionsRead.get();
                 read->count = countRead.get();
                 // Folded here, off the screen thread, once for every search.
-                read->index =
-                    std::make_shared<const VaultSearchIndex>(std::make_shared<const VaultContents>(std::move(contents)));
+                // Whichever pass, landing or screen drops the snapshot or its
+                // index last, hundreds of megabytes over a big Vault are
+                // freed on the release thread, not where it was dropped.
+                read->index = sharedReleasedInBackground(std::make_unique<const VaultSearchIndex>(
+                    sharedReleasedInBackground(std::make_unique<const VaultContents>(std::move(contents)))));
             } catch (...) {
                 stopping = true;
                 read->error = std::current_exception();
@@ -254,6 +258,15 @@ void SearchModel::searchWords(std::shared_ptr<const std::string> q, Instant now)
                     });
                 });
         });
+}
+
+void SearchModel::screenClosed() {
+    if (screens_ > 0) --screens_;
+    if (screens_ > 0) return;
+    ++readGeneration_;  // a read under way lands for no screen
+    supersedeSearches();
+    contents_.reset();  // freed on the release thread by whichever owner is last
+    index_.reset();
 }
 
 void SearchModel::reloadAndSearch(Instant now) {

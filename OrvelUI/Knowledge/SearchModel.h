@@ -104,6 +104,14 @@ public:
 
     bool hasSnapshot() const { return contents_ != nullptr; }
 
+    // A search screen came and went. Every appearance reads the snapshot
+    // again, so once the last screen has gone the snapshot and its index
+    // (a few hundred megabytes over a big Vault) are let go, freed off the
+    // screen thread, and a read still under way is not kept. The query and
+    // the hits shown stay.
+    void screenOpened() { ++screens_; }
+    void screenClosed();
+
 private:
     std::shared_ptr<Executor> executor_;
     std::shared_ptr<NoteRepository> notes_;
@@ -118,6 +126,7 @@ private:
     // the next record they would read.
     void supersedeSearches();
 
+    int screens_ = 0;  // search screens open
     std::uint64_t readGeneration_ = 0;
     std::uint64_t searchGeneration_ = 0;  // of the newest search begun
     // Raised once the newest search begun is replaced.

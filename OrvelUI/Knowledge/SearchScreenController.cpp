@@ -7,11 +7,14 @@ namespace orvel {
 SearchScreenController::SearchScreenController(SearchModel& model, OrvelNavigator& navigator,
                                                std::shared_ptr<Scheduler> scheduler,
                                                std::shared_ptr<const Clock> clock)
-    : model_(model), navigator_(navigator), scheduler_(std::move(scheduler)), clock_(std::move(clock)) {}
+    : model_(model), navigator_(navigator), scheduler_(std::move(scheduler)), clock_(std::move(clock)) {
+    model_.screenOpened();
+}
 
 SearchScreenController::~SearchScreenController() {
     *alive_ = false;
     if (pending_) pending_->cancel();
+    model_.screenClosed();
 }
 
 void SearchScreenController::appear(std::function<void()> focusField) {

@@ -2,6 +2,8 @@
 
 #include <QListView>
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -62,43 +64,78 @@ void drawRing(QPainter& p, const QRectF& r) {
 
 // ---- the project card's geometry ---------------------------------------------
 
+// The fonts the rows are measured in and their fixed line heights, worked
+// out once: a list of 10,000 cards is measured card by card as it is laid
+// out, and making a font and asking its engine for a height on every card
+// cost more than the card's own text. Kept for the process (the theme's
+// fonts never change), and never destroyed, so nothing of Qt's font cache
+// is touched after the application is gone.
+struct RowMetrics {
+    QFontMetrics title{font(text::body, QFont::DemiBold)};
+    QFontMetrics caption{font(text::caption)};
+    QFontMetrics caption2{font(text::caption2)};
+    QFontMetrics footnote{font(text::footnote)};
+    QFontMetrics callout{font(text::callout)};
+    int titleH = title.height() + 2;
+    int officeH = caption.height() + 4;
+    int footnoteH = footnote.height();
+    // A status sentence's wrapped height at one width, by its text: the
+    // same sentence ("Nothing is scheduled.", a person's name and "Not yours
+    // to move right now.") comes back card after card.
+    int sentenceWidth = -1;
+    std::unordered_map<std::string, int> sentenceHeights;
+};
+
+RowMetrics& rowMetrics() {
+    static auto* metrics = new RowMetrics;
+    return *metrics;
+}
+
+int sentenceHeight(const std::string& sentence, int width) {
+    auto& m = rowMetrics();
+    if (width != m.sentenceWidth || m.sentenceHeights.size() > 20'000) {
+        m.sentenceHeights.clear();
+        m.sentenceWidth = width;
+    }
+    auto [at, added] = m.sentenceHeights.try_emplace(sentence, 0);
+    if (added)
+        at->second = m.footnote.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, q(sentence)).height();
+    return at->second;
+}
+
 struct CardLayout {
     QRect card;
     QRect title;     // first line
     QRect office;    // second line
     QRect sentence;  // wrapped
-    QRect expand;    // empty without the button
+    QRect expand;    // empty without the button; its width only where `expandWidth` is asked for
 };
 
-CardLayout cardLayout(const ProjectCardState& c, const QRect& rect) {
+CardLayout cardLayout(const ProjectCardState& c, const QRect& rect, bool expandWidth = true) {
+    const auto& m = rowMetrics();
     CardLayout l;
     l.card = rect.adjusted(0, cardGap, 0, -cardGap);
     const QRect inner = l.card.adjusted(inset, inset, -inset, -inset);
-    const int titleH = QFontMetrics(font(text::body, QFont::DemiBold)).height() + 2;
-    const int officeH = QFontMetrics(font(text::caption)).height() + 4;
-    const QFontMetrics sentenceMetrics(font(text::footnote));
-    const int sentenceH =
-        sentenceMetrics.boundingRect(QRect(0, 0, std::max(40, inner.width()), 10000), Qt::TextWordWrap, q(c.sentence))
-            .height();
+    const int sentenceH = sentenceHeight(c.sentence, std::max(40, inner.width()));
     int y = inner.top();
-    l.title = QRect(inner.left(), y, inner.width(), titleH);
-    y += titleH + lineGap;
-    l.office = QRect(inner.left(), y, inner.width(), officeH);
-    y += officeH + lineGap;
+    l.title = QRect(inner.left(), y, inner.width(), m.titleH);
+    y += m.titleH + lineGap;
+    l.office = QRect(inner.left(), y, inner.width(), m.officeH);
+    y += m.officeH + lineGap;
     l.sentence = QRect(inner.left(), y, inner.width(), sentenceH);
     y += sentenceH;
     if (c.expandTitle) {
         y += lineGap;
-        const QFontMetrics m(font(text::footnote));
-        l.expand = QRect(inner.left(), y, m.horizontalAdvance(q(*c.expandTitle)) + 2, m.height());
-        y += m.height();
+        l.expand = QRect(inner.left(), y, expandWidth ? m.footnote.horizontalAdvance(q(*c.expandTitle)) + 2 : 0,
+                         m.footnoteH);
+        y += m.footnoteH;
     }
     l.card.setBottom(y + inset);
     return l;
 }
 
 int cardHeight(const ProjectCardState& c, int width) {
-    const auto l = cardLayout(c, QRect(0, 0, width, 10000));
+    const auto l = cardLayout(c, QRect(0, 0, width, 10000), /*expandWidth=*/false);
     return l.card.bottom() + 1 + cardGap;
 }
 
@@ -113,8 +150,9 @@ struct TaskLayout {
 
 int trailingWidth(const TaskRowState& t) {
     int w = 0;
-    if (t.flagged) w += QFontMetrics(font(text::caption2)).horizontalAdvance(symbolGlyph("flag.fill")) + 8;
-    if (t.due) w += QFontMetrics(font(text::caption)).horizontalAdvance(q(*t.due)) + 8;
+    const auto& m = rowMetrics();
+    if (t.flagged) w += m.caption2.horizontalAdvance(symbolGlyph("flag.fill")) + 8;
+    if (t.due) w += m.caption.horizontalAdvance(q(*t.due)) + 8;
     if (t.chip) w += chipWidth(*t.chip) + 8;
     return w;
 }
@@ -127,8 +165,8 @@ TaskLayout taskLayout(const ProjectsRow& row, const QRect& rect) {
     const int trailing = trailingWidth(*row.task);
     const int titleLeft = l.completion.right() + 8;
     const int titleWidth = std::max(40, rect.right() - 5 - trailing - titleLeft);
-    const int h = QFontMetrics(font(text::callout))
-                      .boundingRect(QRect(0, 0, titleWidth, 10000), Qt::TextWordWrap, q(row.task->action.title))
+    const int h = rowMetrics()
+                      .callout.boundingRect(QRect(0, 0, titleWidth, 10000), Qt::TextWordWrap, q(row.task->action.title))
                       .height();
     l.title = QRect(titleLeft, rect.top() + 4, titleWidth, std::max(h, 16));
     l.rightStart = titleLeft + titleWidth + 8;

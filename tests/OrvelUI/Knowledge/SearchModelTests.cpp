@@ -331,6 +331,45 @@ TEST_F(SearchFixture, HitsLeadWhereTheirRecordsLive) {
     EXPECT_EQ(navigator.section(), OrvelSection::projects);
 }
 
+// The snapshot is kept while a search screen is open and let go once the
+// last one has gone (the next appearance reads it again); a read landing
+// after that is not kept, and a new screen made before the old one goes
+// keeps what it reads.
+TEST_F(SearchFixture, TheSnapshotGoesWithTheLastSearchScreen) {
+    memory->save(sampleFact("abc notes"));
+    attach();
+    OrvelNavigator navigator(OrvelSection::search);
+    auto scheduler = std::make_shared<ManualScheduler>(now);
+    auto screen = std::make_unique<SearchScreenController>(model, navigator, scheduler, scheduler);
+    screen->appear(nullptr);
+    executor->runAll();
+    ASSERT_TRUE(model.hasSnapshot());
+
+    auto next = std::make_unique<SearchScreenController>(model, navigator, scheduler, scheduler);
+    next->appear(nullptr);
+    screen.reset();  // the screen left behind goes after the new one is made
+    executor->runAll();
+    EXPECT_TRUE(model.hasSnapshot());
+
+    next.reset();
+    EXPECT_FALSE(model.hasSnapshot());
+
+    screen = std::make_unique<SearchScreenController>(model, navigator, scheduler, scheduler);
+    screen->appear(nullptr);
+    screen.reset();  // gone before its read landed
+    executor->runAll();
+    EXPECT_FALSE(model.hasSnapshot());
+
+    screen = std::make_unique<SearchScreenController>(model, navigator, scheduler, scheduler);
+    screen->appear(nullptr);
+    executor->runAll();
+    EXPECT_TRUE(model.hasSnapshot());
+    screen->typed("abc");
+    scheduler->advance(1);
+    executor->runAll();
+    EXPECT_EQ(titles(), std::vector<std::string>{"abc notes"});
+}
+
 TEST_F(SearchFixture, ABurstOfTypingRunsOneSearchAfterThePause) {
     memory->save(sampleFact("abc notes"));
     attach();

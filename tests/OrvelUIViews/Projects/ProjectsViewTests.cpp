@@ -307,6 +307,45 @@ TEST(ProjectRowsModel, ANewPageIsSharedAndOnlyItsChangedRowsAreMeasuredAgain) {
     EXPECT_EQ(measureAll(600), 999);  // another width measures every row again
 }
 
+// A card is as tall as its status sentence wraps at the list's width,
+// however many cards before it said the same thing at another width, and
+// its expand button lies inside the height it was measured at.
+TEST(ProjectRowDelegate, ACardIsMeasuredByItsSentenceWrappedAtTheWidthOfTheList) {
+    const std::string longSentence =
+        "Jonas Moreau is waiting on the signed lease, the insurance papers and the keys to the second floor, "
+        "and nothing here moves until they come back.";
+    auto card = [](const std::string& id, const std::string& sentence) {
+        return ProjectsRow{.kind = ProjectsRow::Kind::project, .id = id,
+                           .project = ProjectCardState{.id = ProjectID(id), .name = "Lease " + id,
+                                                       .sentence = sentence, .expandTitle = "Show 1 tasks"}};
+    };
+    views::ProjectRowsModel model;
+    model.setRows(std::make_shared<const std::vector<ProjectsRow>>(std::vector<ProjectsRow>{
+        card("a", longSentence), card("b", "Nothing is scheduled."), card("c", longSentence)}));
+    views::ProjectRowDelegate delegate({});
+    auto heightsAt = [&](int width) {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 40);
+        std::vector<int> heights;
+        for (int i = 0; i < model.rowCount(); ++i) heights.push_back(delegate.sizeHint(option, model.index(i)).height());
+        return heights;
+    };
+    const auto wide = heightsAt(2400);
+    const auto narrow = heightsAt(260);
+    EXPECT_EQ(wide[0], wide[1]);  // one line each, wide
+    EXPECT_EQ(wide[0], wide[2]);
+    EXPECT_GT(narrow[0], wide[0]);  // the long sentence wraps, narrow
+    EXPECT_GT(narrow[0], narrow[1]);
+    EXPECT_EQ(narrow[2], narrow[0]);
+    EXPECT_EQ(heightsAt(2400), wide);  // and back
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QRect rect(0, 0, 260, narrow[static_cast<std::size_t>(i)]);
+        const QRect expand = views::ProjectRowDelegate::expandRect(model.row(i), rect);
+        EXPECT_GT(expand.width(), 0);
+        EXPECT_EQ(expand.bottom() + 20, rect.bottom()) << "row " << i;  // the card's inset and the gap below it
+    }
+}
+
 // A page comes with how its rows differ from the page before, found where
 // it was made. The list takes that only from the rows it holds; a change
 // found from other rows (a page it never showed) would leave a changed row
