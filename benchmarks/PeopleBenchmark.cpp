@@ -201,6 +201,7 @@ struct Calendar60 final : PeopleCalendarReader {
             }
     }
     CapabilityAvailability availability() const override { return CapabilityAvailability::available(); }
+    SourceHealth health() override { return {}; }
     std::vector<CalendarEvent> events(Instant, Instant, Instant) override { return all; }
 };
 
@@ -222,6 +223,7 @@ struct Cards1000 final : PeopleContactsReader {
         for (int i = 0; i < 1000; ++i) all.emplace_back(std::vector<std::string>{addressOf(i), "home" + addressOf(i)});
     }
     CapabilityAvailability availability() const override { return CapabilityAvailability::available(); }
+    SourceHealth health() override { return {}; }
     ContactsSource::Reading cards(Instant) override { return {1000, all}; }
 };
 
