@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "NotesFixtures.h"
 #include "Support/SplitExecutor.h"
@@ -561,6 +564,48 @@ TEST(NotesSaveOrder, QuittingDuringASaveKeepsTheNewestText) {
     model.flushBeforeQuit();
     EXPECT_EQ(store->inner.note(id)->body, "Before quitting");
     executor->runAllJobs();  // the pool finishes what it had
+    EXPECT_EQ(store->inner.note(id)->body, "Before quitting");
+}
+
+// Quitting while a worker is inside the store saving older text: the quit
+// waits for that save, so its own lands last.
+TEST(NotesSaveOrder, QuittingWaitsForTheSaveAWorkerIsMaking) {
+    struct SlowNotes final : NoteRepository {
+        std::vector<Note> notes(bool archived) override { return inner.notes(archived); }
+        std::optional<Note> note(const NoteID& id) override { return inner.note(id); }
+        void save(const Note& note) override {
+            if (note.body == "Before") {
+                entered.set_value();
+                release.wait();
+            }
+            inner.save(note);
+        }
+        void archive(const NoteID& id, Instant at) override { inner.archive(id, at); }
+        InMemoryNotes inner;
+        std::promise<void> entered;
+        std::shared_future<void> release;
+    };
+    auto executor = std::make_shared<SplitExecutor>();
+    auto clock = std::make_shared<ManualScheduler>();
+    auto store = std::make_shared<SlowNotes>();
+    std::promise<void> release;
+    store->release = release.get_future().share();
+    NotesModel model({}, executor, clock, clock);
+    model.attach(store);
+    model.startNew();
+    executor->runAll();
+    model.edited("Before", std::nullopt);
+    clock->advance(1.2);
+    model.edited("Before quitting", std::nullopt);
+    const auto id = model.editing()->id;
+
+    std::thread worker([&] { executor->runJob(0); });
+    store->entered.get_future().wait();  // the older save is inside the store
+    std::thread quitting([&] { model.flushBeforeQuit(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a quit that does not wait
+    release.set_value();
+    worker.join();
+    quitting.join();
     EXPECT_EQ(store->inner.note(id)->body, "Before quitting");
 }
 
