@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +32,13 @@ constexpr std::size_t megabyte = 1'000'000;
 std::size_t heapInUse() {
     const auto info = mallinfo2();
     return info.uordblks + info.hblkhd;  // small blocks and mapped ones
+}
+
+// Pages the process touched for the first time: memory mapped afresh.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 // A 10 MB body of long lines: a title line, then 160-character lines.
@@ -97,12 +105,16 @@ void open(benchmark::State& state, std::size_t bytes, std::size_t lineBytes) {
     const auto note = linesOf(bytes, lineBytes);
     const std::optional<NoteFormatting> formatting = note.formatting;
     double held = 0;
+    long faults = 0;
     for (auto _ : state) {
         const auto before = heapInUse();
+        const auto faultsBefore = minorFaults();
         auto text = NoteRichText::attributed(note.body, formatting);
+        faults += minorFaults() - faultsBefore;
         held = static_cast<double>(heapInUse() - before);
         benchmark::DoNotOptimize(text);
     }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.counters["bytes"] = static_cast<double>(note.body.size());
     state.counters["memory per byte"] = held / static_cast<double>(note.body.size());
 }
@@ -112,12 +124,16 @@ void parse(benchmark::State& state, std::size_t bytes, std::size_t lineBytes) {
     const auto note = linesOf(bytes, lineBytes);
     const auto text = NoteRichText::attributed(note.body, note.formatting);
     double held = 0;
+    long faults = 0;
     for (auto _ : state) {
         const auto before = heapInUse();
+        const auto faultsBefore = minorFaults();
         NoteRichText::Parser parser(text);
+        faults += minorFaults() - faultsBefore;
         held = static_cast<double>(heapInUse() - before);
         benchmark::DoNotOptimize(parser.parsed());
     }
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
     state.counters["bytes"] = static_cast<double>(note.body.size());
     state.counters["memory per byte"] = held / static_cast<double>(note.body.size());
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "OrvelCore/Support/LargePages.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -223,6 +224,7 @@ AttributedText NoteRichText::attributed(std::string_view body, const std::option
     const auto count = starts.size() - 1;
     std::string out;
     out.reserve(body.size() + markerBytes);
+    memory::preferLargePages(out.data(), out.capacity());
     struct MarkerPlace {
         std::size_t character;  // the body character its line begins with
         std::size_t byte;       // where it begins in the editor text
@@ -388,6 +390,8 @@ void NoteRichText::Parser::readWhole(const AttributedText& text) {
     section.body.reserve(bytes.size() + bytes.size() / 8 + 4096);
     const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
     section.lineCharacters.reserve(feeds + feeds / 8 + 64);
+    memory::preferLargePages(section.body.data(), section.body.capacity());
+    memory::preferLargePages(section.lineCharacters.data(), section.lineCharacters.capacity() * sizeof(std::uint32_t));
     readSection(text, 0, text.length(), section);
     lines_ = std::move(section.lineCharacters);
     markers_ = std::move(section.markers);

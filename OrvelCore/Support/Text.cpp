@@ -1,5 +1,7 @@
 #include "OrvelCore/Support/Text.h"
 
+#include "OrvelCore/Support/LargePages.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/listformatter.h>
@@ -143,6 +145,7 @@ template <class Offset>
 std::vector<Offset> boundariesAs(std::string_view s, std::size_t room = 0) {
     std::vector<Offset> out{0};
     out.reserve(s.size() + 1 + room);
+    memory::preferLargePages(out.data(), out.capacity() * sizeof(Offset));
     if (s.empty()) return out;
     const auto put = [&](std::size_t b) { out.push_back(static_cast<Offset>(b)); };
     walkBoundaries(

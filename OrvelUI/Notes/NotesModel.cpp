@@ -1,6 +1,8 @@
 #include "OrvelUI/Notes/NotesModel.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <tuple>
 
 #include "OrvelCore/Support/Text.h"
@@ -73,6 +75,39 @@ bool sameFormatting(const std::optional<NoteFormatting>& a, const std::optional<
 
 }  // namespace
 
+// The order of the model's saves across threads. Each save carries a number
+// taken on the screen thread; a save whose number is below the newest one
+// begun is not made, and a save made while quitting waits for the one a
+// worker is making. No lock is held while the store is called.
+struct NotesModel::WriteLane {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::uint64_t newest = 0;
+    bool saving = false;
+
+    // False when a newer save has begun: this one is not made.
+    bool begin(std::uint64_t sequence) {
+        std::lock_guard lock(mutex);
+        if (sequence < newest) return false;
+        newest = sequence;
+        saving = true;
+        return true;
+    }
+    void end() {
+        {
+            std::lock_guard lock(mutex);
+            saving = false;
+        }
+        idle.notify_all();
+    }
+    // Claims `sequence` as the newest and waits for a save under way.
+    void claim(std::uint64_t sequence) {
+        std::unique_lock lock(mutex);
+        newest = std::max(newest, sequence);
+        idle.wait(lock, [this] { return !saving; });
+    }
+};
+
 std::vector<const Note*> NotesState::visible() const {
     std::vector<const Note*> out;
     out.reserve(notes->size());
@@ -87,7 +122,8 @@ NotesModel::NotesModel(RecordEvent recordEvent, std::shared_ptr<Executor> execut
       executor_(std::move(executor)),
       scheduler_(std::move(scheduler)),
       clock_(std::move(clock)),
-      calendar_(std::move(calendar)) {}
+      calendar_(std::move(calendar)),
+      lane_(std::make_shared<WriteLane>()) {}
 
 void NotesModel::attach(std::shared_ptr<NoteRepository> notes) {
     store_ = std::move(notes);
@@ -317,6 +353,7 @@ void NotesModel::beginEditing(Note note, bool stored) {
     unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = stored;
+    ++session_;
 }
 
 void NotesModel::open(const Note& note, Done done) {
@@ -458,6 +495,11 @@ void NotesModel::flush(Done done) {
         if (done) done(true);
         return;
     }
+    if (writing_) {
+        // The newest text is written once the save under way has landed.
+        afterWrite_.push_back([this, done = std::move(done)]() mutable { flush(std::move(done)); });
+        return;
+    }
     const bool stored = editingIsStored_;
     if (!state().editing || (text::isBlank(state().editing->body) && !stored)) {
         // A blank note that was never written stays unwritten.
@@ -467,9 +509,14 @@ void NotesModel::flush(Done done) {
         return;
     }
     setAutosave(NotesAutosave::saving());
-    write(*state().editing, [this, alive = std::weak_ptr<bool>(alive_), edits = edits_,
+    write(*state().editing, [this, alive = std::weak_ptr<bool>(alive_), edits = edits_, session = session_,
                              done = std::move(done)](std::shared_ptr<const Note> written) {
         if (alive.expired()) return;
+        if (session != session_) {
+            // The note was closed while it was written; another may be open.
+            if (done) done(written != nullptr);
+            return;
+        }
         if (!written) {
             setAutosave(NotesAutosave::failed());
             if (done) done(false);
@@ -478,12 +525,28 @@ void NotesModel::flush(Done done) {
         if (unwritten_ && edits_ == edits) {
             unwritten_ = false;
             setAutosave(NotesAutosave::saved(written->updatedAt));
-        } else {
-            // The owner typed on while the write ran; that edit has its own timer.
+        } else if (unwritten_) {
+            // The owner typed on while the write ran: that edit's timer, or
+            // a flush waiting for this write, writes it.
             setAutosave(NotesAutosave::pending());
         }
         if (done) done(true);
     });
+}
+
+void NotesModel::whenWritten(std::function<void()> then) {
+    if (writing_)
+        afterWrite_.push_back(std::move(then));
+    else
+        then();
+}
+
+void NotesModel::writeLanded() {
+    writing_ = false;
+    // Each waiting step runs in turn; one that writes makes the rest wait
+    // for its write.
+    auto waiting = std::exchange(afterWrite_, {});
+    for (auto& then : waiting) whenWritten(std::move(then));
 }
 
 void NotesModel::setAutosave(NotesAutosave autosave) {
@@ -521,13 +584,19 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
         std::optional<NotesState> listed;  // the list with the note put in
     };
     auto outcome = std::make_shared<Outcome>();
+    writing_ = true;
     executor_->run(
-        [store = store_, note, base, calendar = calendar_, outcome] {
-            try {
-                store->save(*note);
-            } catch (...) {
-                outcome->error = std::current_exception();
-                return;
+        [store = store_, note, base, calendar = calendar_, outcome, lane = lane_, sequence = ++writeSequence_] {
+            // Only quitting begins a newer save while this one waits; the
+            // newer text is then stored already.
+            if (lane->begin(sequence)) {
+                try {
+                    store->save(*note);
+                } catch (...) {
+                    outcome->error = std::current_exception();
+                }
+                lane->end();
+                if (outcome->error) return;
             }
             try {
                 auto listed = base;
@@ -549,6 +618,7 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
         },
         [this, alive = std::weak_ptr<bool>(alive_), note, isNew, base, outcome, done = std::move(done)]() mutable {
             if (alive.expired()) return;
+            writing_ = false;
             if (outcome->error) {
                 auto refused = failure(FailureSeverity::blocked, "That note was not saved.",
                                        describeNotesError(outcome->error),
@@ -556,6 +626,7 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
                                        note->body);
                 mutateInPlace([&](NotesState& s) { s.lastFailure = std::move(refused); });
                 done(nullptr);
+                writeLanded();
                 return;
             }
             // A read or search that landed while the write ran made the list
@@ -588,6 +659,7 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
             journalWrite(*note, isNew);
             done(note);
             retireOffScreen(*executor_, std::move(note));
+            writeLanded();
         });
 }
 
@@ -609,6 +681,11 @@ void NotesModel::journalWrite(const Note& note, bool isNew) {
 }
 
 void NotesModel::saveEditing(Done done) {
+    if (writing_) {
+        cancelTimer();
+        afterWrite_.push_back([this, done = std::move(done)]() mutable { saveEditing(std::move(done)); });
+        return;
+    }
     const auto& open = state().editing;
     if (!open) {
         if (done) done(true);
@@ -652,6 +729,7 @@ void NotesModel::closeEditing(bool dropSweep) {
     const auto& now = state();
     if (!now.editing && now.autosave == NotesAutosave::idle() && !(dropSweep && now.lastSweep)) return;
     std::optional<Note> closed;
+    ++session_;
     mutateInPlace([&](NotesState& s) {
         closed = std::exchange(s.editing, std::nullopt);
         s.autosave = NotesAutosave::idle();
@@ -670,6 +748,9 @@ void NotesModel::flushBeforeQuit() {
     note.updatedAt = clock_->now();
     const auto& list = *state().notes;
     const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; });
+    // A save of older text still on the pool is not made after this one,
+    // and one a worker is making finishes first.
+    lane_->claim(++writeSequence_);
     try {
         store_->save(note);
     } catch (...) {
@@ -701,19 +782,22 @@ void NotesModel::findCommitments(std::function<void()> then) {
     flush([this, alive = std::weak_ptr<bool>(alive_), reader, finish](bool flushed) {
         if (alive.expired()) return;
         if (!flushed || !state().editing) return finish();
-        write(*state().editing, [this, alive, reader, finish](std::shared_ptr<const Note> written) {
-            if (alive.expired()) return;
-            if (!written) return finish();
-            if (!state().isReadingForCommitments)
-                mutateInPlace([](NotesState& s) { s.isReadingForCommitments = true; });
-            reader(*written, [this, alive, finish](CommitmentSweep sweep) {
+        whenWritten([this, alive, reader, finish] {
+            if (!state().editing) return finish();
+            write(*state().editing, [this, alive, reader, finish](std::shared_ptr<const Note> written) {
                 if (alive.expired()) return;
-                if (state().lastSweep != sweep || state().isReadingForCommitments)
-                    mutateInPlace([&](NotesState& s) {
-                        s.lastSweep = std::move(sweep);
-                        s.isReadingForCommitments = false;
-                    });
-                finish();
+                if (!written) return finish();
+                if (!state().isReadingForCommitments)
+                    mutateInPlace([](NotesState& s) { s.isReadingForCommitments = true; });
+                reader(*written, [this, alive, finish](CommitmentSweep sweep) {
+                    if (alive.expired()) return;
+                    if (state().lastSweep != sweep || state().isReadingForCommitments)
+                        mutateInPlace([&](NotesState& s) {
+                            s.lastSweep = std::move(sweep);
+                            s.isReadingForCommitments = false;
+                        });
+                    finish();
+                });
             });
         });
     });

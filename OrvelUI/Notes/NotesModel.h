@@ -155,10 +155,18 @@ public:
 
 private:
     struct Written;
+    struct WriteLane;
     void beginEditing(Note note, bool stored);
+    // Runs `then` now when no write is under way, else once the one under
+    // way has landed: the model writes one note at a time, so that saves of
+    // a note land in the order they were made.
+    void whenWritten(std::function<void()> then);
+    // A write landed (or failed): what waited for it runs, in order.
+    void writeLanded();
     // The write step: saves the note and journals the span's first write;
     // `done` gets the written note, or nothing. The note is copied once, on
     // the screen thread, and that copy is shared by the write and the list.
+    // Called only when no other write is under way (`whenWritten`).
     void write(const Note& note, std::function<void(std::shared_ptr<const Note>)> done);
     // The save state shown, changed on the state itself (the open note is
     // not copied for it) and only when it differs.
@@ -195,6 +203,16 @@ private:
     std::optional<NoteID> journaled_;
     // The open note is already in the store, so emptying it must be written.
     bool editingIsStored_ = false;
+    // A write is under way on a worker, and what waits for it to land.
+    bool writing_ = false;
+    std::vector<std::function<void()>> afterWrite_;
+    // Counts the notes opened and closed: a write that lands for a note no
+    // longer open leaves the open one's save state alone.
+    std::uint64_t session_ = 0;
+    // Shared with the workers' saves, so that a save made while quitting is
+    // not overtaken by an older one still on the pool.
+    std::shared_ptr<WriteLane> lane_;
+    std::uint64_t writeSequence_ = 0;
     std::uint64_t readGeneration_ = 0;
     std::uint64_t searchGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

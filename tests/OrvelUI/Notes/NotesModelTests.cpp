@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "NotesFixtures.h"
+#include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
 namespace {
@@ -470,6 +474,139 @@ TEST_F(NotesFixture, TheOpenNoteIsNotCopiedWhenTheRestOfTheStateChanges) {
     EXPECT_EQ(s().editing->body, open.body + "!");
     EXPECT_EQ(s().editing->meeting, board(clock->now() - 2));
     EXPECT_EQ(s().autosave.kind, Case::saved);
+}
+
+// Saves of one note may finish in any order on the pool: the stored body
+// ends as the owner's last text, and the state says saved only once that
+// text is written, whichever write lands first.
+TEST(NotesSaveOrder, AnOlderSaveNeverOverwritesANewerOne) {
+    struct Order {
+        const char* what;
+        bool newestJobFirst, newestContinuationFirst;
+    };
+    for (const auto& order : {Order{"in order", false, false}, Order{"the newer save first", true, false},
+                              Order{"the newer save first and lands last", true, true},
+                              Order{"in order, landing reversed", false, true}}) {
+        auto executor = std::make_shared<SplitExecutor>();
+        auto clock = std::make_shared<ManualScheduler>();
+        auto store = std::make_shared<FlakyNotes>();
+        NotesModel model({}, executor, clock, clock);
+        model.attach(store);
+        model.startNew();
+        executor->runAll();
+        model.edited("Draft", std::nullopt);
+        clock->advance(1.2);  // a save of "Draft" starts
+        model.edited("Draft, then the rest", std::nullopt);
+        clock->advance(1.2);  // the newer text is due while the first save runs
+        for (;;) {
+            const auto jobs = executor->pendingJobs(), held = executor->heldContinuations();
+            if (jobs > 0)
+                executor->runJob(order.newestJobFirst ? jobs - 1 : 0);
+            else if (held > 0)
+                executor->runContinuation(order.newestContinuationFirst ? held - 1 : 0);
+            else
+                break;
+        }
+        EXPECT_EQ(store->inner.note(model.editing()->id)->body, "Draft, then the rest") << order.what;
+        EXPECT_EQ(model.state().autosave.kind, Case::saved) << order.what;
+        EXPECT_EQ(clock->pendingTimers(), 0u) << order.what;
+    }
+}
+
+// "Not saved yet" stands only while something is due to write the text: a
+// timer, or a write that waits for the one running.
+TEST(NotesSaveOrder, PendingTextAlwaysHasAWriteDue) {
+    auto executor = std::make_shared<SplitExecutor>();
+    auto clock = std::make_shared<ManualScheduler>();
+    auto store = std::make_shared<FlakyNotes>();
+    NotesModel model({}, executor, clock, clock);
+    model.attach(store);
+    model.startNew();
+    executor->runAll();
+    model.edited("One", std::nullopt);
+    clock->advance(1.2);
+    model.edited("One two", std::nullopt);
+    bool flushed = false;
+    model.flush([&](bool ok) { flushed = ok; });  // opening another note asks for it now
+    EXPECT_EQ(executor->pendingJobs(), 1u);        // behind the save running
+    executor->runAll();
+    EXPECT_TRUE(flushed);
+    EXPECT_EQ(store->inner.note(model.editing()->id)->body, "One two");
+    EXPECT_EQ(model.state().autosave.kind, Case::saved);
+
+    // Typed on during a save, with no flush asked: the edit's timer stays.
+    model.edited("One two three", std::nullopt);
+    clock->advance(1.2);
+    model.edited("One two three four", std::nullopt);
+    executor->runAll();
+    EXPECT_EQ(model.state().autosave.kind, Case::pending);
+    EXPECT_EQ(clock->pendingTimers(), 1u);
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(model.editing()->id)->body, "One two three four");
+    EXPECT_EQ(model.state().autosave.kind, Case::saved);
+}
+
+// Quitting while a save of older text runs on a worker: the older save
+// does not land over the text quitting wrote.
+TEST(NotesSaveOrder, QuittingDuringASaveKeepsTheNewestText) {
+    auto executor = std::make_shared<SplitExecutor>();
+    auto clock = std::make_shared<ManualScheduler>();
+    auto store = std::make_shared<FlakyNotes>();
+    NotesModel model({}, executor, clock, clock);
+    model.attach(store);
+    model.startNew();
+    executor->runAll();
+    model.edited("Before", std::nullopt);
+    clock->advance(1.2);  // the save of "Before" is queued on the pool
+    model.edited("Before quitting", std::nullopt);
+    const auto id = model.editing()->id;
+    model.flushBeforeQuit();
+    EXPECT_EQ(store->inner.note(id)->body, "Before quitting");
+    executor->runAllJobs();  // the pool finishes what it had
+    EXPECT_EQ(store->inner.note(id)->body, "Before quitting");
+}
+
+// Quitting while a worker is inside the store saving older text: the quit
+// waits for that save, so its own lands last.
+TEST(NotesSaveOrder, QuittingWaitsForTheSaveAWorkerIsMaking) {
+    struct SlowNotes final : NoteRepository {
+        std::vector<Note> notes(bool archived) override { return inner.notes(archived); }
+        std::optional<Note> note(const NoteID& id) override { return inner.note(id); }
+        void save(const Note& note) override {
+            if (note.body == "Before") {
+                entered.set_value();
+                release.wait();
+            }
+            inner.save(note);
+        }
+        void archive(const NoteID& id, Instant at) override { inner.archive(id, at); }
+        InMemoryNotes inner;
+        std::promise<void> entered;
+        std::shared_future<void> release;
+    };
+    auto executor = std::make_shared<SplitExecutor>();
+    auto clock = std::make_shared<ManualScheduler>();
+    auto store = std::make_shared<SlowNotes>();
+    std::promise<void> release;
+    store->release = release.get_future().share();
+    NotesModel model({}, executor, clock, clock);
+    model.attach(store);
+    model.startNew();
+    executor->runAll();
+    model.edited("Before", std::nullopt);
+    clock->advance(1.2);
+    model.edited("Before quitting", std::nullopt);
+    const auto id = model.editing()->id;
+
+    std::thread worker([&] { executor->runJob(0); });
+    store->entered.get_future().wait();  // the older save is inside the store
+    std::thread quitting([&] { model.flushBeforeQuit(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a quit that does not wait
+    release.set_value();
+    worker.join();
+    quitting.join();
+    EXPECT_EQ(store->inner.note(id)->body, "Before quitting");
 }
 
 }  // namespace
