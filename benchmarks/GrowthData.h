@@ -145,7 +145,7 @@ inline World makeWorld(int scale) {
     for (std::size_t a = 0; a < w.briefActions.size(); ++a) {
         auto& action = w.briefActions[a];
         if (a % 10 == 2) action.isFlagged = true;
-        if (a % 10 == 4) action.dueBy = now + (a % 5 + 1) * 1800.0;  // later today
+        if (a % 10 == 4) action.dueBy = now + 2.5 * 3600;  // later today
     }
     w.briefJournal = w.journal;
     for (std::size_t n = 8; n < w.briefJournal.size(); n += 10) {
