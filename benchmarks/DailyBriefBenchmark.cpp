@@ -228,6 +228,7 @@ void report(benchmark::State& state, const DailyBrief& brief) {
 }
 
 void HeavyDayBrief(benchmark::State& state) {
+    (void)heavyDay();  // made before the timing, not in the first build
     auto builder = sourcesOnly(std::make_shared<MemoryTasks>());
     builder.attach(std::shared_ptr<RuleRepository>(std::make_shared<MemoryRules>()));
     builder.attach(std::make_shared<MemoryPeople>(), std::make_shared<MemoryJournal>());
@@ -242,6 +243,7 @@ void HeavyDayBrief(benchmark::State& state) {
 
 // The same reads without anything built from them.
 void HeavyDayReadsOnly(benchmark::State& state) {
+    (void)heavyDay();
     DayCalendar calendar;
     DaySlack slack;
     DayMail mail;

@@ -79,9 +79,10 @@ void DailyBrief(benchmark::State& state) {
     const auto& w = world(static_cast<int>(state.range(0)));
     DailyBriefBuilder builder(std::make_shared<WorldBriefCalendar>(w), std::make_shared<WorldBriefSlack>(w),
                               std::make_shared<WorldBriefPhotos>(), std::make_shared<WorldBriefMail>(w),
-                              std::make_shared<WorldBriefContacts>(), std::make_shared<WorldTasks>(w), utc);
+                              std::make_shared<WorldBriefContacts>(), std::make_shared<WorldTasks>(w, w.briefActions),
+                              utc);
     builder.attach(std::shared_ptr<RuleRepository>(std::make_shared<WorldRules>()));
-    builder.attach(std::make_shared<WorldPeople>(w.records), std::make_shared<WorldJournal>(w));
+    builder.attach(std::make_shared<WorldPeople>(w.records), std::make_shared<WorldJournal>(w.briefJournal));
     OfficeDirectory offices = OfficeDirectory::legacySeed();
     offices.weigh(Office::homeOffice(), Significance::defining);
     builder.attach(offices);

@@ -7,6 +7,14 @@
 // address book's names repeat: at 100x every family name is shared by 50
 // people, which is what makes a scan per name cost the square of the data.
 // Every value is a function of the scale and an index; nothing is random.
+//
+// The brief reads its own copies of the actions and the journal, shaped as
+// the brief benchmark's heavy day is: a tenth of the actions flagged and a
+// tenth due later today, and level corrections on the meetings as well as on
+// the tasks. The meetings recur in ten series (an occurrence's id is its
+// series, "#" and a number, so that every occurrence reads the corrections of
+// its series), and their corrections grow with the scale as the rest does, up
+// to the most the brief reads.
 
 #include <algorithm>
 #include <mutex>
@@ -61,6 +69,8 @@ struct World {
     std::vector<Project> projects;        // 10 per scale
     std::vector<NextAction> actions;      // 300 per scale, a seventh done
     std::vector<OrvelEvent> journal;      // 1,000 per scale over the week, a tenth of them corrections
+    std::vector<NextAction> briefActions;  // the actions, a tenth more of them flagged and a tenth due today
+    std::vector<OrvelEvent> briefJournal;  // the journal, a tenth more of it corrections of meetings
     std::vector<CalendarEvent> meetings;  // 4 a day per scale, from 60 days back to 14 ahead
     std::vector<SlackMessage> slack;      // 30 per scale
     std::vector<EmailSource::Waiting> mail;  // 50 per scale
@@ -131,10 +141,27 @@ inline World makeWorld(int scale) {
         }
         w.journal.push_back(std::move(e));
     }
+    w.briefActions = w.actions;
+    for (std::size_t a = 0; a < w.briefActions.size(); ++a) {
+        auto& action = w.briefActions[a];
+        if (a % 10 == 2) action.isFlagged = true;
+        if (a % 10 == 4) action.dueBy = now + 2.5 * 3600;  // later today
+    }
+    w.briefJournal = w.journal;
+    for (std::size_t n = 8; n < w.briefJournal.size(); n += 10) {
+        auto& e = w.briefJournal[n];
+        BriefItem item;
+        item.id = BriefItemID("meeting-" + std::to_string(n / 10 % 10) + "#" + std::to_string(n));
+        item.headline = "Corrected " + std::to_string(n);
+        e = item.overriding(n % 3 ? InterruptionLevel::important : InterruptionLevel::archive, OrvelActor::user(),
+                            e.occurredAt)
+                .event;
+    }
     for (int d = -60; d < 14; ++d)
         for (int m = 0; m < 4 * scale; ++m) {
             CalendarEvent e;
-            e.id = CalendarEventID("meeting-" + std::to_string(d + 60) + "-" + std::to_string(m));
+            e.id = CalendarEventID("meeting-" + std::to_string(m % 10) + "#" + std::to_string(d + 60) + "-" +
+                                   std::to_string(m));
             e.title = "Meeting " + std::to_string(m);
             e.interval = DateInterval(now + d * day + 8 * 3600.0 + (m % 40) * 900.0, 1800);
             e.calendarName = "Work";
@@ -184,13 +211,14 @@ inline World makeWorld(int scale) {
 // fresh ones; the open actions are picked out once, when the store is made.
 class WorldTasks final : public TaskRepository {
 public:
-    explicit WorldTasks(const World& w) : w_(w) {
-        for (const auto& a : w_.actions)
+    explicit WorldTasks(const World& w) : WorldTasks(w, w.actions) {}
+    WorldTasks(const World& w, const std::vector<NextAction>& actions) : w_(w), actions_(actions) {
+        for (const auto& a : actions_)
             if (!a.isComplete()) open_.push_back(a);
     }
     std::vector<Project> projects(bool) const override { return w_.projects; }
     std::optional<Project> project(const ProjectID&) const override { return std::nullopt; }
-    std::vector<NextAction> actions(bool includingDone) const override { return includingDone ? w_.actions : open_; }
+    std::vector<NextAction> actions(bool includingDone) const override { return includingDone ? actions_ : open_; }
     std::optional<NextAction> action(const TaskID&) const override { return std::nullopt; }
     void save(const Project&) override {}
     void save(const NextAction&) override {}
@@ -202,6 +230,7 @@ public:
 
 private:
     const World& w_;
+    const std::vector<NextAction>& actions_;
     std::vector<NextAction> open_;
 };
 
@@ -241,13 +270,14 @@ private:
 
 class WorldJournal final : public JournalRepository {
 public:
-    explicit WorldJournal(const World& w) : w_(w) {}
+    explicit WorldJournal(const World& w) : events_(w.journal) {}
+    explicit WorldJournal(const std::vector<OrvelEvent>& events) : events_(events) {}
     void append(const OrvelEvent&) override {}
     std::vector<OrvelEvent> events(const std::optional<std::set<OrvelEventKind>>& kinds, const std::optional<Office>&,
                                    std::optional<Instant> since, std::int64_t limit) override {
         // Newest first, as the Vault answers.
         std::vector<OrvelEvent> out;
-        for (auto it = w_.journal.rbegin(); it != w_.journal.rend(); ++it) {
+        for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
             if (static_cast<std::int64_t>(out.size()) >= limit) break;
             if (since && it->occurredAt < *since) break;
             if (kinds && !kinds->contains(it->kind)) continue;
@@ -258,7 +288,7 @@ public:
     std::vector<OrvelEvent> events(const OrvelReference&, std::int64_t) override { return {}; }
 
 private:
-    const World& w_;
+    const std::vector<OrvelEvent>& events_;
 };
 
 class WorldRules final : public RuleRepository {

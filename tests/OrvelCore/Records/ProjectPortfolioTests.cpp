@@ -191,5 +191,30 @@ TEST(TodaysWork, Lists) {
     EXPECT_TRUE(TodaysWork::from({}, now).isEmpty());
 }
 
+// Titles order as canonically compared: a composed and a decomposed accent
+// are the same title and keep their order, as do equal due times; an accent
+// sorts after the plain letter and "Z" before "a".
+TEST(TodaysWork, OrderKeepsTiesAndComparesTitlesCanonically) {
+    auto flagged = [](std::string title) {
+        return with(action(std::move(title)), [](NextAction& a) { a.isFlagged = true; });
+    };
+    auto dueAt = [](std::string title, Instant when) {
+        auto a = action(std::move(title));
+        a.dueBy = when;
+        return a;
+    };
+    const std::vector<NextAction> actions{
+        flagged("r\u00E9sum\u00E9 second"), flagged("resume"), flagged("re\u0301sume\u0301 second"),
+        flagged("Zebra"), flagged("r\u00E9sum\u00E9 first"), flagged("re\u0301sume\u0301 second"),
+        dueAt("late b", now - 60), dueAt("late a", now - 60), dueAt("later b", now + 60), dueAt("later a", now + 60),
+        dueAt("latest", now - 120),
+    };
+    auto work = TodaysWork::from(actions, now, Calendar("UTC"));
+    EXPECT_EQ(titles(work.flagged), (Titles{"Zebra", "resume", "r\u00E9sum\u00E9 first", "r\u00E9sum\u00E9 second",
+                                            "re\u0301sume\u0301 second", "re\u0301sume\u0301 second"}));
+    EXPECT_EQ(titles(work.overdue), (Titles{"latest", "late b", "late a"}));
+    EXPECT_EQ(titles(work.due), (Titles{"later b", "later a"}));
+}
+
 }  // namespace
 }  // namespace orvel
