@@ -35,20 +35,20 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     // Otherwise character by character, as text::foldedWithMap folds: an
     // ASCII character to its lower case, any other through the text services,
     // each folded character mapped back to the one it came from.
-    const auto original = text::graphemes(text);
-    isWordCharacter_.reserve(original.size());
+    const auto bounds = text::boundedGraphemeStarts(text);
+    const auto characters = bounds.size() - 1;
+    isWordCharacter_.reserve(characters);
     std::vector<std::size_t> originalCharacter;
-    originalCharacter.reserve(original.size());
+    originalCharacter.reserve(characters);
     std::vector<std::size_t> starts;
-    starts.reserve(original.size() + 1);
+    starts.reserve(characters + 1);
+    folded_.reserve(text.size());
     // A text of fewer characters is read from its start.
-    const bool marked = original.size() > charactersPerMark;
-    if (marked) marks_.reserve(original.size() / charactersPerMark + 1);
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < original.size(); ++i) {
-        const auto& character = original[i];
-        if (marked && i % charactersPerMark == 0) marks_.push_back(byte);
-        byte += character.size();
+    const bool marked = characters > charactersPerMark;
+    if (marked) marks_.reserve(characters / charactersPerMark + 1);
+    for (std::size_t i = 0; i < characters; ++i) {
+        const auto character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
+        if (marked && i % charactersPerMark == 0) marks_.push_back(bounds[i]);
         isWordCharacter_.push_back(text::isLetterOrNumber(character));
         if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
             const char c = character[0];
@@ -57,8 +57,14 @@ SearchText::SearchText(std::string_view text) : source_(text) {
             originalCharacter.push_back(i);
             continue;
         }
-        const auto f = text::folded(character);
+        const auto f = text::foldedCharacter(character);
         // A folded character can become several (ß → ss); each maps back.
+        if (f.size() == 1 || (f.size() <= 4 && text::graphemeCount(f) == 1)) {
+            starts.push_back(folded_.size());
+            folded_ += f;
+            originalCharacter.push_back(i);
+            continue;
+        }
         for (const auto& piece : text::graphemes(f)) {
             starts.push_back(folded_.size());
             folded_ += piece;
@@ -70,7 +76,7 @@ SearchText::SearchText(std::string_view text) : source_(text) {
         starts.push_back(folded_.size());
         starts_ = std::move(starts);
     }
-    bool identity = count == original.size();
+    bool identity = count == characters;
     for (std::size_t i = 0; identity && i < count; ++i) identity = originalCharacter[i] == i;
     if (!identity) original_ = std::move(originalCharacter);
 }
@@ -149,18 +155,21 @@ std::optional<std::size_t> SearchText::firstOccurrence(const Needle& needle) con
     return at;
 }
 
-std::size_t SearchText::textByteBefore(std::size_t at) const {
-    std::size_t character = 0;
-    if (starts_.empty()) {
-        character = originalOf(at);
-    } else {
-        const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
-        character = originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
-    }
-    // No character is shorter than a byte: in plain text each is its byte,
-    // and a short text has fewer characters than a mark spans.
-    if (marks_.empty()) return character;
-    return marks_[std::min(character / charactersPerMark, marks_.size() - 1)];
+std::size_t SearchText::characterAt(std::size_t at) const {
+    if (starts_.empty()) return originalOf(at);
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
+    return originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
 }
+
+std::pair<std::size_t, std::size_t> SearchText::characterStartBefore(std::size_t character) const {
+    if (marks_.empty()) {
+        // Every character one byte, or too few characters to mark.
+        if (characterCount() == source_.size()) return {character, character};
+        return {0, 0};
+    }
+    const auto mark = std::min(character / charactersPerMark, marks_.size() - 1);
+    return {mark * charactersPerMark, marks_[mark]};
+}
+
 
 }  // namespace orvel
