@@ -35,7 +35,8 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     // Otherwise character by character, as text::foldedWithMap folds: an
     // ASCII character to its lower case, any other through the text services,
     // each folded character mapped back to the one it came from.
-    const auto bounds = text::boundedGraphemeStarts(text);
+    std::vector<char> continues;
+    const auto bounds = text::boundedGraphemeStarts(text, continues);
     const auto characters = bounds.size() - 1;
     isWordCharacter_.reserve(characters);
     std::vector<std::size_t> originalCharacter;
@@ -45,10 +46,37 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     folded_.reserve(text.size());
     // A text of fewer characters is read from its start.
     const bool marked = characters > charactersPerMark;
-    if (marked) marks_.reserve(characters / charactersPerMark + 1);
+    if (marked) {
+        marks_.reserve(characters / charactersPerMark + 1);
+        readingPlaces_.reserve(characters / charactersPerMark + 1);
+    }
+    // Where the text may be read from with its white space made single
+    // spaces: the character before is not space, and either ends in a
+    // scalar that joins nothing on either side, or this is a piece of a
+    // longer character whose first piece begins with neither space nor a
+    // scalar that would join a space made before it.
+    bool previousIsSpace = false, previousEndsClean = false, longOneAligned = false;
     for (std::size_t i = 0; i < characters; ++i) {
         const auto character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
-        if (marked && i % charactersPerMark == 0) marks_.push_back(bounds[i]);
+        std::size_t at = 0;
+        const auto first = text::nextScalar(character, at);
+        const bool isSpace = text::isWhitespace(first) || text::isNewline(first);
+        if (!continues[i]) longOneAligned = !isSpace && (i == 0 || !previousIsSpace || !text::joinsPrevious(first));
+        if (marked) {
+            if (i % charactersPerMark == 0) {
+                marks_.push_back(bounds[i]);
+                readingPlaces_.emplace_back(none, none);
+            }
+            const bool readable =
+                i == 0 || (!previousIsSpace && (previousEndsClean || (continues[i] && longOneAligned)));
+            if (readable && readingPlaces_.back().first == none) readingPlaces_.back() = {i, bounds[i]};
+            auto back = character.size() - 1;
+            while (back > 0 && (static_cast<unsigned char>(character[back]) & 0xC0) == 0x80) --back;
+            const auto last = text::nextScalar(character, back);
+            previousEndsClean = !text::isWhitespace(last) && !text::isNewline(last) && !text::joinsPrevious(last) &&
+                                !text::joinsNext(last) && last != U'\uFFFD';
+        }
+        previousIsSpace = isSpace;
         isWordCharacter_.push_back(text::isLetterOrNumber(character));
         if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
             const char c = character[0];
@@ -153,6 +181,15 @@ std::optional<std::size_t> SearchText::firstOccurrence(const Needle& needle) con
         return false;
     });
     return at;
+}
+
+std::pair<std::size_t, std::size_t> SearchText::readingPlaceBefore(std::size_t character) const {
+    if (marks_.empty()) return {0, 0};
+    for (auto mark = std::min(character / charactersPerMark, marks_.size() - 1);; --mark) {
+        const auto& place = readingPlaces_[mark];
+        if (place.first <= character) return place;
+        if (mark == 0) return {0, 0};
+    }
 }
 
 std::size_t SearchText::characterAt(std::size_t at) const {

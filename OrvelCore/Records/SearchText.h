@@ -59,6 +59,15 @@ public:
     // A character of its own at or before `character`, fewer than
     // `charactersPerMark` before it: its index and the byte it begins at.
     std::pair<std::size_t, std::size_t> characterStartBefore(std::size_t character) const;
+    // The last place at or before character `character` where the text may
+    // be read from with its white space made single spaces, as its index
+    // and byte: the start, or a place after a character that is not space,
+    // where the characters of the text so made are the same read from there
+    // as read from the start (the place after a character no rule joins
+    // across, or inside a longer one that begins with a letter). Known
+    // only for a text with marks; the start for a short one. Every place
+    // is a start when every character is one byte: none is kept.
+    std::pair<std::size_t, std::size_t> readingPlaceBefore(std::size_t character) const;
 
 private:
     // Calls `visit(first, last)` with the first and last folded character of
@@ -86,6 +95,10 @@ private:
     // text, from the first; empty when every character is one byte or the
     // text has no more characters than that.
     std::vector<std::size_t> marks_;
+    // Per mark, the first place among its characters a text may be read
+    // from (see readingPlaceBefore), or none.
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::pair<std::size_t, std::size_t>> readingPlaces_;
 };
 
 }  // namespace orvel

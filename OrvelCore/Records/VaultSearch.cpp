@@ -187,52 +187,20 @@ private:
 };
 
 // Where a body may be read from for a snippet, at or before character
-// `character` of it: a place where a character begins and the one before
-// ends in a scalar that is not space and joins nothing on either side, so
-// that the body's words from there, joined by single spaces, are those of
-// the whole from there, and are the same characters. Found from the marks
-// of the body's folded text, back from that character; the start when there
-// is none.
+// `character` of it: the start, or a place where a character begins after
+// one that is not space, from which the body's words, joined by single
+// spaces, are those of the whole from there, and are the same characters.
+// Its folded text keeps such places; in a body of one byte a character,
+// any place after a byte that is not space is one.
 std::size_t readingPlaceBefore(std::string_view body, const SearchText& folded, std::size_t character) {
-    auto endsClean = [](char32_t c) {
-        return !text::isWhitespace(c) && !text::isNewline(c) && !text::joinsPrevious(c) && !text::joinsNext(c) &&
-               c != U'\uFFFD';
-    };
-    auto scalarBefore = [&](std::size_t at) {
-        auto back = at - 1;
-        while (back > 0 && (static_cast<unsigned char>(body[back]) & 0xC0) == 0x80) --back;
-        auto i = back;
-        return text::nextScalar(body, i);
-    };
-    for (;;) {
-        const auto [index, byte] = folded.characterStartBefore(character);
-        if (byte == 0) return 0;
-        if (folded.characterCount() == body.size()) {
-            // One byte a character: back over white space.
-            for (auto at = byte; at > 0; --at)
-                if (endsClean(static_cast<unsigned char>(body[at - 1]))) return at;
-            return 0;
+    if (folded.characterCount() == body.size() && body.size() == folded.folded().size()) {
+        for (auto at = std::min(character, body.size()); at > 0; --at) {
+            const char c = body[at - 1];
+            if (!(c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'))) return at;
         }
-        // The characters from the mark on, up to `character`: the last place
-        // among them that ends clean. A stretch with no scalar that could
-        // end clean (inside one enormous character) is not split at all.
-        const auto next = folded.characterStartBefore(index + SearchText::charactersPerMark).second;
-        const auto stretchEnd = next > byte ? next : body.size();
-        bool any = endsClean(scalarBefore(byte));
-        for (auto i = byte; !any && i < stretchEnd;) any = endsClean(text::nextScalar(body, i));
-        if (any) {
-            auto cut = std::min(stretchEnd + 4 * text::longestCharacter, body.size());
-            while (cut < body.size() && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) ++cut;
-            const auto stretch = body.substr(byte, cut - byte);
-            const auto starts = text::boundedGraphemeStarts(stretch);
-            std::optional<std::size_t> best;
-            for (std::size_t k = 0; k + 1 < starts.size() && index + k <= character; ++k)
-                if (endsClean(scalarBefore(byte + starts[k]))) best = byte + starts[k];
-            if (best) return *best;
-        }
-        if (index == 0) return 0;
-        character = index - 1;
+        return 0;
     }
+    return folded.readingPlaceBefore(character).second;
 }
 
 // A snippet cut from a part of a body, the needle looked for in it.

@@ -182,12 +182,17 @@ std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room) 
     return out;
 }
 
-std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s) {
+namespace {
+std::vector<std::uint32_t> boundedStarts(std::string_view s, std::vector<char>* continues) {
     auto starts = graphemeStarts(s);
     // Only a character of more bytes than the bound can have more scalars.
     std::size_t longest = 0;
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) longest = std::max<std::size_t>(longest, starts[i + 1] - starts[i]);
-    if (longest <= longestCharacter) return starts;
+    if (longest <= longestCharacter) {
+        if (continues) continues->assign(starts.size() - 1, 0);
+        return starts;
+    }
+    if (continues) continues->clear();
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     std::vector<std::uint32_t> out;
     out.reserve(starts.size() + s.size() / longestCharacter);
@@ -195,11 +200,13 @@ std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s) {
     for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
         const auto end = static_cast<int32_t>(starts[k + 1]);
         auto i = static_cast<int32_t>(starts[k]);
+        if (continues) continues->push_back(0);
         if (static_cast<std::size_t>(end - i) > longestCharacter) {
             for (std::size_t scalars = 0; i < end;) {
                 U8_FWD_1(p, i, end);
                 if (++scalars == longestCharacter && i < end) {
                     out.push_back(static_cast<std::uint32_t>(i));
+                    if (continues) continues->push_back(1);
                     scalars = 0;
                 }
             }
@@ -207,6 +214,13 @@ std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s) {
         out.push_back(static_cast<std::uint32_t>(end));
     }
     return out;
+}
+}  // namespace
+
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s) { return boundedStarts(s, nullptr); }
+
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::vector<char>& continues) {
+    return boundedStarts(s, &continues);
 }
 
 std::vector<std::string> boundedGraphemes(std::string_view s) {

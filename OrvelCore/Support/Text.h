@@ -39,6 +39,9 @@ std::size_t separableBoundaryFrom(std::string_view s, std::size_t from);
 // pieces hold the same ones.
 constexpr std::size_t longestCharacter = 32;
 std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s);
+// The same, with `continues` set per character: 1 where it goes on the one
+// before it (a piece of a longer character after its first).
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::vector<char>& continues);
 std::vector<std::string> boundedGraphemes(std::string_view s);
 // The first `count` characters (all of them when fewer).
 std::string prefix(std::string_view s, std::size_t count);

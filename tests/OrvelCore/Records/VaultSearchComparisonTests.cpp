@@ -294,6 +294,7 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
         "a\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316"
         "\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316"
         "\u0301\u0316\u0301 ",
+        "\u0301\u0316",  // marks alone: at the start, and after the words a space takes them
         // The phrase's first word all through, the phrase itself only where placed.
         "board plain board,\npack the board.\n",
     };
