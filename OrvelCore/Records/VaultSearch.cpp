@@ -274,8 +274,9 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
 }
 
 // A body this long or longer is searched for the snippet's place from near
-// its first possible occurrence rather than from the start.
-constexpr std::size_t snippetSearchFromStartUpTo = 8192;
+// its first possible occurrence rather than from the start (a shorter one
+// costs no more read whole).
+constexpr std::size_t snippetSearchFromStartUpTo = 1024;
 
 // The body's words joined by single spaces, all of it when that is short,
 // else `snippetLength` characters around where the phrase (or else a word of
