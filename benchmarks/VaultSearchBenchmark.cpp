@@ -25,8 +25,8 @@
 // own; one run of flag letters; prose whose first word is everywhere and
 // whose phrase is only at the end; prose holding both words of a phrase but
 // never side by side; and one enormous character, a letter under marks of
-// alternating classes (the making of the index of that note alone is
-// measured too).
+// alternating classes. The making of the index of each such note alone is
+// measured too.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -540,10 +540,12 @@ void registerAll() {
                                      std::string(query))
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("VaultSearch a 10 MB note, one enormous character, making the index",
-                                 indexingShapedNote, std::string("one enormous character"))
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    for (const auto& [shape, body] : noteShapes()) {
+        const std::string name = "VaultSearch a 10 MB note, " + shape + ", making the index";
+        benchmark::RegisterBenchmark(name.c_str(), indexingShapedNote, shape)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     for (int thousands : {12, 100}) {
         const auto size = std::to_string(thousands) + "k";
         const std::string first = "VaultSearch " + size + " first search/\"board\"";
