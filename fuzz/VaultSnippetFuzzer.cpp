@@ -12,8 +12,8 @@
 #include "RecordFuzzing.h"
 
 // Snippets of long bodies: the query before the first NUL byte (its first
-// 64 bytes), a piece of text after it (its first 256 bytes), repeated into a
-// body of more than 1 KiB with the query once more near the end. An index's
+// 64 bytes), a piece of text after it (its first 128 bytes), repeated into a
+// body of more than 512 bytes with the query once more near the end. An index's
 // search reads such a body from a little before each place its folded text
 // says the hit could be; the search of the bare snapshot reads it from the
 // start: their hits, snippets included, must be the same, and no snippet may
@@ -31,11 +31,11 @@ void fuzzSnippets(const std::uint8_t* data, std::size_t size) {
     const auto cut = input.find('\0');
     if (cut == std::string_view::npos) return;
     const auto query = input.substr(0, std::min<std::size_t>(cut, 64));
-    const auto piece = input.substr(cut + 1, 256);
+    const auto piece = input.substr(cut + 1, 128);
     if (piece.empty()) return;
 
     std::string body;
-    while (body.size() < 1100) body += piece;
+    while (body.size() < 560) body += piece;
     body += " ";
     body += query;
     body += " ";

@@ -276,7 +276,7 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
 // A body this long or longer is searched for the snippet's place from near
 // its first possible occurrence rather than from the start (a shorter one
 // costs no more read whole).
-constexpr std::size_t snippetSearchFromStartUpTo = 1024;
+constexpr std::size_t snippetSearchFromStartUpTo = 512;
 
 // The body's words joined by single spaces, all of it when that is short,
 // else `snippetLength` characters around where the phrase (or else a word of
