@@ -30,7 +30,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -220,26 +219,30 @@ std::string flagRun(const std::string& last) {
     return body + " " + last;
 }
 
-// Prose of the vocabulary above with some words left out, and never
-// `first` followed by `second`.
-std::string proseWithout(const std::vector<std::string>& leftOut, const std::string& first, const std::string& second,
-                         const std::string& last) {
+// Prose of the vocabulary above without `leftOut`, ending in `last`.
+std::string proseWithout(const std::string& leftOut, const std::string& last) {
     Prose prose;
     std::string body;
-    std::string previous;
     while (body.size() < 10'000'000) {
         std::string sentence;
         for (const auto& word : text::words(prose.words(12))) {
-            if (std::find(leftOut.begin(), leftOut.end(), word) != leftOut.end()) continue;
-            if (previous == first && word == second) continue;
+            if (word == leftOut) continue;
             if (!sentence.empty()) sentence += ' ';
             sentence += word;
-            previous = word;
         }
         body += sentence + ".\n";
-        previous.clear();
     }
     return body + last;
+}
+
+// Prose whose every sentence begins with `first` and ends with `second`,
+// words no other record holds: both are all through it, never side by side
+// in that order.
+std::string proseAround(const std::string& first, const std::string& second) {
+    Prose prose;
+    std::string body;
+    while (body.size() < 10'000'000) body += first + " " + prose.words(10) + " " + second + ".\n";
+    return body;
 }
 
 std::string enormousCharacter(const std::string& last) {
@@ -252,8 +255,8 @@ const std::map<std::string, std::string (*)()>& noteShapes() {
     static const std::map<std::string, std::string (*)()> shapes{
         {"every character a word", [] { return everyCharacterAWord("zebracorn"); }},
         {"one run of flag letters", [] { return flagRun("zebracorn"); }},
-        {"prose, a phrase only at the end", [] { return proseWithout({"pack"}, "", "", "board pack. the end"); }},
-        {"prose, both words never side by side", [] { return proseWithout({}, "board", "pack", "zebracorn"); }},
+        {"prose, a phrase only at the end", [] { return proseWithout("pack", "board pack. the end"); }},
+        {"prose, both words never side by side", [] { return proseAround("zebracorn", "quokka"); }},
         {"one enormous character", [] { return enormousCharacter("zebracorn"); }},
     };
     return shapes;
@@ -528,7 +531,7 @@ void registerAll() {
         {"one run of flag letters", "zebracorn", "zebracorn"},
         {"prose, a phrase only at the end", "board pack", "board pack"},
         {"prose, a phrase only at the end", "the end", "the end"},
-        {"prose, both words never side by side", "board pack", "board pack"},
+        {"prose, both words never side by side", "zebracorn quokka", "zebracorn quokka"},
         {"one enormous character", "ledger", "ledger"},
         {"one enormous character", "zebracorn", "zebracorn"},
     };
