@@ -56,12 +56,20 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     // longer character whose first piece begins with neither space nor a
     // scalar that would join a space made before it.
     bool previousIsSpace = false, previousEndsClean = false, longOneAligned = false;
+    auto isAsciiSpace = [](char c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); };
     for (std::size_t i = 0; i < characters; ++i) {
         const auto character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
-        std::size_t at = 0;
-        const auto first = text::nextScalar(character, at);
-        const bool isSpace = text::isWhitespace(first) || text::isNewline(first);
-        if (!continues[i]) longOneAligned = !isSpace && (i == 0 || !previousIsSpace || !text::joinsPrevious(first));
+        const bool ascii = character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80;
+        bool isSpace = false;
+        if (ascii) {
+            isSpace = isAsciiSpace(character[0]);
+            if (!continues[i]) longOneAligned = !isSpace;
+        } else {
+            std::size_t at = 0;
+            const auto first = text::nextScalar(character, at);
+            isSpace = text::isWhitespace(first) || text::isNewline(first);
+            if (!continues[i]) longOneAligned = !isSpace && (i == 0 || !previousIsSpace || !text::joinsPrevious(first));
+        }
         if (marked) {
             if (i % charactersPerMark == 0) {
                 marks_.push_back(bounds[i]);
@@ -70,21 +78,26 @@ SearchText::SearchText(std::string_view text) : source_(text) {
             const bool readable =
                 i == 0 || (!previousIsSpace && (previousEndsClean || (continues[i] && longOneAligned)));
             if (readable && readingPlaces_.back().first == none) readingPlaces_.back() = {i, bounds[i]};
-            auto back = character.size() - 1;
-            while (back > 0 && (static_cast<unsigned char>(character[back]) & 0xC0) == 0x80) --back;
-            const auto last = text::nextScalar(character, back);
-            previousEndsClean = !text::isWhitespace(last) && !text::isNewline(last) && !text::joinsPrevious(last) &&
-                                !text::joinsNext(last) && last != U'\uFFFD';
+            if (ascii) {
+                previousEndsClean = !isSpace;
+            } else {
+                auto back = character.size() - 1;
+                while (back > 0 && (static_cast<unsigned char>(character[back]) & 0xC0) == 0x80) --back;
+                const auto last = text::nextScalar(character, back);
+                previousEndsClean = !text::isWhitespace(last) && !text::isNewline(last) &&
+                                    !text::joinsPrevious(last) && !text::joinsNext(last) && last != U'\uFFFD';
+            }
         }
         previousIsSpace = isSpace;
-        isWordCharacter_.push_back(text::isLetterOrNumber(character));
-        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+        if (ascii) {
             const char c = character[0];
+            isWordCharacter_.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
             starts.push_back(folded_.size());
             folded_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
             originalCharacter.push_back(i);
             continue;
         }
+        isWordCharacter_.push_back(text::isLetterOrNumber(character));
         const auto f = text::foldedCharacter(character);
         // A folded character can become several (ß → ss); each maps back.
         if (f.size() == 1 || (f.size() <= 4 && text::graphemeCount(f) == 1)) {
