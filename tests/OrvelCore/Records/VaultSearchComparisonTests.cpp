@@ -324,7 +324,9 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
             VaultContents contents{{sampleNote("Board pack ledger", body)}, {}, {}, {}, {}};
             contents.notes[0].updatedAt = now;
             // The phrase, a word, and both words never side by side.
-            for (const char* query : {"board pack", "PACK", "pack board"}) expectSame(Search{query, {}, false, 60}, contents, 0);
+            const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+            for (const char* query : {"board pack", "PACK", "pack board"})
+                expectSame(Search{query, {}, false, 60}, contents, 0, &index);
             if (::testing::Test::HasFailure()) {
                 ADD_FAILURE() << place.name << " in \"" << filler << "\"";
                 return;
