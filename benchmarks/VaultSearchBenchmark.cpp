@@ -19,11 +19,21 @@
 // it with one note of 10 MB of Hangul words and emoji instead, one space or
 // one line break between words and no punctuation, so that the places where
 // the body may be cut without reading what comes before are few.
+//
+// And with one 10 MB note of other shapes, each searched for words or a
+// phrase that make its snippet costly to find: every character a word of its
+// own; one run of flag letters; prose whose first word is everywhere and
+// whose phrase is only at the end; prose holding both words of a phrase but
+// never side by side; and one enormous character, a letter under marks of
+// alternating classes. The making of the index of each such note alone is
+// measured too.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +41,7 @@
 #include "BaselineReporter.h"
 #include "OrvelCore/Records/VaultSearch.h"
 #include "OrvelCore/Records/VaultSearchIndex.h"
+#include "OrvelCore/Support/Text.h"
 
 namespace {
 
@@ -187,6 +198,88 @@ const VaultSearchIndex& bigHangulNoteIndex() {
     return made;
 }
 
+// Bodies of 10 MB of the shapes above, each ending in `last`.
+std::string everyCharacterAWord(const std::string& last) {
+    // Hangul syllables and an emoji, a space between every two.
+    static constexpr const char* characters[] = {"\uD68C", "\uC758", "\uBD84", "\uAE30", "\uBCF4",
+                                                 "\uACE0", "\uC11C", "\uC608", "\uC0B0", "\U0001F389"};
+    std::mt19937 random{2026};
+    std::uniform_int_distribution<std::size_t> pick{0, std::size(characters) - 1};
+    std::string body;
+    while (body.size() < 10'000'000) {
+        body += characters[pick(random)];
+        body += (body.size() % 97 == 0) ? "\n" : " ";
+    }
+    return body + last;
+}
+
+std::string flagRun(const std::string& last) {
+    std::string body;
+    while (body.size() < 10'000'000) body += "\U0001F1F0\U0001F1F7\U0001F1EF\U0001F1F5";
+    return body + " " + last;
+}
+
+// Prose of the vocabulary above without `leftOut`, ending in `last`.
+std::string proseWithout(const std::string& leftOut, const std::string& last) {
+    Prose prose;
+    std::string body;
+    while (body.size() < 10'000'000) {
+        std::string sentence;
+        for (const auto& word : text::words(prose.words(12))) {
+            if (word == leftOut) continue;
+            if (!sentence.empty()) sentence += ' ';
+            sentence += word;
+        }
+        body += sentence + ".\n";
+    }
+    return body + last;
+}
+
+// Prose whose every sentence begins with `first` and ends with `second`,
+// words no other record holds: both are all through it, never side by side
+// in that order.
+std::string proseAround(const std::string& first, const std::string& second) {
+    Prose prose;
+    std::string body;
+    while (body.size() < 10'000'000) body += first + " " + prose.words(10) + " " + second + ".\n";
+    return body;
+}
+
+std::string enormousCharacter(const std::string& last) {
+    std::string body = "a";
+    while (body.size() < 10'000'000) body += "\u0301\u0316";  // combining classes 230 and 220
+    return body + " " + last;
+}
+
+const std::map<std::string, std::string (*)()>& noteShapes() {
+    static const std::map<std::string, std::string (*)()> shapes{
+        {"every character a word", [] { return everyCharacterAWord("zebracorn"); }},
+        {"one run of flag letters", [] { return flagRun("zebracorn"); }},
+        {"prose, a phrase only at the end", [] { return proseWithout("pack", "board pack. the end"); }},
+        {"prose, both words never side by side", [] { return proseAround("zebracorn", "quokka"); }},
+        {"one enormous character", [] { return enormousCharacter("zebracorn"); }},
+    };
+    return shapes;
+}
+
+// The 12,000-record snapshot with one 10 MB note of a shape above added,
+// the newest, its title "Ledger of every board meeting"; made once.
+const VaultSearchIndex& shapedNoteIndex(const std::string& shape) {
+    static std::map<std::string, std::unique_ptr<VaultSearchIndex>> made;
+    auto& slot = made[shape];
+    if (!slot) {
+        auto c = contents(12);
+        Note big;
+        big.id = NoteID("note-big");
+        big.title = "Ledger of every board meeting";
+        big.body = noteShapes().at(shape)();
+        big.createdAt = big.updatedAt = now;
+        c.notes.push_back(std::move(big));
+        slot = std::make_unique<VaultSearchIndex>(std::make_shared<const VaultContents>(std::move(c)));
+    }
+    return *slot;
+}
+
 // The snapshot's titles and bodies in an FTS5 table with the trigram
 // tokenizer, kept in memory; a query is one phrase, ranked, the best 60.
 class Fts5Texts {
@@ -281,6 +374,30 @@ void searchBigHangulNote(benchmark::State& state, std::string query) {
     searchOver(state, bigHangulNoteIndex(), bigHangulNoteIndex().contents().count(), query);
 }
 
+void searchShapedNote(benchmark::State& state, std::string shape, std::string query) {
+    const auto& made = shapedNoteIndex(shape);
+    searchOver(state, made, made.contents().count(), query);
+}
+
+// The index of one 10 MB note of a shape above, alone.
+void indexingShapedNote(benchmark::State& state, std::string shape) {
+    VaultContents c;
+    Note big;
+    big.id = NoteID("note-big");
+    big.title = "Ledger of every board meeting";
+    big.body = noteShapes().at(shape)();
+    big.createdAt = big.updatedAt = now;
+    c.notes.push_back(std::move(big));
+    const auto snapshot = std::make_shared<const VaultContents>(std::move(c));
+    for (auto _ : state) {
+        auto made = std::make_unique<VaultSearchIndex>(snapshot);
+        benchmark::DoNotOptimize(made);
+        state.PauseTiming();
+        made.reset();
+        state.ResumeTiming();
+    }
+}
+
 void searchSnapshot(benchmark::State& state, int thousands, std::string query) {
     searchOver(state, contents(thousands), contents(thousands).count(), query);
 }
@@ -302,6 +419,10 @@ void byteScanOf(benchmark::State& state, const VaultContents& c, const std::stri
 
 void byteScanBigHangulNote(benchmark::State& state, std::string query) {
     byteScanOf(state, bigHangulNoteIndex().contents(), query);
+}
+
+void byteScanShapedNote(benchmark::State& state, std::string shape, std::string query) {
+    byteScanOf(state, shapedNoteIndex(shape).contents(), query);
 }
 
 void byteScan(benchmark::State& state, int thousands, std::string query) {
@@ -395,6 +516,38 @@ void registerAll() {
         benchmark::RegisterBenchmark(baselineName(name, "byte scan").c_str(), byteScanBigHangulNote,
                                      std::string(query))
             ->Unit(benchmark::kMillisecond);
+    }
+    // Both words of a phrase in the note, never side by side.
+    benchmark::RegisterBenchmark("VaultSearch 12k and a 10 MB Hangul note/\"meeting zebracorn\"", searchBigHangulNote,
+                                 std::string("\uD68C\uC758 zebracorn"))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        baselineName("VaultSearch 12k and a 10 MB Hangul note/\"meeting zebracorn\"", "byte scan").c_str(),
+        byteScanBigHangulNote, std::string("\uD68C\uC758 zebracorn"))
+        ->Unit(benchmark::kMillisecond);
+    const std::tuple<const char*, const char*, const char*> shapedQueries[] = {
+        {"every character a word", "zebracorn", "zebracorn"},
+        {"every character a word", "one zebracorn", "\uD68C zebracorn"},
+        {"one run of flag letters", "zebracorn", "zebracorn"},
+        {"prose, a phrase only at the end", "board pack", "board pack"},
+        {"prose, a phrase only at the end", "the end", "the end"},
+        {"prose, both words never side by side", "zebracorn quokka", "zebracorn quokka"},
+        {"one enormous character", "ledger", "ledger"},
+        {"one enormous character", "zebracorn", "zebracorn"},
+    };
+    for (const auto& [shape, label, query] : shapedQueries) {
+        const std::string name = std::string("VaultSearch 12k and a 10 MB note, ") + shape + "/\"" + label + "\"";
+        benchmark::RegisterBenchmark(name.c_str(), searchShapedNote, std::string(shape), std::string(query))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(baselineName(name, "byte scan").c_str(), byteScanShapedNote, std::string(shape),
+                                     std::string(query))
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& [shape, body] : noteShapes()) {
+        const std::string name = "VaultSearch a 10 MB note, " + shape + ", making the index";
+        benchmark::RegisterBenchmark(name.c_str(), indexingShapedNote, shape)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     for (int thousands : {12, 100}) {
         const auto size = std::to_string(thousands) + "k";

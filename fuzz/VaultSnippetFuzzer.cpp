@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,13 +11,16 @@
 #include "OrvelCore/Support/Text.h"
 #include "RecordFuzzing.h"
 
-// Snippets of long bodies: the query before the first NUL byte, a piece of
-// text after it, repeated into a body of more than 8 KiB with the query once
-// more near the end. An index's search reads such a body from a little
-// before where its folded text says the hit could be; the search of the bare
-// snapshot reads it from the start: their hits, snippets included, must be
-// the same. And the body cut where text::separableBoundaryFrom says, at a
-// place the input picks, must keep its characters on both sides.
+// Snippets of long bodies: the query before the first NUL byte (its first
+// 64 bytes), a piece of text after it (its first 128 bytes), repeated into a
+// body of more than 512 bytes with the query once more near the end. An index's
+// search reads such a body from a little before each place its folded text
+// says the hit could be; the search of the bare snapshot reads it from the
+// start: their hits, snippets included, must be the same, and no snippet may
+// hold more than 160 characters and two marks. And the body cut where
+// text::separableBoundaryFrom says, at a place the input picks, must keep
+// its characters on both sides. Bodies of megabytes are the tests' and the
+// benchmark's: kept small here, thousands of inputs run a minute.
 
 namespace {
 
@@ -26,12 +30,12 @@ void fuzzSnippets(const std::uint8_t* data, std::size_t size) {
     const auto input = fuzzing::bytes(data, size);
     const auto cut = input.find('\0');
     if (cut == std::string_view::npos) return;
-    const auto query = input.substr(0, cut);
-    const auto piece = input.substr(cut + 1);
+    const auto query = input.substr(0, std::min<std::size_t>(cut, 64));
+    const auto piece = input.substr(cut + 1, 128);
     if (piece.empty()) return;
 
     std::string body;
-    while (body.size() < 9000) body += piece;
+    while (body.size() < 560) body += piece;
     body += " ";
     body += query;
     body += " ";
@@ -58,10 +62,13 @@ void fuzzSnippets(const std::uint8_t* data, std::size_t size) {
     const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
     const auto indexed = VaultSearch::run(query, index, {}, VaultSearch::defaultMeaningFloor, false, now, 5);
     if (bare.size() != indexed.size()) fuzzing::fault("The index found other hits for", std::string(query));
-    for (std::size_t i = 0; i < bare.size(); ++i)
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        if (bare[i].snippet && text::boundedGraphemeStarts(*bare[i].snippet).size() > 1 + 160 + 2)
+            fuzzing::fault("A snippet ran over its length:", *bare[i].snippet);
         if (bare[i].snippet != indexed[i].snippet)
             fuzzing::fault("The index cut another snippet:",
                            indexed[i].snippet.value_or("<none>") + "\nnot\n" + bare[i].snippet.value_or("<none>"));
+    }
 }
 
 const fuzzing::FuzzTarget snippets("VaultSnippetFuzzer", fuzzSnippets);

@@ -35,30 +35,77 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     // Otherwise character by character, as text::foldedWithMap folds: an
     // ASCII character to its lower case, any other through the text services,
     // each folded character mapped back to the one it came from.
-    const auto original = text::graphemes(text);
-    isWordCharacter_.reserve(original.size());
+    std::vector<char> continues;
+    const auto bounds = text::boundedGraphemeStarts(text, continues);
+    const auto characters = bounds.size() - 1;
+    isWordCharacter_.reserve(characters);
     std::vector<std::size_t> originalCharacter;
-    originalCharacter.reserve(original.size());
+    originalCharacter.reserve(characters);
     std::vector<std::size_t> starts;
-    starts.reserve(original.size() + 1);
+    starts.reserve(characters + 1);
+    folded_.reserve(text.size());
     // A text of fewer characters is read from its start.
-    const bool marked = original.size() > charactersPerMark;
-    if (marked) marks_.reserve(original.size() / charactersPerMark + 1);
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < original.size(); ++i) {
-        const auto& character = original[i];
-        if (marked && i % charactersPerMark == 0) marks_.push_back(byte);
-        byte += character.size();
-        isWordCharacter_.push_back(text::isLetterOrNumber(character));
-        if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+    const bool marked = characters > charactersPerMark;
+    if (marked) {
+        marks_.reserve(characters / charactersPerMark + 1);
+        readingPlaces_.reserve(characters / charactersPerMark + 1);
+    }
+    // Where the text may be read from with its white space made single
+    // spaces: the character before is not space, and either ends in a
+    // scalar that joins nothing on either side, or this is a piece of a
+    // longer character whose first piece begins with neither space nor a
+    // scalar that would join a space made before it.
+    bool previousIsSpace = false, previousEndsClean = false, longOneAligned = false;
+    auto isAsciiSpace = [](char c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); };
+    for (std::size_t i = 0; i < characters; ++i) {
+        const auto character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
+        const bool ascii = character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80;
+        bool isSpace = false;
+        if (ascii) {
+            isSpace = isAsciiSpace(character[0]);
+            if (!continues[i]) longOneAligned = !isSpace;
+        } else {
+            std::size_t at = 0;
+            const auto first = text::nextScalar(character, at);
+            isSpace = text::isWhitespace(first) || text::isNewline(first);
+            if (!continues[i]) longOneAligned = !isSpace && (i == 0 || !previousIsSpace || !text::joinsPrevious(first));
+        }
+        if (marked) {
+            if (i % charactersPerMark == 0) {
+                marks_.push_back(bounds[i]);
+                readingPlaces_.emplace_back(none, none);
+            }
+            const bool readable =
+                i == 0 || (!previousIsSpace && (previousEndsClean || (continues[i] && longOneAligned)));
+            if (readable && readingPlaces_.back().first == none) readingPlaces_.back() = {i, bounds[i]};
+            if (ascii) {
+                previousEndsClean = !isSpace;
+            } else {
+                auto back = character.size() - 1;
+                while (back > 0 && (static_cast<unsigned char>(character[back]) & 0xC0) == 0x80) --back;
+                const auto last = text::nextScalar(character, back);
+                previousEndsClean = !text::isWhitespace(last) && !text::isNewline(last) &&
+                                    !text::joinsPrevious(last) && !text::joinsNext(last) && last != U'\uFFFD';
+            }
+        }
+        previousIsSpace = isSpace;
+        if (ascii) {
             const char c = character[0];
+            isWordCharacter_.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
             starts.push_back(folded_.size());
             folded_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
             originalCharacter.push_back(i);
             continue;
         }
-        const auto f = text::folded(character);
+        isWordCharacter_.push_back(text::isLetterOrNumber(character));
+        const auto f = text::foldedCharacter(character);
         // A folded character can become several (ß → ss); each maps back.
+        if (f.size() == 1 || (f.size() <= 4 && text::graphemeCount(f) == 1)) {
+            starts.push_back(folded_.size());
+            folded_ += f;
+            originalCharacter.push_back(i);
+            continue;
+        }
         for (const auto& piece : text::graphemes(f)) {
             starts.push_back(folded_.size());
             folded_ += piece;
@@ -70,7 +117,7 @@ SearchText::SearchText(std::string_view text) : source_(text) {
         starts.push_back(folded_.size());
         starts_ = std::move(starts);
     }
-    bool identity = count == original.size();
+    bool identity = count == characters;
     for (std::size_t i = 0; identity && i < count; ++i) identity = originalCharacter[i] == i;
     if (!identity) original_ = std::move(originalCharacter);
 }
@@ -149,18 +196,30 @@ std::optional<std::size_t> SearchText::firstOccurrence(const Needle& needle) con
     return at;
 }
 
-std::size_t SearchText::textByteBefore(std::size_t at) const {
-    std::size_t character = 0;
-    if (starts_.empty()) {
-        character = originalOf(at);
-    } else {
-        const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
-        character = originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
+std::pair<std::size_t, std::size_t> SearchText::readingPlaceBefore(std::size_t character) const {
+    if (marks_.empty()) return {0, 0};
+    for (auto mark = std::min(character / charactersPerMark, marks_.size() - 1);; --mark) {
+        const auto& place = readingPlaces_[mark];
+        if (place.first <= character) return place;
+        if (mark == 0) return {0, 0};
     }
-    // No character is shorter than a byte: in plain text each is its byte,
-    // and a short text has fewer characters than a mark spans.
-    if (marks_.empty()) return character;
-    return marks_[std::min(character / charactersPerMark, marks_.size() - 1)];
 }
+
+std::size_t SearchText::characterAt(std::size_t at) const {
+    if (starts_.empty()) return originalOf(at);
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
+    return originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
+}
+
+std::pair<std::size_t, std::size_t> SearchText::characterStartBefore(std::size_t character) const {
+    if (marks_.empty()) {
+        // Every character one byte, or too few characters to mark.
+        if (characterCount() == source_.size()) return {character, character};
+        return {0, 0};
+    }
+    const auto mark = std::min(character / charactersPerMark, marks_.size() - 1);
+    return {mark * charactersPerMark, marks_[mark]};
+}
+
 
 }  // namespace orvel

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvel {
@@ -12,7 +13,8 @@ namespace orvel {
 // locale), with the way back from each folded character to the text's own
 // characters. Occurrences are found by a byte search in the folded text and
 // kept only where they begin and end on the folded characters the needle
-// is made of, so they are exactly the character-by-character matches.
+// is made of, so they are exactly the character-by-character matches. Its
+// characters are those text::boundedGraphemes takes.
 class SearchText {
 public:
     // A word or phrase of a query, folded the same way.
@@ -51,12 +53,21 @@ public:
     bool contains(const Needle& needle) const;
     // The first occurrence's start, counted in the text's own characters.
     std::optional<std::size_t> firstOccurrence(const Needle& needle) const;
-    // A byte of the text at or before the start of the character of its own
-    // that byte `at` of the folded text comes from, fewer than
-    // `charactersPerMark` characters before it: where to begin reading the
-    // text for what lies at `at`, without reading it from its start.
-    std::size_t textByteBefore(std::size_t at) const;
     static constexpr std::size_t charactersPerMark = 64;
+    // The character of its own that byte `at` of the folded text comes from.
+    std::size_t characterAt(std::size_t at) const;
+    // A character of its own at or before `character`, fewer than
+    // `charactersPerMark` before it: its index and the byte it begins at.
+    std::pair<std::size_t, std::size_t> characterStartBefore(std::size_t character) const;
+    // The last place at or before character `character` where the text may
+    // be read from with its white space made single spaces, as its index
+    // and byte: the start, or a place after a character that is not space,
+    // where the characters of the text so made are the same read from there
+    // as read from the start (the place after a character no rule joins
+    // across, or inside a longer one that begins with a letter). Known
+    // only for a text with marks; the start for a short one. Every place
+    // is a start when every character is one byte: none is kept.
+    std::pair<std::size_t, std::size_t> readingPlaceBefore(std::size_t character) const;
 
 private:
     // Calls `visit(first, last)` with the first and last folded character of
@@ -84,6 +95,10 @@ private:
     // text, from the first; empty when every character is one byte or the
     // text has no more characters than that.
     std::vector<std::size_t> marks_;
+    // Per mark, the first place among its characters a text may be read
+    // from (see readingPlaceBefore), or none.
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::pair<std::size_t, std::size_t>> readingPlaces_;
 };
 
 }  // namespace orvel

@@ -43,68 +43,77 @@ double recency(Instant date, Instant now) {
 }
 
 // A body with every run of white space and line breaks made one space (its
-// words joined by single spaces), made only as far as it is read. The body
-// is taken in pieces cut where no rule of character boundaries reaches
-// across, so each piece's characters are the body's own.
+// words joined by single spaces), made only as far as it is read, from a
+// place where a character begins. Each read takes whole characters only (the
+// last one read may go on), so a read begins where one does. Taken from a
+// place after some character that is not space (`afterText`), white space
+// there is one space, as in the whole; from the start, none.
 class CleanedBody {
 public:
-    explicit CleanedBody(std::string_view body) : body_(body) {}
+    CleanedBody(std::string_view body, bool afterText) : body_(body), spacePending_(false), afterText_(afterText) {}
 
     // Makes at least `bytes` bytes of it, or the whole.
     void extend(std::size_t bytes) {
+        std::size_t want = 4096;
         while (out_.size() < bytes && read_ < body_.size()) {
-            const auto want = std::max<std::size_t>(bytes - out_.size(), 4096);
-            const auto end = text::separableBoundaryFrom(body_, std::min(body_.size(), read_ + want));
-            append(body_.substr(read_, end - read_));
-            read_ = end;
+            want = std::max(want, bytes - out_.size());
+            auto end = std::min(body_.size(), read_ + want);
+            while (end < body_.size() && (static_cast<unsigned char>(body_[end]) & 0xC0) == 0x80) ++end;
+            const auto taken = append(body_.substr(read_, end - read_), end == body_.size());
+            read_ += taken;
+            if (taken == 0) want *= 2;  // one character, not yet whole: read on
         }
     }
     bool isWhole() const { return read_ == body_.size(); }
+    // The bytes of the body read and made.
+    std::size_t read() const { return read_; }
     const std::string& text() const { return out_; }
 
 private:
     static bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); }
 
-    void append(std::string_view piece) {
+    void put(std::string_view character, bool space) {
+        if (space) {
+            spacePending_ = !out_.empty() || afterText_;
+        } else {
+            if (spacePending_) out_ += ' ';
+            spacePending_ = false;
+            out_.append(character);
+        }
+    }
+
+    // Takes the piece's characters but its last, unless it is the last
+    // piece: what follows may belong to it. Returns the bytes taken.
+    std::size_t append(std::string_view piece, bool last) {
         const bool ascii =
             std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
         if (ascii) {
             // Every byte a character (CR LF is space either way).
-            for (const char c : piece) {
-                if (isAsciiSpace(c)) {
-                    gap();
-                } else {
-                    if (spacePending_) out_ += ' ';
-                    spacePending_ = false;
-                    out_ += c;
-                }
-            }
-            return;
+            const auto taken = last ? piece.size() : piece.size() - 1;
+            for (std::size_t i = 0; i < taken; ++i) put(piece.substr(i, 1), isAsciiSpace(piece[i]));
+            return taken;
         }
-        const auto starts = text::graphemeStarts(piece);
-        for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        const auto starts = text::boundedGraphemeStarts(piece);
+        const auto count = starts.size() - 1 - (last ? 0 : 1);
+        for (std::size_t i = 0; i < count; ++i) {
             const auto character = piece.substr(starts[i], starts[i + 1] - starts[i]);
             bool space = false;
             if (static_cast<unsigned char>(character[0]) < 0x80) {
                 space = isAsciiSpace(character[0]);
             } else {
-                const auto first = text::toUtf32(character.substr(0, std::min<std::size_t>(4, character.size())));
-                space = !first.empty() && (text::isWhitespace(first.front()) || text::isNewline(first.front()));
+                std::size_t at = 0;
+                const auto first = text::nextScalar(character, at);
+                space = text::isWhitespace(first) || text::isNewline(first);
             }
-            if (space) {
-                gap();
-            } else {
-                if (spacePending_) out_ += ' ';
-                spacePending_ = false;
-                out_.append(character);
-            }
+            put(character, space);
         }
+        return starts[count];
     }
-    void gap() { spacePending_ = !out_.empty(); }
 
     std::string_view body_;
     std::size_t read_ = 0;
     bool spacePending_ = false;
+    bool afterText_ = false;
     std::string out_;
 };
 
@@ -123,62 +132,117 @@ bool mayOccurCleaned(const Needle& needle, const SearchText* foldedBody) {
     return true;
 }
 
-// The first place in `body` at or after `from`, and not after `upTo`, that
-// cuts it between two characters no rule joins and that are not space: the
-// body's words, joined by single spaces, are then those of the part before
-// and of the part after joined without a space, and the characters are the
-// same. None when there is no such place there; only that stretch of the
-// body (and the character at `upTo`) is read.
-std::optional<std::size_t> withinWordFrom(std::string_view body, std::size_t from, std::size_t upTo) {
-    auto isSpace = [&](std::size_t begin, std::size_t end) {
-        const auto scalar = text::toUtf32(body.substr(begin, end - begin));
-        return scalar.empty() || text::isWhitespace(scalar.front()) || text::isNewline(scalar.front());
-    };
-    // The character at `upTo` whole, so that a place there is judged as in
-    // the whole body; a place found past it is none.
-    auto end = std::min(upTo + 1, body.size());
-    while (end < body.size() && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) ++end;
-    const auto within = body.substr(0, end);
-    for (auto j = text::separableBoundaryFrom(within, std::max<std::size_t>(from, 1)); j < within.size() && j <= upTo;
-         j = text::separableBoundaryFrom(within, j + 1)) {
-        auto before = j - 1;
-        while (before > 0 && (static_cast<unsigned char>(body[before]) & 0xC0) == 0x80) --before;
-        auto after = j + 1;
-        while (after < body.size() && (static_cast<unsigned char>(body[after]) & 0xC0) == 0x80) ++after;
-        if (!isSpace(before, j) && !isSpace(j, after)) return j;
+// Where a needle may occur in a body once its white space is made single
+// spaces, found in the body's folded text: its pieces between spaces in
+// turn, each two with white space between them, which may carry marks and
+// joiners (folded, a run of white space keeps its own characters, and a
+// mark alone after a line break folds to nothing). Every occurrence begins
+// at such a place; not every such place holds one.
+class Places {
+public:
+    Places(const Needle& needle, std::string_view folded) : folded_(folded) {
+        const auto f = needle.folded();
+        for (std::size_t from = 0; from <= f.size();) {
+            const auto space = std::min(f.find(' ', from), f.size());
+            if (space > from) pieces_.push_back(f.substr(from, space - from));
+            from = space + 1;
+        }
     }
-    return std::nullopt;
+    // The first place at or after byte `from`, and the end of what it holds
+    // there; none when there is none, or once stopped.
+    template <class Stopped>
+    std::optional<std::pair<std::size_t, std::size_t>> from(std::size_t from, const Stopped& isStopped) const {
+        if (pieces_.empty()) return std::nullopt;
+        std::size_t tried = 0;
+        for (auto at = folded_.find(pieces_[0], from); at != std::string_view::npos;
+             at = folded_.find(pieces_[0], at + 1)) {
+            if (const auto end = rest(1, at + pieces_[0].size())) return std::make_pair(at, *end);
+            if (++tried % 4096 == 0 && isStopped()) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<std::size_t> rest(std::size_t piece, std::size_t at) const {
+        if (piece == pieces_.size()) return at;
+        // White space first, then the next piece where white space, marks
+        // and joiners may end.
+        bool spaced = false;
+        while (at < folded_.size()) {
+            if (spaced && folded_.substr(at).starts_with(pieces_[piece]))
+                if (const auto end = rest(piece + 1, at + pieces_[piece].size())) return end;
+            auto next = at;
+            const auto c = text::nextScalar(folded_, next);
+            if (text::isWhitespace(c) || text::isNewline(c))
+                spaced = true;
+            else if (!spaced || !text::joinsPrevious(c))
+                return std::nullopt;
+            at = next;
+        }
+        return std::nullopt;
+    }
+
+    std::string_view folded_;
+    std::vector<std::string_view> pieces_;
+};
+
+// Where a body may be read from for a snippet, at or before character
+// `character` of it: the start, or a place where a character begins after
+// one that is not space, from which the body's words, joined by single
+// spaces, are those of the whole from there, and are the same characters.
+// Its folded text keeps such places; in a body of one byte a character,
+// any place after a byte that is not space is one.
+std::size_t readingPlaceBefore(std::string_view body, const SearchText& folded, std::size_t character) {
+    if (folded.characterCount() == body.size() && body.size() == folded.folded().size()) {
+        for (auto at = std::min(character, body.size()); at > 0; --at) {
+            const char c = body[at - 1];
+            if (!(c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'))) return at;
+        }
+        return 0;
+    }
+    return folded.readingPlaceBefore(character).second;
 }
 
 // A snippet cut from a part of a body, the needle looked for in it.
 struct Cut {
-    enum Outcome : std::uint8_t { made, notFound, needsWhatCameBefore } outcome;
+    enum Outcome : std::uint8_t { made, notFound, needsWhatCameBefore, stopped } outcome;
     std::optional<std::string> text;
+    // Not found: no occurrence ends before this byte of the body.
+    std::size_t searchedTo = 0;
 };
 
-// The snippet of `part` (a body from its start, or from a place inside a
-// word when `fromStart` is false): its words joined by single spaces, all of
-// it when that is short, else `snippetLength` characters around where the
-// needle first occurs (the start when there is no needle), marked where cut.
-// Only as much of the part is read as it takes to find that place and the
-// characters after it: the words are joined, split into characters and
-// folded for a stretch twice as long each time, from the part's start.
-// Not found: the needle occurs nowhere in the part. Needs what came before:
-// the part does not hold enough characters before the needle, or in all, to
-// cut the snippet as the whole body would.
-Cut cutFrom(std::string_view part, const Needle* needle, bool fromStart, std::size_t firstReach) {
-    CleanedBody cleaned(part);
+// The snippet of the body read from `from` (its start, or a place
+// readingPlaceBefore gives): its words joined by single spaces, all of it
+// when that is short, else `snippetLength` characters around where the
+// needle first occurs (the start when there is no needle), marked where
+// cut. Only as much of the body is read as it takes to find that place and
+// the characters after it: a stretch twice as long each time. Not found:
+// the needle occurs nowhere in what was read, read as far as `lookUpTo`
+// and some way past. Needs what came before: the part read does not hold
+// enough characters before the needle, or in all, to cut the snippet as
+// the whole body would.
+template <class Stopped>
+Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::size_t firstReach,
+            std::size_t lookUpTo, const Stopped& isStopped) {
+    const bool fromStart = from == 0;
+    CleanedBody cleaned(body.substr(from), !fromStart);
+    // Past the end of what may hold the needle by more than one character
+    // of what is made (which may span white space before it) can hold.
+    const auto lookedFarEnough = [&] {
+        return cleaned.isWhole() || from + cleaned.read() >= lookUpTo + 8 * text::longestCharacter;
+    };
     for (auto reach = firstReach;; reach *= 2) {
+        if (isStopped()) return {Cut::stopped, std::nullopt};
         cleaned.extend(reach);
         const auto& made = cleaned.text();
-        // A stretch of what is made that ends where nothing after it could
-        // change its characters.
-        auto cut = made.size();
+        // What is made but its last character, which what comes after may
+        // change, unless it is the whole.
+        auto stretch = std::string_view(made);
         if (!cleaned.isWhole()) {
-            cut = text::separableBoundaryFrom(made, made.size() > 256 ? made.size() - 256 : 1);
-            if (cut == made.size()) continue;
+            const auto starts = text::boundedGraphemeStarts(made);
+            if (starts.size() < 3) continue;
+            stretch = stretch.substr(0, starts[starts.size() - 2]);
         }
-        const auto stretch = std::string_view(made).substr(0, cut);
         const SearchText field(stretch);
         const auto length = field.characterCount();
         if (fromStart && length <= snippetLength) {
@@ -189,7 +253,9 @@ Cut cutFrom(std::string_view part, const Needle* needle, bool fromStart, std::si
         std::optional<std::size_t> anchor;
         if (needle) {
             anchor = field.firstOccurrence(*needle);
-            if (!anchor && cleaned.isWhole()) return {Cut::notFound, std::nullopt};
+            if (!anchor && lookedFarEnough())
+                return {Cut::notFound, std::nullopt,
+                        cleaned.isWhole() ? body.size() : from + cleaned.read() - 8 * text::longestCharacter};
             if (!anchor) continue;
         }
         std::size_t start = 0;
@@ -199,7 +265,7 @@ Cut cutFrom(std::string_view part, const Needle* needle, bool fromStart, std::si
         // The characters after the snippet must be known to be there or not.
         if (end == length && !cleaned.isWhole()) continue;
         if (!fromStart && length < snippetLength) return {Cut::needsWhatCameBefore, std::nullopt};
-        const auto starts = text::graphemeStarts(stretch);
+        const auto starts = text::boundedGraphemeStarts(stretch);
         std::string out = start > 0 || !fromStart ? "\u2026" : "";
         out.append(stretch.substr(starts[start], starts[end] - starts[start]));
         if (end < length) out += "\u2026";
@@ -208,46 +274,59 @@ Cut cutFrom(std::string_view part, const Needle* needle, bool fromStart, std::si
 }
 
 // A body this long or longer is searched for the snippet's place from near
-// its first possible occurrence rather than from the start.
-constexpr std::size_t snippetSearchFromStartUpTo = 8192;
+// its first possible occurrence rather than from the start (a shorter one
+// costs no more read whole).
+constexpr std::size_t snippetSearchFromStartUpTo = 512;
 
 // The body's words joined by single spaces, all of it when that is short,
 // else `snippetLength` characters around where the phrase (or else a word of
-// the query) first occurs, marked where cut, at a cost that grows with where
-// that is, not with the body. `foldedBody`, the body's folded text when
-// known, rules out at once a needle the body does not hold, and tells the
-// first place each other one could be: a long body is read from a little
-// before there.
+// the query) first occurs, marked where cut, at a cost that grows with the
+// snippet, not with the body. `foldedBody`, the body's folded text when
+// known, rules out at once a needle the body does not hold, and tells each
+// place where another one could be: a long body is read from a little
+// before there, and only as far as it takes to see whether it is there.
+// Without it the body is read from its start. Nothing once stopped.
+template <class Stopped>
 std::optional<std::string> snippet(std::string_view body, const SearchText* foldedBody, const PreparedQuery& q,
-                                   std::size_t firstReach = 4096) {
+                                   const Stopped& isStopped, std::size_t firstReach = 4096) {
     std::vector<const Needle*> needles;
     if (mayOccurCleaned(q.phrase, foldedBody)) needles.push_back(&q.phrase);
     for (const auto& t : q.tokens)
         if (mayOccurCleaned(t, foldedBody)) needles.push_back(&t);
 
+    const bool fromPlaces =
+        foldedBody && body.size() >= snippetSearchFromStartUpTo && foldedBody->source().size() == body.size();
     for (const auto* needle : needles) {
-        // Where its bytes up to its first space first lie in the folded
-        // body: no occurrence begins before the character they come from,
-        // which begins at `earliest` or fewer than 64 characters after it.
-        std::size_t earliest = 0;
-        if (foldedBody && body.size() >= snippetSearchFromStartUpTo && foldedBody->source().size() == body.size()) {
-            const auto folded = needle->folded();
-            const auto at = foldedBody->folded().find(folded.substr(0, folded.find(' ')));
-            if (at != std::string_view::npos) earliest = foldedBody->textByteBefore(at);
-        }
-        for (std::size_t back = 1024;; back *= 4) {
-            std::size_t from = 0;
-            if (earliest > back) {
-                const auto place = withinWordFrom(body, earliest - back, earliest);
-                if (!place) continue;  // no place to start at before it there
-                from = *place;
-            }
-            const auto found = cutFrom(body.substr(from), needle, from == 0, firstReach);
+        if (!fromPlaces) {
+            const auto found = cutFrom(body, 0, needle, firstReach, body.size(), isStopped);
+            if (found.outcome == Cut::stopped) return std::nullopt;
             if (found.outcome == Cut::made) return found.text;
-            if (found.outcome == Cut::notFound) break;
+            continue;
         }
+        const Places places(*needle, foldedBody->folded());
+        // Where a stretch read for a place before holds no occurrence.
+        std::size_t searchedTo = 0;
+        for (auto place = places.from(0, isStopped); place; place = places.from(place->first + 1, isStopped)) {
+            if (isStopped()) return std::nullopt;
+            const auto first = foldedBody->characterAt(place->first);
+            // What may hold the needle there ends before the mark after its last character.
+            const auto last = foldedBody->characterAt(place->second - 1);
+            const auto after = foldedBody->characterStartBefore(last + SearchText::charactersPerMark);
+            const auto lookUpTo = after.first > last ? after.second : body.size();
+            if (lookUpTo <= searchedTo) continue;
+            std::optional<Cut> found;
+            for (std::size_t back = 64;; back *= 4) {
+                const auto from = readingPlaceBefore(body, *foldedBody, first > back ? first - back : 0);
+                found = cutFrom(body, from, needle, firstReach, lookUpTo, isStopped);
+                if (found->outcome != Cut::needsWhatCameBefore || from == 0) break;
+            }
+            if (found->outcome == Cut::stopped) return std::nullopt;
+            if (found->outcome == Cut::made) return found->text;
+            searchedTo = found->searchedTo;
+        }
+        if (isStopped()) return std::nullopt;
     }
-    return cutFrom(body, nullptr, true, firstReach).text;
+    return cutFrom(body, 0, nullptr, firstReach, body.size(), isStopped).text;
 }
 
 // Joins the parts it is given with middle dots, written over `out`.
@@ -790,8 +869,10 @@ std::vector<SearchHit> searchIn(const PreparedQuery& q, const VaultContents& con
         if (isStopped()) return {};
         const auto& c = candidates[order[i]];
         out.push_back(hit(c, contents));
-        out.back().snippet = snippet(bodyOf(c, contents, body), foldedBodyOf(c), q);
+        out.back().snippet = snippet(bodyOf(c, contents, body), foldedBodyOf(c), q, isStopped);
     }
+    // A snippet of a long body stops where it is when told.
+    if (isStopped()) return {};
     return out;
 }
 

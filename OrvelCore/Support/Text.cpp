@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace orvel::text {
 
@@ -182,6 +183,74 @@ std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room) 
         return fitted;
     }
     return out;
+}
+
+namespace {
+std::vector<std::uint32_t> boundedStarts(std::string_view s, std::vector<char>* continues) {
+    auto starts = graphemeStarts(s);
+    // Only a character of more bytes than the bound can have more scalars.
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) longest = std::max<std::size_t>(longest, starts[i + 1] - starts[i]);
+    if (longest <= longestCharacter) {
+        if (continues) continues->assign(starts.size() - 1, 0);
+        return starts;
+    }
+    if (continues) continues->clear();
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    std::vector<std::uint32_t> out;
+    out.reserve(starts.size() + s.size() / longestCharacter);
+    out.push_back(0);
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const auto end = static_cast<int32_t>(starts[k + 1]);
+        auto i = static_cast<int32_t>(starts[k]);
+        if (continues) continues->push_back(0);
+        if (static_cast<std::size_t>(end - i) > longestCharacter) {
+            for (std::size_t scalars = 0; i < end;) {
+                U8_FWD_1(p, i, end);
+                if (++scalars == longestCharacter && i < end) {
+                    out.push_back(static_cast<std::uint32_t>(i));
+                    if (continues) continues->push_back(1);
+                    scalars = 0;
+                }
+            }
+        }
+        out.push_back(static_cast<std::uint32_t>(end));
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s) { return boundedStarts(s, nullptr); }
+
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::vector<char>& continues) {
+    return boundedStarts(s, &continues);
+}
+
+std::vector<std::string> boundedGraphemes(std::string_view s) {
+    const auto starts = boundedGraphemeStarts(s);
+    std::vector<std::string> out;
+    out.reserve(starts.size() - 1);
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) out.emplace_back(s.substr(starts[i], starts[i + 1] - starts[i]));
+    return out;
+}
+
+char32_t nextScalar(std::string_view s, std::size_t& i) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    auto at = static_cast<int32_t>(i);
+    UChar32 c;
+    U8_NEXT(p, at, static_cast<int32_t>(s.size()), c);
+    i = static_cast<std::size_t>(at);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+bool joinsPrevious(char32_t c) {
+    if (c < 0x80) return false;
+    const auto b = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return b == U_GCB_EXTEND || b == U_GCB_ZWJ || b == U_GCB_SPACING_MARK;
+}
+
+bool joinsNext(char32_t c) {
+    return c >= 0x80 && u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
 }
 
 std::size_t separableBoundaryFrom(std::string_view s, std::size_t from) {
@@ -531,13 +600,30 @@ std::string foldCharacter(std::string_view ch, FoldOptions options, const std::o
 }
 }  // namespace
 
+std::string foldedCharacter(std::string_view character) {
+    if (character.size() == 1 && isAscii(character[0])) {
+        const char c = character[0];
+        return std::string(1, (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    // Text in most scripts uses a few thousand characters over and over:
+    // each thread keeps the folds it has made of short ones.
+    thread_local std::unordered_map<std::string, std::string> made;
+    if (character.size() > 16) return foldCharacter(character, {}, std::nullopt);
+    const std::string key(character);
+    if (const auto it = made.find(key); it != made.end()) return it->second;
+    if (made.size() >= 8192) made.clear();
+    auto f = foldCharacter(character, {}, std::nullopt);
+    made.emplace(key, f);
+    return f;
+}
+
 std::string folded(std::string_view s, FoldOptions options, const std::optional<std::string>& locale) {
     return foldedWithMap(s, options, locale).text;
 }
 
 FoldedText foldedWithMap(std::string_view s, FoldOptions options, const std::optional<std::string>& locale) {
     FoldedText out;
-    auto chars = graphemes(s);
+    auto chars = boundedGraphemes(s);
     out.characters.reserve(chars.size());
     out.originalCharacter.reserve(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) {

@@ -31,6 +31,18 @@ std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room);
 // rule breaks at and that no rule looks past. `s.size()` when there is none
 // (the end itself is such a place only once nothing can follow).
 std::size_t separableBoundaryFrom(std::string_view s, std::size_t from);
+// Characters for folding and search, each at most `longestCharacter`
+// scalars: a longer one (a letter under thousands of marks) is taken that
+// many scalars at a time from its start, so that folding and cutting text
+// cost what its length does whatever its characters. Every other character
+// is the one graphemeStarts finds. Cut at any boundary of these, a text's
+// pieces hold the same ones.
+constexpr std::size_t longestCharacter = 32;
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s);
+// The same, with `continues` set per character: 1 where it goes on the one
+// before it (a piece of a longer character after its first).
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::vector<char>& continues);
+std::vector<std::string> boundedGraphemes(std::string_view s);
 // The first `count` characters (all of them when fewer).
 std::string prefix(std::string_view s, std::size_t count);
 // Characters [start, start + length), clamped to the text.
@@ -49,6 +61,12 @@ bool isNumber(char32_t c);       // Unicode numeric types (decimal, digit, numer
 bool isMark(char32_t c);         // general category M*
 bool isWhitespace(char32_t c);   // Z* and tab
 bool isNewline(char32_t c);      // U+000A-U+000D, U+0085, U+2028, U+2029
+// The scalar at byte `i`, U+FFFD for a byte that starts none; `i` moves past it.
+char32_t nextScalar(std::string_view s, std::size_t& i);
+// A scalar that joins the character before it (a mark, a joiner, a spacing
+// mark), or, a prefix, the one after it.
+bool joinsPrevious(char32_t c);
+bool joinsNext(char32_t c);
 // Every scalar of the character is a letter or number (the character's
 // first scalar decides for combined characters).
 bool isLetterOrNumber(std::string_view character);
@@ -78,8 +96,12 @@ struct FoldOptions {
 // locale's rules, without one the locale-independent folding.
 std::string folded(std::string_view s, FoldOptions options = {}, const std::optional<std::string>& locale = std::nullopt);
 
+// One character (as boundedGraphemes takes them) folded the locale-
+// independent way, case and diacritics set aside: what folded() makes of it.
+std::string foldedCharacter(std::string_view character);
+
 // A folded copy that also maps each folded character back to the character
-// of the original it came from.
+// of the original it came from (characters as boundedGraphemes takes them).
 struct FoldedText {
     std::string text;                              // folded, UTF-8
     std::vector<std::string> characters;           // folded text as characters

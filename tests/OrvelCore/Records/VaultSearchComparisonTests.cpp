@@ -287,6 +287,16 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
         "\uD68C\uC758 \uBCF4\uACE0\uC11C\n\u1112\u116C\u110B\u1174 \u1100\u1161\u11A8 ",
         "\U0001F44D\U0001F3FD \U0001F469\u200D\U0001F4BB\n\U0001F1F0\U0001F1F7 \u0915\u094D\u0937\u093F "
         "\u0928\u092E\u0938\u094D\u0924\u0947 ",
+        // Every character a word of its own; one run of flag letters; a
+        // letter under more marks than one character is taken with.
+        "\uD68C \uC758 \U0001F389\n\uBCF4 ",
+        "\U0001F1F0\U0001F1F7\U0001F1EF\U0001F1F5\U0001F1F0",
+        "a\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316"
+        "\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316"
+        "\u0301\u0316\u0301 ",
+        "\u0301\u0316",  // marks alone: at the start, and after the words a space takes them
+        // The phrase's first word all through, the phrase itself only where placed.
+        "board plain board,\npack the board.\n",
     };
     struct Place {
         const char* name;
@@ -301,6 +311,7 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
         {"deep", 8000, " board pack "},
         {"at the end", 8000, " board pack", true},
         {"across white space", 6000, " board\n\n\t pack "},
+        {"across white space with marks", 6000, " board\n\u0301 \u200D\n\u0301pack "},
         {"a word only", 7000, " pack "},
         {"in the title only", 0, ""},
     };
@@ -312,7 +323,10 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
             while (!place.last && body.size() < 9000) body += filler;
             VaultContents contents{{sampleNote("Board pack ledger", body)}, {}, {}, {}, {}};
             contents.notes[0].updatedAt = now;
-            for (const char* query : {"board pack", "PACK"}) expectSame(Search{query, {}, false, 60}, contents, 0);
+            // The phrase, a word, and both words never side by side.
+            const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+            for (const char* query : {"board pack", "PACK", "pack board"})
+                expectSame(Search{query, {}, false, 60}, contents, 0, &index);
             if (::testing::Test::HasFailure()) {
                 ADD_FAILURE() << place.name << " in \"" << filler << "\"";
                 return;

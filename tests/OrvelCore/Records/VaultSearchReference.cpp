@@ -34,7 +34,7 @@ struct FoldedField {
     std::vector<bool> firstOfOriginal;
     std::vector<bool> lastOfOriginal;
 
-    explicit FoldedField(std::string_view text) : original(text::graphemes(text)) {
+    explicit FoldedField(std::string_view text) : original(text::boundedGraphemes(text)) {
         auto f = text::foldedWithMap(text);
         folded = std::move(f.characters);
         originalIndex = std::move(f.originalCharacter);
@@ -139,9 +139,17 @@ double recency(Instant date, Instant now) {
 std::optional<std::string> snippet(const std::string& body, const PreparedQuery& q) {
     // Every run of white space and line breaks becomes one space.
     std::string cleaned;
-    for (const auto& word : text::words(body)) {
-        if (!cleaned.empty()) cleaned += ' ';
-        cleaned += word;
+    // Characters as search takes them: an enormous one in pieces.
+    bool spaced = false;
+    for (const auto& character : text::boundedGraphemes(body)) {
+        const auto first = text::toUtf32(character).front();
+        if (text::isWhitespace(first) || text::isNewline(first)) {
+            spaced = !cleaned.empty();
+            continue;
+        }
+        if (spaced) cleaned += ' ';
+        spaced = false;
+        cleaned += character;
     }
     if (cleaned.empty()) return std::nullopt;
     const FoldedField field(cleaned);

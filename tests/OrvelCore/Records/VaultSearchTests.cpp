@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 #include "OrvelCore/Records/VaultSearch.h"
@@ -252,6 +254,52 @@ TEST(VaultSearch, Snippets) {
     auto hits = search("qq zz", {{note("N", "qq", late)}, {}, {}, {}, {}});
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].snippet, "\u2026" + late.substr(248));
+}
+
+TEST(VaultSearch, OneEnormousCharacterIsTakenInPieces) {
+    // A letter under thousands of marks of alternating classes is one
+    // character to the rules of character boundaries, which normalising
+    // would reorder at a cost that grows with its square. Search takes it a
+    // bounded piece at a time: the index is made, and each snippet stays
+    // within its 160 characters, over the index and the bare snapshot alike.
+    std::string body = "a";
+    while (body.size() < 40'000) body += "\u0301\u0316";  // combining classes 230 and 220
+    body += " zebracorn";
+    const VaultContents contents{{note("N", "Ledger", body)}, {}, {}, {}, {}};
+    const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+    for (const char* query : {"ledger", "zebracorn"}) {
+        const auto bare = search(query, contents);
+        const auto indexed = VaultSearch::run(query, index, {}, VaultSearch::defaultMeaningFloor, false, now, 60);
+        ASSERT_EQ(bare.size(), 1u) << query;
+        ASSERT_EQ(indexed, bare) << query;
+        const auto& snippet = bare[0].snippet.value_or("");
+        EXPECT_LE(snippet.size(), 160u * 4 * 32 + 6) << query;  // 160 pieces of at most 32 scalars, two ellipses
+        if (std::string_view(query) == "zebracorn") EXPECT_TRUE(snippet.ends_with(" zebracorn")) << query;
+    }
+}
+
+TEST(VaultSearch, ASearchStopsInsideALongSnippet) {
+    // "board", a line break, a mark alone, and "pack" after a space: the
+    // folded text holds "board pack" all through, yet with its white space
+    // made single spaces the body holds it nowhere (the mark takes the
+    // first space), so the phrase is looked for through the whole body
+    // before the snippet is cut around a word.
+    std::string body;
+    while (body.size() < 1'000'000) body += "board\n\u0301 pack ";
+    const VaultSearchIndex index(std::make_shared<const VaultContents>(VaultContents{{note("N", "Ledger", body)}, {}, {}, {}, {}}));
+    std::atomic<bool> stopped{false};
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stopped = true;
+    });
+    const auto hits =
+        VaultSearch::run("board pack", index, {}, VaultSearch::defaultMeaningFloor, false, now, 60, &stopped);
+    const auto finished = std::chrono::steady_clock::now();
+    stopper.join();
+    // Done before it was told, or stopped soon after.
+    EXPECT_LT(finished - started, std::chrono::milliseconds(20 + 150));
+    if (!hits.empty()) EXPECT_TRUE(hits[0].snippet->starts_with("board \u0301 pack")) << *hits[0].snippet;
 }
 
 TEST(VaultSearch, AStoppedSearchFindsNothing) {
