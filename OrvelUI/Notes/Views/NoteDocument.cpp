@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTimerEvent>
 #include <chrono>
 #include <stdexcept>
@@ -326,10 +327,13 @@ private:
             if (std::chrono::steady_clock::now() - start >= slice) break;
         }
         finished_ = !block.isValid();
-        if (finished_) {
-            auto laidOut = std::move(laidOut_);
+        if (finished_ && !laidOut_.empty()) {
+            // After the view has heard the document's new size, which the
+            // layout reports on a timer of no delay.
+            QTimer::singleShot(1, this, [laidOut = std::move(laidOut_)] {
+                for (const auto& then : laidOut) then();
+            });
             laidOut_.clear();
-            for (auto& then : laidOut) then();
         }
     }
 

@@ -60,8 +60,8 @@ void layOutInSlices(QTextDocument& document);
 // out all the text an edit changed when it ends, seconds of the screen
 // thread for 10 MB) with the layout held off, then lays the whole document
 // out again from the top in the slices above. `laidOut` runs once they
-// reach the end (at once when nothing is left to lay out); it is dropped
-// with the document. Without slices on the document, Qt's own pieces lay
+// have reached the end and the view has the document's height (at once
+// when nothing was left to lay out); it is dropped with the document. Without slices on the document, Qt's own pieces lay
 // it out.
 void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& edit, std::function<void()> laidOut);
 

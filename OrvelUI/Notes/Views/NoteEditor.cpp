@@ -210,11 +210,18 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
     // (which moved with the insertion) is shown once they pass it, unless
     // the owner has moved it meanwhile.
     holdCaret();
-    notedoc::editLaidOutInSlices(*document(), insert, [this, at = cursor.position()] {
-        releaseCaret();
-        const auto caret = textCursor();
-        if (caret.position() == at && !caret.hasSelection()) ensureCursorVisible();
-    });
+    auto end = std::make_shared<int>(-1);  // the caret's place after the paste
+    notedoc::editLaidOutInSlices(
+        *document(),
+        [&] {
+            insert();
+            *end = cursor.position();
+        },
+        [this, end] {
+            releaseCaret();
+            const auto caret = textCursor();
+            if (caret.position() == *end && !caret.hasSelection()) ensureCursorVisible();
+        });
 }
 
 QVariant NoteTextEdit::loadResource(int, const QUrl&) { return {}; }
