@@ -20,8 +20,9 @@
 // figure is the key event and the events it set off, which is what the
 // screen thread is held for at once. "Longest pause after paste" is the
 // longest single pass of the event loop in the five seconds after it, the
-// rest of the pasted text being laid out meanwhile, and the focus going to
-// another field after a second (as Ctrl+F takes it to the search).
+// rest of the pasted text being laid out meanwhile, and Ctrl pressed in the
+// text and the focus going to another field after a second (as Ctrl+F
+// takes it to the search).
 //
 // `--load N` starts N busy processes first and keeps them spinning to the
 // end, the way an owner's other programs fill every core; the machine's
@@ -195,7 +196,13 @@ void pasteInto(benchmark::State& state, bool after) {
         QApplication::sendEvent(editor.textEdit(), &release);
         settle();
         const double paste = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(after ? longestPass(std::chrono::seconds(5), [search] { search->setFocus(); }) : paste);
+        state.SetIterationTime(after ? longestPass(std::chrono::seconds(5),
+                                            [&] {
+                                                QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+                                                QApplication::sendEvent(editor.textEdit(), &control);
+                                                search->setFocus();
+                                            })
+                                      : paste);
         if (!model.state().editing || model.state().editing->body.size() < 10u * 1024 * 1024)
             state.SkipWithError("the paste never reached the model");
     }

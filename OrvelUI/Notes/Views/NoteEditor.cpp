@@ -238,7 +238,25 @@ bool NoteTextEdit::event(QEvent* event) {
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
-    if (caretHeld()) releaseCaret();
+    if (caretHeld()) {
+        // A modifier alone does nothing to the text, but Qt's control would
+        // ask where the caret is to repaint it: the Ctrl of Ctrl+F would lay
+        // out every line before the caret. Any other key acts on the text.
+        switch (event->key()) {
+            case Qt::Key_Control:
+            case Qt::Key_Shift:
+            case Qt::Key_Alt:
+            case Qt::Key_AltGr:
+            case Qt::Key_Meta:
+            case Qt::Key_Super_L:
+            case Qt::Key_Super_R:
+            case Qt::Key_CapsLock:
+                event->ignore();
+                return;
+            default:
+                releaseCaret();
+        }
+    }
     if (formattingKey && formattingKey(*event)) {
         event->accept();
         return;

@@ -396,6 +396,9 @@ TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
         if (sliced) {
             EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0) << "laid out at once";
             EXPECT_FALSE(shown());
+            // The Ctrl of a shortcut lays nothing out.
+            QTest::keyPress(edit, Qt::Key_Control);
+            EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0) << "laid out by Ctrl";
             for (int i = 0; i < 5000 && !shown(); ++i) QTest::qWait(1);
         }
         settle();
