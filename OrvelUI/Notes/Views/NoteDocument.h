@@ -61,8 +61,9 @@ void layOutInSlices(QTextDocument& document);
 // thread for 10 MB) with the layout held off, then lays the whole document
 // out again from the top in the slices above. `laidOut` runs once they
 // have reached the end and the view has the document's height (at once
-// when nothing was left to lay out); it is dropped with the document. Without slices on the document, Qt's own pieces lay
-// it out.
+// when nothing was left to lay out); it is dropped with the document.
+// Without slices on the document, Qt's own pieces lay it out and `laidOut`
+// runs at once.
 void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& edit, std::function<void()> laidOut);
 
 }  // namespace notedoc
