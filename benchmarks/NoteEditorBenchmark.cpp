@@ -15,6 +15,15 @@
 // that long at worst). Baseline: the same with Qt laying the rest out in its
 // own pieces.
 //
+// "Paste 10 MB": a new, empty note open in the shown editor takes 10 MB of
+// plain text (twelve words a line, 150,000 lines) pasted with Ctrl+V; the
+// figure is the key event and the events it set off, which is what the
+// screen thread is held for at once. "Longest pause after paste" is the
+// longest single pass of the event loop in the five seconds after it, the
+// rest of the pasted text being laid out meanwhile, and Ctrl pressed in the
+// text and the focus going to another field after a second (as Ctrl+F
+// takes it to the search).
+//
 // `--load N` starts N busy processes first and keeps them spinning to the
 // end, the way an owner's other programs fill every core; the machine's
 // load average is printed before and after either way.
@@ -22,11 +31,16 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -115,6 +129,85 @@ struct OpenNote {
     }
 };
 
+// Plain text of some 10 MB, twelve words a line, as the owner pastes it.
+const QString& tenMegabytesToPaste() {
+    static const QString text = [] {
+        const char* words[] = {"board", "deck",   "hiring", "plan", "agenda", "follow", "notes",
+                               "budget", "review", "call",   "Ada",  "up",     "the",    "draft"};
+        std::string out = "Big note\n";
+        std::uint32_t seed = 1;
+        while (out.size() < 10u * 1024 * 1024) {
+            for (int w = 0; w < 12; ++w) {
+                seed = seed * 1664525u + 1013904223u;
+                if (w > 0) out += ' ';
+                out += words[(seed >> 16) % 14];
+            }
+            out += '\n';
+        }
+        return QString::fromStdString(out);
+    }();
+    return text;
+}
+
+// The longest pass of the event loop over the next `seconds`; `then` runs
+// once, a second in, as an event of its own.
+double longestPass(std::chrono::seconds seconds, const std::function<void()>& then = {}) {
+    double longest = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    const auto until = begin + seconds;
+    bool done = !then;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!done && std::chrono::steady_clock::now() - begin > std::chrono::seconds(1)) {
+            done = true;
+            QTimer::singleShot(0, then);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        QApplication::processEvents();
+        const auto pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        longest = std::max(longest, pass);
+        if (pass < 0.0005) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return longest;
+}
+
+// Pastes 10 MB into a new note: `after` times the longest pause after the
+// paste instead of the paste itself.
+void pasteInto(benchmark::State& state, bool after) {
+    QGuiApplication::clipboard()->setText(tenMegabytesToPaste());
+    for (auto _ : state) {
+        NotesModel model{[](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
+                         std::make_shared<FixedNow>()};
+        model.open(NotesModel::makeNew(now, std::nullopt));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* search = new QLineEdit;
+        layout->addWidget(search);
+        auto* editorPtr = new views::NoteEditor(model, Calendar("UTC", "en_US"));
+        auto& editor = *editorPtr;
+        layout->addWidget(editorPtr);
+        window.resize(900, 760);
+        window.show();
+        editor.textEdit()->setFocus();
+        settle();
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(editor.textEdit(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(editor.textEdit(), &release);
+        settle();
+        const double paste = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(after ? longestPass(std::chrono::seconds(5),
+                                            [&] {
+                                                QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+                                                QApplication::sendEvent(editor.textEdit(), &control);
+                                                search->setFocus();
+                                            })
+                                      : paste);
+        if (!model.state().editing || model.state().editing->body.size() < 10u * 1024 * 1024)
+            state.SkipWithError("the paste never reached the model");
+    }
+}
+
 // Types into the open note; `qtAlone` cuts the editor's reading of the
 // document's changes off first.
 void typeInto(benchmark::State& state, bool first, bool qtAlone) {
@@ -191,6 +284,12 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);
+    for (const bool after : {false, true})
+        benchmark::RegisterBenchmark(after ? "Note editor longest pause after paste 10 MB" : "Note editor paste 10 MB",
+                                     [after](benchmark::State& s) { pasteInto(s, after); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(3);
     const int result = orvel::bench::runWithBaselines(argc, argv);
     std::printf("Load average at the end: %s\n", orvel::bench::loadAverage().c_str());
     return result;

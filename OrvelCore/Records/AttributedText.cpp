@@ -302,7 +302,7 @@ void AttributedText::insert(std::size_t at, std::string_view text, TextAttribute
     for (auto& s : local) s += byte;
     starts_.splice(at, at, local.data(), local.size(), static_cast<std::uint32_t>(text_.size()));
     insertRun(at, count, attributes);
-    resegment(at, at + count);
+    resegmentSeams(at, count);
 }
 
 void AttributedText::remove(std::size_t start, std::size_t length) {
@@ -366,7 +366,7 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
     else
         runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(lo + kept), runs_.begin() + static_cast<std::ptrdiff_t>(hi));
     mergeRunsNear(lo, lo + middle.size());
-    resegment(b, b + count);
+    resegmentSeams(b, count);
 }
 
 void AttributedText::setInlinePresentationIntent(std::size_t start, std::size_t length, std::uint32_t bits) {
@@ -386,6 +386,13 @@ std::pair<std::size_t, std::size_t> AttributedText::bounds(std::size_t start, st
     const auto b = std::min(start, n);
     const auto e = length > n - b ? n : b + length;
     return {b, e};
+}
+
+void AttributedText::resegmentSeams(std::size_t at, std::size_t count) {
+    const auto tail = static_cast<std::size_t>(starts_[std::min(at + count, length())]);
+    resegment(at, at);
+    const auto k = characterAtByte(tail);
+    resegment(k, k);
 }
 
 void AttributedText::resegment(std::size_t first, std::size_t last) {

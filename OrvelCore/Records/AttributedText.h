@@ -139,6 +139,11 @@ private:
     // into characters afresh (a seam can join characters into one, or undo
     // such a join), keeping each character's attributes.
     void resegment(std::size_t first, std::size_t last);
+    // The same after `count` characters, already split among themselves,
+    // were put in at `at`: only the seams on either side can join or part
+    // characters (and what follows a seam, up to where a character must
+    // begin).
+    void resegmentSeams(std::size_t at, std::size_t count);
     std::pair<std::size_t, std::size_t> bounds(std::size_t start, std::size_t length) const;
 
     // Runs: the one holding a character; a run boundary at a character;

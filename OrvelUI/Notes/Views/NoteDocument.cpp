@@ -4,9 +4,12 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTimerEvent>
 #include <chrono>
+#include <stdexcept>
 
+#include "OrvelCore/Support/Text.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
 namespace orvel::views {
@@ -170,29 +173,31 @@ void load(QTextDocument& document, const AttributedText& text) {
 AttributedText read(const QTextDocument& document) { return readBlocks(document.begin(), document.lastBlock()); }
 
 AttributedText readBlocks(const QTextBlock& first, const QTextBlock& last, std::vector<std::uint32_t>* characters) {
-    AttributedText out;
-    std::string run;
-    TextAttributes runAttributes;
-    auto flush = [&] {
-        if (run.empty()) return;
-        out.append(run, runAttributes);
-        run.clear();
+    // The text is gathered whole and split into characters once: a
+    // character takes the attributes of the stretch its first byte came
+    // from, as appending the stretches one by one would give it. Appending
+    // them split every stretch twice and grew the character starts over and
+    // over, which for a paste of 10 MB was most of reading it back.
+    if (!first.isValid() || !last.isValid() || last.blockNumber() < first.blockNumber()) return {};
+    std::string bytes;
+    struct Stretch {
+        std::size_t byte;
+        TextAttributes attributes;
     };
-    if (!first.isValid() || !last.isValid() || last.blockNumber() < first.blockNumber()) return out;
+    std::vector<Stretch> stretches;  // where the attributes change, in bytes
+    std::vector<std::size_t> lineEnds;  // after each line, its ending included
+    const auto add = [&](const std::string& piece, const TextAttributes& attributes) {
+        if (piece.empty()) return;
+        if (stretches.empty() || !(stretches.back().attributes == attributes)) stretches.push_back({bytes.size(), attributes});
+        bytes += piece;
+    };
     for (auto block = first;; block = block.next()) {
-        const auto before = out.length();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const auto fragment = it.fragment();
             if (!fragment.isValid()) continue;
-            const auto attributes = attributesOf(fragment.charFormat());
-            if (!(attributes == runAttributes)) {
-                flush();
-                runAttributes = attributes;
-            }
             // A soft line break the owner cannot type in this editor is kept as text.
-            run += fragment.text().toStdString();
+            add(fragment.text().toStdString(), attributesOf(fragment.charFormat()));
         }
-        flush();
         // The line's ending rides on its block; the document's last line has none.
         if (block.next().isValid()) {
             const auto format = block.blockFormat();
@@ -206,14 +211,38 @@ AttributedText readBlocks(const QTextBlock& first, const QTextBlock& last, std::
                     carried.setProperty(blockKindProperty, format.intProperty(lineEndKindProperty));
                 endingAttributes = attributesOf(carried);
             }
-            out.append(ending.isEmpty() ? std::string("\n") : ending.toStdString(), endingAttributes);
+            add(ending.isEmpty() ? std::string("\n") : ending.toStdString(), endingAttributes);
         }
-        // A line ending is a character of its own, so nothing after it joins
-        // what came before and each line's count stands.
-        if (characters) characters->push_back(static_cast<std::uint32_t>(out.length() - before));
+        lineEnds.push_back(bytes.size());
         if (block == last || !block.next().isValid()) break;
     }
-    return out;
+    if (bytes.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
+    auto starts = orvel::text::graphemeStarts(bytes);
+    // The character whose first byte is at or after a byte; a line ending
+    // is a character of its own, so each line's count stands.
+    std::size_t at = 0;
+    const auto characterFrom = [&](std::size_t byte) {
+        while (at < starts.size() && starts[at] < byte) ++at;
+        return at;
+    };
+    std::vector<AttributedText::Run> runs;
+    runs.reserve(stretches.size());
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const auto from = characterFrom(stretches[i].byte);
+        if (!runs.empty()) runs.back().length = from - runs.back().start;
+        runs.push_back({from, 0, stretches[i].attributes});
+    }
+    if (!runs.empty()) runs.back().length = starts.size() - 1 - runs.back().start;
+    if (characters) {
+        at = 0;
+        std::size_t line = 0;
+        for (const auto end : lineEnds) {
+            const auto next = characterFrom(end);
+            characters->push_back(static_cast<std::uint32_t>(next - line));
+            line = next;
+        }
+    }
+    return AttributedText::withRuns(std::move(bytes), std::move(starts), runs);
 }
 
 std::size_t offsetOf(const AttributedText& text, int position) {
@@ -261,6 +290,15 @@ protected:
         return true;
     }
 
+public:
+    // The document is laid out again from the top: the lines already laid
+    // out were cleared.
+    void restart() {
+        next_ = 0;
+        finished_ = false;
+    }
+    void whenLaidOut(std::function<void()> then) { laidOut_.push_back(std::move(then)); }
+
 private:
     static constexpr std::chrono::microseconds slice{4000};
 
@@ -275,6 +313,12 @@ private:
     void layOutSlice() {
         auto* layout = document_.documentLayout();
         const auto start = std::chrono::steady_clock::now();
+        // A full layout meanwhile (the view made narrower) cleared what the
+        // slices had done: they start again from the top.
+        if (next_ > 0) {
+            const auto done = document_.findBlock(next_ - 1);
+            if (done.isValid() && done.layout()->lineCount() == 0) next_ = 0;
+        }
         auto block = document_.findBlock(next_);
         while (block.isValid()) {
             layout->blockBoundingRect(block);  // lays out every line up to this one
@@ -283,16 +327,46 @@ private:
             if (std::chrono::steady_clock::now() - start >= slice) break;
         }
         finished_ = !block.isValid();
+        if (finished_ && !laidOut_.empty()) {
+            // After the view has heard the document's new size, which the
+            // layout reports on a timer of no delay.
+            QTimer::singleShot(1, this, [laidOut = std::move(laidOut_)] {
+                for (const auto& then : laidOut) then();
+            });
+            laidOut_.clear();
+        }
     }
 
     QTextDocument& document_;
     int next_ = 0;  // where the next slice begins
     bool finished_ = false;
+    std::vector<std::function<void()>> laidOut_;  // to run once the end is reached
 };
 
 }  // namespace
 
 void layOutInSlices(QTextDocument& document) { new SlicedLayout(document); }
+
+void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& edit, std::function<void()> laidOut) {
+    // A document without a page size is not laid out: its layout only
+    // clears the lines an edit touched. Setting the size again lays the
+    // whole document out afresh, lazily, on the layout's repeating timer,
+    // whose ticks the slices take.
+    const auto pageSize = document.pageSize();
+    document.setPageSize(QSizeF(0, 0));
+    edit();
+    SlicedLayout* slices = nullptr;
+    for (auto* child : document.children())
+        if ((slices = dynamic_cast<SlicedLayout*>(child))) break;
+    if (slices) slices->restart();
+    document.setPageSize(pageSize);
+    if (!laidOut) return;
+    // Qt lays the first lines out at once, which may be all of them.
+    if (slices && document.lastBlock().layout()->lineCount() == 0)
+        slices->whenLaidOut(std::move(laidOut));
+    else
+        laidOut();
+}
 
 }  // namespace notedoc
 

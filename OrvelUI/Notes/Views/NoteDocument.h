@@ -6,6 +6,7 @@
 #include <QTextFormat>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,15 @@ int positionOf(const AttributedText& text, std::size_t offset);
 // in the same order, only the slices are smaller. Lasts as long as the
 // document; call once per document, when it is set on the view.
 void layOutInSlices(QTextDocument& document);
+// Makes an edit too large to lay out at once (a paste of megabytes: Qt lays
+// out all the text an edit changed when it ends, seconds of the screen
+// thread for 10 MB) with the layout held off, then lays the whole document
+// out again from the top in the slices above. `laidOut` runs once they
+// have reached the end and the view has the document's height (at once
+// when nothing was left to lay out); it is dropped with the document.
+// Without slices on the document, Qt's own pieces lay it out and `laidOut`
+// runs at once.
+void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& edit, std::function<void()> laidOut);
 
 }  // namespace notedoc
 

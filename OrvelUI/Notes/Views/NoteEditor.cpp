@@ -97,6 +97,53 @@ NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
     setAutoFormatting(QTextEdit::AutoNone);
     setTabChangesFocus(false);
+    for (auto* child : children())
+        if (child->inherits("QWidgetTextControl")) control_ = child;
+    if (control_) control_->installEventFilter(this);
+}
+
+bool NoteTextEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == control_ && event->type() == QEvent::Timer && caretHeld()) return true;
+    return QTextEdit::eventFilter(watched, event);
+}
+
+void NoteTextEdit::focusInEvent(QFocusEvent* event) {
+    if (caretHeld()) return QWidget::focusInEvent(event);
+    controlFocused_ = true;
+    QTextEdit::focusInEvent(event);
+}
+
+void NoteTextEdit::focusOutEvent(QFocusEvent* event) {
+    if (caretHeld()) return QWidget::focusOutEvent(event);
+    controlFocused_ = false;
+    QTextEdit::focusOutEvent(event);
+}
+
+void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
+    // The owner's own act in the text lays its lines out anyway.
+    if (caretHeld()) releaseCaret();
+    QTextEdit::mousePressEvent(event);
+}
+
+void NoteTextEdit::holdCaret() {
+    caretHeld_ = control_ != nullptr;
+    heldFor_ = document();
+}
+
+bool NoteTextEdit::caretHeld() {
+    if (caretHeld_ && heldFor_ != document()) releaseCaret();
+    return caretHeld_;
+}
+
+void NoteTextEdit::releaseCaret() {
+    if (!caretHeld_) return;
+    caretHeld_ = false;
+    if (hasFocus() == controlFocused_) return;
+    QFocusEvent focus(hasFocus() ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+    if (hasFocus())
+        focusInEvent(&focus);
+    else
+        focusOutEvent(&focus);
 }
 
 QMimeData* NoteTextEdit::createMimeDataFromSelection() const {
@@ -126,27 +173,55 @@ bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
     auto cursor = textCursor();
-    cursor.beginEditBlock();
     const auto runs = QJsonDocument::fromJson(source->data(QString::fromLatin1(runsMimeType))).array();
-    if (!runs.isEmpty()) {
-        cursor.removeSelectedText();
-        for (const auto& value : runs) {
-            const auto run = value.toArray();
-            TextAttributes attributes;
-            attributes.inlinePresentationIntent =
-                static_cast<std::uint32_t>(run.at(1).toInt()) &
-                (InlinePresentationIntent::emphasized | InlinePresentationIntent::stronglyEmphasized);
-            const int kind = run.at(2).toInt() - 1;
-            if (kind >= 0 && kind <= static_cast<int>(NoteFormatting::Kind::numbered))
-                attributes.noteBlock = static_cast<NoteFormatting::Kind>(kind);
-            cursor.insertText(run.at(0).toString(), notedoc::charFormat(attributes));
+    // Only the words: markup, links and images arrive as the text they are.
+    const bool isText = runs.isEmpty() && source->hasText();
+    const auto plain = isText ? source->text() : QString();
+    const auto insert = [&] {
+        cursor.beginEditBlock();
+        if (!runs.isEmpty()) {
+            cursor.removeSelectedText();
+            for (const auto& value : runs) {
+                const auto run = value.toArray();
+                TextAttributes attributes;
+                attributes.inlinePresentationIntent =
+                    static_cast<std::uint32_t>(run.at(1).toInt()) &
+                    (InlinePresentationIntent::emphasized | InlinePresentationIntent::stronglyEmphasized);
+                const int kind = run.at(2).toInt() - 1;
+                if (kind >= 0 && kind <= static_cast<int>(NoteFormatting::Kind::numbered))
+                    attributes.noteBlock = static_cast<NoteFormatting::Kind>(kind);
+                cursor.insertText(run.at(0).toString(), notedoc::charFormat(attributes));
+            }
+        } else if (isText) {
+            cursor.insertText(plain, notedoc::charFormat(notedoc::attributesOf(currentCharFormat())));
         }
-    } else if (source->hasText()) {
-        // Only the words: markup, links and images arrive as the text they are.
-        cursor.insertText(source->text(), notedoc::charFormat(notedoc::attributesOf(currentCharFormat())));
+        cursor.endEditBlock();
+    };
+    const auto size = runs.isEmpty() ? plain.size() : runs.size();
+    const auto selected = cursor.selectionEnd() - cursor.selectionStart();
+    if (size < largePaste || 2 * size < document()->characterCount() - selected + size) {
+        insert();
+        setTextCursor(cursor);
+        return;
     }
-    cursor.endEditBlock();
-    setTextCursor(cursor);
+    // Qt would lay out all the pasted text when the edit ends, and again up
+    // to the caret to bring it into view: seconds for megabytes. The text
+    // goes in unlaid, the document is laid out in slices, and the caret
+    // (which moved with the insertion) is shown once they pass it, unless
+    // the owner has moved it meanwhile.
+    holdCaret();
+    auto end = std::make_shared<int>(-1);  // the caret's place after the paste
+    notedoc::editLaidOutInSlices(
+        *document(),
+        [&] {
+            insert();
+            *end = cursor.position();
+        },
+        [this, end] {
+            releaseCaret();
+            const auto caret = textCursor();
+            if (caret.position() == *end && !caret.hasSelection()) ensureCursorVisible();
+        });
 }
 
 QVariant NoteTextEdit::loadResource(int, const QUrl&) { return {}; }
@@ -163,7 +238,34 @@ bool NoteTextEdit::event(QEvent* event) {
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (caretHeld()) {
+        // A modifier alone does nothing to the text, but Qt's control would
+        // ask where the caret is to repaint it: the Ctrl of Ctrl+F would lay
+        // out every line before the caret. Any other key acts on the text.
+        switch (event->key()) {
+            case Qt::Key_Control:
+            case Qt::Key_Shift:
+            case Qt::Key_Alt:
+            case Qt::Key_AltGr:
+            case Qt::Key_Meta:
+            case Qt::Key_Super_L:
+            case Qt::Key_Super_R:
+            case Qt::Key_CapsLock:
+                event->ignore();
+                return;
+            default:
+                releaseCaret();
+        }
+    }
     if (formattingKey && formattingKey(*event)) {
+        event->accept();
+        return;
+    }
+    // The key's own path would bring the caret into view right after the
+    // paste, laying out every line before it at once; a paste brings it
+    // into view itself.
+    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
+        paste();
         event->accept();
         return;
     }

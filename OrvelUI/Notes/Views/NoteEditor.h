@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
 #include <functional>
@@ -32,15 +33,39 @@ public:
     std::function<bool(const QKeyEvent&)> formattingKey;
     // Told after Return started a new line.
     std::function<void()> lineBroken;
+    // A paste of at least this many characters (UTF-16 units), and at least
+    // half the document it makes, is laid out in slices after it lands
+    // rather than all at once, and the caret is brought into view when the
+    // layout reaches it.
+    qsizetype largePaste = 100'000;
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    // The caret's line is not laid out yet after a large paste. Qt's text
+    // control asks where the caret is when it blinks and when the focus
+    // comes or goes, which lays out every line before it at once; until the
+    // slices reach it, its timers wait and it hears of focus changes after.
+    void holdCaret();
+    void releaseCaret();
+    // Whether the hold stands: it ends with the layout, or with the document
+    // it was for.
+    bool caretHeld();
+    QObject* control_ = nullptr;
+    bool caretHeld_ = false;
+    QPointer<QTextDocument> heldFor_;
+    bool controlFocused_ = false;  // as the text control last heard
 };
 
 // The open note in the editor: the meeting row, the formatting toolbar

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QStyleOptionComboBox>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -367,6 +368,62 @@ TEST_F(NoteEditsFixture, ALongNoteIsLaidOutToItsEndAfterItShows) {
     expectLaidOut("after typing");
     expectWholeRead("typing while laid out");
     EXPECT_NE(model.state().editing->body.find("\ntyped line 700 words"), std::string::npos);
+}
+
+// A large paste goes in with the layout held off and is laid out in slices
+// after it, the caret brought into view once they reach it. What lands,
+// what the model holds and what undo and redo do are the same as for the
+// same paste laid out at once.
+TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
+    const std::string body = "Agenda\nfirst bold line\nlast";
+    const NoteFormatting formatting{{{13, 4, Style::bold}}, {{0, Kind::heading}}};
+    QString pasted;
+    for (int i = 0; i < 600; ++i) pasted += QStringLiteral("pasted %1 caf\u00E9 words words words\n").arg(i);
+    struct Outcome {
+        std::string body;
+        std::optional<NoteFormatting> formatting;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto held = [&] { return model.state().editing ? Outcome{model.state().editing->body, model.state().editing->formatting} : Outcome{}; };
+    const auto pasteWith = [&](qsizetype largePaste) {
+        start(body, formatting);
+        auto* edit = editor->textEdit();
+        edit->largePaste = largePaste;
+        place(lineAt(1) + 8);  // inside the bold word
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        const bool sliced = largePaste < pasted.size();
+        // (Asking where the caret is would lay out the lines before it.)
+        const auto shown = [&] { return edit->verticalScrollBar()->value() > 0; };
+        if (sliced) {
+            EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0) << "laid out at once";
+            EXPECT_FALSE(shown());
+            // The Ctrl of a shortcut lays nothing out.
+            QTest::keyPress(edit, Qt::Key_Control);
+            EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0) << "laid out by Ctrl";
+            for (int i = 0; i < 5000 && !shown(); ++i) QTest::qWait(1);
+        }
+        settle();
+        EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center())) << "sliced: " << sliced;
+        expectWholeRead(sliced ? "sliced paste" : "paste");
+        std::vector<Outcome> outcomes{held()};
+        document->undo();
+        settle();
+        outcomes.push_back(held());
+        document->redo();
+        settle();
+        outcomes.push_back(held());
+        expectWholeRead(sliced ? "sliced paste redone" : "paste redone");
+        return outcomes;
+    };
+    const auto atOnce = pasteWith(pasted.size() + 1);
+    const auto sliced = pasteWith(1000);
+    ASSERT_EQ(atOnce.size(), 3u);
+    EXPECT_NE(atOnce[0].body.find("first bopasted 0 caf\u00E9"), std::string::npos);
+    EXPECT_NE(atOnce[0].body.find("pasted 599 caf\u00E9 words words words\nld line\nlast"), std::string::npos);
+    EXPECT_EQ(atOnce[1], (Outcome{body, formatting}));
+    EXPECT_EQ(atOnce[2], atOnce[0]);
+    EXPECT_EQ(sliced, atOnce);
 }
 
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
