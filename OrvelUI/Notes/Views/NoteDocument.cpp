@@ -275,6 +275,12 @@ class SlicedLayout final : public QObject {
 public:
     explicit SlicedLayout(QTextDocument& document) : QObject(&document), document_(document) {
         document.documentLayout()->installEventFilter(this);
+        // Something else may lay the rest out at once (a paint, a question
+        // about where the caret is); Qt then stops its timer and no slice
+        // would ever reach the end, so the end is also noticed here.
+        connect(document.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+            if (!laidOut_.empty() && document_.lastBlock().layout()->lineCount() > 0) runLaidOut();
+        });
     }
 
 protected:
@@ -327,14 +333,16 @@ private:
             if (std::chrono::steady_clock::now() - start >= slice) break;
         }
         finished_ = !block.isValid();
-        if (finished_ && !laidOut_.empty()) {
-            // After the view has heard the document's new size, which the
-            // layout reports on a timer of no delay.
-            QTimer::singleShot(1, this, [laidOut = std::move(laidOut_)] {
-                for (const auto& then : laidOut) then();
-            });
-            laidOut_.clear();
-        }
+        if (finished_ && !laidOut_.empty()) runLaidOut();
+    }
+
+    void runLaidOut() {
+        // After the view has heard the document's new size, which the
+        // layout reports on a timer of no delay.
+        QTimer::singleShot(1, this, [laidOut = std::move(laidOut_)] {
+            for (const auto& then : laidOut) then();
+        });
+        laidOut_.clear();
     }
 
     QTextDocument& document_;

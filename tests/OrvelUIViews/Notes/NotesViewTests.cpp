@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QStyleOptionComboBox>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -401,7 +402,10 @@ TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
             // The Ctrl of a shortcut lays nothing out.
             QTest::keyPress(edit, Qt::Key_Control);
             EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0) << "laid out by Ctrl";
-            for (int i = 0; i < 5000 && !shown(); ++i) QTest::qWait(1);
+            // Slices take a few milliseconds a tick, so on a loaded machine
+            // (or under the sanitizers) this takes a while; wait on the clock.
+            QDeadlineTimer deadline(60000);
+            while (!shown() && !deadline.hasExpired()) QTest::qWait(1);
         }
         settle();
         EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center())) << "sliced: " << sliced;
