@@ -1,6 +1,7 @@
 #include "OrvelCore/Records/NameTokenIndex.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace orvel {
 
@@ -32,6 +33,48 @@ void forEachPart(const std::vector<std::string>& set, Visit&& visit) {
 }
 
 }  // namespace
+
+std::size_t NameTokenIndex::Lists::slotOf(std::uint64_t hash, std::string_view key) const {
+    const auto mask = slots_.size() - 1;
+    for (auto i = hash & mask;; i = (i + 1) & mask) {
+        const auto& slot = slots_[i];
+        if (slot.list == 0) return i;
+        if (slot.hash == hash && slot.length == key.size() &&
+            std::string_view(text_).substr(slot.offset, slot.length) == key)
+            return i;
+    }
+}
+
+void NameTokenIndex::Lists::grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+    old.swap(slots_);
+    const auto mask = slots_.size() - 1;
+    for (const auto& slot : old) {
+        if (slot.list == 0) continue;
+        auto i = slot.hash & mask;
+        while (slots_[i].list != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+std::vector<std::size_t>& NameTokenIndex::Lists::operator[](std::string_view key) {
+    if ((lists_.size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    auto& slot = slots_[slotOf(hash, key)];
+    if (slot.list == 0) {
+        slot = Slot{hash, text_.size(), static_cast<std::uint32_t>(key.size()),
+                    static_cast<std::uint32_t>(lists_.size() + 1)};
+        text_.append(key);
+        lists_.emplace_back();
+    }
+    return lists_[slot.list - 1];
+}
+
+const std::vector<std::size_t>* NameTokenIndex::Lists::find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    const auto& slot = slots_[slotOf(std::hash<std::string_view>{}(key), key)];
+    return slot.list == 0 ? nullptr : &lists_[slot.list - 1];
+}
 
 NameTokenIndex::Set NameTokenIndex::setOf(const std::vector<std::string>& tokens) {
     Set set(tokens);
@@ -70,7 +113,7 @@ std::vector<std::size_t> NameTokenIndex::within(const std::vector<std::string>& 
     // Only tokens some name holds can be part of a name found.
     Set set;
     for (auto& token : setOf(tokens))
-        if (byToken_.contains(token)) set.push_back(std::move(token));
+        if (byToken_.find(token)) set.push_back(std::move(token));
     std::vector<std::size_t> out;
     if (set.empty() || set.size() < std::max<std::size_t>(fewest, 1)) return out;
 
@@ -81,16 +124,16 @@ std::vector<std::size_t> NameTokenIndex::within(const std::vector<std::string>& 
     if (set.size() <= partsLimit) {
         forEachPart(set, [&](const Set& part) {
             if (part.size() < fewest || part.size() > widest) return;
-            if (auto found = exact_.find(keyOf(part)); found != exact_.end())
-                for (auto place : found->second) out.push_back(names_[place].first);
+            if (const auto* found = exact_.find(keyOf(part)))
+                for (auto place : *found) out.push_back(names_[place].first);
         });
         for (const auto& token : set)
-            if (auto found = wide_.find(token); found != wide_.end())
-                for (auto place : found->second) take(place);
+            if (const auto* found = wide_.find(token))
+                for (auto place : *found) take(place);
     } else {
         // Every name within the set holds one of its tokens.
         for (const auto& token : set)
-            for (auto place : byToken_.at(token)) take(place);
+            for (auto place : *byToken_.find(token)) take(place);
     }
     sortUnique(out);
     return out;
@@ -101,10 +144,10 @@ std::vector<std::size_t> NameTokenIndex::holding(const std::vector<std::string>&
     std::vector<std::size_t> out;
     if (set.empty()) return out;
     if (set.size() <= widest)
-        if (auto found = parts_.find(keyOf(set)); found != parts_.end()) out = found->second;
+        if (const auto* found = parts_.find(keyOf(set))) out = *found;
     // The wide names holding the set's first token, checked one by one.
-    if (auto found = wide_.find(set.front()); found != wide_.end())
-        for (auto place : found->second)
+    if (const auto* found = wide_.find(set.front()))
+        for (auto place : *found)
             if (includes(names_[place].second, set)) out.push_back(names_[place].first);
     sortUnique(out);
     return out;

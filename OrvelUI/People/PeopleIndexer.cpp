@@ -1,7 +1,9 @@
 #include "OrvelUI/People/PeopleIndexer.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "OrvelCore/People/ContactJoiner.h"
@@ -272,16 +274,90 @@ std::vector<PersonSighting> PeopleIndexer::sightingsFromTasks(const std::vector<
 
 namespace {
 
+// The first record of each channel and key: a flat table of open
+// addressing over one block of the keys' text. A pass looks a key up for
+// every sighting; with a table of nodes, each look-up walked from a bucket
+// to a node to the key's own block, and over a large directory each of
+// those was a trip to memory.
+class KeyTable {
+public:
+    explicit KeyTable(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.resize(capacity);
+    }
+
+    std::optional<std::size_t> find(PersonChannel channel, std::string_view key) const {
+        const auto hash = hashOf(channel, key);
+        for (auto i = hash & mask();; i = (i + 1) & mask()) {
+            const auto& slot = slots_[i];
+            if (!slot.used) return std::nullopt;
+            if (matches(slot, hash, channel, key)) return slot.place;
+        }
+    }
+
+    // Files the key at `place` unless it is filed already.
+    void tryEmplace(PersonChannel channel, std::string_view key, std::size_t place) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const auto hash = hashOf(channel, key);
+        auto i = hash & mask();
+        for (; slots_[i].used; i = (i + 1) & mask())
+            if (matches(slots_[i], hash, channel, key)) return;
+        auto& slot = slots_[i];
+        slot = Slot{hash, text_.size(), place, static_cast<std::uint32_t>(key.size()), channel, true};
+        text_.append(key);
+        ++count_;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t offset = 0;  // of the key in text_
+        std::size_t place = 0;
+        std::uint32_t length = 0;  // a key's length: far below four billion
+        PersonChannel channel = PersonChannel::calendar;
+        bool used = false;
+    };
+
+    static std::uint64_t hashOf(PersonChannel channel, std::string_view key) {
+        const std::uint64_t h = std::hash<std::string_view>{}(key);
+        return h ^ ((static_cast<std::uint64_t>(channel) + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+
+    bool matches(const Slot& slot, std::uint64_t hash, PersonChannel channel, std::string_view key) const {
+        return slot.hash == hash && slot.channel == channel && slot.length == key.size() &&
+               std::string_view(text_).substr(slot.offset, slot.length) == key;
+    }
+
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const auto& slot : old) {
+            if (!slot.used) continue;
+            auto i = slot.hash & mask();
+            while (slots_[i].used) i = (i + 1) & mask();
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::string text_;
+    std::size_t count_ = 0;
+};
+
 // The records being folded into, with what a sighting is matched by: the
 // first record of each channel and key, and the names of each directory
 // entry filed by their tokens. Gives the same decisions as PersonMatcher
 // over the whole list, without reading the whole list per sighting.
 class FoldDirectory {
 public:
-    explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)) {
+    explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)), byKey_(working_.size()) {
+        place_.reserve(working_.size());
         for (std::size_t i = 0; i < working_.size(); ++i) {
             const auto first = place_.emplace(working_[i].id, i).first->second;
-            byKey_[working_[i].channel].try_emplace(working_[i].key, first);
+            byKey_.tryEmplace(working_[i].channel, working_[i].key, first);
         }
         for (const auto& entry : PersonDirectory::entries(working_)) {
             const auto at = entryIDs_.size();
@@ -295,9 +371,8 @@ public:
     // record it concerns; true when that record changed (or is new) and so
     // is to be saved as it now stands there.
     bool apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
-        auto& keys = byKey_[sighting.channel];
-        if (auto known = keys.find(sighting.key); known != keys.end()) {
-            at = known->second;
+        if (const auto known = byKey_.find(sighting.channel, sighting.key)) {
+            at = *known;
             return working_[at].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
         }
 
@@ -322,7 +397,7 @@ public:
         working_.push_back(PersonMatcher::freshRecord(sighting, target, now));
         const auto& noted = working_.back();
         const auto first = place_.try_emplace(noted.id, at).first->second;
-        byKey_[noted.channel].try_emplace(noted.key, first);
+        byKey_.tryEmplace(noted.channel, noted.key, first);
         // Joined: one more name of that entry; else an entry of its own.
         const auto into = entry ? *entry : entryIDs_.size();
         if (!entry) entryIDs_.push_back(noted.id);
@@ -343,7 +418,7 @@ private:
     std::unordered_map<PersonID, std::size_t> place_;      // the first record of each id
     // The first record of each channel and key, given as the first record of
     // that record's id: the one a sighting of the key is noted on.
-    std::map<PersonChannel, std::unordered_map<std::string, std::size_t>> byKey_;
+    KeyTable byKey_;
     std::vector<PersonID> entryIDs_;
     NameTokenIndex names_;
 };
@@ -379,13 +454,17 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
         changed.push_back(at);
     }
 
-    std::vector<Person> out;
-    out.reserve(changed.size());
-    for (auto at : changed) out.push_back(directory.at(at));
-    std::sort(out.begin(), out.end(), [](const Person& a, const Person& b) {
+    // Put in order by their places, then copied once: each place is a
+    // distinct identifier, so the order is total.
+    std::sort(changed.begin(), changed.end(), [&directory](std::size_t x, std::size_t y) {
+        const auto& a = directory.at(x);
+        const auto& b = directory.at(y);
         if (a.firstSeenAt != b.firstSeenAt) return a.firstSeenAt < b.firstSeenAt;
         return a.id.rawValue < b.id.rawValue;
     });
+    std::vector<Person> out;
+    out.reserve(changed.size());
+    for (auto at : changed) out.push_back(directory.at(at));
     return out;
 }
 
