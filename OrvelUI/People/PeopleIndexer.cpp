@@ -367,14 +367,19 @@ public:
         }
     }
 
-    // Notes the sighting in the list and sets `at` to the place of the
-    // record it concerns; true when that record changed (or is new) and so
-    // is to be saved as it now stands there.
-    bool apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
-        if (const auto known = byKey_.find(sighting.channel, sighting.key)) {
-            at = *known;
-            return working_[at].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
-        }
+    // The place of the record a sighting of a known key is noted on.
+    std::optional<std::size_t> known(const PersonSighting& sighting) const {
+        return byKey_.find(sighting.channel, sighting.key);
+    }
+
+    // Notes the sighting on the record at `place`; true when that changed it.
+    bool note(std::size_t place, const PersonSighting& sighting) {
+        return working_[place].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
+    }
+
+    // A sighting of a key no record holds: a fresh record for it, at the
+    // place given.
+    std::size_t add(const PersonSighting& sighting, Instant now) {
 
         // A new key: joined to the one entry whose name is beyond doubt the
         // sighting's (PersonMatcher::isSamePersonBeyondDoubt: both of two
@@ -393,7 +398,7 @@ public:
             if (found.size() == 1) entry = found.front();
         }
         const std::optional<PersonID> target = entry ? std::optional(entryIDs_[*entry]) : std::nullopt;
-        at = working_.size();
+        const auto at = working_.size();
         working_.push_back(PersonMatcher::freshRecord(sighting, target, now));
         const auto& noted = working_.back();
         const auto first = place_.try_emplace(noted.id, at).first->second;
@@ -402,10 +407,13 @@ public:
         const auto into = entry ? *entry : entryIDs_.size();
         if (!entry) entryIDs_.push_back(noted.id);
         file(into, noted.name);
-        return true;
+        return at;
     }
 
     const Person& at(std::size_t place) const { return working_[place]; }
+    std::size_t size() const { return working_.size(); }
+    // The record at `place`, moved out: the directory is done with it.
+    Person take(std::size_t place) { return std::move(working_[place]); }
 
 private:
     // Only names of two tokens or more can be beyond doubt.
@@ -440,21 +448,44 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
     std::stable_sort(seen.begin(), seen.end(),
                      [](const PersonSighting* a, const PersonSighting* b) { return a->seenAt < b->seenAt; });
     FoldDirectory directory(into);
-    // The places of the records changed, each once. A record's place is the
-    // first of its identifier, so this is one place per identifier.
-    std::vector<std::size_t> changed;
+
+    // Which record each sighting concerns is settled in the order seen, as
+    // a fresh record's name joins it to those seen before it. What a
+    // sighting notes on a record of a known key changes nothing that
+    // settling reads (names, keys), so those notes are made afterwards,
+    // record by record and in the order seen for each: the same notes, with
+    // one record's contacts at hand for all of its sightings rather than
+    // fetched again for each.
     std::vector<bool> isChanged;
-
+    std::vector<std::size_t> changed;
+    std::vector<std::pair<std::size_t, const PersonSighting*>> notes;
+    notes.reserve(seen.size());
     for (const auto* sighting : seen) {
-        std::size_t at = 0;
-        if (!directory.apply(*sighting, now, at)) continue;
-        if (at >= isChanged.size()) isChanged.resize(at + 1, false);
-        if (isChanged[at]) continue;
-        isChanged[at] = true;
-        changed.push_back(at);
+        if (const auto known = directory.known(*sighting)) {
+            notes.emplace_back(*known, sighting);
+            continue;
+        }
+        changed.push_back(directory.add(*sighting, now));
     }
+    isChanged.resize(directory.size(), false);
+    for (auto at : changed) isChanged[at] = true;
+    // Grouped by place, each group in the order seen.
+    std::vector<std::size_t> start(directory.size() + 1, 0);
+    for (const auto& [place, sighting] : notes) ++start[place + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<const PersonSighting*> grouped(notes.size());
+    {
+        auto next = start;
+        for (const auto& [place, sighting] : notes) grouped[next[place]++] = sighting;
+    }
+    for (std::size_t place = 0; place + 1 < start.size(); ++place)
+        for (auto i = start[place]; i < start[place + 1]; ++i)
+            if (directory.note(place, *grouped[i]) && !isChanged[place]) {
+                isChanged[place] = true;
+                changed.push_back(place);
+            }
 
-    // Put in order by their places, then copied once: each place is a
+    // Put in order by their places, then moved out once: each place is a
     // distinct identifier, so the order is total.
     std::sort(changed.begin(), changed.end(), [&directory](std::size_t x, std::size_t y) {
         const auto& a = directory.at(x);
@@ -464,7 +495,7 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
     });
     std::vector<Person> out;
     out.reserve(changed.size());
-    for (auto at : changed) out.push_back(directory.at(at));
+    for (auto at : changed) out.push_back(directory.take(at));
     return out;
 }
 
