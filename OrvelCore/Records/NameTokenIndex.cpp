@@ -45,15 +45,32 @@ std::size_t NameTokenIndex::Lists::slotOf(std::uint64_t hash, std::string_view k
     }
 }
 
+bool NameTokenIndex::Lists::maybeHeld(std::uint64_t hash) const {
+    const auto bits = seen_.size() * 64 - 1;  // a power of two, less one
+    const auto a = (hash >> 20) & bits;
+    const auto b = (hash >> 42) & bits;
+    return (seen_[a / 64] >> (a % 64) & 1) && (seen_[b / 64] >> (b % 64) & 1);
+}
+
+void NameTokenIndex::Lists::markHeld(std::uint64_t hash) {
+    const auto bits = seen_.size() * 64 - 1;
+    const auto a = (hash >> 20) & bits;
+    const auto b = (hash >> 42) & bits;
+    seen_[a / 64] |= std::uint64_t{1} << (a % 64);
+    seen_[b / 64] |= std::uint64_t{1} << (b % 64);
+}
+
 void NameTokenIndex::Lists::grow() {
     std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
     old.swap(slots_);
+    seen_.assign(slots_.size() / 8, 0);
     const auto mask = slots_.size() - 1;
     for (const auto& slot : old) {
         if (slot.list == 0) continue;
         auto i = slot.hash & mask;
         while (slots_[i].list != 0) i = (i + 1) & mask;
         slots_[i] = slot;
+        markHeld(slot.hash);
     }
 }
 
@@ -66,13 +83,16 @@ std::vector<std::size_t>& NameTokenIndex::Lists::operator[](std::string_view key
                     static_cast<std::uint32_t>(lists_.size() + 1)};
         text_.append(key);
         lists_.emplace_back();
+        markHeld(hash);
     }
     return lists_[slot.list - 1];
 }
 
 const std::vector<std::size_t>* NameTokenIndex::Lists::find(std::string_view key) const {
     if (slots_.empty()) return nullptr;
-    const auto& slot = slots_[slotOf(std::hash<std::string_view>{}(key), key)];
+    const std::uint64_t hash = std::hash<std::string_view>{}(key);
+    if (!maybeHeld(hash)) return nullptr;
+    const auto& slot = slots_[slotOf(hash, key)];
     return slot.list == 0 ? nullptr : &lists_[slot.list - 1];
 }
 

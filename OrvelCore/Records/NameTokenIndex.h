@@ -52,8 +52,13 @@ private:
         };
         std::size_t slotOf(std::uint64_t hash, std::string_view key) const;
         void grow();
+        // Two bits of the key's hash in `seen_`: most keys asked for are in
+        // no name, and a bit clear answers them without a probe of the table.
+        bool maybeHeld(std::uint64_t hash) const;
+        void markHeld(std::uint64_t hash);
 
         std::vector<Slot> slots_;  // a power of two, at most half full
+        std::vector<std::uint64_t> seen_;  // eight bits for each slot
         std::string text_;
         std::vector<std::vector<std::size_t>> lists_;
     };
