@@ -120,7 +120,8 @@ void NameTokenIndex::add(std::size_t item, const std::vector<std::string>& token
     if (set.size() > widest) {
         for (const auto& token : set) wide_[token].push_back(place);
     } else {
-        exact_[keyOf(set)].push_back(place);
+        auto& exact = exact_[keyOf(set)];
+        if (exact.empty() || exact.back() != item) exact.push_back(item);
         forEachPart(set, [&](const Set& part) {
             auto& list = parts_[keyOf(part)];
             if (list.empty() || list.back() != item) list.push_back(item);
@@ -145,7 +146,7 @@ std::vector<std::size_t> NameTokenIndex::within(const std::vector<std::string>& 
         forEachPart(set, [&](const Set& part) {
             if (part.size() < fewest || part.size() > widest) return;
             if (const auto* found = exact_.find(keyOf(part)))
-                for (auto place : *found) out.push_back(names_[place].first);
+                out.insert(out.end(), found->begin(), found->end());
         });
         for (const auto& token : set)
             if (const auto* found = wide_.find(token))

@@ -67,7 +67,7 @@ private:
     static std::string keyOf(const Set& set);
 
     std::vector<std::pair<std::size_t, Set>> names_;  // item and set, as added
-    Lists exact_;    // a narrow set -> places in names_
+    Lists exact_;    // a narrow set -> items
     Lists parts_;    // every part of a narrow set -> items
     Lists byToken_;  // token -> places in names_
     Lists wide_;     // token -> places of the sets wider than `widest`
