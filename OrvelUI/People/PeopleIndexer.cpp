@@ -25,15 +25,17 @@ namespace {
 // holds that copy at the write, its records are written, and otherwise
 // `work` runs again over the records as stored, inside the store's update.
 // So what the owner set meanwhile (a standing, an affiliation, a merge, a
-// separation) is what the pass builds on. Gives the records written.
+// separation) is what the pass builds on. Gives how many records were
+// written; the records themselves go to the store, not copied.
 template <class Work>
-std::vector<Person> writeBack(PersonRepository& people, Work&& work) {
+std::size_t writeBack(PersonRepository& people, Work&& work) {
     const auto before = people.allPeople();
     auto planned = work(before);
-    std::vector<Person> written;
+    std::size_t written = 0;
     people.update([&](const std::vector<Person>& stored) {
-        written = stored == before ? std::move(planned) : work(stored);
-        return written;
+        auto records = stored == before ? std::move(planned) : work(stored);
+        written = records.size();
+        return records;
     });
     return written;
 }
@@ -132,7 +134,7 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
 
     // A failure here throws: nothing written.
     pass.written = static_cast<int>(
-        writeBack(*people, [&](const std::vector<Person>& stored) { return foldInOrder(kept, stored, now); }).size());
+        writeBack(*people, [&](const std::vector<Person>& stored) { return foldInOrder(kept, stored, now); }));
 
     if (const auto& contacts = sources_.contacts) {
         // Nothing in the join may fail the pass: the fold's records are
