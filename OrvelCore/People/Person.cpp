@@ -122,8 +122,13 @@ bool Person::note(const std::optional<PersonContact>& contact, const Office& off
             auto newerFirst = [](const PersonContact& a, const PersonContact& b) { return a.occurredAt > b.occurredAt; };
             const auto before = contacts.size();
             const bool inOrder = std::is_sorted(contacts.begin(), contacts.end(), newerFirst);
-            contacts.push_back(*contact);
-            std::stable_sort(contacts.begin(), contacts.end(), newerFirst);
+            if (inOrder) {
+                // Where the sort would put it: after every contact not older.
+                contacts.insert(std::upper_bound(contacts.begin(), contacts.end(), *contact, newerFirst), *contact);
+            } else {
+                contacts.push_back(*contact);
+                std::stable_sort(contacts.begin(), contacts.end(), newerFirst);
+            }
             if (contacts.size() > contactLimit) contacts.resize(contactLimit);
             // The list is as it was only when the held contacts were in
             // order already and the new one fell past the limit.

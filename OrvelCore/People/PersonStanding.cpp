@@ -1,6 +1,7 @@
 #include "OrvelCore/People/PersonStanding.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 #include <unordered_map>
 
@@ -36,6 +37,28 @@ bool holdsAll(const std::unordered_set<std::string>& present, const std::vector<
     return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& t) { return present.contains(t); });
 }
 
+// Numbers filed by entry: one block, each entry's in the order filed, so
+// that filing them writes one list in order rather than a list per entry
+// scattered over memory.
+class ByEntry {
+public:
+    ByEntry(std::size_t entries, const std::vector<std::pair<std::size_t, std::size_t>>& filed)
+        : start_(entries + 1, 0), items_(filed.size()) {
+        for (const auto& [entry, item] : filed) ++start_[entry + 1];
+        for (std::size_t e = 1; e < start_.size(); ++e) start_[e] += start_[e - 1];
+        auto next = start_;
+        for (const auto& [entry, item] : filed) items_[next[entry]++] = item;
+    }
+
+    std::span<std::size_t> of(std::size_t entry) {
+        return {items_.data() + start_[entry], start_[entry + 1] - start_[entry]};
+    }
+
+private:
+    std::vector<std::size_t> start_;
+    std::vector<std::size_t> items_;
+};
+
 }  // namespace
 
 std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory::Entry> entries,
@@ -58,7 +81,7 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
 
     // A message belongs to an entry when one of its names and the author's
     // match as PersonName::match reads them: either's tokens all in the other's.
-    std::vector<std::vector<std::size_t>> waitingOf(entries.size());
+    std::vector<std::pair<std::size_t, std::size_t>> waitingPairs;  // entry, message
     for (std::size_t w = 0; w < waiting.size(); ++w) {
         const auto author = PersonName::tokens(waiting[w].author);
         if (author.empty()) continue;
@@ -67,20 +90,22 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
         found.insert(found.end(), wider.begin(), wider.end());
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
-        for (auto e : found) waitingOf[e].push_back(w);
+        for (auto e : found) waitingPairs.emplace_back(e, w);
     }
+    ByEntry waitingOf(entries.size(), waitingPairs);
 
     // An action mentions an entry when every token of one of its names is in
     // the action's text (PersonName::mentions).
-    std::vector<std::vector<std::size_t>> mentionsOf(entries.size());
+    std::vector<std::pair<std::size_t, std::size_t>> mentionPairs;  // entry, action
     std::vector<std::optional<std::unordered_set<std::string>>> blockedBy(open.size());
     for (std::size_t i = 0; i < open.size(); ++i) {
-        for (auto e : names.within(PersonName::tokens(actionText(*open[i])), 1)) mentionsOf[e].push_back(i);
+        for (auto e : names.within(PersonName::tokens(actionText(*open[i])), 1)) mentionPairs.emplace_back(e, i);
         if (open[i]->blockedBy) {
             const auto tokens = PersonName::tokens(*open[i]->blockedBy);
             blockedBy[i].emplace(tokens.begin(), tokens.end());
         }
     }
+    ByEntry mentionsOf(entries.size(), mentionPairs);
 
     // Each open action and each waiting message is copied once, and every
     // standing naming it shares that copy.
@@ -110,7 +135,7 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
     std::vector<std::size_t> blocking, other;
     for (std::size_t e = 0; e < entries.size(); ++e) {
         PersonStanding standing{std::move(entries[e]), {}, {}, {}};
-        auto& messages = waitingOf[e];
+        auto messages = waitingOf.of(e);
         std::stable_sort(messages.begin(), messages.end(),
                          [&](std::size_t a, std::size_t b) { return sentAt(a) < sentAt(b); });
         standing.waitingOnYou.reserve(messages.size());
@@ -118,7 +143,7 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
 
         blocking.clear();
         other.clear();
-        for (auto i : mentionsOf[e]) {
+        for (auto i : mentionsOf.of(e)) {
             const bool blocked = blockedBy[i] && std::any_of(nameTokens[e].begin(), nameTokens[e].end(),
                                                              [&](const std::vector<std::string>& wanted) {
                                                                  return !wanted.empty() && holdsAll(*blockedBy[i], wanted);

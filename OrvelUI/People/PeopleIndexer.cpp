@@ -1,7 +1,9 @@
 #include "OrvelUI/People/PeopleIndexer.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "OrvelCore/People/ContactJoiner.h"
@@ -23,15 +25,17 @@ namespace {
 // holds that copy at the write, its records are written, and otherwise
 // `work` runs again over the records as stored, inside the store's update.
 // So what the owner set meanwhile (a standing, an affiliation, a merge, a
-// separation) is what the pass builds on. Gives the records written.
+// separation) is what the pass builds on. Gives how many records were
+// written; the records themselves go to the store, not copied.
 template <class Work>
-std::vector<Person> writeBack(PersonRepository& people, Work&& work) {
+std::size_t writeBack(PersonRepository& people, Work&& work) {
     const auto before = people.allPeople();
     auto planned = work(before);
-    std::vector<Person> written;
+    std::size_t written = 0;
     people.update([&](const std::vector<Person>& stored) {
-        written = stored == before ? std::move(planned) : work(stored);
-        return written;
+        auto records = stored == before ? std::move(planned) : work(stored);
+        written = records.size();
+        return records;
     });
     return written;
 }
@@ -130,7 +134,7 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
 
     // A failure here throws: nothing written.
     pass.written = static_cast<int>(
-        writeBack(*people, [&](const std::vector<Person>& stored) { return foldInOrder(kept, stored, now); }).size());
+        writeBack(*people, [&](const std::vector<Person>& stored) { return foldInOrder(kept, stored, now); }));
 
     if (const auto& contacts = sources_.contacts) {
         // Nothing in the join may fail the pass: the fold's records are
@@ -272,16 +276,90 @@ std::vector<PersonSighting> PeopleIndexer::sightingsFromTasks(const std::vector<
 
 namespace {
 
+// The first record of each channel and key: a flat table of open
+// addressing over one block of the keys' text. A pass looks a key up for
+// every sighting; with a table of nodes, each look-up walked from a bucket
+// to a node to the key's own block, and over a large directory each of
+// those was a trip to memory.
+class KeyTable {
+public:
+    explicit KeyTable(std::size_t expected) {
+        std::size_t capacity = 16;
+        while (capacity < expected * 2) capacity *= 2;
+        slots_.resize(capacity);
+    }
+
+    std::optional<std::size_t> find(PersonChannel channel, std::string_view key) const {
+        const auto hash = hashOf(channel, key);
+        for (auto i = hash & mask();; i = (i + 1) & mask()) {
+            const auto& slot = slots_[i];
+            if (!slot.used) return std::nullopt;
+            if (matches(slot, hash, channel, key)) return slot.place;
+        }
+    }
+
+    // Files the key at `place` unless it is filed already.
+    void tryEmplace(PersonChannel channel, std::string_view key, std::size_t place) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const auto hash = hashOf(channel, key);
+        auto i = hash & mask();
+        for (; slots_[i].used; i = (i + 1) & mask())
+            if (matches(slots_[i], hash, channel, key)) return;
+        auto& slot = slots_[i];
+        slot = Slot{hash, text_.size(), place, static_cast<std::uint32_t>(key.size()), channel, true};
+        text_.append(key);
+        ++count_;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t offset = 0;  // of the key in text_
+        std::size_t place = 0;
+        std::uint32_t length = 0;  // a key's length: far below four billion
+        PersonChannel channel = PersonChannel::calendar;
+        bool used = false;
+    };
+
+    static std::uint64_t hashOf(PersonChannel channel, std::string_view key) {
+        const std::uint64_t h = std::hash<std::string_view>{}(key);
+        return h ^ ((static_cast<std::uint64_t>(channel) + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+
+    bool matches(const Slot& slot, std::uint64_t hash, PersonChannel channel, std::string_view key) const {
+        return slot.hash == hash && slot.channel == channel && slot.length == key.size() &&
+               std::string_view(text_).substr(slot.offset, slot.length) == key;
+    }
+
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const auto& slot : old) {
+            if (!slot.used) continue;
+            auto i = slot.hash & mask();
+            while (slots_[i].used) i = (i + 1) & mask();
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;  // a power of two, at most half full
+    std::string text_;
+    std::size_t count_ = 0;
+};
+
 // The records being folded into, with what a sighting is matched by: the
 // first record of each channel and key, and the names of each directory
 // entry filed by their tokens. Gives the same decisions as PersonMatcher
 // over the whole list, without reading the whole list per sighting.
 class FoldDirectory {
 public:
-    explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)) {
+    explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)), byKey_(working_.size()) {
+        place_.reserve(working_.size());
         for (std::size_t i = 0; i < working_.size(); ++i) {
             const auto first = place_.emplace(working_[i].id, i).first->second;
-            byKey_[working_[i].channel].try_emplace(working_[i].key, first);
+            byKey_.tryEmplace(working_[i].channel, working_[i].key, first);
         }
         for (const auto& entry : PersonDirectory::entries(working_)) {
             const auto at = entryIDs_.size();
@@ -291,15 +369,19 @@ public:
         }
     }
 
-    // Notes the sighting in the list and sets `at` to the place of the
-    // record it concerns; true when that record changed (or is new) and so
-    // is to be saved as it now stands there.
-    bool apply(const PersonSighting& sighting, Instant now, std::size_t& at) {
-        auto& keys = byKey_[sighting.channel];
-        if (auto known = keys.find(sighting.key); known != keys.end()) {
-            at = known->second;
-            return working_[at].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
-        }
+    // The place of the record a sighting of a known key is noted on.
+    std::optional<std::size_t> known(const PersonSighting& sighting) const {
+        return byKey_.find(sighting.channel, sighting.key);
+    }
+
+    // Notes the sighting on the record at `place`; true when that changed it.
+    bool note(std::size_t place, const PersonSighting& sighting) {
+        return working_[place].note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
+    }
+
+    // A sighting of a key no record holds: a fresh record for it, at the
+    // place given.
+    std::size_t add(const PersonSighting& sighting, Instant now) {
 
         // A new key: joined to the one entry whose name is beyond doubt the
         // sighting's (PersonMatcher::isSamePersonBeyondDoubt: both of two
@@ -318,19 +400,22 @@ public:
             if (found.size() == 1) entry = found.front();
         }
         const std::optional<PersonID> target = entry ? std::optional(entryIDs_[*entry]) : std::nullopt;
-        at = working_.size();
+        const auto at = working_.size();
         working_.push_back(PersonMatcher::freshRecord(sighting, target, now));
         const auto& noted = working_.back();
         const auto first = place_.try_emplace(noted.id, at).first->second;
-        byKey_[noted.channel].try_emplace(noted.key, first);
+        byKey_.tryEmplace(noted.channel, noted.key, first);
         // Joined: one more name of that entry; else an entry of its own.
         const auto into = entry ? *entry : entryIDs_.size();
         if (!entry) entryIDs_.push_back(noted.id);
         file(into, noted.name);
-        return true;
+        return at;
     }
 
     const Person& at(std::size_t place) const { return working_[place]; }
+    std::size_t size() const { return working_.size(); }
+    // The record at `place`, moved out: the directory is done with it.
+    Person take(std::size_t place) { return std::move(working_[place]); }
 
 private:
     // Only names of two tokens or more can be beyond doubt.
@@ -343,7 +428,7 @@ private:
     std::unordered_map<PersonID, std::size_t> place_;      // the first record of each id
     // The first record of each channel and key, given as the first record of
     // that record's id: the one a sighting of the key is noted on.
-    std::map<PersonChannel, std::unordered_map<std::string, std::size_t>> byKey_;
+    KeyTable byKey_;
     std::vector<PersonID> entryIDs_;
     NameTokenIndex names_;
 };
@@ -365,27 +450,54 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
     std::stable_sort(seen.begin(), seen.end(),
                      [](const PersonSighting* a, const PersonSighting* b) { return a->seenAt < b->seenAt; });
     FoldDirectory directory(into);
-    // The places of the records changed, each once. A record's place is the
-    // first of its identifier, so this is one place per identifier.
-    std::vector<std::size_t> changed;
+
+    // Which record each sighting concerns is settled in the order seen, as
+    // a fresh record's name joins it to those seen before it. What a
+    // sighting notes on a record of a known key changes nothing that
+    // settling reads (names, keys), so those notes are made afterwards,
+    // record by record and in the order seen for each: the same notes, with
+    // one record's contacts at hand for all of its sightings rather than
+    // fetched again for each.
     std::vector<bool> isChanged;
-
+    std::vector<std::size_t> changed;
+    std::vector<std::pair<std::size_t, const PersonSighting*>> notes;
+    notes.reserve(seen.size());
     for (const auto* sighting : seen) {
-        std::size_t at = 0;
-        if (!directory.apply(*sighting, now, at)) continue;
-        if (at >= isChanged.size()) isChanged.resize(at + 1, false);
-        if (isChanged[at]) continue;
-        isChanged[at] = true;
-        changed.push_back(at);
+        if (const auto known = directory.known(*sighting)) {
+            notes.emplace_back(*known, sighting);
+            continue;
+        }
+        changed.push_back(directory.add(*sighting, now));
     }
+    isChanged.resize(directory.size(), false);
+    for (auto at : changed) isChanged[at] = true;
+    // Grouped by place, each group in the order seen.
+    std::vector<std::size_t> start(directory.size() + 1, 0);
+    for (const auto& [place, sighting] : notes) ++start[place + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<const PersonSighting*> grouped(notes.size());
+    {
+        auto next = start;
+        for (const auto& [place, sighting] : notes) grouped[next[place]++] = sighting;
+    }
+    for (std::size_t place = 0; place + 1 < start.size(); ++place)
+        for (auto i = start[place]; i < start[place + 1]; ++i)
+            if (directory.note(place, *grouped[i]) && !isChanged[place]) {
+                isChanged[place] = true;
+                changed.push_back(place);
+            }
 
-    std::vector<Person> out;
-    out.reserve(changed.size());
-    for (auto at : changed) out.push_back(directory.at(at));
-    std::sort(out.begin(), out.end(), [](const Person& a, const Person& b) {
+    // Put in order by their places, then moved out once: each place is a
+    // distinct identifier, so the order is total.
+    std::sort(changed.begin(), changed.end(), [&directory](std::size_t x, std::size_t y) {
+        const auto& a = directory.at(x);
+        const auto& b = directory.at(y);
         if (a.firstSeenAt != b.firstSeenAt) return a.firstSeenAt < b.firstSeenAt;
         return a.id.rawValue < b.id.rawValue;
     });
+    std::vector<Person> out;
+    out.reserve(changed.size());
+    for (auto at : changed) out.push_back(directory.take(at));
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "OrvelCore/People/OfficeDirectory.h"
 #include "OrvelCore/People/Person.h"
 #include "OrvelCore/Support/Json.h"
@@ -138,6 +140,27 @@ TEST(Person, NotingInPlaceSaysWhetherTheRecordChangedAsTheCopyDoes) {
                             }
     EXPECT_GT(unchanged, 10);  // the cases where nothing changes are among them
     EXPECT_GT(checked - unchanged, 10);
+}
+
+// A new contact lands where appending it and sorting newest first (stable)
+// puts it: among held contacts that share their times in runs, tied with a
+// run, between runs, newest and oldest, below, at and over the limit.
+TEST(Person, NotingPlacesANewContactAsAStableSortDoes) {
+    const auto t0 = at("2026-12-01T00:00:00Z");
+    for (std::size_t held : {0u, 1u, 7u, 39u, 40u})
+        for (double minute : {-1.0, 7.0, 12.5, 13.0, 20.0, 21.0}) {
+            auto p = fixturePerson("P", "Mira Castell");
+            for (std::size_t i = 0; i < held; ++i)  // newest first, three to a time
+                p.contacts.push_back(contact("c" + std::to_string(i), t0 + (20.0 - static_cast<double>(i / 3)) * 60.0));
+            const auto added = contact("new", t0 + minute * 60.0);
+            auto expected = p.contacts;
+            expected.push_back(added);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const PersonContact& a, const PersonContact& b) { return a.occurredAt > b.occurredAt; });
+            if (expected.size() > Person::contactLimit) expected.resize(Person::contactLimit);
+            p.note(added, Office::kivara(), Sensitivity::general, t0);
+            EXPECT_EQ(p.contacts, expected) << held << " held, new at minute " << minute;
+        }
 }
 
 TEST(Person, MergeAndSeparate) {
