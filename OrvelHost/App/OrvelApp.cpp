@@ -19,7 +19,6 @@
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Vocabulary/VaultError.h"
 #include "OrvelCore/Net/CurlHttpTransport.h"
-#include "OrvelHost/App/AllocatorHeaps.h"
 #include "OrvelHost/App/AppParts.h"
 #include "OrvelHost/App/DesktopAssistant.h"
 #include "OrvelHost/App/DesktopVoice.h"
@@ -108,7 +107,7 @@ void wireOnce(OrvelApp::Parts& p) {
 
 }  // namespace
 
-OrvelApp::OrvelApp(Options options) : parts_((limitAllocatorHeaps(), std::make_unique<Parts>(std::move(options)))) {
+OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(options))) {
     auto& p = *parts_;
     std::error_code ignored;
     p.vaultExistedBeforeThisRun = std::filesystem::exists(p.options.location.manifestURL(), ignored);
