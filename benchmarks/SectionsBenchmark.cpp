@@ -437,6 +437,13 @@ int main(int argc, char** argv) {
         }
     }
     const long afterVisit = residentKiB();
+    // ORVEL_BENCH_MALLOC_INFO=FILE: the allocator's heaps as the tour left
+    // them (malloc_info's XML: each heap's size and what of it is free).
+    if (const char* file = std::getenv("ORVEL_BENCH_MALLOC_INFO"))
+        if (FILE* out = std::fopen(file, "w")) {
+            malloc_info(0, out);
+            std::fclose(out);
+        }
 
     if (!only || listed(*only, rawValue(OrvelSection::notes))) {
         orvel.show(rawValue(OrvelSection::notes));

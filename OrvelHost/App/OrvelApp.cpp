@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
+#include <malloc.h>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "OrvelHost/Secrets/SecretServiceStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelUI/People/PeopleModel.h"
+#include "OrvelUI/Support/BackgroundRelease.h"
 #include "OrvelUI/Shell/CompanyModeModel.h"
 #include "OrvelUI/Shell/CompanyModel.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
@@ -188,6 +190,20 @@ OrvelApp::OrvelApp(Options options) : parts_(std::make_unique<Parts>(std::move(o
     // on the next section's own work.
     p.idleTrim = std::make_unique<IdleMemoryTrim>(p.executor, p.stopping);
     qApp->installEventFilter(p.idleTrim.get());
+    // The big reads a screen lets go of (the search snapshot and its index,
+    // the People directory, the Projects page, the week's page: hundreds of
+    // megabytes on a year's Vault) are freed on the release thread; right
+    // after, glibc still holds that memory in the heaps it was freed into,
+    // and the tour of every section held about 600 MB until the idle trim.
+    // The release thread trims once it has freed all it was handed, so the
+    // memory goes back as each of those screens goes rather than after ten
+    // quiet seconds. A trim holds each heap's lock while it walks that heap;
+    // the screen thread's own heap stays small (the big reads are made and
+    // freed on other threads), so its walk is short, and the openings
+    // measured no slower for it (PERFORMANCE.md, "A trim on the release
+    // thread"). A cap on the heaps and fixed allocator thresholds were
+    // measured instead and not taken (ARCHITECTURE.md).
+    whenBackgroundReleasesDrain([] { malloc_trim(0); });
     // The lists the Vault's store keeps decoded for every screen go with
     // it: a window left alone gives their memory back too, and the next
     // read decodes them again.

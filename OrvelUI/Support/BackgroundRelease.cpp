@@ -18,6 +18,11 @@ struct ProcessReleaser {
     ~ProcessReleaser() { releaserGone = true; }
 };
 
+ProcessReleaser& processReleaser() {
+    static ProcessReleaser process;
+    return process;
+}
+
 }  // namespace
 
 void releaseInBackground(std::function<void()> release) {
@@ -29,8 +34,12 @@ void releaseInBackground(std::function<void()> release) {
         }
         return;
     }
-    static ProcessReleaser process;
-    process.releaser.release(std::move(release));
+    processReleaser().releaser.release(std::move(release));
+}
+
+void whenBackgroundReleasesDrain(std::function<void()> drained) {
+    if (releaserGone) return;
+    processReleaser().releaser.whenDrained(std::move(drained));
 }
 
 }  // namespace orvel

@@ -13,6 +13,11 @@ namespace orvel {
 // thread. Never throws.
 void releaseInBackground(std::function<void()> release);
 
+// `drained` runs on that thread each time it has freed everything handed
+// to it (`BackgroundReleaser::whenDrained`); the host hands freed memory back
+// to the system there.
+void whenBackgroundReleasesDrain(std::function<void()> drained);
+
 // Deletes through `releaseInBackground`.
 template <class T>
 struct DeleteInBackground {

@@ -25,6 +25,7 @@ struct BackgroundReleaser::Queue {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Release> waiting;
+    std::function<void()> drained;
     bool ending = false;
     std::thread thread;  // not joinable until the first release starts it
 
@@ -38,6 +39,12 @@ struct BackgroundReleaser::Queue {
             lock.unlock();
             runQuietly(next);
             lock.lock();
+            if (waiting.empty() && drained) {
+                auto after = drained;
+                lock.unlock();
+                runQuietly(after);
+                lock.lock();
+            }
         }
     }
 };
@@ -53,6 +60,11 @@ BackgroundReleaser::~BackgroundReleaser() {
     }
     queue_->wake.notify_one();
     if (queue_->thread.joinable()) queue_->thread.join();
+}
+
+void BackgroundReleaser::whenDrained(std::function<void()> drained) {
+    std::lock_guard lock(queue_->mutex);
+    queue_->drained = std::move(drained);
 }
 
 void BackgroundReleaser::release(Release release) {

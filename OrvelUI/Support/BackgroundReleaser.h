@@ -24,6 +24,11 @@ public:
     BackgroundReleaser& operator=(const BackgroundReleaser&) = delete;
 
     void release(Release release);
+    // `drained` runs on the releasing thread each time it has freed all it
+    // was handed, after the last of them (once per run of releases), from
+    // then on; it replaces the one set before. Not run for a release freed
+    // on its caller's thread.
+    void whenDrained(std::function<void()> drained);
 
 private:
     struct Queue;

@@ -85,5 +85,66 @@ TEST(BackgroundRelease, WithNoThreadToBeHadAValueIsFreedWhereItWasDropped) {
     EXPECT_EQ(asked, 3);
 }
 
+// The host hands freed memory back after the releasing thread has freed a
+// run of releases: once per run, after the last of them, on that thread;
+// nothing runs it for a release freed on its caller's thread.
+TEST(BackgroundRelease, WhatFollowsARunOfReleasesRunsOnceAfterItsLastOnTheReleasingThread) {
+    bool threadsAvailable = false;
+    BackgroundReleaser releaser([&](std::function<void()> loop) {
+        if (!threadsAvailable) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(loop));
+    });
+    std::mutex mutex;
+    std::condition_variable changed;
+    int released = 0;
+    std::vector<std::pair<int, std::thread::id>> drains;  // releases done by then, and where
+    std::thread::id releasedOn;
+    releaser.whenDrained([&] {
+        std::lock_guard lock(mutex);
+        drains.emplace_back(released, std::this_thread::get_id());
+        changed.notify_all();
+    });
+    auto count = [&] {
+        std::lock_guard lock(mutex);
+        ++released;
+        releasedOn = std::this_thread::get_id();
+    };
+    auto waitForDrains = [&](std::size_t n) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return drains.size() >= n; });
+    };
+
+    releaser.release(count);  // no thread: freed here
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(released, 1);
+        EXPECT_TRUE(drains.empty());
+    }
+
+    threadsAvailable = true;
+    std::promise<void> open;
+    auto gate = open.get_future().share();
+    releaser.release([gate, &count] {
+        gate.wait();
+        count();
+    });
+    releaser.release(count);
+    releaser.release(count);
+    open.set_value();
+    ASSERT_TRUE(waitForDrains(1));
+    releaser.release(count);
+    ASSERT_TRUE(waitForDrains(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(drains.size(), 2u);
+    EXPECT_EQ(drains[0].first, 4);
+    EXPECT_EQ(drains[1].first, 5);
+    for (const auto& [done, on] : drains) {
+        EXPECT_EQ(on, releasedOn);
+        EXPECT_NE(on, std::this_thread::get_id());
+    }
+}
+
 }  // namespace
 }  // namespace orvel::testing
