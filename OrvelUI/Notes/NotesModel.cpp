@@ -618,7 +618,8 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
         },
         [this, alive = std::weak_ptr<bool>(alive_), note, isNew, base, outcome, done = std::move(done)]() mutable {
             if (alive.expired()) return;
-            writing_ = false;
+            // Still writing until `writeLanded`: a save the caller begins
+            // from `done` waits for this landing to finish.
             if (outcome->error) {
                 auto refused = failure(FailureSeverity::blocked, "That note was not saved.",
                                        describeNotesError(outcome->error),

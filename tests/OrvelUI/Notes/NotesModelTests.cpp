@@ -547,6 +547,40 @@ TEST(NotesSaveOrder, PendingTextAlwaysHasAWriteDue) {
     EXPECT_EQ(model.state().autosave.kind, Case::saved);
 }
 
+// A save begun from a write's own landing (a flush's caller writing again,
+// as finding commitments does) is still the one write under way: the next
+// one waits for it.
+TEST(NotesSaveOrder, ASaveBegunAsAWriteLandsIsWaitedFor) {
+    auto executor = std::make_shared<SplitExecutor>();
+    auto clock = std::make_shared<ManualScheduler>();
+    auto store = std::make_shared<FlakyNotes>();
+    NotesModel model({}, executor, clock, clock);
+    model.attach(store);
+    model.startNew();
+    executor->runAll();
+    model.edited("One", std::nullopt);
+    model.flush([&](bool) {
+        model.edited("One two", std::nullopt);
+        model.flush();
+    });
+    executor->runJob(0);
+    executor->runContinuation(0);  // the first lands and begins the second
+    model.edited("One two three", std::nullopt);
+    model.flush();  // waits behind the second, or else may be overwritten by it
+    while (executor->pendingJobs() > 0 || executor->heldContinuations() > 0) {
+        const auto jobs = executor->pendingJobs();
+        if (jobs > 0)
+            executor->runJob(jobs - 1);
+        else
+            executor->runContinuation(0);
+    }
+    EXPECT_EQ(store->inner.note(model.editing()->id)->body, "One two three");
+    EXPECT_EQ(model.state().autosave.kind, Case::saved);
+    // Each write was made after the one before it landed: none was begun
+    // beside another (and so none had to be passed over).
+    EXPECT_EQ(store->saves, 3);
+}
+
 // Quitting while a save of older text runs on a worker: the older save
 // does not land over the text quitting wrote.
 TEST(NotesSaveOrder, QuittingDuringASaveKeepsTheNewestText) {
