@@ -293,7 +293,9 @@ private:
             if (!available.contains(frame)) {
                 const QSize size = windowfit::insideSize(inside.size(), available.size(), margins);
                 if (size != inside.size()) window_.resize(size);
-                const QRect grown(frame.topLeft(), size.grownBy(margins));
+                // The window may keep a larger size than asked (its least
+                // size): the frame is placed at the size it really has.
+                const QRect grown(frame.topLeft(), window_.size().grownBy(margins));
                 window_.move(windowfit::placedFrame(grown, available).topLeft());
             }
         }

@@ -39,6 +39,7 @@ std::string finished(std::string_view text) {
     while (!text.empty() && (text.back() == ':' || text.back() == ';' || text.back() == ','))
         text = withoutTrailingBlanks(text.substr(0, text.size() - 1));
     if (text.empty()) return {};
+    if (endsASentence(text)) return std::string(text);  // "… system.:"
     return std::string(text) + ".";
 }
 

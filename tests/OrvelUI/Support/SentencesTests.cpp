@@ -22,6 +22,7 @@ TEST(Sentences, AnErrorsTextIsFinishedBeforeTheNextSentence) {
         {"Slack said (busy)", "Try again.", "Slack said (busy). Try again."},
         {"Cut off\u2026", "Try again.", "Cut off\u2026 Try again."},
         {"Refused:  \n", "Try again.", "Refused. Try again."},
+        {"Read-only file system.:", "Try again.", "Read-only file system. Try again."},
         {"", "Try again.", "Try again."},
         {"Refused", "", "Refused."},
     };
