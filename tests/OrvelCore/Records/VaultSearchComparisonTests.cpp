@@ -276,6 +276,11 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
     // splits in awkward ways. The snippet is cut from what comes before and
     // after the first occurrence, so those characters must be the whole
     // body's own.
+    const auto times = [](const char* text, int n) {
+        std::string out;
+        while (n-- > 0) out += text;
+        return out;
+    };
     const std::vector<std::string> fillers{
         "plain words of prose ",
         "caf\u00E9 Stra\u00DFe na\u00EFve ",
@@ -295,6 +300,10 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
         "\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316\u0301\u0316"
         "\u0301\u0316\u0301 ",
         "\u0301\u0316",  // marks alone: at the start, and after the words a space takes them
+        // A long character whose last piece joins what follows only because
+        // of what its first piece began with (a conjunct; a joined emoji).
+        "\u0915" + times("\u0951", 40) + "\u094D\u0937 ",
+        "\U0001F44D" + times("\uFE0F", 40) + "\u200D\U0001F44D ",
         // The phrase's first word all through, the phrase itself only where placed.
         "board plain board,\npack the board.\n",
     };
