@@ -90,6 +90,15 @@ void readRules(SetupArea& area) {
         });
 }
 
+FilePicking::Request folderRequest(const std::string& title) {
+    return FilePicking::Request{.title = title,
+                                .message = "Orvel reads this folder and never writes to it.",
+                                .prompt = "Choose",
+                                .startingAt = std::nullopt,
+                                .suggestedName = std::nullopt,
+                                .folder = true};
+}
+
 // Asks for one folder, keeps it, then lets the model ask its source: with a
 // folder chosen the source grants at once; cancelled, it refuses. The choice
 // is written through `writer`, off the screen thread (the settings file's
@@ -101,12 +110,7 @@ std::function<void()> folderGrant(const std::shared_ptr<FilePicking>& picking, S
                                   ChosenFolders folders, std::string title, std::function<void()> request,
                                   std::function<void(std::exception_ptr)> notKept) {
     return [picking, &writer, folders, title, request, notKept] {
-        picking->chooseFileToRead(FilePicking::Request{.title = title,
-                                                       .message = "Orvel reads this folder and never writes to it.",
-                                                       .prompt = "Choose",
-                                                       .startingAt = std::nullopt,
-                                                       .suggestedName = std::nullopt,
-                                                       .folder = true},
+        picking->chooseFileToRead(folderRequest(title),
                                   [&writer, folders, request, notKept](std::optional<std::filesystem::path> chosen) {
                                       if (!chosen || !chosen->is_absolute()) {
                                           request();
@@ -126,12 +130,7 @@ FolderChoice folderChoice(const std::shared_ptr<FilePicking>& picking, SettingsW
         .chooseAnother =
             [picking, &writer, folders, title](FolderChoice::Landed landed, FolderChoice::NotKept notKept) {
                 picking->chooseFileToRead(
-                    FilePicking::Request{.title = title,
-                                         .message = "Orvel reads this folder and never writes to it.",
-                                         .prompt = "Choose",
-                                         .startingAt = std::nullopt,
-                                         .suggestedName = std::nullopt,
-                                         .folder = true},
+                    folderRequest(title),
                     [&writer, folders, landed, notKept](std::optional<std::filesystem::path> chosen) {
                         if (!chosen || !chosen->is_absolute()) return;  // cancelled: the folder stays
                         writer.write([folders, folder = *chosen] { folders.set({folder}); }, landed, notKept);
