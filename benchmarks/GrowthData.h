@@ -248,18 +248,23 @@ public:
         std::lock_guard lock(mutex_);
         put(person);
     }
+    // What a change hands back is the store's to keep: moved in, as a
+    // store that writes it out has no use for it afterwards either.
     void update(const Change& change) override {
         std::lock_guard lock(mutex_);
-        for (const auto& person : change(people_)) put(person);
+        auto changed = change(people_);
+        people_.reserve(people_.size() + changed.size());
+        place_.reserve(people_.size() + changed.size());
+        for (auto& person : changed) put(std::move(person));
     }
 
 private:
-    void put(const Person& person) {
+    void put(Person person) {
         if (auto found = place_.find(person.id); found != place_.end()) {
-            people_[found->second] = person;
+            people_[found->second] = std::move(person);
         } else {
             place_.emplace(person.id, people_.size());
-            people_.push_back(person);
+            people_.push_back(std::move(person));
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <string_view>
@@ -28,19 +29,26 @@ bool ContactJoiner::namesContradict(std::string_view a, std::string_view b) {
 
 namespace {
 
-// What the joiner needs of one directory entry, computed once.
+// What the joiner needs of one directory entry, worked out the first time
+// a card reaches it: most entries no card reaches.
 struct Candidate {
-    const PersonDirectory::Entry* entry;
+    const Person* head;
+    std::vector<const Person*> merged;
     Instant firstSeenAt;
     std::unordered_set<PersonID> ids;
     std::string fullestName;
 };
 
-Candidate describe(const PersonDirectory::Entry& entry) {
-    Candidate c{&entry, entry.firstSeenAt(), {}, entry.head.name};
-    auto mostTokens = PersonName::tokens(entry.head.name).size();
-    c.ids.insert(entry.head.id);
-    for (const auto& m : entry.merged) {
+Candidate describe(const std::vector<Person>& among, const PersonDirectory::Group& group) {
+    const Person& head = among[group.head];
+    Candidate c{&head, {}, head.firstSeenAt, {}, head.name};
+    auto mostTokens = PersonName::tokens(head.name).size();
+    c.ids.insert(head.id);
+    c.merged.reserve(group.merged.size());
+    for (auto place : group.merged) {
+        const Person& m = among[place];
+        c.merged.push_back(&m);
+        c.firstSeenAt = std::min(c.firstSeenAt, m.firstSeenAt);
         c.ids.insert(m.id);
         auto n = PersonName::tokens(m.name).size();
         if (n > mostTokens) {
@@ -51,15 +59,15 @@ Candidate describe(const PersonDirectory::Entry& entry) {
     return c;
 }
 
-bool listsAny(const PersonDirectory::Entry& entry, const std::unordered_set<PersonID>& ids) {
-    auto lists = [&](const Person& p) {
-        return std::any_of(p.distinctFrom.begin(), p.distinctFrom.end(),
+bool listsAny(const Candidate& entry, const std::unordered_set<PersonID>& ids) {
+    auto lists = [&](const Person* p) {
+        return std::any_of(p->distinctFrom.begin(), p->distinctFrom.end(),
                            [&](const PersonID& id) { return ids.count(id) > 0; });
     };
     return lists(entry.head) || std::any_of(entry.merged.begin(), entry.merged.end(), lists);
 }
 
-bool separated(const Candidate& a, const Candidate& b) { return listsAny(*a.entry, b.ids) || listsAny(*b.entry, a.ids); }
+bool separated(const Candidate& a, const Candidate& b) { return listsAny(a, b.ids) || listsAny(b, a.ids); }
 
 }  // namespace
 
@@ -70,6 +78,7 @@ ContactJoiner::Result ContactJoiner::joins(const std::vector<ContactCard>& from,
     // the directory is not grouped at all.
     {
         std::unordered_map<std::string_view, int> records;
+        records.reserve(among.size());
         for (const auto& p : among) ++records[p.key];
         const bool anyReachesTwo = std::any_of(from.begin(), from.end(), [&](const ContactCard& card) {
             if (card.keys.size() < 2) return false;
@@ -80,23 +89,29 @@ ContactJoiner::Result ContactJoiner::joins(const std::vector<ContactCard>& from,
         });
         if (!anyReachesTwo) return {};
     }
-    const auto entries = PersonDirectory::entries(among);
-    if (entries.empty()) return {};
+    // Grouped without copying a record: the directory can be large, and
+    // only the entries a card reaches are described.
+    const auto groups = PersonDirectory::groups(among);
+    if (groups.empty()) return {};
 
-    std::vector<Candidate> described;
-    described.reserve(entries.size());
-    for (const auto& e : entries) described.push_back(describe(e));
-
-    // Key → head identifiers, in directory order; entries by head identifier
-    // (the first of a repeated identifier wins).
-    std::unordered_map<std::string, std::vector<PersonID>> keyIndex;
-    std::unordered_map<PersonID, const Candidate*> byHead;
-    for (const auto& c : described) {
-        const auto& headID = c.entry->head.id;
-        keyIndex[c.entry->head.key].push_back(headID);
-        for (const auto& m : c.entry->merged) keyIndex[m.key].push_back(headID);
-        byHead.emplace(headID, &c);
+    // Key → entries (each by its place in `groups`); an entry by its head's
+    // identifier (the first of a repeated identifier wins).
+    std::unordered_map<std::string_view, std::vector<std::size_t>> keyIndex;
+    std::unordered_map<std::string_view, std::size_t> byHead;
+    keyIndex.reserve(among.size());
+    byHead.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const Person& head = among[groups[i].head];
+        keyIndex[head.key].push_back(i);
+        for (auto m : groups[i].merged) keyIndex[among[m].key].push_back(i);
+        byHead.emplace(head.id.rawValue, i);
     }
+    std::vector<std::optional<Candidate>> described(groups.size());
+    auto candidateAt = [&](std::size_t i) -> const Candidate* {
+        auto& slot = described[i];
+        if (!slot) slot = describe(among, groups[i]);
+        return &*slot;
+    };
 
     std::unordered_map<PersonID, Person> changed;
     std::set<std::string> heldBySeparation, heldByName;
@@ -105,29 +120,29 @@ ContactJoiner::Result ContactJoiner::joins(const std::vector<ContactCard>& from,
         if (card.keys.size() < 2) continue;
 
         std::vector<const Candidate*> candidates;
-        std::unordered_set<PersonID> met;
+        std::unordered_set<std::size_t> met;
         for (const auto& key : card.keys) {
             auto it = keyIndex.find(key);
             if (it == keyIndex.end()) continue;
-            for (const auto& headID : it->second) {
-                if (!met.insert(headID).second) continue;
-                if (auto found = byHead.find(headID); found != byHead.end()) candidates.push_back(found->second);
+            for (auto place : it->second) {
+                const auto first = byHead.find(among[groups[place].head].id.rawValue)->second;
+                if (met.insert(first).second) candidates.push_back(candidateAt(first));
             }
         }
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate* a, const Candidate* b) {
             if (a->firstSeenAt != b->firstSeenAt) return a->firstSeenAt < b->firstSeenAt;
-            return a->entry->head.id.rawValue < b->entry->head.id.rawValue;
+            return a->head->id.rawValue < b->head->id.rawValue;
         });
         if (candidates.size() < 2) continue;
 
         const Candidate* anchor = candidates.front();
-        const auto& anchorID = anchor->entry->head.id;
+        const auto& anchorID = anchor->head->id;
         if (changed.count(anchorID)) continue;  // merged away by an earlier card
 
         std::vector<const Candidate*> group{anchor};
         for (std::size_t i = 1; i < candidates.size(); ++i) {
             const Candidate* other = candidates[i];
-            const Person& otherHead = other->entry->head;
+            const Person& otherHead = *other->head;
             if (changed.count(otherHead.id) || otherHead.mergedInto) continue;
 
             const auto& a = anchorID.rawValue;

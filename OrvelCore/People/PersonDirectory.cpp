@@ -45,50 +45,71 @@ PersonID PersonDirectory::head(const Person& person, const std::unordered_map<Pe
         lookup.empty());
 }
 
-std::vector<PersonDirectory::Entry> PersonDirectory::entries(const std::vector<Person>& people) {
-    std::unordered_map<PersonID, const Person*> table;
-    for (const auto& p : people) table.emplace(p.id, &p);  // the first of a repeated id wins
+std::vector<PersonDirectory::Group> PersonDirectory::groups(const std::vector<Person>& people) {
+    std::unordered_map<PersonID, std::size_t> table;
+    table.reserve(people.size());
+    for (std::size_t i = 0; i < people.size(); ++i) table.emplace(people[i].id, i);  // the first of a repeated id wins
     const Lookup lookup = [&](const PersonID& id) -> const Person* {
         auto it = table.find(id);
-        return it == table.end() ? nullptr : it->second;
+        return it == table.end() ? nullptr : &people[it->second];
     };
 
-    std::vector<const Person*> heads;
-    std::unordered_map<PersonID, std::vector<const Person*>> groups;
+    std::vector<std::size_t> heads;
+    std::unordered_map<PersonID, std::vector<std::size_t>> members;
     std::vector<PersonID> groupOrder;
-    for (const auto& p : people) {
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const auto& p = people[i];
+        if (!p.mergedInto) {  // its own head: nothing to follow
+            heads.push_back(i);
+            continue;
+        }
         auto root = headOf(p, lookup, table.empty());
         if (root == p.id) {
-            heads.push_back(&p);
+            heads.push_back(i);
         } else {
-            auto [it, inserted] = groups.try_emplace(root);
+            auto [it, inserted] = members.try_emplace(root);
             if (inserted) groupOrder.push_back(root);
-            it->second.push_back(&p);
+            it->second.push_back(i);
         }
     }
 
     // Groups whose head is not a head (links running in a circle) dissolve:
     // each of their records becomes an entry of its own.
     std::unordered_set<PersonID> headIDs;
-    for (const auto* h : heads) headIDs.insert(h->id);
+    headIDs.reserve(heads.size());
+    for (auto h : heads) headIDs.insert(people[h].id);
     for (const auto& root : groupOrder) {
         if (headIDs.count(root)) continue;
-        for (const auto* p : groups[root]) heads.push_back(p);
-        groups.erase(root);
+        for (auto p : members[root]) heads.push_back(p);
+        members.erase(root);
     }
 
-    std::vector<Entry> out;
+    std::vector<Group> out;
     out.reserve(heads.size());
-    for (const auto* h : heads) {
-        Entry entry{*h, {}};
+    for (auto h : heads) {
+        Group group{h, {}};
         // A group goes to the first head with its identifier only, so that
         // every record stands in exactly one entry.
-        if (auto it = groups.find(h->id); it != groups.end()) {
-            for (const auto* m : it->second) entry.merged.push_back(*m);
-            groups.erase(it);
-            std::stable_sort(entry.merged.begin(), entry.merged.end(),
-                             [](const Person& a, const Person& b) { return mergedTime(a) > mergedTime(b); });
+        if (auto it = members.find(people[h].id); it != members.end()) {
+            group.merged = std::move(it->second);
+            members.erase(it);
+            std::stable_sort(group.merged.begin(), group.merged.end(), [&people](std::size_t a, std::size_t b) {
+                return mergedTime(people[a]) > mergedTime(people[b]);
+            });
         }
+        out.push_back(std::move(group));
+    }
+    return out;
+}
+
+std::vector<PersonDirectory::Entry> PersonDirectory::entries(const std::vector<Person>& people) {
+    const auto grouped = groups(people);
+    std::vector<Entry> out;
+    out.reserve(grouped.size());
+    for (const auto& group : grouped) {
+        Entry entry{people[group.head], {}};
+        entry.merged.reserve(group.merged.size());
+        for (auto m : group.merged) entry.merged.push_back(people[m]);
         out.push_back(std::move(entry));
     }
 

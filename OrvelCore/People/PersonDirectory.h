@@ -79,6 +79,15 @@ struct PersonDirectory {
     // Groups the records; every record stands in exactly one entry, cycles
     // and links to missing records included. Latest seen first.
     static std::vector<Entry> entries(const std::vector<Person>& people);
+    // The same grouping as `entries`, by places in `people` and in record
+    // order (heads as they come, dissolved circles after them), without
+    // copying a record or working out a name: for callers that only need
+    // to know which records stand together.
+    struct Group {
+        std::size_t head;
+        std::vector<std::size_t> merged;  // as in Entry::merged
+    };
+    static std::vector<Group> groups(const std::vector<Person>& people);
     // The identifier at the end of the person's chain of `mergedInto` links.
     static PersonID head(const Person& person, const std::unordered_map<PersonID, Person>& lookup);
     // The one entry bearing the name by full-name match; none when ambiguous.

@@ -51,7 +51,8 @@ Person PersonMatcher::freshRecord(const PersonSighting& sighting, const std::opt
                  target ? std::optional<PersonMatch>(PersonMatch::fullName) : std::nullopt,
                  target ? std::optional<Instant>(now) : std::nullopt, {}, sighting.seenAt, sighting.seenAt,
                  std::move(provenance));
-    return fresh.noting(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
+    fresh.note(sighting.contact, sighting.office, sighting.sensitivity, sighting.seenAt);
+    return fresh;
 }
 
 }  // namespace orvel

@@ -356,16 +356,20 @@ private:
 class FoldDirectory {
 public:
     explicit FoldDirectory(std::vector<Person> records) : working_(std::move(records)), byKey_(working_.size()) {
-        place_.reserve(working_.size());
+        // The first record of each id: a record stored twice under one id
+        // (never written so, but read as it is) is noted on through the
+        // first.
+        std::unordered_map<std::string_view, std::size_t> firstOfID;
+        firstOfID.reserve(working_.size());
         for (std::size_t i = 0; i < working_.size(); ++i) {
-            const auto first = place_.emplace(working_[i].id, i).first->second;
+            const auto first = firstOfID.emplace(working_[i].id.rawValue, i).first->second;
             byKey_.tryEmplace(working_[i].channel, working_[i].key, first);
         }
-        for (const auto& entry : PersonDirectory::entries(working_)) {
+        for (const auto& group : PersonDirectory::groups(working_)) {
             const auto at = entryIDs_.size();
-            entryIDs_.push_back(entry.id());
-            file(at, entry.head.name);
-            for (const auto& merged : entry.merged) file(at, merged.name);
+            entryIDs_.push_back(working_[group.head].id);
+            file(at, working_[group.head].name);
+            for (auto merged : group.merged) file(at, working_[merged].name);
         }
     }
 
@@ -403,8 +407,8 @@ public:
         const auto at = working_.size();
         working_.push_back(PersonMatcher::freshRecord(sighting, target, now));
         const auto& noted = working_.back();
-        const auto first = place_.try_emplace(noted.id, at).first->second;
-        byKey_.tryEmplace(noted.channel, noted.key, first);
+        // A fresh identifier: no record before it has it, so it is the first.
+        byKey_.tryEmplace(noted.channel, noted.key, at);
         // Joined: one more name of that entry; else an entry of its own.
         const auto into = entry ? *entry : entryIDs_.size();
         if (!entry) entryIDs_.push_back(noted.id);
@@ -425,7 +429,6 @@ private:
     }
 
     std::vector<Person> working_;
-    std::unordered_map<PersonID, std::size_t> place_;      // the first record of each id
     // The first record of each channel and key, given as the first record of
     // that record's id: the one a sighting of the key is noted on.
     KeyTable byKey_;
@@ -447,8 +450,16 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
                                                Instant now) {
     // In the order they were seen, the first of equal times first; the
     // sightings are put in order by their places, not moved.
-    std::stable_sort(seen.begin(), seen.end(),
-                     [](const PersonSighting* a, const PersonSighting* b) { return a->seenAt < b->seenAt; });
+    {
+        // Sorted with each time beside its place, so that the sort does not
+        // go to every sighting for its time at each comparison.
+        std::vector<std::pair<Instant, const PersonSighting*>> timed;
+        timed.reserve(seen.size());
+        for (const auto* sighting : seen) timed.emplace_back(sighting->seenAt, sighting);
+        std::stable_sort(timed.begin(), timed.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < timed.size(); ++i) seen[i] = timed[i].second;
+    }
     FoldDirectory directory(into);
 
     // Which record each sighting concerns is settled in the order seen, as
@@ -489,15 +500,23 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
 
     // Put in order by their places, then moved out once: each place is a
     // distinct identifier, so the order is total.
-    std::sort(changed.begin(), changed.end(), [&directory](std::size_t x, std::size_t y) {
-        const auto& a = directory.at(x);
-        const auto& b = directory.at(y);
+    // Each record's time and identifier are set beside its place first, so
+    // that the sort reads one list rather than going to the records.
+    struct Keyed {
+        Instant firstSeenAt;
+        std::string_view id;
+        std::size_t place;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(changed.size());
+    for (auto at : changed) keyed.push_back({directory.at(at).firstSeenAt, directory.at(at).id.rawValue, at});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.firstSeenAt != b.firstSeenAt) return a.firstSeenAt < b.firstSeenAt;
-        return a.id.rawValue < b.id.rawValue;
+        return a.id < b.id;
     });
     std::vector<Person> out;
-    out.reserve(changed.size());
-    for (auto at : changed) out.push_back(directory.take(at));
+    out.reserve(keyed.size());
+    for (const auto& k : keyed) out.push_back(directory.take(k.place));
     return out;
 }
 
