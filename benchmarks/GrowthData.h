@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -234,19 +235,21 @@ private:
     std::vector<NextAction> open_;
 };
 
-// Keeps what is saved, so that an indexing pass writes as it would.
+// Keeps what is saved, so that an indexing pass writes as it would. Its
+// index by identifier is one flat table of places in the list (a table of
+// nodes would cost the benchmark a node, a copy of the identifier and a
+// trip to memory for every record written, at every scale a different
+// share of the pass).
 class WorldPeople final : public PersonRepository {
 public:
-    explicit WorldPeople(std::vector<Person> people) : people_(std::move(people)) {
-        for (std::size_t i = 0; i < people_.size(); ++i) place_.emplace(people_[i].id, i);
-    }
+    explicit WorldPeople(std::vector<Person> people) : people_(std::move(people)) { reindex(people_.size()); }
     std::vector<Person> allPeople() const override {
         std::lock_guard lock(mutex_);
         return people_;
     }
     void save(const Person& person) override {
         std::lock_guard lock(mutex_);
-        put(person);
+        put(Person(person));
     }
     // What a change hands back is the store's to keep: moved in, as a
     // store that writes it out has no use for it afterwards either.
@@ -254,23 +257,46 @@ public:
         std::lock_guard lock(mutex_);
         auto changed = change(people_);
         people_.reserve(people_.size() + changed.size());
-        place_.reserve(people_.size() + changed.size());
+        if ((people_.size() + changed.size()) * 2 > slots_.size()) reindex(people_.size() + changed.size());
         for (auto& person : changed) put(std::move(person));
     }
 
 private:
     void put(Person person) {
-        if (auto found = place_.find(person.id); found != place_.end()) {
-            people_[found->second] = std::move(person);
-        } else {
-            place_.emplace(person.id, people_.size());
-            people_.push_back(std::move(person));
+        if ((people_.size() + 1) * 2 > slots_.size()) reindex(people_.size() + 1);
+        const auto hash = std::hash<std::string_view>{}(person.id.rawValue);
+        for (auto i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == 0) {
+                slots_[i] = people_.size() + 1;
+                people_.push_back(std::move(person));
+                return;
+            }
+            if (people_[slots_[i] - 1].id == person.id) {
+                people_[slots_[i] - 1] = std::move(person);
+                return;
+            }
+        }
+    }
+
+    // Files every record again in a table for at least `records`, at most
+    // half full; the first of a repeated identifier is the one found.
+    void reindex(std::size_t records) {
+        std::size_t capacity = 16;
+        while (capacity < records * 2) capacity *= 2;
+        slots_.assign(capacity, 0);
+        for (std::size_t place = 0; place < people_.size(); ++place) {
+            const auto hash = std::hash<std::string_view>{}(people_[place].id.rawValue);
+            auto i = hash & (capacity - 1);
+            bool repeated = false;
+            for (; slots_[i] != 0; i = (i + 1) & (capacity - 1))
+                if (people_[slots_[i] - 1].id == people_[place].id) repeated = true;
+            if (!repeated) slots_[i] = place + 1;
         }
     }
 
     mutable std::mutex mutex_;
     std::vector<Person> people_;
-    std::unordered_map<PersonID, std::size_t> place_;
+    std::vector<std::size_t> slots_;  // a place in people_ plus one; 0 is empty
 };
 
 class WorldJournal final : public JournalRepository {

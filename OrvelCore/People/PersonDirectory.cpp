@@ -4,6 +4,7 @@
 #include <functional>
 #include <queue>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,11 +47,13 @@ PersonID PersonDirectory::head(const Person& person, const std::unordered_map<Pe
 }
 
 std::vector<PersonDirectory::Group> PersonDirectory::groups(const std::vector<Person>& people) {
-    std::unordered_map<PersonID, std::size_t> table;
+    // By the identifiers' own text: `people` outlives the tables.
+    std::unordered_map<std::string_view, std::size_t> table;
     table.reserve(people.size());
-    for (std::size_t i = 0; i < people.size(); ++i) table.emplace(people[i].id, i);  // the first of a repeated id wins
+    for (std::size_t i = 0; i < people.size(); ++i)
+        table.emplace(people[i].id.rawValue, i);  // the first of a repeated id wins
     const Lookup lookup = [&](const PersonID& id) -> const Person* {
-        auto it = table.find(id);
+        auto it = table.find(id.rawValue);
         return it == table.end() ? nullptr : &people[it->second];
     };
 
@@ -75,11 +78,11 @@ std::vector<PersonDirectory::Group> PersonDirectory::groups(const std::vector<Pe
 
     // Groups whose head is not a head (links running in a circle) dissolve:
     // each of their records becomes an entry of its own.
-    std::unordered_set<PersonID> headIDs;
+    std::unordered_set<std::string_view> headIDs;
     headIDs.reserve(heads.size());
-    for (auto h : heads) headIDs.insert(people[h].id);
+    for (auto h : heads) headIDs.insert(people[h].id.rawValue);
     for (const auto& root : groupOrder) {
-        if (headIDs.count(root)) continue;
+        if (headIDs.count(root.rawValue)) continue;
         for (auto p : members[root]) heads.push_back(p);
         members.erase(root);
     }

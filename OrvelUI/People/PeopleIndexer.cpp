@@ -1,6 +1,7 @@
 #include "OrvelUI/People/PeopleIndexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -290,7 +291,10 @@ public:
     }
 
     std::optional<std::size_t> find(PersonChannel channel, std::string_view key) const {
-        const auto hash = hashOf(channel, key);
+        return find(channel, key, hashOf(channel, key));
+    }
+
+    std::optional<std::size_t> find(PersonChannel channel, std::string_view key, std::uint64_t hash) const {
         for (auto i = hash & mask();; i = (i + 1) & mask()) {
             const auto& slot = slots_[i];
             if (!slot.used) return std::nullopt;
@@ -311,6 +315,15 @@ public:
         ++count_;
     }
 
+    // Asks for the slot a key's look-up starts at, so that it has arrived
+    // from memory by the time the look-up comes.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask()]); }
+
+    static std::uint64_t hashOf(PersonChannel channel, std::string_view key) {
+        const std::uint64_t h = std::hash<std::string_view>{}(key);
+        return h ^ ((static_cast<std::uint64_t>(channel) + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+
 private:
     struct Slot {
         std::uint64_t hash = 0;
@@ -320,11 +333,6 @@ private:
         PersonChannel channel = PersonChannel::calendar;
         bool used = false;
     };
-
-    static std::uint64_t hashOf(PersonChannel channel, std::string_view key) {
-        const std::uint64_t h = std::hash<std::string_view>{}(key);
-        return h ^ ((static_cast<std::uint64_t>(channel) + 1) * 0x9E3779B97F4A7C15ULL);
-    }
 
     bool matches(const Slot& slot, std::uint64_t hash, PersonChannel channel, std::string_view key) const {
         return slot.hash == hash && slot.channel == channel && slot.length == key.size() &&
@@ -377,6 +385,14 @@ public:
     std::optional<std::size_t> known(const PersonSighting& sighting) const {
         return byKey_.find(sighting.channel, sighting.key);
     }
+    // The same, with the key's hash worked out beforehand (`hashOf`).
+    std::optional<std::size_t> known(const PersonSighting& sighting, std::uint64_t hash) const {
+        return byKey_.find(sighting.channel, sighting.key, hash);
+    }
+    static std::uint64_t hashOf(const PersonSighting& sighting) {
+        return KeyTable::hashOf(sighting.channel, sighting.key);
+    }
+    void prefetch(std::uint64_t hash) const { byKey_.prefetch(hash); }
 
     // Notes the sighting on the record at `place`; true when that changed it.
     bool note(std::size_t place, const PersonSighting& sighting) {
@@ -473,8 +489,29 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
     std::vector<std::size_t> changed;
     std::vector<std::pair<std::size_t, const PersonSighting*>> notes;
     notes.reserve(seen.size());
-    for (const auto* sighting : seen) {
-        if (const auto known = directory.known(*sighting)) {
+    // Over a large directory most of a look-up is waiting for memory. So
+    // each sighting is asked for well ahead of its turn, its key's text a
+    // little later, and its key's hash worked out and the table's slot
+    // asked for a few turns before it: none of which changes what is found.
+    constexpr std::size_t ahead = 8;
+    std::array<std::uint64_t, ahead> hashes{};
+    auto askFor = [&](std::size_t i) {
+        if (i + 3 * ahead < seen.size()) __builtin_prefetch(seen[i + 3 * ahead]);
+        if (i + 2 * ahead < seen.size()) __builtin_prefetch(seen[i + 2 * ahead]->key.data());
+        if (i + ahead < seen.size()) {
+            hashes[i % ahead] = FoldDirectory::hashOf(*seen[i + ahead]);
+            directory.prefetch(hashes[i % ahead]);
+        }
+    };
+    for (std::size_t i = 0; i < std::min(ahead, seen.size()); ++i) {
+        hashes[i] = FoldDirectory::hashOf(*seen[i]);
+        directory.prefetch(hashes[i]);
+    }
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto* sighting = seen[i];
+        const auto hash = hashes[i % ahead];
+        askFor(i);
+        if (const auto known = directory.known(*sighting, hash)) {
             notes.emplace_back(*known, sighting);
             continue;
         }
@@ -492,15 +529,20 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
         for (const auto& [place, sighting] : notes) grouped[next[place]++] = sighting;
     }
     for (std::size_t place = 0; place + 1 < start.size(); ++place)
-        for (auto i = start[place]; i < start[place + 1]; ++i)
+        for (auto i = start[place]; i < start[place + 1]; ++i) {
+            // The sightings of one record lie anywhere: the next few are
+            // asked for while this one is noted.
+            if (i + 2 * ahead < grouped.size()) __builtin_prefetch(grouped[i + 2 * ahead]);
+            if (i + ahead < grouped.size())
+                if (const auto& contact = grouped[i + ahead]->contact) __builtin_prefetch(contact->id.data());
             if (directory.note(place, *grouped[i]) && !isChanged[place]) {
                 isChanged[place] = true;
                 changed.push_back(place);
             }
+        }
 
     // Put in order by their places, then moved out once: each place is a
-    // distinct identifier, so the order is total.
-    // Each record's time and identifier are set beside its place first, so
+    // distinct identifier, so the order is total. Each record's time and identifier are set beside its place first, so
     // that the sort reads one list rather than going to the records.
     struct Keyed {
         Instant firstSeenAt;
