@@ -127,8 +127,16 @@ std::vector<PersonStanding> PersonStanding::assemble(std::vector<PersonDirectory
     auto messageAt = [&](std::size_t w) {
         return SharedItems<WaitingMessage>::Pointer(sharedMessages, &(*sharedMessages)[w]);
     };
-    auto sentAt = [&](std::size_t w) { return (*sharedMessages)[w].sentAt.value_or(Instant::distantPast()); };
-    auto dueAt = [&](std::size_t i) { return (*sharedActions)[i].dueBy.value_or(Instant::distantFuture()); };
+    // The times the lists are put in order by, in lists of their own: the
+    // sorts then read a small list rather than going to each action and
+    // message wherever it lies.
+    std::vector<Instant> sentTimes, dueTimes;
+    sentTimes.reserve(sharedMessages->size());
+    for (const auto& m : *sharedMessages) sentTimes.push_back(m.sentAt.value_or(Instant::distantPast()));
+    dueTimes.reserve(sharedActions->size());
+    for (const auto& a : *sharedActions) dueTimes.push_back(a.dueBy.value_or(Instant::distantFuture()));
+    auto sentAt = [&](std::size_t w) { return sentTimes[w]; };
+    auto dueAt = [&](std::size_t i) { return dueTimes[i]; };
 
     std::vector<PersonStanding> out;
     out.reserve(entries.size());
