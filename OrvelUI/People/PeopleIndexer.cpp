@@ -542,8 +542,9 @@ std::vector<Person> PeopleIndexer::foldInOrder(std::vector<const PersonSighting*
         }
 
     // Put in order by their places, then moved out once: each place is a
-    // distinct identifier, so the order is total. Each record's time and identifier are set beside its place first, so
-    // that the sort reads one list rather than going to the records.
+    // distinct identifier, so the order is total. Each record's time and
+    // identifier are set beside its place first, so that the sort reads one
+    // list rather than going to the records.
     struct Keyed {
         Instant firstSeenAt;
         std::string_view id;
