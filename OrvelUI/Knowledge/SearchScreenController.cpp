@@ -21,7 +21,13 @@ void SearchScreenController::appear(std::function<void()> focusField) {
     // The caret goes in at once: the read may take seconds over a long
     // note, and what the owner types meanwhile belongs in the field.
     if (focusField) focusField();
-    model_.reload(clock_->now());
+    // A search that ran before the read landed said the Vault had not been
+    // read yet; once it has, what was typed is searched without waiting for
+    // another key.
+    model_.reload(clock_->now(), [this, alive = alive_] {
+        if (!*alive || model_.state().phase != SearchPhase::unavailable || !model_.hasSnapshot()) return;
+        model_.search(clock_->now());
+    });
     restartPause();
 }
 

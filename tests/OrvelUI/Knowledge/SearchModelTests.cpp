@@ -401,6 +401,31 @@ TEST_F(SearchFixture, ABurstOfTypingRunsOneSearchAfterThePause) {
     EXPECT_EQ(model.state().phase, SearchPhase::idle);
 }
 
+// What the owner typed before the screen's read landed is searched when it
+// lands: the card saying the Vault has not been read yet does not outlive
+// the read.
+TEST_F(SearchFixture, WhatWasTypedBeforeTheReadLandedIsSearchedWhenItLands) {
+    memory->save(sampleFact("abc notes"));
+    attach();
+    OrvelNavigator navigator(OrvelSection::search);
+    auto scheduler = std::make_shared<ManualScheduler>(now);
+    SearchScreenController screen(model, navigator, scheduler, scheduler);
+    screen.appear(nullptr);
+    screen.typed("abc");
+    scheduler->advance(1);  // the pause ends while the read still runs
+    EXPECT_EQ(model.state().phase, SearchPhase::unavailable);
+    executor->runAll();  // the read lands, then the word pass
+    EXPECT_EQ(model.state().phase, SearchPhase::results);
+    EXPECT_EQ(titles(), std::vector<std::string>{"abc notes"});
+
+    // A read that lands on an empty field or on results searches nothing more.
+    int searches = 0;
+    auto watching = model.subscribe([&](const SearchState& s) { searches += s.phase == SearchPhase::searching; });
+    screen.refresh();
+    executor->runAll();
+    EXPECT_EQ(searches, 1);  // the refresh's own search, not a second one
+}
+
 TEST(SearchPresenter, RowsCardsAndChips) {
     const Calendar calendar("UTC", "en_US");
     auto prov = Provenance(Provenance::Source::sample(), now, Freshness::sample(), std::nullopt);
