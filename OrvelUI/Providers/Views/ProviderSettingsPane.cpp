@@ -95,14 +95,9 @@ void ProviderSettingsPane::render() {
     }
     shown_ = pane;
     add_ = store_ = nullptr;
+    // A redraw must not take the field being typed in away from the owner,
+    // nor move the caret in it.
     const PanePlace place(this);
-    // A redraw must not take the field being typed in away from the owner.
-    QString focused;
-    int cursor = 0;
-    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit && isAncestorOf(edit)) {
-        focused = edit->objectName();
-        cursor = edit->cursorPosition();
-    }
     clearLayout(column_);
     const auto& s = model_.state();
 
@@ -416,11 +411,6 @@ void ProviderSettingsPane::render() {
         column_->addLayout(block);
     }
     column_->addStretch(1);
-    if (!focused.isEmpty())
-        if (auto* edit = findChild<QLineEdit*>(focused)) {
-            edit->setFocus();
-            edit->setCursorPosition(cursor);
-        }
 }
 
 }  // namespace orvel::views

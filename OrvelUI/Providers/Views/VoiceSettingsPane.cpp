@@ -60,14 +60,9 @@ void VoiceSettingsPane::render() {
     }
     shown_ = pane;
     save_ = nullptr;
+    // A redraw must not take the field being typed in away from the owner,
+    // nor move the caret in it.
     const PanePlace place(this);
-    // A redraw must not take the field being typed in away from the owner.
-    QString focused;
-    int cursor = 0;
-    if (auto* edit = qobject_cast<QLineEdit*>(focusWidget()); edit && isAncestorOf(edit)) {
-        focused = edit->objectName();
-        cursor = edit->cursorPosition();
-    }
     clearLayout(column_);
     const auto& s = model_.state();
     auto refusal = [](const std::string& sentence, const char* name) {
@@ -296,11 +291,6 @@ void VoiceSettingsPane::render() {
         column_->addLayout(block);
     }
     column_->addStretch(1);
-    if (!focused.isEmpty())
-        if (auto* edit = findChild<QLineEdit*>(focused)) {
-            edit->setFocus();
-            edit->setCursorPosition(cursor);
-        }
 }
 
 }  // namespace orvel::views

@@ -1,6 +1,7 @@
 #include "OrvelUI/Shell/Views/PanePlace.h"
 
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -26,6 +27,11 @@ PanePlace::PanePlace(QWidget* pane) : pane_(pane) {
     QWidget* focused = pane->window()->focusWidget();
     if (!focused || !pane->isAncestorOf(focused)) return;
     hadFocus_ = true;
+    if (auto* edit = qobject_cast<QLineEdit*>(focused)) {
+        cursor_ = edit->cursorPosition();
+        selectionStart_ = edit->selectionStart();
+        selectionLength_ = edit->selectionLength();
+    }
     for (QWidget* w = focused; w != pane; w = w->parentWidget()) {
         const auto name = w->objectName();
         const auto className = QString::fromLatin1(w->metaObject()->className());
@@ -57,6 +63,16 @@ PanePlace::~PanePlace() {
             at = next;
         }
         at->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(at); edit && at != pane_ && cursor_ >= 0) {
+            if (selectionStart_ >= 0 && selectionLength_ > 0) {
+                // Put back with the caret at the end it was at.
+                const bool caretAtStart = cursor_ == selectionStart_;
+                edit->setSelection(caretAtStart ? selectionStart_ + selectionLength_ : selectionStart_,
+                                   caretAtStart ? -selectionLength_ : selectionLength_);
+            } else {
+                edit->setCursorPosition(cursor_);
+            }
+        }
     }
     if (!scroll_) return;
     // Again once the new widgets are laid out and the scroll range is

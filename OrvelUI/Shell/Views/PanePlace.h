@@ -20,7 +20,8 @@ namespace orvel::views {
 // follows it to the pane's last row. The widget that had the focus is found
 // again by its path from the pane (each step the object name, class and
 // position among its like-named siblings), which a pane drawn again from
-// the same state rebuilds alike.
+// the same state rebuilds alike; a text field found so gets back its caret
+// and selection.
 class PanePlace {
 public:
     explicit PanePlace(QWidget* pane);
@@ -41,6 +42,9 @@ private:
     int horizontal_ = 0;
     bool hadFocus_ = false;
     std::vector<Step> focusPath_;
+    int cursor_ = -1;  // of a focused text field
+    int selectionStart_ = -1;
+    int selectionLength_ = 0;
 };
 
 }  // namespace orvel::views

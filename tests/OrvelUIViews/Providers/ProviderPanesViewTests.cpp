@@ -278,11 +278,16 @@ TEST(VoiceSettingsPaneView, WithAndWithoutVoices) {
     settle();
     EXPECT_EQ(part(&pane, "cloudVoiceStatus")->text(), "LIVE");
     EXPECT_EQ(model->state().cloudVoiceID, "v2");
-    pane.hide();
 
+    // A redraw while the owner's caret is inside the text leaves it there.
+    pane.findChild<QLineEdit*>("cloudVoiceID")->setCursorPosition(1);
     model->noteFallback(Sensitivity::restricted, "ElevenLabs");
     settle();
     ASSERT_NE(pane.findChild<QWidget*>("voiceFallback"), nullptr);
+    ASSERT_NE(pane.focusWidget(), nullptr);
+    EXPECT_EQ(pane.focusWidget()->objectName(), "cloudVoiceID");
+    EXPECT_EQ(pane.findChild<QLineEdit*>("cloudVoiceID")->cursorPosition(), 1);
+    pane.hide();
     expectMatchesGolden(pane, "voice-pane");
     pane.findChild<QPushButton*>("voiceFallbackDismiss")->click();
     settle();
