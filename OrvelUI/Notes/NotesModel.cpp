@@ -491,13 +491,15 @@ void NotesModel::attachOpenNote(std::optional<MeetingLink> meeting) {
 
 void NotesModel::flush(Done done) {
     cancelTimer();
-    if (!unwritten_) {
-        if (done) done(true);
+    if (writing_) {
+        // The newest text is written once the save under way has landed;
+        // with nothing left to write, what waits (opening another note)
+        // still comes after that save's landing, which may close the note.
+        afterWrite_.push_back([this, done = std::move(done)]() mutable { flush(std::move(done)); });
         return;
     }
-    if (writing_) {
-        // The newest text is written once the save under way has landed.
-        afterWrite_.push_back([this, done = std::move(done)]() mutable { flush(std::move(done)); });
+    if (!unwritten_) {
+        if (done) done(true);
         return;
     }
     const bool stored = editingIsStored_;
@@ -701,8 +703,20 @@ void NotesModel::saveEditing(Done done) {
     }
     cancelTimer();
     setAutosave(NotesAutosave::saving());
-    write(*open, [this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](std::shared_ptr<const Note> written) {
+    write(*open, [this, alive = std::weak_ptr<bool>(alive_), session = session_,
+                  done = std::move(done)](std::shared_ptr<const Note> written) {
         if (alive.expired()) return;
+        if (session != session_) {
+            // Closed or replaced while it was written: another note may be
+            // open, and is left as it is; the list still shows the save.
+            if (!written) {
+                if (done) done(false);
+                return;
+            }
+            return reload([done] {
+                if (done) done(true);
+            });
+        }
         if (!written) {
             setAutosave(NotesAutosave::failed());
             if (done) done(false);

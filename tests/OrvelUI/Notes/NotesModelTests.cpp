@@ -581,6 +581,37 @@ TEST(NotesSaveOrder, ASaveBegunAsAWriteLandsIsWaitedFor) {
     EXPECT_EQ(store->saves, 3);
 }
 
+// Done on one note, then another opened while that save still runs: the
+// save's landing closes the note it saved, not the one opened after it.
+TEST(NotesSaveOrder, ANoteOpenedWhileDoneIsSavingStaysOpen) {
+    auto executor = std::make_shared<SplitExecutor>();
+    auto clock = std::make_shared<ManualScheduler>();
+    auto store = std::make_shared<FlakyNotes>();
+    NotesModel model({}, executor, clock, clock);
+    model.attach(store);
+    auto other = NotesModel::makeNew(clock->now(), std::nullopt);
+    other.body = "The other note";
+    store->inner.save(other);
+    model.startNew();
+    executor->runAll();
+    model.edited("First", std::nullopt);
+    clock->advance(1.2);
+    executor->runAll();  // written: nothing of it is unwritten
+    bool saved = false;
+    model.saveEditing([&](bool ok) { saved = ok; });  // Done: its save runs
+    bool opened = false;
+    model.open(other, [&](bool ok) { opened = ok; });  // meanwhile a search hit opens another
+    executor->runAll();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(opened);
+    ASSERT_TRUE(model.editing());
+    EXPECT_EQ(model.editing()->id, other.id);
+    model.edited("The other note, edited", std::nullopt);
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(other.id)->body, "The other note, edited");
+}
+
 // Quitting while a save of older text runs on a worker: the older save
 // does not land over the text quitting wrote.
 TEST(NotesSaveOrder, QuittingDuringASaveKeepsTheNewestText) {
