@@ -875,6 +875,19 @@ void collectEvents(icalcomponent* c, std::vector<icalcomponent*>& events, std::v
         collectEvents(child, events, calendars);
 }
 
+// Whether a note of the parser names a property: the name as a word of its
+// own, as the parser writes it ("DTSTART: ...", "... RRULE;...").
+bool namesProperty(std::string_view message, std::string_view name) {
+    for (auto at = message.find(name); at != std::string_view::npos; at = message.find(name, at + 1)) {
+        const bool before = at == 0 || message[at - 1] == ' ' || message[at - 1] == ':';
+        const auto end = at + name.size();
+        const bool after = end == message.size() || message[end] == ' ' || message[end] == ';' ||
+                           message[end] == ':' || message[end] == '.';
+        if (before && after) return true;
+    }
+    return false;
+}
+
 // Whether a note libical left in the tree tells of something lost that
 // this reader would have used. An empty value (legal for LOCATION,
 // DESCRIPTION and the like) loses nothing, nor does an unknown property or
@@ -889,15 +902,8 @@ bool losesSomething(icalproperty* error, const char* text) {
                                                 "EXDATE",   "RECURRENCE-ID", "SUMMARY", "LOCATION",
                                                 "DESCRIPTION", "ATTENDEE", "UID", "STATUS", "SEQUENCE", "DTSTAMP",
                                                 "TZID"};
-    for (auto name : read) {
-        for (auto at = message.find(name); at != std::string_view::npos; at = message.find(name, at + 1)) {
-            const bool before = at == 0 || message[at - 1] == ' ' || message[at - 1] == ':';
-            const auto end = at + name.size();
-            const bool after = end == message.size() || message[end] == ' ' || message[end] == ';' ||
-                               message[end] == ':' || message[end] == '.';
-            if (before && after) return true;
-        }
-    }
+    for (auto name : read)
+        if (namesProperty(message, name)) return true;
     return false;
 }
 
@@ -905,16 +911,7 @@ bool losesSomething(icalproperty* error, const char* text) {
 // events, by the property it names (the note itself is in the parser's
 // terms).
 std::string inOwnersWords(std::string_view message) {
-    auto names = [&](std::string_view name) {
-        for (auto at = message.find(name); at != std::string_view::npos; at = message.find(name, at + 1)) {
-            const bool before = at == 0 || message[at - 1] == ' ' || message[at - 1] == ':';
-            const auto end = at + name.size();
-            const bool after = end == message.size() || message[end] == ' ' || message[end] == ';' ||
-                               message[end] == ':' || message[end] == '.';
-            if (before && after) return true;
-        }
-        return false;
-    };
+    auto names = [&](std::string_view name) { return namesProperty(message, name); };
     if (names("RRULE")) return "A repeating event's rule could not be read, so it is shown only on its first date.";
     if (names("RDATE")) return "Some extra dates of a repeating event could not be read, so they are not shown.";
     if (names("EXDATE"))

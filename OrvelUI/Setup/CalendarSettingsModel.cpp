@@ -174,6 +174,9 @@ void CalendarSettingsModel::chooseAnotherFolder() {
             mutate([](CalendarSettingsState& s) {
                 s.failure.reset();
                 s.failedCalendar.reset();
+                // Those were passed over in the folder given up; the new
+                // folder's are listed once a reading has gone through it.
+                s.skippedFiles.clear();
             });
             if (recordEvent_)
                 recordEvent_(settingsEvent(OrvelEventKind::userAction, "Chose another calendar folder for Orvel to read.",

@@ -31,8 +31,9 @@ public:
     // `startingAt` plays no part here.
     virtual void chooseDestination(const Request& request, Answer answer) = 0;
     // Shows the item in the file manager, selected; opens its folder when
-    // the file manager cannot select it. False when neither could be done
-    // (no file manager on this desktop, say).
+    // the file manager cannot select it. False when neither could be
+    // started (no file manager and no opener on this desktop); an opener
+    // that starts but then opens nothing cannot be told apart.
     virtual bool reveal(const std::filesystem::path& item) = 0;
 };
 

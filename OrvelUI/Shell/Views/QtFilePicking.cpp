@@ -63,7 +63,9 @@ bool QtFilePicking::askFileManager(const QDBusConnection& bus, const std::filesy
 
 bool QtFilePicking::reveal(const std::filesystem::path& item) {
     if (askFileManager(QDBusConnection::sessionBus(), item)) return true;
-    // False where no program is set to open folders.
+    // False only where no opener could be started at all: an opener that
+    // starts and then finds nothing to open the folder with still counts
+    // as opened, as it reports no more than that it started.
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(item.parent_path().string())));
 }
 

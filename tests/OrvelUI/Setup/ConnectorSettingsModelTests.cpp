@@ -142,10 +142,16 @@ TEST_F(CalendarSettingsTest, TheReadFolderCanBeChangedOrForgottenKeepingTheClass
     EXPECT_EQ(model.folderOffer(), bothOffered);
     model.classify("Work", Office::chiefOfStaff(), Sensitivity::confidential);
     executor->runAll();
+    write(folder / "cut.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n");
+    source->events(clock->now(), clock->now() + 86400, clock->now());  // the brief's reading passes it over
+    model.load();
+    ASSERT_EQ(model.state().skippedFiles.size(), 1u);
 
     model.chooseAnotherFolder();
     executor->runAll();
     EXPECT_EQ(chosen.folders(), std::vector<std::filesystem::path>{other.path()});
+    // The folder given up is no longer the owner's to mend.
+    EXPECT_TRUE(model.state().skippedFiles.empty());
     const auto& rows = model.state().classifications;
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& c) { return c.calendarName == "Club"; }));
     EXPECT_EQ(journal.action(), "calendar.access.change");
