@@ -401,14 +401,16 @@ void AttributedText::resegment(std::size_t first, std::size_t last) {
     // Where characters begin cannot change before the character just ahead
     // of the edit. After it, one join can lead to the next (an emoji
     // sequence, a run of flags), so the stretch runs on to the first place
-    // where an ASCII character follows another: a character always begins
-    // there, CR LF aside, and nothing before it bears on what comes after.
+    // where a character certainly begins and nothing before bears on what
+    // comes after: after a line feed (whatever follows), or where an ASCII
+    // character follows another, CR LF aside. Text with no ASCII pairs
+    // (Hangul, kana, emoji) so still stops at the end of its line.
     const auto lo = first > 0 ? std::min(first - 1, n - 1) : 0;
     const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     const auto certainStart = [&](std::size_t k) {
         const char before = text_[starts_[k] - 1];
         const char after = text_[starts_[k]];
-        return isAscii(before) && isAscii(after) && !(before == '\r' && after == '\n');
+        return before == '\n' || (isAscii(before) && isAscii(after) && !(before == '\r' && after == '\n'));
     };
     auto hi = std::max(last, lo) + 1;
     while (hi < n && !certainStart(hi)) ++hi;

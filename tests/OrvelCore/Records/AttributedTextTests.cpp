@@ -129,7 +129,8 @@ private:
 TEST(AttributedText, AgreesWithThePlainFormUnderRandomEdits) {
     const std::vector<std::string> pieces{"a",      "bc",      "\r",       "\n",         "\r\n",      "\u0301",
                                           "e\u0301", "\u200D",  "\U0001F469", "\U0001F467", "\U0001F1EC", "\U0001F1E7",
-                                          "日本",    "\u2022\t", "1.\t",      " ",          "\u0663",    "x\u200Dy"};
+                                          "日本",    "\u2022\t", "1.\t",      " ",          "\u0663",    "x\u200Dy",
+                                          "회의",    "\u1100\u1161"};
     const std::vector<TextAttributes> attributes{
         {}, {1, std::nullopt}, {2, Kind::bullet}, {3, Kind::heading}, {0, Kind::numbered}};
     std::mt19937 random(48);
