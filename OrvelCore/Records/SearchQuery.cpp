@@ -10,7 +10,7 @@ namespace orvel {
 namespace {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+using text::isAsciiSpace;
 
 // Where the text is cut to at most `limit` bytes: at the start of a
 // character, and before a word the cut would split, when a space comes

@@ -56,19 +56,18 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     // longer character whose first piece begins with neither space nor a
     // scalar that would join a space made before it.
     bool previousIsSpace = false, previousEndsClean = false, longOneAligned = false;
-    auto isAsciiSpace = [](char c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); };
     for (std::size_t i = 0; i < characters; ++i) {
         const auto character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
         const bool ascii = character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80;
-        bool isSpace = false;
-        if (ascii) {
-            isSpace = isAsciiSpace(character[0]);
-            if (!continues[i]) longOneAligned = !isSpace;
-        } else {
-            std::size_t at = 0;
-            const auto first = text::nextScalar(character, at);
-            isSpace = text::isWhitespace(first) || text::isNewline(first);
-            if (!continues[i]) longOneAligned = !isSpace && (i == 0 || !previousIsSpace || !text::joinsPrevious(first));
+        const bool isSpace = text::isSpaceCharacter(character);
+        if (!continues[i]) {
+            if (ascii) {
+                longOneAligned = !isSpace;
+            } else {
+                std::size_t at = 0;
+                const auto first = text::nextScalar(character, at);
+                longOneAligned = !isSpace && (i == 0 || !previousIsSpace || !text::joinsPrevious(first));
+            }
         }
         if (marked) {
             if (i % charactersPerMark == 0) {

@@ -70,8 +70,6 @@ public:
     const std::string& text() const { return out_; }
 
 private:
-    static bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); }
-
     void put(std::string_view character, bool space) {
         if (space) {
             spacePending_ = !out_.empty() || afterText_;
@@ -90,22 +88,14 @@ private:
         if (ascii) {
             // Every byte a character (CR LF is space either way).
             const auto taken = last ? piece.size() : piece.size() - 1;
-            for (std::size_t i = 0; i < taken; ++i) put(piece.substr(i, 1), isAsciiSpace(piece[i]));
+            for (std::size_t i = 0; i < taken; ++i) put(piece.substr(i, 1), text::isAsciiSpace(piece[i]));
             return taken;
         }
         const auto starts = text::boundedGraphemeStarts(piece);
         const auto count = starts.size() - 1 - (last ? 0 : 1);
         for (std::size_t i = 0; i < count; ++i) {
             const auto character = piece.substr(starts[i], starts[i + 1] - starts[i]);
-            bool space = false;
-            if (static_cast<unsigned char>(character[0]) < 0x80) {
-                space = isAsciiSpace(character[0]);
-            } else {
-                std::size_t at = 0;
-                const auto first = text::nextScalar(character, at);
-                space = text::isWhitespace(first) || text::isNewline(first);
-            }
-            put(character, space);
+            put(character, text::isSpaceCharacter(character));
         }
         return starts[count];
     }
@@ -195,8 +185,7 @@ private:
 std::size_t readingPlaceBefore(std::string_view body, const SearchText& folded, std::size_t character) {
     if (folded.characterCount() == body.size() && body.size() == folded.folded().size()) {
         for (auto at = std::min(character, body.size()); at > 0; --at) {
-            const char c = body[at - 1];
-            if (!(c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'))) return at;
+            if (!text::isAsciiSpace(body[at - 1])) return at;
         }
         return 0;
     }

@@ -484,6 +484,14 @@ bool isNewline(char32_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
+bool isSpaceCharacter(std::string_view character) {
+    if (character.empty()) return false;
+    if (isAscii(character[0])) return isAsciiSpace(character[0]);
+    std::size_t at = 0;
+    const auto first = nextScalar(character, at);
+    return isWhitespace(first) || isNewline(first);
+}
+
 bool isLetterOrNumber(std::string_view character) {
     // An ASCII character is a letter or number exactly when it is a-z, A-Z or 0-9.
     if (character.size() == 1 && isAscii(character[0])) {

@@ -61,6 +61,13 @@ bool isNumber(char32_t c);       // Unicode numeric types (decimal, digit, numer
 bool isMark(char32_t c);         // general category M*
 bool isWhitespace(char32_t c);   // Z* and tab
 bool isNewline(char32_t c);      // U+000A-U+000D, U+0085, U+2028, U+2029
+// Space, tab or a line break among ASCII: what isWhitespace or isNewline
+// says of an ASCII character, without a lookup.
+inline bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || (c >= '\n' && c <= '\r'); }
+// A character (or a piece of a long one) that reads as space: its first
+// scalar is white space or a line break. Search's cleaned bodies and its
+// reading places must agree on this, so both ask here.
+bool isSpaceCharacter(std::string_view character);
 // The scalar at byte `i`, U+FFFD for a byte that starts none; `i` moves past it.
 char32_t nextScalar(std::string_view s, std::size_t& i);
 // A scalar that joins the character before it (a mark, a joiner, a spacing
