@@ -283,9 +283,11 @@ TEST(VaultSearch, ASearchStopsInsideALongSnippet) {
     // folded text holds "board pack" all through, yet with its white space
     // made single spaces the body holds it nowhere (the mark takes the
     // first space), so the phrase is looked for through the whole body
-    // before the snippet is cut around a word.
+    // before the snippet is cut around a word. At 4 MB that read alone takes
+    // about 0.4 s in an optimised build, so a search that ends in time was
+    // stopped.
     std::string body;
-    while (body.size() < 1'000'000) body += "board\n\u0301 pack ";
+    while (body.size() < 4'000'000) body += "board\n\u0301 pack ";
     const VaultSearchIndex index(std::make_shared<const VaultContents>(VaultContents{{note("N", "Ledger", body)}, {}, {}, {}, {}}));
     std::atomic<bool> stopped{false};
     const auto started = std::chrono::steady_clock::now();
@@ -297,9 +299,9 @@ TEST(VaultSearch, ASearchStopsInsideALongSnippet) {
         VaultSearch::run("board pack", index, {}, VaultSearch::defaultMeaningFloor, false, now, 60, &stopped);
     const auto finished = std::chrono::steady_clock::now();
     stopper.join();
-    // Done before it was told, or stopped soon after.
+    // Stopped soon after it was told, having found nothing to show.
     EXPECT_LT(finished - started, std::chrono::milliseconds(20 + 150));
-    if (!hits.empty()) EXPECT_TRUE(hits[0].snippet->starts_with("board \u0301 pack")) << *hits[0].snippet;
+    EXPECT_TRUE(hits.empty());
 }
 
 TEST(VaultSearch, AStoppedSearchFindsNothing) {
