@@ -513,16 +513,24 @@ TEST(NotesSaveOrder, AnOlderSaveNeverOverwritesANewerOne) {
     }
 }
 
+// A new note open over a store whose saves run as jobs: the test lands
+// them, and their continuations, in the order it chooses.
+struct NotesSaveOrderFixture : ::testing::Test {
+    std::shared_ptr<SplitExecutor> executor = std::make_shared<SplitExecutor>();
+    std::shared_ptr<ManualScheduler> clock = std::make_shared<ManualScheduler>();
+    std::shared_ptr<FlakyNotes> store = std::make_shared<FlakyNotes>();
+    NotesModel model{{}, executor, clock, clock};
+
+    void SetUp() override {
+        model.attach(store);
+        model.startNew();
+        executor->runAll();
+    }
+};
+
 // "Not saved yet" stands only while something is due to write the text: a
 // timer, or a write that waits for the one running.
-TEST(NotesSaveOrder, PendingTextAlwaysHasAWriteDue) {
-    auto executor = std::make_shared<SplitExecutor>();
-    auto clock = std::make_shared<ManualScheduler>();
-    auto store = std::make_shared<FlakyNotes>();
-    NotesModel model({}, executor, clock, clock);
-    model.attach(store);
-    model.startNew();
-    executor->runAll();
+TEST_F(NotesSaveOrderFixture, PendingTextAlwaysHasAWriteDue) {
     model.edited("One", std::nullopt);
     clock->advance(1.2);
     model.edited("One two", std::nullopt);
@@ -550,14 +558,7 @@ TEST(NotesSaveOrder, PendingTextAlwaysHasAWriteDue) {
 // A save begun from a write's own landing (a flush's caller writing again,
 // as finding commitments does) is still the one write under way: the next
 // one waits for it.
-TEST(NotesSaveOrder, ASaveBegunAsAWriteLandsIsWaitedFor) {
-    auto executor = std::make_shared<SplitExecutor>();
-    auto clock = std::make_shared<ManualScheduler>();
-    auto store = std::make_shared<FlakyNotes>();
-    NotesModel model({}, executor, clock, clock);
-    model.attach(store);
-    model.startNew();
-    executor->runAll();
+TEST_F(NotesSaveOrderFixture, ASaveBegunAsAWriteLandsIsWaitedFor) {
     model.edited("One", std::nullopt);
     model.flush([&](bool) {
         model.edited("One two", std::nullopt);
@@ -583,17 +584,10 @@ TEST(NotesSaveOrder, ASaveBegunAsAWriteLandsIsWaitedFor) {
 
 // Done on one note, then another opened while that save still runs: the
 // save's landing closes the note it saved, not the one opened after it.
-TEST(NotesSaveOrder, ANoteOpenedWhileDoneIsSavingStaysOpen) {
-    auto executor = std::make_shared<SplitExecutor>();
-    auto clock = std::make_shared<ManualScheduler>();
-    auto store = std::make_shared<FlakyNotes>();
-    NotesModel model({}, executor, clock, clock);
-    model.attach(store);
+TEST_F(NotesSaveOrderFixture, ANoteOpenedWhileDoneIsSavingStaysOpen) {
     auto other = NotesModel::makeNew(clock->now(), std::nullopt);
     other.body = "The other note";
     store->inner.save(other);
-    model.startNew();
-    executor->runAll();
     model.edited("First", std::nullopt);
     clock->advance(1.2);
     executor->runAll();  // written: nothing of it is unwritten
@@ -614,14 +608,7 @@ TEST(NotesSaveOrder, ANoteOpenedWhileDoneIsSavingStaysOpen) {
 
 // Quitting while a save of older text runs on a worker: the older save
 // does not land over the text quitting wrote.
-TEST(NotesSaveOrder, QuittingDuringASaveKeepsTheNewestText) {
-    auto executor = std::make_shared<SplitExecutor>();
-    auto clock = std::make_shared<ManualScheduler>();
-    auto store = std::make_shared<FlakyNotes>();
-    NotesModel model({}, executor, clock, clock);
-    model.attach(store);
-    model.startNew();
-    executor->runAll();
+TEST_F(NotesSaveOrderFixture, QuittingDuringASaveKeepsTheNewestText) {
     model.edited("Before", std::nullopt);
     clock->advance(1.2);  // the save of "Before" is queued on the pool
     model.edited("Before quitting", std::nullopt);
