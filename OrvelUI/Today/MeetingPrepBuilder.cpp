@@ -21,19 +21,23 @@ void MeetingPrepBuilder::attach(std::shared_ptr<TaskRepository> tasks, std::shar
 
 void MeetingPrepBuilder::attach(std::shared_ptr<PersonRepository> people) { people_ = std::move(people); }
 
-std::optional<std::vector<CalendarEvent>> MeetingPrepBuilder::today(Instant now) const {
+std::optional<std::vector<CalendarEvent>> MeetingPrepBuilder::today(Instant now, double reachAtLeast) const {
     if (!sources_.events) return std::nullopt;
     const auto start = calendar_.startOfDay(now);
-    const auto end = calendar_.addingDays(1, start);
+    auto end = calendar_.addingDays(1, start);
+    if (!(end > start)) end = now;
+    // Late in the evening the horizon reaches into tomorrow: a meeting ten
+    // minutes after midnight is as near as one ten minutes after nine.
+    if (end < now + reachAtLeast) end = now + reachAtLeast;
     try {
-        return sources_.events(start, end > start ? end : now, now);
+        return sources_.events(start, end, now);
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
 
 std::optional<MeetingDossier> MeetingPrepBuilder::next(Instant now) const {
-    auto events = today(now);
+    auto events = today(now, horizon);
     if (!events) return std::nullopt;
     const CalendarEvent* chosen = nullptr;
     for (const auto& e : *events) {

@@ -54,7 +54,8 @@ public:
     void attach(std::shared_ptr<PersonRepository> people);
 
     // The meeting to prepare at `now`: not all-day, with a readable
-    // participant, not ended, starting within the horizon; the earliest
+    // participant, not ended, starting within the horizon (past midnight
+    // too: the read reaches at least that far); the earliest
     // start, the first listed on a tie. None when nothing qualifies or the
     // calendar cannot be read.
     std::optional<MeetingDossier> next(Instant now) const;
@@ -64,7 +65,9 @@ public:
     std::vector<std::pair<std::string, WaitingMessage>> waiting(Instant now) const;
 
 private:
-    std::optional<std::vector<CalendarEvent>> today(Instant now) const;
+    // Today's events, the window stretched past midnight when it must reach
+    // at least `reachAtLeast` seconds beyond `now`.
+    std::optional<std::vector<CalendarEvent>> today(Instant now, double reachAtLeast = 0) const;
     MeetingDossier assemble(const CalendarEvent& event, Instant now) const;
 
     MeetingPrepSources sources_;

@@ -56,6 +56,30 @@ TEST(MeetingPrepBuilder, ChoosesTheEarliestQualifyingMeetingWithin900Seconds) {
     EXPECT_FALSE(MeetingPrepBuilder(failing, Calendar("UTC", "en_US")).next(nine));
 }
 
+// The calendar answers only for the window asked of it, as the real source
+// does. Five minutes before midnight, a meeting ten minutes ahead lies in
+// tomorrow, and it is still the one to prepare.
+TEST(MeetingPrepBuilder, AMeetingJustPastMidnightIsPreparedBeforeIt) {
+    const Instant late = *Instant::parseISO8601("2026-12-16T23:55:00Z");
+    CalendarEvent e;
+    e.id = CalendarEventID("midnight");
+    e.title = "Late call";
+    e.interval = DateInterval(late + 600, 1800);
+    e.participants = {"Ana Ruiz"};
+    MeetingPrepSources s;
+    s.events = [e](Instant from, Instant to, Instant) {
+        std::vector<CalendarEvent> out;
+        if (e.interval.start < to && e.interval.end() > from) out.push_back(e);
+        return out;
+    };
+    MeetingPrepBuilder builder(s, Calendar("UTC", "en_US"));
+    auto d = builder.next(late);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->event.id.rawValue, "midnight");
+    EXPECT_FALSE(builder.next(late - 600)) << "twenty minutes ahead is still beyond the horizon";
+    EXPECT_TRUE(builder.meetingsToday(late).empty()) << "today's list stays today's";
+}
+
 TEST(MeetingPrepBuilder, MatchesWaitingMessagesAndKeepsSixCommitmentsAndNoSubjectMail) {
     MeetingPrepSources s;
     s.events = [](Instant, Instant, Instant) { return std::vector{meeting("a", 300, 30, {"Ana", "Ben Ode"})}; };
