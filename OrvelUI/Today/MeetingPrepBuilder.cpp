@@ -27,8 +27,10 @@ std::optional<std::vector<CalendarEvent>> MeetingPrepBuilder::today(Instant now,
     auto end = calendar_.addingDays(1, start);
     if (!(end > start)) end = now;
     // Late in the evening the horizon reaches into tomorrow: a meeting ten
-    // minutes after midnight is as near as one ten minutes after nine.
-    if (end < now + reachAtLeast) end = now + reachAtLeast;
+    // minutes after midnight is as near as one ten minutes after nine. The
+    // calendar's windows leave their end out, so the read runs a second past
+    // the horizon: a meeting starting exactly on it is still read.
+    if (reachAtLeast > 0 && !(end > now + reachAtLeast)) end = now + reachAtLeast + 1;
     try {
         return sources_.events(start, end, now);
     } catch (const std::exception&) {

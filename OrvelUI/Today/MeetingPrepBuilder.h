@@ -66,7 +66,7 @@ public:
 
 private:
     // Today's events, the window stretched past midnight when it must reach
-    // at least `reachAtLeast` seconds beyond `now`.
+    // at least `reachAtLeast` seconds beyond `now` (its end included).
     std::optional<std::vector<CalendarEvent>> today(Instant now, double reachAtLeast = 0) const;
     MeetingDossier assemble(const CalendarEvent& event, Instant now) const;
 

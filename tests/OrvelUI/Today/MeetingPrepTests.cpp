@@ -80,6 +80,36 @@ TEST(MeetingPrepBuilder, AMeetingJustPastMidnightIsPreparedBeforeIt) {
     EXPECT_TRUE(builder.meetingsToday(late).empty()) << "today's list stays today's";
 }
 
+// A meeting exactly fifteen minutes ahead is prepared even when that moment
+// is the very end of the window read (the calendar's windows are half-open).
+TEST(MeetingPrepBuilder, AMeetingExactlyFifteenMinutesAheadPastMidnightIsPrepared) {
+    struct Case {
+        const char* now;
+        double startsIn;
+        bool prepared;
+    } cases[] = {
+        {"2026-12-16T23:55:00Z", 900, true},   // a meeting at 00:10
+        {"2026-12-16T23:45:00Z", 900, true},   // a meeting at midnight itself
+        {"2026-12-16T23:55:00Z", 901, false},  // one second beyond the horizon
+    };
+    for (const auto& c : cases) {
+        const Instant now = *Instant::parseISO8601(c.now);
+        CalendarEvent e;
+        e.id = CalendarEventID("edge");
+        e.title = "Edge call";
+        e.interval = DateInterval(now + c.startsIn, 1800);
+        e.participants = {"Ana Ruiz"};
+        MeetingPrepSources s;
+        s.events = [e](Instant from, Instant to, Instant) {
+            std::vector<CalendarEvent> out;
+            if (e.interval.start < to && e.interval.end() > from) out.push_back(e);
+            return out;
+        };
+        EXPECT_EQ(MeetingPrepBuilder(s, Calendar("UTC", "en_US")).next(now).has_value(), c.prepared)
+            << c.now << " + " << c.startsIn << " s";
+    }
+}
+
 TEST(MeetingPrepBuilder, MatchesWaitingMessagesAndKeepsSixCommitmentsAndNoSubjectMail) {
     MeetingPrepSources s;
     s.events = [](Instant, Instant, Instant) { return std::vector{meeting("a", 300, 30, {"Ana", "Ben Ode"})}; };
