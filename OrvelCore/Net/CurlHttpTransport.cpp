@@ -162,8 +162,11 @@ public:
             if (!connectTo_) fail(HttpErrorKind::failed, "Could not prepare a request.");
             curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);
         }
-        const auto connectTimeout = totalTimeout_ ? std::min(request.connectTimeout, *totalTimeout_) : request.connectTimeout;
-        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<std::int64_t>(connectTimeout.count(), 1)));
+        // Connecting counts toward the total time; curl reads 0 as its own default.
+        const auto connectTimeout =
+            totalTimeout_ ? std::min(request.connectTimeout, *totalTimeout_) : request.connectTimeout;
+        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::max<std::int64_t>(connectTimeout.count(), 1)));
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
 
         if (request.method == "HEAD") {
