@@ -110,6 +110,9 @@ std::string ElevenLabsSynthesizer::fetchAudio(const std::string& text) {
     request.headers.set("content-type", "application/json");
     request.headers.set("accept", "audio/mpeg");
     request.idleTimeout = std::chrono::seconds(30);
+    // The audio is read whole: twice the silence limit, which already covers
+    // the wait while the speech is made.
+    request.totalTimeout = std::chrono::seconds(60);
     request.maxBodyBytes = maxAudioBytes;
 
     HttpResponse response;

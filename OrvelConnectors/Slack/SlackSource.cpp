@@ -13,6 +13,9 @@ namespace orvel {
 namespace {
 
 constexpr std::chrono::seconds requestTimeout{30};
+// A reply read whole: twice the time to connect or to fall silent. Slack's
+// pages come in well under a second; this leaves room for a slow link.
+constexpr std::chrono::seconds wholeReplyTimeout{60};
 
 // Percent-encodes everything but the unreserved characters, so "+", "=" and
 // "/" in a cursor reach Slack as they came from it.
@@ -305,6 +308,7 @@ std::string SlackSource::request(const std::string& method, const Query& query, 
     http.headers.set("content-type", "application/x-www-form-urlencoded");
     http.idleTimeout = requestTimeout;
     http.connectTimeout = requestTimeout;
+    http.totalTimeout = wholeReplyTimeout;
     http.maxBodyBytes = maximumReplyBytes;
 
     HttpResponse response;

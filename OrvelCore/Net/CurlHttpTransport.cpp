@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -92,6 +93,12 @@ CheckedUrl checkUrl(const std::string& text) {
     return {std::move(handle), std::move(host), loopback};
 }
 
+// "1 second", "60 seconds", "0.4 seconds".
+std::string secondsText(std::chrono::milliseconds time) {
+    const double seconds = static_cast<double>(time.count()) / 1000.0;
+    return fmt::format("{} {}", seconds, seconds == 1 ? "second" : "seconds");
+}
+
 bool holdsLineBreak(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
 
 std::string headerLine(const std::string& name, const std::string& value) {
@@ -112,11 +119,18 @@ std::string_view trimmed(std::string_view text) {
 
 // One request on its own easy and multi handle, driven by whoever reads it.
 // The callbacks run on the reading thread inside curl_multi_perform; only the
-// stop callback comes from elsewhere, and it only wakes the wait.
+// stop callback comes from elsewhere, and it only wakes the wait. With a total
+// time, the transfer fails once that much has passed since it began, however
+// steadily bytes arrive.
 class CurlTransfer {
 public:
-    CurlTransfer(const CurlHttpTransport::Options& options, const HttpRequest& request, std::stop_token stop)
-        : stop_(std::move(stop)), idleTimeout_(request.idleTimeout), maxBodyBytes_(request.maxBodyBytes) {
+    CurlTransfer(const CurlHttpTransport::Options& options, const HttpRequest& request, std::stop_token stop,
+                 std::optional<std::chrono::milliseconds> totalTimeout)
+        : stop_(std::move(stop)),
+          idleTimeout_(request.idleTimeout),
+          totalTimeout_(totalTimeout),
+          maxBodyBytes_(request.maxBodyBytes) {
+        if (totalTimeout_) deadline_ = SteadyClock::now() + *totalTimeout_;
         initialiseCurl();
         auto url = checkUrl(request.url);
         host_ = url.host;
@@ -148,7 +162,11 @@ public:
             if (!connectTo_) fail(HttpErrorKind::failed, "Could not prepare a request.");
             curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo_);
         }
-        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+        // Connecting counts toward the total time; curl reads 0 as its own default.
+        const auto connectTimeout =
+            totalTimeout_ ? std::min(request.connectTimeout, *totalTimeout_) : request.connectTimeout;
+        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(std::max<std::int64_t>(connectTimeout.count(), 1)));
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
 
         if (request.method == "HEAD") {
@@ -235,6 +253,12 @@ private:
     // One step: let curl move, then wait for the socket when nothing came.
     void pump() {
         if (stop_.stop_requested()) cancel();
+        // Looked at before curl moves: a server that trickles always has
+        // another byte ready, so the wait below may never come.
+        if (deadline_ && SteadyClock::now() >= *deadline_) {
+            fail(HttpErrorKind::timedOut,
+                 fmt::format("{} did not finish its answer within {}.", host_, secondsText(*totalTimeout_)));
+        }
         const bool headersBefore = headersDone_;
         int running = 0;
         if (curl_multi_perform(multi_, &running) != CURLM_OK) fail(HttpErrorKind::failed, "The transfer failed.");
@@ -255,6 +279,9 @@ private:
             }
             wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(idleTimeout_ - silent));
         }
+        if (deadline_)
+            wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - SteadyClock::now()));
+        wait = std::max(wait, std::chrono::milliseconds(0));
         curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
 
@@ -386,6 +413,8 @@ private:
 
     std::stop_token stop_;
     std::chrono::milliseconds idleTimeout_;
+    std::optional<std::chrono::milliseconds> totalTimeout_;
+    std::optional<SteadyClock::time_point> deadline_;
     std::size_t maxBodyBytes_;
     std::string host_;
     UrlHandle url_;
@@ -436,7 +465,7 @@ CurlHttpTransport::CurlHttpTransport() : CurlHttpTransport(Options{}) {}
 CurlHttpTransport::CurlHttpTransport(Options options) : options_(std::move(options)) {}
 
 HttpResponse CurlHttpTransport::send(const HttpRequest& request, std::stop_token stop) {
-    CurlTransfer transfer(options_, request, std::move(stop));
+    CurlTransfer transfer(options_, request, std::move(stop), request.totalTimeout);
     transfer.awaitHeaders();
     HttpResponse response;
     response.status = transfer.status();
@@ -447,7 +476,8 @@ HttpResponse CurlHttpTransport::send(const HttpRequest& request, std::stop_token
 }
 
 std::unique_ptr<HttpStream> CurlHttpTransport::openStream(const HttpRequest& request, std::stop_token stop) {
-    auto transfer = std::make_unique<CurlTransfer>(options_, request, std::move(stop));
+    // A stream may run as long as it keeps sending: silence alone ends it.
+    auto transfer = std::make_unique<CurlTransfer>(options_, request, std::move(stop), std::nullopt);
     transfer->awaitHeaders();
     return std::make_unique<CurlHttpStream>(std::move(transfer), request.maxLineBytes);
 }

@@ -8,7 +8,7 @@ namespace orvel {
 
 enum class HttpErrorKind {
     cancelled,        // the caller's stop token fired
-    timedOut,         // the server fell silent for the idle time
+    timedOut,         // the server fell silent for the idle time, or a whole answer ran past its total time
     couldNotConnect,  // no connection within the connect time, refused, or the name did not resolve
     tlsFailure,       // the certificate or the TLS handshake did not check out
     refusedUrl,       // not a URL Orvel will send to; nothing was sent

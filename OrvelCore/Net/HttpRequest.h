@@ -14,9 +14,12 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body;
     // How long the server may stay silent (no bytes either way) once
-    // connected. There is no limit on the whole exchange: a stream that keeps
-    // sending lives on.
+    // connected.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(60);
+    // How long send() may take in all, from the start to the answer's last
+    // byte, however steadily the server keeps sending. A stream has no such
+    // limit: one opened with openStream() that keeps sending lives on.
+    std::chrono::milliseconds totalTimeout = std::chrono::minutes(2);
     // How long name lookup, the TCP connection and the TLS handshake may take.
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
     // The most body bytes read. Over it, a success fails with bodyTooLarge; an

@@ -16,10 +16,12 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
 
-    // The whole answer, its body read up to the request's cap.
+    // The whole answer, its body read up to the request's cap, within the
+    // request's total time.
     virtual HttpResponse send(const HttpRequest& request, std::stop_token stop = {}) = 0;
     // Returns once the status and headers are in; the body is read from the
-    // stream. The stop token keeps working for the stream's whole life.
+    // stream. The stop token keeps working for the stream's whole life; the
+    // total time does not apply, only the idle time.
     virtual std::unique_ptr<HttpStream> openStream(const HttpRequest& request, std::stop_token stop = {}) = 0;
 };
 

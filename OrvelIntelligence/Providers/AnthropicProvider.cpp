@@ -148,6 +148,8 @@ HttpRequest AnthropicProvider::httpRequest(const ModelRequest& request, bool str
     http.headers.set("x-api-key", *key);
     if (request.budget.timeout > 0)
         http.idleTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(request.budget.timeout * 1000));
+    // Only an answer read whole heeds it: a streamed one ends on silence alone.
+    http.totalTimeout = wire::wholeAnswerTimeout(http.idleTimeout);
     http.body = requestBody(request, stream);
     return http;
 }

@@ -144,6 +144,8 @@ HttpRequest OpenAICompatibleProvider::httpRequest(std::string body, double timeo
     if (key && !key->empty()) http.headers.set("authorization", "Bearer " + *key);
     if (timeoutSeconds > 0)
         http.idleTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(timeoutSeconds * 1000));
+    // Only an answer read whole heeds it: a streamed one ends on silence alone.
+    http.totalTimeout = wire::wholeAnswerTimeout(http.idleTimeout);
     http.maxBodyBytes = 16 * 1024 * 1024;
     http.body = std::move(body);
     return http;

@@ -42,6 +42,12 @@ std::optional<std::int64_t> retryAfterSeconds(const HttpHeaders& headers);
 // How much of an error answer is read.
 inline constexpr std::size_t maxErrorBody = 64 * 1024;
 
+// The total time of a model answer read whole: twice its silence limit. A
+// server sends nothing of such an answer until the model has finished it,
+// so the silence limit is spent on the model's work; the other half covers
+// connecting and reading the body.
+inline std::chrono::milliseconds wholeAnswerTimeout(std::chrono::milliseconds idleTimeout) { return 2 * idleTimeout; }
+
 // Seconds since a start, for a call's latency.
 double secondsSince(std::chrono::steady_clock::time_point start);
 

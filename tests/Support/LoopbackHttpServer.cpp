@@ -2,6 +2,7 @@
 
 #include "OrvelCore/Net/HttpHeaders.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
@@ -94,6 +95,15 @@ ScriptedReply ScriptedReply::cutShort(int status, Headers headers, std::string p
 ScriptedReply ScriptedReply::hang() {
     ScriptedReply reply;
     reply.kind = Kind::hang;
+    return reply;
+}
+
+ScriptedReply ScriptedReply::trickled(int status, Headers headers, std::string body,
+                                      std::chrono::milliseconds interval, std::size_t step) {
+    ScriptedReply reply = canned(status, std::move(headers), std::move(body));
+    reply.kind = Kind::trickled;
+    reply.interval = interval;
+    reply.step = std::max<std::size_t>(step, 1);
     return reply;
 }
 
@@ -282,6 +292,20 @@ bool LoopbackHttpServer::answer(int socket, const ScriptedReply& reply) {
             }
             if (reply.closeAbruptly) return false;
             return sendAll(socket, "0\r\n\r\n");
+        }
+        case ScriptedReply::Kind::trickled: {
+            if (!sendAll(socket,
+                         head(reply.status, reply.headers, "Content-Length: " + std::to_string(reply.body.size()) + "\r\n")))
+                return false;
+            for (std::size_t sent = 0; sent < reply.body.size(); sent += reply.step) {
+                // Waiting here also notices a client that gave up.
+                if (clientClosed(socket, reply.interval)) {
+                    noteClientGone();
+                    return false;
+                }
+                if (stopping_ || !sendAll(socket, std::string_view(reply.body).substr(sent, reply.step))) return false;
+            }
+            return true;
         }
         case ScriptedReply::Kind::hang:
             while (!stopping_) {

@@ -45,7 +45,7 @@ private:
 // What the fake server answers one request with.
 struct ScriptedReply {
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    enum class Kind { canned, streamed, cutShort, hang, handler };
+    enum class Kind { canned, streamed, cutShort, hang, trickled, handler };
 
     // A whole answer framed by Content-Length.
     static ScriptedReply canned(int status, Headers headers, std::string body);
@@ -58,6 +58,10 @@ struct ScriptedReply {
     static ScriptedReply cutShort(int status, Headers headers, std::string partialBody, std::size_t announcedLength);
     // Reads the request and never answers.
     static ScriptedReply hang();
+    // A whole answer framed by Content-Length whose body comes `step` bytes
+    // at a time, `interval` apart: never silent for long, never quick.
+    static ScriptedReply trickled(int status, Headers headers, std::string body, std::chrono::milliseconds interval,
+                                  std::size_t step = 1);
     // Decides the reply from the request.
     static ScriptedReply handler(std::function<ScriptedReply(const RecordedRequest&)> decide);
 
@@ -69,6 +73,8 @@ struct ScriptedReply {
     std::shared_ptr<ReplyGate> gate;
     bool closeAbruptly = false;
     std::size_t announcedLength = 0;
+    std::chrono::milliseconds interval{0};
+    std::size_t step = 1;
     std::function<ScriptedReply(const RecordedRequest&)> decide;
 };
 

@@ -288,6 +288,43 @@ TEST_F(IMAPConnectionTest, AReplyThatStopsHalfWayTimesOutAtTheDeadline) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 350ms);
 }
 
+// A server that sends a byte every 50 ms is never silent, yet holds neither
+// the greeting nor a reply past the deadline: each is bounded as a whole.
+TEST_F(IMAPConnectionTest, AServerThatTricklesIsCutOffAtTheDeadline) {
+    const std::string endless(200, 'x');  // ten seconds of bytes
+    struct Case {
+        const char* name;
+        FakeIMAPServer::Script script;
+        std::function<void(IMAPConnection&)> operation;
+        IMAPFailure expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"the greeting", [&](FakeIMAPSession& s) { s.trickle("* OK " + endless + "\r\n", 50ms); },
+              [](IMAPConnection& connection) { connection.connect(); },
+              IMAPFailure::connectionFailed("The server did not answer within 0 seconds.")},
+             {"a reply",
+              [&](FakeIMAPSession& s) {
+                  s.send("* OK ready\r\n");
+                  s.readLine();
+                  s.trickle("* SEARCH 1 " + endless + "\r\n", 50ms);
+              },
+              [](IMAPConnection& connection) {
+                  connection.connect();
+                  connection.uidSearch("UID SEARCH ALL");
+              },
+              IMAPFailure::timedOut("UID SEARCH ALL")},
+         }) {
+        FakeIMAPServer server(identity, c.script);
+        IMAPConnection connection("127.0.0.1", server.port(), options(300ms));
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(failureOf([&] { c.operation(connection); }), c.expected) << c.name;
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, 300ms) << c.name;
+        EXPECT_LT(waited, 2s) << c.name;
+        connection.logout();
+    }
+}
+
 TEST_F(IMAPConnectionTest, LoginTimeoutCarriesNoCredentials) {
     FakeIMAPServer server(identity, answersThenStalls(""));
     IMAPConnection connection("127.0.0.1", server.port(), options(300ms));

@@ -173,6 +173,39 @@ TEST_F(CurlHttpTransportTest, FailsWhenTheServerFallsSilentButNotWhileItKeepsSen
     EXPECT_EQ(lines, 6);
 }
 
+// A server that sends a byte every 50 ms is never silent, so only the total
+// time ends a whole answer; a stream that keeps sending has no total time.
+TEST_F(CurlHttpTransportTest, AWholeAnswerEndsAtItsTotalTimeButAStreamLivesOn) {
+    server.enqueue(ScriptedReply::trickled(200, {}, std::string(60, 'x'), 50ms));
+    server.enqueue(ScriptedReply::trickled(200, {}, "1\n2\n3\n4\n5\n6\n", 100ms, 2));
+    auto call = request();
+    call.totalTimeout = 300ms;
+
+    const auto started = Clock::now();
+    std::string message;
+    EXPECT_EQ(failureOf([&] {
+                  try {
+                      transport.send(call);
+                  } catch (const HttpError& error) {
+                      message = error.what();
+                      throw;
+                  }
+              }),
+              HttpErrorKind::timedOut);
+    EXPECT_GE(Clock::now() - started, 300ms);
+    EXPECT_LT(Clock::now() - started, 2s);
+    EXPECT_EQ(message, "127.0.0.1 did not finish its answer within 0.3 seconds.");
+    EXPECT_TRUE(server.waitForClientsGone(1));
+
+    // Six lines over about 600 ms: twice the total time.
+    const auto opened = Clock::now();
+    auto stream = transport.openStream(call);
+    int lines = 0;
+    while (stream->nextLine()) ++lines;
+    EXPECT_EQ(lines, 6);
+    EXPECT_GT(Clock::now() - opened, 300ms);
+}
+
 TEST_F(CurlHttpTransportTest, AStreamThatGoesQuietTimesOutAfterItsLastLine) {
     auto gate = std::make_shared<ReplyGate>();
     server.enqueue(ScriptedReply::streamed(200, {}, {"only\n", "never\n"}, gate));

@@ -25,6 +25,18 @@ public:
         SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
     }
 
+    void trickle(std::string_view bytes, std::chrono::milliseconds interval) override {
+        for (const char byte : bytes) {
+            pollfd gone{SSL_get_fd(ssl_), POLLRDHUP, 0};
+            if (closed_ || (::poll(&gone, 1, static_cast<int>(interval.count())) > 0 &&
+                            (gone.revents & (POLLRDHUP | POLLHUP | POLLERR)))) {
+                closed_ = true;
+                return;
+            }
+            SSL_write(ssl_, &byte, 1);
+        }
+    }
+
     std::optional<std::string> readLine() override {
         for (;;) {
             auto end = pending_.find("\r\n");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,9 @@ class FakeIMAPSession {
 public:
     // Writes the bytes at once, as one piece.
     virtual void send(std::string_view bytes) = 0;
+    // Writes the bytes one at a time, `interval` apart, until all are sent
+    // or the client has gone.
+    virtual void trickle(std::string_view bytes, std::chrono::milliseconds interval) = 0;
     // The next line the client sent, without its CR LF; nothing once the
     // client has closed (or after ten quiet seconds).
     virtual std::optional<std::string> readLine() = 0;
