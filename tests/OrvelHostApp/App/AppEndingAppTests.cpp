@@ -1,0 +1,231 @@
+// The app told to end by a signal: a real signal sent to a real child
+// process (this test program run again) that holds a note typed and not yet
+// written; the Vault is read once the child has gone.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/Settings/FileSettingsStore.h"
+#include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelUI/Notes/Views/NoteEditor.h"
+#include "OrvelUI/Notes/Views/NotesView.h"
+#include "OrvelUI/Shell/Views/RootWindow.h"
+#include "Support/TemporaryDirectory.h"
+
+extern char** environ;
+
+namespace orvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+constexpr const char* childDirectory = "ORVEL_ENDING_CHILD";
+constexpr const char* typedMarker = "ORVEL-ENDING-TYPED";
+
+bool endingWaitFor(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 30'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// Run only as the child of the test below: opens the app on the given
+// Vault, types a new note, says so on its output and runs as `orvel` does
+// until it is told to end. The note's autosave waits longer than the parent
+// takes to send the signal, so only the end can write it.
+TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
+    const char* dir = std::getenv(childDirectory);
+    if (!dir) GTEST_SKIP() << "run in a process of its own by AppEnding.*";
+    const fs::path home(dir);
+    auto settings = std::make_shared<FileSettingsStore>(home / "settings.json");
+    OrvelApp app(OrvelApp::Options{VaultLocation(home / "vault"), settings, SystemClock::shared(),
+                                   Calendar("UTC", "en_US")});
+    app.start();
+    bool settled = false;
+    app.whenVaultSettles([&] { settled = true; });
+    ASSERT_TRUE(endingWaitFor([&] { return settled && app.window().isVisible(); }));
+    app.show("notes");
+    auto view = [&] {
+        return dynamic_cast<views::NotesView*>(app.window().findChild<QWidget*>(QStringLiteral("notesView")));
+    };
+    ASSERT_TRUE(endingWaitFor([&] { return view() && view()->findChild<QWidget*>(QStringLiteral("notesEmpty")); }));
+    auto* search = view()->findChild<QWidget*>(QStringLiteral("notesSearch"));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(endingWaitFor([&] { return view()->editor() != nullptr; }));
+    auto* edit = view()->editor()->textEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "signal words");
+    std::cout << typedMarker << std::endl;
+
+    QApplication::exec();
+    app.stop();
+}
+
+// A child started on a Vault of its own, its output read through a pipe.
+class EndingChild {
+public:
+    explicit EndingChild(fs::path home) : home_(std::move(home)) {
+        fs::create_directories(home_);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        std::vector<std::string> environment{std::string(childDirectory) + "=" + home_.string()};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with(childDirectory)) environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=AppEndingChild.*";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (home_ / "child.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // As a terminal or the session would start it: whatever this runner
+        // ignores, the child hears.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t usual, none;
+        sigemptyset(&usual);
+        for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&usual, s);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &usual);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const int spawned = ::posix_spawn(&pid_, self.c_str(), &actions, &attributes, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ::close(out[1]);
+        if (spawned != 0) {
+            ::close(out[0]);
+            throw std::runtime_error("the child could not be started");
+        }
+        out_ = out[0];
+    }
+    ~EndingChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    EndingChild(const EndingChild&) = delete;
+    EndingChild& operator=(const EndingChild&) = delete;
+
+    int out() const { return out_; }
+    const fs::path& home() const { return home_; }
+    // Reads what is waiting on the output; true once the child said it typed.
+    bool readTyped() {
+        char buffer[4096];
+        const auto got = ::read(out_, buffer, sizeof buffer);
+        if (got > 0) said_.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0) closed_ = true;
+        return typed();
+    }
+    bool typed() const { return said_.find(std::string(typedMarker) + "\n") != std::string::npos; }
+    bool closed() const { return closed_; }
+    void signal(int number) const { ::kill(pid_, number); }
+    // The child's status once it has ended, waiting up to `limit`.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        const auto until = Steady::now() + limit;
+        int status = 0;
+        while (Steady::now() < until) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::nullopt;
+    }
+    std::string told() const {
+        std::ifstream log(home_ / "child.log");
+        std::stringstream text;
+        text << log.rdbuf();
+        return "output:\n" + said_ + "\nlog:\n" + text.str();
+    }
+
+private:
+    fs::path home_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string said_;
+    bool closed_ = false;
+};
+
+// Each signal a desktop, a service manager or a terminal sends to end a
+// program, and one followed at once by another: the child ends by the
+// first, within the bound, and the Vault holds the note it was typing.
+TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
+    struct Case {
+        const char* name;
+        int signal;
+        int then;
+    };
+    const std::vector<Case> cases{
+        {"TERM", SIGTERM, 0}, {"HUP", SIGHUP, 0}, {"INT", SIGINT, 0}, {"TERM, then INT", SIGTERM, SIGINT}};
+    TemporaryDirectory temp;
+    // Started side by side; each is told to end the moment it has typed.
+    std::vector<std::unique_ptr<EndingChild>> children;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        children.push_back(std::make_unique<EndingChild>(temp / ("child" + std::to_string(i))));
+    std::vector<std::optional<Steady::time_point>> told(cases.size());
+    const auto giveUp = Steady::now() + std::chrono::seconds(60);
+    auto listening = [&] {
+        std::vector<pollfd> fds;
+        for (auto& c : children) fds.push_back({c->out(), static_cast<short>(c->typed() || c->closed() ? 0 : POLLIN), 0});
+        return fds;
+    };
+    for (auto fds = listening(); Steady::now() < giveUp; fds = listening()) {
+        if (std::all_of(fds.begin(), fds.end(), [](const pollfd& f) { return f.events == 0; })) break;
+        ::poll(fds.data(), fds.size(), 100);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP)) || !children[i]->readTyped()) continue;
+            children[i]->signal(cases[i].signal);
+            if (cases[i].then) children[i]->signal(cases[i].then);
+            told[i] = Steady::now();
+        }
+    }
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto& c = *children[i];
+        ASSERT_TRUE(told[i]) << "the child never typed its note\n" << c.told();
+        const auto status = c.wait(std::chrono::seconds(15));
+        ASSERT_TRUE(status) << "the child had not ended 15 s after the signal\n" << c.told();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - *told[i]);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == cases[i].signal)
+            << "status " << *status << "\n" << c.told();
+        EXPECT_LT(took, std::chrono::seconds(10));
+        auto vault = openVault(VaultLocation(c.home() / "vault"), *SystemClock::shared());
+        const auto notes = vault.store->notes()->notes(false);
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const Note& n) { return n.body == "signal words"; }))
+            << notes.size() << " notes\n" << c.told();
+    }
+}
+
+}  // namespace
+}  // namespace orvel::testing
