@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "OrvelHost/App/AppEnding.h"
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
@@ -48,37 +50,58 @@ bool endingWaitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
+// Opens a new note in the app's Notes section and types `text` into it;
+// the editor it typed in, or none.
+QWidget* typeANewNote(OrvelApp& app, const char* text) {
+    bool settled = false;
+    app.whenVaultSettles([&] { settled = true; });
+    if (!endingWaitFor([&] { return settled && app.window().isVisible(); })) return nullptr;
+    app.show("notes");
+    auto view = [&] {
+        return dynamic_cast<views::NotesView*>(app.window().findChild<QWidget*>(QStringLiteral("notesView")));
+    };
+    if (!endingWaitFor([&] { return view() && view()->findChild<QWidget*>(QStringLiteral("notesEmpty")); }))
+        return nullptr;
+    auto* search = view()->findChild<QWidget*>(QStringLiteral("notesSearch"));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_N, Qt::ControlModifier);
+    if (!endingWaitFor([&] { return view()->editor() != nullptr; })) return nullptr;
+    QWidget* edit = view()->editor()->textEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+    return edit;
+}
+
+std::vector<std::string> noteBodies(const fs::path& vault) {
+    std::vector<std::string> bodies;
+    for (const auto& n : openVault(VaultLocation(vault), *SystemClock::shared()).store->notes()->notes(false))
+        bodies.push_back(n.body);
+    return bodies;
+}
+
 // Run only as the child of the test below: opens the app on the given
 // Vault, types a new note, says so on its output and runs as `orvel` does
-// until it is told to end. The note's autosave waits longer than the parent
-// takes to send the signal, so only the end can write it.
+// (`AppEnding`, then `endAsSignalled`) until it is told to end. The note's
+// autosave waits longer than the parent takes to send the signal, so only
+// the end can write it.
 TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
     const char* dir = std::getenv(childDirectory);
     if (!dir) GTEST_SKIP() << "run in a process of its own by AppEnding.*";
     const fs::path home(dir);
     auto settings = std::make_shared<FileSettingsStore>(home / "settings.json");
-    OrvelApp app(OrvelApp::Options{VaultLocation(home / "vault"), settings, SystemClock::shared(),
-                                   Calendar("UTC", "en_US")});
-    app.start();
-    bool settled = false;
-    app.whenVaultSettles([&] { settled = true; });
-    ASSERT_TRUE(endingWaitFor([&] { return settled && app.window().isVisible(); }));
-    app.show("notes");
-    auto view = [&] {
-        return dynamic_cast<views::NotesView*>(app.window().findChild<QWidget*>(QStringLiteral("notesView")));
-    };
-    ASSERT_TRUE(endingWaitFor([&] { return view() && view()->findChild<QWidget*>(QStringLiteral("notesEmpty")); }));
-    auto* search = view()->findChild<QWidget*>(QStringLiteral("notesSearch"));
-    search->setFocus();
-    QTest::keyClick(search, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(endingWaitFor([&] { return view()->editor() != nullptr; }));
-    auto* edit = view()->editor()->textEdit();
-    edit->setFocus();
-    QTest::keyClicks(edit, "signal words");
-    std::cout << typedMarker << std::endl;
+    int signalled = 0;
+    {
+        AppEnding ending;
+        OrvelApp app(OrvelApp::Options{VaultLocation(home / "vault"), settings, SystemClock::shared(),
+                                       Calendar("UTC", "en_US")});
+        app.start();
+        ASSERT_TRUE(typeANewNote(app, "signal words"));
+        std::cout << typedMarker << std::endl;
 
-    QApplication::exec();
-    app.stop();
+        ending.run(AppEnding::hooksFor(app));
+        signalled = ending.signal();
+    }
+    if (signalled != 0) endAsSignalled(signalled);
 }
 
 // A child started on a Vault of its own, its output read through a pipe.
@@ -196,7 +219,8 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
     const auto giveUp = Steady::now() + std::chrono::seconds(60);
     auto listening = [&] {
         std::vector<pollfd> fds;
-        for (auto& c : children) fds.push_back({c->out(), static_cast<short>(c->typed() || c->closed() ? 0 : POLLIN), 0});
+        for (auto& c : children)
+            fds.push_back({c->out(), static_cast<short>(c->typed() || c->closed() ? 0 : POLLIN), 0});
         return fds;
     };
     for (auto fds = listening(); Steady::now() < giveUp; fds = listening()) {
@@ -220,11 +244,81 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
         EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == cases[i].signal)
             << "status " << *status << "\n" << c.told();
         EXPECT_LT(took, std::chrono::seconds(10));
-        auto vault = openVault(VaultLocation(c.home() / "vault"), *SystemClock::shared());
-        const auto notes = vault.store->notes()->notes(false);
-        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const Note& n) { return n.body == "signal words"; }))
-            << notes.size() << " notes\n" << c.told();
+        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << c.told();
     }
+}
+
+// The bound holds whatever keeps the app from ending: a write that hangs
+// (and a second signal meanwhile, which must not cut the write short), a
+// slow step after what was typed had been written, a screen thread that
+// never gets back to its loop. The process ends at the deadline, the way
+// the request asked, and the log says what was not written.
+TEST(AppEnding, TheAppEndsWithinTheBoundEvenIfTheStopHangsAndTheLogSaysWhatWasNotWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using namespace std::chrono_literals;
+    auto hang = [] { std::this_thread::sleep_for(20s); };
+    auto endAfter = [](const AppEnding::Hooks& hooks, const std::function<void()>& ask) {
+        AppEnding ending(300ms, std::cerr);
+        QTimer::singleShot(0, ask);
+        ending.run(hooks);
+        std::_Exit(0);
+    };
+    auto tell = [](int number) { return [number] { ::kill(::getpid(), number); }; };
+
+    auto started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr,
+                          [&](const AppEnding::Stepping& step) {
+                              step("the meeting preparation", false);
+                              step("the note being edited", true);
+                              ::kill(::getpid(), SIGINT);
+                              hang();
+                          }},
+                         tell(SIGTERM)),
+                ::testing::KilledBySignal(SIGTERM),
+                "told to end \\(SIGTERM\\)(.|\n)*already ending \\(SIGINT too\\)(.|\n)*"
+                "within 0.3 s of being told to and stopped there: the note being edited was not written in time");
+    EXPECT_LT(Steady::now() - started, 5s);
+
+    started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr,
+                          [&](const AppEnding::Stepping& step) {
+                              step("the note being edited", true);
+                              step("the meeting preparation", false);
+                              hang();
+                          }},
+                         [] { QCoreApplication::exit(0); }),
+                ::testing::ExitedWithCode(1),
+                "while stopping the meeting preparation; what was typed had been written");
+    EXPECT_LT(Steady::now() - started, 5s);
+
+    started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr, [](const AppEnding::Stepping&) {}},
+                         [&] {
+                             ::kill(::getpid(), SIGHUP);
+                             hang();
+                         }),
+                ::testing::KilledBySignal(SIGHUP),
+                "the screen was still busy, so what was typed since the last save was not written");
+    EXPECT_LT(Steady::now() - started, 5s);
+}
+
+// The desktop session's request to save, before it ends (or only to keep
+// its state), writes the note being typed and leaves the app running: what
+// is typed next is written too.
+TEST(AppEnding, TheSessionsRequestToSaveWritesWhatWasTypedAndTheAppGoesOn) {
+    TemporaryDirectory temp;
+    auto settings = std::make_shared<FileSettingsStore>(temp / "settings.json");
+    OrvelApp app(OrvelApp::Options{VaultLocation(temp / "vault"), settings, SystemClock::shared(),
+                                   Calendar("UTC", "en_US")});
+    app.start();
+    auto* edit = typeANewNote(app, "saved for the session");
+    ASSERT_NE(edit, nullptr);
+    AppEnding::hooksFor(app).writeTyped();
+    EXPECT_EQ(noteBodies(temp / "vault"), std::vector<std::string>{"saved for the session"});
+
+    QTest::keyClicks(edit, " and after");
+    app.stop();
+    EXPECT_EQ(noteBodies(temp / "vault"), std::vector<std::string>{"saved for the session and after"});
 }
 
 }  // namespace
