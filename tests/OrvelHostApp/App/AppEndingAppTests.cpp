@@ -170,20 +170,22 @@ public:
     }
     bool typed() const { return said_.find(std::string(typedMarker) + "\n") != std::string::npos; }
     bool closed() const { return closed_; }
-    void signal(int number) const { ::kill(pid_, number); }
-    // The child's status once it has ended, waiting up to `limit`.
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        const auto until = Steady::now() + limit;
-        int status = 0;
-        while (Steady::now() < until) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return std::nullopt;
+    // Only while the child is there: a pid of -1 would signal every process.
+    void signal(int number) const {
+        if (pid_ > 0) ::kill(pid_, number);
     }
+    // Whether the child has ended; its status and when it was seen ended.
+    bool reap() {
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            status_ = status;
+            endedAt_ = Steady::now();
+        }
+        return status_.has_value();
+    }
+    std::optional<int> status() const { return status_; }
+    Steady::time_point endedAt() const { return endedAt_; }
     std::string told() const {
         std::ifstream log(home_ / "child.log");
         std::stringstream text;
@@ -197,6 +199,8 @@ private:
     int out_ = -1;
     std::string said_;
     bool closed_ = false;
+    std::optional<int> status_;
+    Steady::time_point endedAt_;
 };
 
 // Each signal a desktop, a service manager or a terminal sends to end a
@@ -216,18 +220,21 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
     for (std::size_t i = 0; i < cases.size(); ++i)
         children.push_back(std::make_unique<EndingChild>(temp / ("child" + std::to_string(i))));
     std::vector<std::optional<Steady::time_point>> told(cases.size());
+    // Until each has typed and been told, and has ended (or ended first).
     const auto giveUp = Steady::now() + std::chrono::seconds(60);
-    auto listening = [&] {
+    auto settled = [&] {
+        bool all = true;
+        for (auto& c : children) all = c->reap() && all;
+        return all;
+    };
+    while (!settled() && Steady::now() < giveUp) {
         std::vector<pollfd> fds;
         for (auto& c : children)
             fds.push_back({c->out(), static_cast<short>(c->typed() || c->closed() ? 0 : POLLIN), 0});
-        return fds;
-    };
-    for (auto fds = listening(); Steady::now() < giveUp; fds = listening()) {
-        if (std::all_of(fds.begin(), fds.end(), [](const pollfd& f) { return f.events == 0; })) break;
-        ::poll(fds.data(), fds.size(), 100);
+        ::poll(fds.data(), fds.size(), 5);
         for (std::size_t i = 0; i < cases.size(); ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP)) || !children[i]->readTyped()) continue;
+            if (fds[i].events == 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            if (!children[i]->readTyped()) continue;
             children[i]->signal(cases[i].signal);
             if (cases[i].then) children[i]->signal(cases[i].then);
             told[i] = Steady::now();
@@ -238,12 +245,11 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
         SCOPED_TRACE(cases[i].name);
         auto& c = *children[i];
         ASSERT_TRUE(told[i]) << "the child never typed its note\n" << c.told();
-        const auto status = c.wait(std::chrono::seconds(15));
-        ASSERT_TRUE(status) << "the child had not ended 15 s after the signal\n" << c.told();
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - *told[i]);
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == cases[i].signal)
-            << "status " << *status << "\n" << c.told();
-        EXPECT_LT(took, std::chrono::seconds(10));
+        ASSERT_TRUE(c.status()) << "the child had not ended 60 s after its start\n" << c.told();
+        const auto status = *c.status();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].signal)
+            << "status " << status << "\n" << c.told();
+        EXPECT_LT(c.endedAt() - *told[i], std::chrono::seconds(10));
         EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << c.told();
     }
 }
