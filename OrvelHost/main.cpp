@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "OrvelCore/Support/Calendar.h"
+#include "OrvelHost/App/AppEnding.h"
 #include "OrvelHost/App/OrvelApp.h"
 #include "OrvelHost/App/SettingsAtStart.h"
 #include "OrvelHost/Program/OrvelProgram.h"
@@ -96,38 +97,50 @@ int main(int argc, char** argv) {
     }
     if (!location) return summary(vaultArguments);
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvel"));
-    orvel::views::applyTheme(app);
+    // Ended by a signal, the process ends the way that signal would have,
+    // once everything is written and the app is taken down.
+    int signalled = 0;
+    const int status = [&] {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Orvel"));
+        orvel::views::applyTheme(app);
 
-    // Settings that cannot be read stop the app before anything is written;
-    // the reason goes to a window as well, for an owner with no terminal.
-    const auto settingsFile = orvel::FileSettingsStore::standardFile(environment);
-    auto opened = orvel::openDesktopSettings(settingsFile ? *settingsFile
-                                                          : location->directory.parent_path() / "orvel-settings.json");
-    if (!opened.store) {
-        std::cerr << opened.problem << "\n";
-        orvel::settingsProblemWindow(opened.problem)->exec();
-        return 1;
-    }
-    std::shared_ptr<orvel::SettingsStore> settings = std::move(opened.store);
+        // Settings that cannot be read stop the app before anything is
+        // written; the reason goes to a window as well, for an owner with no
+        // terminal.
+        const auto settingsFile = orvel::FileSettingsStore::standardFile(environment);
+        auto opened = orvel::openDesktopSettings(
+            settingsFile ? *settingsFile : location->directory.parent_path() / "orvel-settings.json");
+        if (!opened.store) {
+            std::cerr << opened.problem << "\n";
+            orvel::settingsProblemWindow(opened.problem)->exec();
+            return 1;
+        }
+        std::shared_ptr<orvel::SettingsStore> settings = std::move(opened.store);
 
-    orvel::OrvelApp orvelApp({*location, settings, orvel::SystemClock::shared(), orvel::Calendar::current()});
-    FirstPaintReporter reporter;
-    if (environment("ORVEL_REPORT_FIRST_PAINT")) orvelApp.window().installEventFilter(&reporter);
-    if (auto shot = environment("ORVEL_SCREENSHOT")) {
-        // Once the Vault has settled: open the requested section, wait for
-        // the screen to draw, save the window and quit.
-        if (auto section = environment("ORVEL_SCREENSHOT_SECTION")) orvelApp.show(*section);
-        orvelApp.whenVaultSettles([&orvelApp, path = *shot] {
-            QTimer::singleShot(600, [&orvelApp, path] {
-                orvelApp.window().grab().save(QString::fromStdString(path));
-                QApplication::exit(0);
+        // Quit, SIGTERM, SIGHUP, SIGINT and the desktop session's end all
+        // end the app through the same stop, within a bound; made before the
+        // app, so that its taking down is bound too.
+        orvel::AppEnding ending;
+        orvel::OrvelApp orvelApp({*location, settings, orvel::SystemClock::shared(), orvel::Calendar::current()});
+        FirstPaintReporter reporter;
+        if (environment("ORVEL_REPORT_FIRST_PAINT")) orvelApp.window().installEventFilter(&reporter);
+        if (auto shot = environment("ORVEL_SCREENSHOT")) {
+            // Once the Vault has settled: open the requested section, wait for
+            // the screen to draw, save the window and quit.
+            if (auto section = environment("ORVEL_SCREENSHOT_SECTION")) orvelApp.show(*section);
+            orvelApp.whenVaultSettles([&orvelApp, path = *shot] {
+                QTimer::singleShot(600, [&orvelApp, path] {
+                    orvelApp.window().grab().save(QString::fromStdString(path));
+                    QApplication::exit(0);
+                });
             });
-        });
-    }
-    orvelApp.start();
-    const int status = app.exec();
-    orvelApp.stop();
+        }
+        orvelApp.start();
+        const int loop = ending.run(orvel::AppEnding::hooksFor(orvelApp));
+        signalled = ending.signal();
+        return loop;
+    }();
+    if (signalled != 0) orvel::endAsSignalled(signalled);
     return status;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "OrvelCore/Interruptions/DailyBrief.h"
@@ -76,6 +77,16 @@ void wireSetup(OrvelApp::Parts& parts);
 // Companies, the constitution, the office board and the spend model.
 void wireCompanies(OrvelApp::Parts& parts);
 
+// A step of the app's stop: what it finishes, named in the log should the
+// app run out of time while ending, and whether that is something the owner
+// typed. Those steps run first, and also when the desktop session asks for
+// a save (`OrvelApp::writeTyped`), so they must leave the app running.
+struct StopStep {
+    std::string what;
+    std::function<void()> run;
+    bool writesTyped = false;
+};
+
 // Declared in the order they are built; destroyed in reverse.
 struct OrvelApp::Parts {
     explicit Parts(Options o) : options(std::move(o)) {}
@@ -133,8 +144,9 @@ struct OrvelApp::Parts {
     // Run once the tray is made, a few turns after the window's first frame;
     // never where the desktop has no tray.
     std::vector<std::function<void(views::MenuBarTray&)>> onTrayMade;
-    // Run first when the app stops, before the executor drains.
-    std::vector<std::function<void()>> onStop;
+    // Run first when the app stops, before the executor drains; the steps
+    // that write what was typed before the others.
+    std::vector<StopStep> onStop;
     // What the voice bar's "Save to memory…" fills and opens; set by the
     // knowledge area.
     TranscriptCapture* transcriptCapture = nullptr;

@@ -28,14 +28,14 @@ void wireCompanies(OrvelApp::Parts& p) {
         p.areaState.push_back(spend);
         p.onOfficesChanged.push_back([spend](const OfficeDirectory& d) { spend->setOffices(d); });
         p.onVaultOpened.push_back([&p, spend](const OpenedVault&) { spend->attach(p.durableJournal()); });
-        p.onStop.push_back([spend] { spend->stop(); });
+        p.onStop.push_back({"the office spend", [spend] { spend->stop(); }});
     }
 
     p.onVaultOpened.push_back([constitution, board](const OpenedVault& vault) {
         constitution->attach(vault.store->constitution());
         board->attach(vault.store->jobs());
     });
-    p.onStop.push_back([board] { board->stop(); });
+    p.onStop.push_back({"the office board", [board] { board->stop(); }});
 
     p.screens[OrvelSection::constitution] = [&p, constitution]() -> QWidget* {
         return new views::ConstitutionView(*constitution, p.options.clock);

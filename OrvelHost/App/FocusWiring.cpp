@@ -139,7 +139,7 @@ void wireFocus(OrvelApp::Parts& p) {
         };
     }
     p.onSettled.push_back([meetings] { meetings->start(); });
-    p.onStop.push_back([meetings] { meetings->stop(); });
+    p.onStop.push_back({"the meeting preparation", [meetings] { meetings->stop(); }});
     p.todaySlots.meetingPrep = [&p, meetings]() -> QWidget* {
         return new views::MeetingPrepSlot(*meetings, *p.briefModel, p.options.calendar, [&p](const MeetingDossier& d) {
             p.navigator->go(OrvelSection::notes, OrvelFocus::meetingNotes(MeetingLink::to(d.event)));

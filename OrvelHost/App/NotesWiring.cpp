@@ -59,8 +59,9 @@ void wireNotes(OrvelApp::Parts& p) {
         n->attach(vault.store->notes());
         c->attach(vault.store->notes());
     });
-    // Quitting writes what the owner typed in the last second.
-    p.onStop.push_back([n = notes.get()] { n->flushBeforeQuit(); });
+    // Quitting, or the desktop session asking for a save, writes what the
+    // owner typed in the last second.
+    p.onStop.push_back({"the note being edited", [n = notes.get()] { n->flushBeforeQuit(); }, true});
 
     p.openNotesForMeeting = [&p](const MeetingLink& meeting) {
         p.navigator->go(OrvelSection::notes, OrvelFocus::meetingNotes(meeting));

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QWidget>
 #include <malloc.h>
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -455,12 +456,30 @@ void OrvelApp::start() {
         });
 }
 
-void OrvelApp::stop() {
+void OrvelApp::stop(const std::function<void(std::string_view what, bool writes)>& stepping) {
     if (!parts_) return;
+    auto step = [&stepping](std::string_view what, bool writes) {
+        if (stepping) stepping(what, writes);
+    };
     *parts_->stopping = true;
-    for (auto& stopping : std::exchange(parts_->onStop, {})) stopping();
+    // What the owner typed goes to the disk first, so a later step that
+    // takes long cannot keep it from it when the app must end in time.
+    auto steps = std::exchange(parts_->onStop, {});
+    std::stable_partition(steps.begin(), steps.end(), [](const StopStep& s) { return s.writesTyped; });
+    for (auto& s : steps) {
+        step(s.what, s.writesTyped);
+        s.run();
+    }
+    step("the periodic refresh", false);
     if (parts_->refresh) parts_->refresh->stop();
+    step("a save or a journal entry still under way in the background", true);
     if (parts_->executor) parts_->executor->waitForIdle();
+}
+
+void OrvelApp::writeTyped() {
+    if (!parts_ || *parts_->stopping) return;
+    for (auto& s : parts_->onStop)
+        if (s.writesTyped) s.run();
 }
 
 std::uint64_t OrvelApp::briefBuildsStarted() const {

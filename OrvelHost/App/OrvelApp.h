@@ -55,8 +55,14 @@ public:
     // of the event loop (`RootWindow::showOverTurns`); a small Vault can
     // open before the window is shown.
     void start();
-    // Stops the timers and waits for work in flight.
-    void stop();
+    // Stops the timers and waits for work in flight; what was typed is
+    // written first. `stepping`, when given, is told of each step as it
+    // begins: what it finishes, and whether that is something typed.
+    void stop(const std::function<void(std::string_view what, bool writes)>& stepping = nullptr);
+    // Writes what the owner typed and has not been written yet (the note
+    // being edited); the app goes on. For the desktop session's request to
+    // save before it ends.
+    void writeTyped();
 
     views::RootWindow& window();
     // Moves the window to the section with that raw value, if there is one.

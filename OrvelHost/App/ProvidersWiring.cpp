@@ -117,7 +117,7 @@ void wireSpend(OrvelApp::Parts& p) {
         p.spendModel = made;
         p.onVaultOpened.push_back([made](const OpenedVault& v) { made->attach(v.store->journal()); });
         p.onOfficesChanged.push_back([made](const OfficeDirectory& d) { made->setOffices(d); });
-        p.onStop.push_back([made] { made->stop(); });
+        p.onStop.push_back({"the model spend", [made] { made->stop(); }});
     }
     p.panes[SettingsFramePane::spend] = [model = p.spendModel](const SettingsFrameState&) -> QWidget* {
         return new views::SpendView(views::SpendView::Wiring{
@@ -178,10 +178,10 @@ void wireProviders(OrvelApp::Parts& p) {
         });
     };
     wireSpend(p);
-    p.onStop.push_back([voices] {
-        std::lock_guard lock(voices->mutex);
-        if (voices->router) voices->router->stopSpeaking();
-    });
+    p.onStop.push_back({"speech", [voices] {
+                            std::lock_guard lock(voices->mutex);
+                            if (voices->router) voices->router->stopSpeaking();
+                        }});
 }
 
 }  // namespace orvel

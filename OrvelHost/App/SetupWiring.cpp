@@ -253,7 +253,7 @@ void wireSetup(OrvelApp::Parts& p) {
         readRules(*raw);
         raw->card->reread();
     });
-    p.onStop.push_back([raw] { raw->card->stop(); });
+    p.onStop.push_back({"the setup card", [raw] { raw->card->stop(); }});
 
     p.todaySlots.setupCard = [&p, raw] { return views::setupCardView(raw->card, p.navigator.get()); };
 

@@ -174,10 +174,10 @@ void wireToday(OrvelApp::Parts& p) {
                 });
             });
     }
-    p.onStop.push_back([state] {
-        std::lock_guard lock(state->watchMutex);
-        state->calendarWatch.reset();
-    });
+    p.onStop.push_back({"the calendar watch", [state] {
+                            std::lock_guard lock(state->watchMutex);
+                            state->calendarWatch.reset();
+                        }});
 
     p.screens[OrvelSection::chiefOfStaff] = [&p, model]() -> QWidget* {
         return new views::TodayView(views::TodayView::Wiring{*model, *p.services, *p.companyMode, p.options.clock,

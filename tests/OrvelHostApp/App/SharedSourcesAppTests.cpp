@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListView>
 #include <fstream>
 
 #include "OrvelConnectors/Mail/EmailWatchStore.h"

@@ -1,0 +1,331 @@
+// The app told to end by a signal: a real signal sent to a real child
+// process (this test program run again) that holds a note typed and not yet
+// written; the Vault is read once the child has gone.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "OrvelHost/App/AppEnding.h"
+#include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/Settings/FileSettingsStore.h"
+#include "OrvelHost/Vault/VaultOpener.h"
+#include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelUI/Notes/Views/NoteEditor.h"
+#include "OrvelUI/Notes/Views/NotesView.h"
+#include "OrvelUI/Shell/Views/RootWindow.h"
+#include "Support/TemporaryDirectory.h"
+
+extern char** environ;
+
+namespace orvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+constexpr const char* childDirectory = "ORVEL_ENDING_CHILD";
+constexpr const char* typedMarker = "ORVEL-ENDING-TYPED";
+
+bool endingWaitFor(const std::function<bool()>& condition) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 30'000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// Opens a new note in the app's Notes section and types `text` into it;
+// the editor it typed in, or none.
+QWidget* typeANewNote(OrvelApp& app, const char* text) {
+    bool settled = false;
+    app.whenVaultSettles([&] { settled = true; });
+    if (!endingWaitFor([&] { return settled && app.window().isVisible(); })) return nullptr;
+    app.show("notes");
+    auto view = [&] {
+        return dynamic_cast<views::NotesView*>(app.window().findChild<QWidget*>(QStringLiteral("notesView")));
+    };
+    if (!endingWaitFor([&] { return view() && view()->findChild<QWidget*>(QStringLiteral("notesEmpty")); }))
+        return nullptr;
+    auto* search = view()->findChild<QWidget*>(QStringLiteral("notesSearch"));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_N, Qt::ControlModifier);
+    if (!endingWaitFor([&] { return view()->editor() != nullptr; })) return nullptr;
+    QWidget* edit = view()->editor()->textEdit();
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+    return edit;
+}
+
+std::vector<std::string> noteBodies(const fs::path& vault) {
+    std::vector<std::string> bodies;
+    for (const auto& n : openVault(VaultLocation(vault), *SystemClock::shared()).store->notes()->notes(false))
+        bodies.push_back(n.body);
+    return bodies;
+}
+
+// Run only as the child of the test below: opens the app on the given
+// Vault, types a new note, says so on its output and runs as `orvel` does
+// (`AppEnding`, then `endAsSignalled`) until it is told to end. The note's
+// autosave waits longer than the parent takes to send the signal, so only
+// the end can write it.
+TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
+    const char* dir = std::getenv(childDirectory);
+    if (!dir) GTEST_SKIP() << "run in a process of its own by AppEnding.*";
+    const fs::path home(dir);
+    auto settings = std::make_shared<FileSettingsStore>(home / "settings.json");
+    int signalled = 0;
+    {
+        AppEnding ending;
+        OrvelApp app(OrvelApp::Options{VaultLocation(home / "vault"), settings, SystemClock::shared(),
+                                       Calendar("UTC", "en_US")});
+        app.start();
+        ASSERT_TRUE(typeANewNote(app, "signal words"));
+        std::cout << typedMarker << std::endl;
+
+        ending.run(AppEnding::hooksFor(app));
+        signalled = ending.signal();
+    }
+    if (signalled != 0) endAsSignalled(signalled);
+}
+
+// A child started on a Vault of its own, its output read through a pipe.
+class EndingChild {
+public:
+    explicit EndingChild(fs::path home) : home_(std::move(home)) {
+        fs::create_directories(home_);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        std::vector<std::string> environment{std::string(childDirectory) + "=" + home_.string()};
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with(childDirectory)) environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=AppEndingChild.*";
+        char* argv[] = {self.data(), filter.data(), nullptr};
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (home_ / "child.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // As a terminal or the session would start it: whatever this runner
+        // ignores, the child hears.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t usual, none;
+        sigemptyset(&usual);
+        for (int s : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&usual, s);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &usual);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const int spawned = ::posix_spawn(&pid_, self.c_str(), &actions, &attributes, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ::close(out[1]);
+        if (spawned != 0) {
+            ::close(out[0]);
+            throw std::runtime_error("the child could not be started");
+        }
+        out_ = out[0];
+    }
+    ~EndingChild() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) ::close(out_);
+    }
+    EndingChild(const EndingChild&) = delete;
+    EndingChild& operator=(const EndingChild&) = delete;
+
+    int out() const { return out_; }
+    const fs::path& home() const { return home_; }
+    // Reads what is waiting on the output; true once the child said it typed.
+    bool readTyped() {
+        char buffer[4096];
+        const auto got = ::read(out_, buffer, sizeof buffer);
+        if (got > 0) said_.append(buffer, static_cast<std::size_t>(got));
+        if (got == 0) closed_ = true;
+        return typed();
+    }
+    bool typed() const { return said_.find(std::string(typedMarker) + "\n") != std::string::npos; }
+    bool closed() const { return closed_; }
+    // Only while the child is there: a pid of -1 would signal every process.
+    void signal(int number) const {
+        if (pid_ > 0) ::kill(pid_, number);
+    }
+    // Whether the child has ended; its status and when it was seen ended.
+    bool reap() {
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            status_ = status;
+            endedAt_ = Steady::now();
+        }
+        return status_.has_value();
+    }
+    std::optional<int> status() const { return status_; }
+    Steady::time_point endedAt() const { return endedAt_; }
+    std::string told() const {
+        std::ifstream log(home_ / "child.log");
+        std::stringstream text;
+        text << log.rdbuf();
+        return "output:\n" + said_ + "\nlog:\n" + text.str();
+    }
+
+private:
+    fs::path home_;
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string said_;
+    bool closed_ = false;
+    std::optional<int> status_;
+    Steady::time_point endedAt_;
+};
+
+// Each signal a desktop, a service manager or a terminal sends to end a
+// program, and one followed at once by another: the child ends by the
+// first, within the bound, and the Vault holds the note it was typing.
+TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
+    struct Case {
+        const char* name;
+        int signal;
+        int then;
+    };
+    const std::vector<Case> cases{
+        {"TERM", SIGTERM, 0}, {"HUP", SIGHUP, 0}, {"INT", SIGINT, 0}, {"TERM, then INT", SIGTERM, SIGINT}};
+    TemporaryDirectory temp;
+    // Started side by side; each is told to end the moment it has typed.
+    std::vector<std::unique_ptr<EndingChild>> children;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        children.push_back(std::make_unique<EndingChild>(temp / ("child" + std::to_string(i))));
+    std::vector<std::optional<Steady::time_point>> told(cases.size());
+    // Until each has typed and been told, and has ended (or ended first).
+    const auto giveUp = Steady::now() + std::chrono::seconds(60);
+    auto settled = [&] {
+        bool all = true;
+        for (auto& c : children) all = c->reap() && all;
+        return all;
+    };
+    while (!settled() && Steady::now() < giveUp) {
+        std::vector<pollfd> fds;
+        for (auto& c : children)
+            fds.push_back({c->out(), static_cast<short>(c->typed() || c->closed() ? 0 : POLLIN), 0});
+        ::poll(fds.data(), fds.size(), 5);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (fds[i].events == 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            if (!children[i]->readTyped()) continue;
+            children[i]->signal(cases[i].signal);
+            if (cases[i].then) children[i]->signal(cases[i].then);
+            told[i] = Steady::now();
+        }
+    }
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto& c = *children[i];
+        ASSERT_TRUE(told[i]) << "the child never typed its note\n" << c.told();
+        ASSERT_TRUE(c.status()) << "the child had not ended 60 s after its start\n" << c.told();
+        const auto status = *c.status();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].signal)
+            << "status " << status << "\n" << c.told();
+        EXPECT_LT(c.endedAt() - *told[i], std::chrono::seconds(10));
+        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << c.told();
+    }
+}
+
+// The bound holds whatever keeps the app from ending: a write that hangs
+// (and a second signal meanwhile, which must not cut the write short), a
+// slow step after what was typed had been written, a screen thread that
+// never gets back to its loop. The process ends at the deadline, the way
+// the request asked, and the log says what was not written.
+TEST(AppEnding, TheAppEndsWithinTheBoundEvenIfTheStopHangsAndTheLogSaysWhatWasNotWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using namespace std::chrono_literals;
+    auto hang = [] { std::this_thread::sleep_for(20s); };
+    auto endAfter = [](const AppEnding::Hooks& hooks, const std::function<void()>& ask) {
+        AppEnding ending(300ms, std::cerr);
+        QTimer::singleShot(0, ask);
+        ending.run(hooks);
+        std::_Exit(0);
+    };
+    auto tell = [](int number) { return [number] { ::kill(::getpid(), number); }; };
+
+    auto started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr,
+                          [&](const AppEnding::Stepping& step) {
+                              step("the meeting preparation", false);
+                              step("the note being edited", true);
+                              ::kill(::getpid(), SIGINT);
+                              hang();
+                          }},
+                         tell(SIGTERM)),
+                ::testing::KilledBySignal(SIGTERM),
+                "told to end \\(SIGTERM\\)(.|\n)*already ending \\(SIGINT too\\)(.|\n)*"
+                "within 0.3 s of being told to and stopped there: the note being edited was not written in time");
+    EXPECT_LT(Steady::now() - started, 5s);
+
+    started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr,
+                          [&](const AppEnding::Stepping& step) {
+                              step("the note being edited", true);
+                              step("the meeting preparation", false);
+                              hang();
+                          }},
+                         [] { QCoreApplication::exit(0); }),
+                ::testing::ExitedWithCode(1),
+                "while stopping the meeting preparation; what was typed had been written");
+    EXPECT_LT(Steady::now() - started, 5s);
+
+    started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr, [](const AppEnding::Stepping&) {}},
+                         [&] {
+                             ::kill(::getpid(), SIGHUP);
+                             hang();
+                         }),
+                ::testing::KilledBySignal(SIGHUP),
+                "the screen was still busy, so what was typed since the last save was not written");
+    EXPECT_LT(Steady::now() - started, 5s);
+}
+
+// The desktop session's request to save, before it ends (or only to keep
+// its state), writes the note being typed and leaves the app running: what
+// is typed next is written too.
+TEST(AppEnding, TheSessionsRequestToSaveWritesWhatWasTypedAndTheAppGoesOn) {
+    TemporaryDirectory temp;
+    auto settings = std::make_shared<FileSettingsStore>(temp / "settings.json");
+    OrvelApp app(OrvelApp::Options{VaultLocation(temp / "vault"), settings, SystemClock::shared(),
+                                   Calendar("UTC", "en_US")});
+    app.start();
+    auto* edit = typeANewNote(app, "saved for the session");
+    ASSERT_NE(edit, nullptr);
+    AppEnding::hooksFor(app).writeTyped();
+    EXPECT_EQ(noteBodies(temp / "vault"), std::vector<std::string>{"saved for the session"});
+
+    QTest::keyClicks(edit, " and after");
+    app.stop();
+    EXPECT_EQ(noteBodies(temp / "vault"), std::vector<std::string>{"saved for the session and after"});
+}
+
+}  // namespace
+}  // namespace orvel::testing
