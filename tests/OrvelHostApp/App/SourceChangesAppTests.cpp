@@ -122,8 +122,11 @@ TEST(SourceChangesApp, PeopleFollowsAGrantWithinASecond) {
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         ASSERT_TRUE(waitUntil([&] { return r.settings->contains(c.key); }));
         // A second is the promise; the bound leaves room for a slow build.
+        QElapsedTimer followed;
+        followed.start();
         EXPECT_TRUE(waitUntil([&] { return !anyHolds(r.lastRead(), c.notGiven); }, 3'000))
             << "People still says: " << c.notGiven;
+        RecordProperty(std::string(c.pane) + "GrantToPeopleMs", static_cast<int>(followed.elapsed()));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "OrvelUI/Setup/ContactsSettingsModel.h"
 #include "OrvelUI/Setup/EmailSettingsModel.h"
 #include "OrvelUI/Setup/PhotoSettingsModel.h"
+#include "OrvelUI/Setup/SetupReading.h"
 #include "OrvelUI/Setup/SkippedFilesPresenter.h"
 #include "OrvelUI/Setup/SlackSettingsModel.h"
 #include "Support/FixedClock.h"
@@ -907,6 +908,10 @@ TEST(ContactsAndPhotoSettingsTest, EachPaneSaysItsChosenFolderIsGone) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].heading, heading);
     EXPECT_EQ(groups[0].lines, line);
+    // Nor does Today's setup card call that calendar connected.
+    const auto step = SetupReading::calendarState(calendarModel.state(), clock->now());
+    EXPECT_FALSE(step.isDone());
+    EXPECT_EQ(step.read(), "Orvel cannot read the calendar folder you chose, " + gone.string() + ". It is gone.");
 
     ChosenFolders cards(settings, ChosenFolders::contactsKey);
     cards.set({gone});
