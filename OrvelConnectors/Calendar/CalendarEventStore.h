@@ -43,12 +43,18 @@ public:
         std::string item;
         std::string reason;
         bool readInPart = false;  // the rest of the file was read
+        // A folder the owner chose that could not be listed; `reason` in
+        // the owner's words.
+        bool chosenFolder = false;
         friend bool operator==(const Problem&, const Problem&) = default;
     };
 
     struct Fetch {
         std::vector<Event> events{};
         std::vector<Problem> problems{};  // what was skipped; the rest was read
+        // Some chosen folder was listed: without it, a chosen folder's
+        // problem means nothing at all was read.
+        bool someFolderListed = false;
     };
 
     virtual ~CalendarEventStore() = default;

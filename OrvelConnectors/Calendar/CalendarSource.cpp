@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "OrvelConnectors/Support/SourceFailures.h"
+#include "OrvelConnectors/Support/SourceReadError.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -63,11 +64,20 @@ std::vector<CalendarEvent> CalendarSource::events(Instant from, Instant to, Inst
     auto fetch = store_->events(from, to, titles);
 
     std::vector<sourcefailures::Skipped> skipped;
-    for (auto& p : fetch.problems) skipped.push_back({std::move(p.item), std::move(p.reason), p.readInPart});
-    auto failure = sourcefailures::skippedFiles(skipped, "calendar file",
-                                                "The other calendar files were read. Mend or remove the files "
-                                                "listed in Settings \u203A Calendars to see their events.",
-                                                now);
+    for (auto& p : fetch.problems)
+        skipped.push_back({std::move(p.item), std::move(p.reason), p.readInPart, p.chosenFolder});
+    auto failure = sourcefailures::chosenFolders(skipped, "calendar folder", "Settings \u203A Calendars",
+                                                 fetch.someFolderListed, now);
+    if (failure && !fetch.someFolderListed) {
+        // Nothing was read: not an empty calendar.
+        state_.failed(*failure, std::move(skipped));
+        throw SourceReadError(*failure);
+    }
+    if (!failure)
+        failure = sourcefailures::skippedFiles(skipped, "calendar file",
+                                               "The other calendar files were read. Mend or remove the files "
+                                               "listed in Settings \u203A Calendars to see their events.",
+                                               now);
     state_.readAt(now, std::move(failure), std::move(skipped));
 
     std::vector<CalendarEvent> out;

@@ -40,7 +40,9 @@ public:
     // nothing.
     std::vector<std::string> calendarNames();
     // The events overlapping [from, to). Throws CalendarSourceError without
-    // full access. Files that could not be read become the active failure.
+    // full access. Files that could not be read become the active failure;
+    // so does a chosen folder that could not be listed, and when no chosen
+    // folder could be, the reading fails with SourceReadError.
     std::vector<CalendarEvent> events(Instant from, Instant to, Instant now);
     SourceHealth health() override;
 

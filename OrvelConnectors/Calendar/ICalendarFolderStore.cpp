@@ -136,7 +136,10 @@ ICalendarFolderStore::Scan ICalendarFolderStore::scan(bool withContents) const {
     };
     for (const auto& folder : access_.folders()) {
         auto top = localfiles::list(folder, kCalendarExtensions);
-        if (top.problem) out.problems.push_back({folder.string(), *top.problem});
+        if (top.problem)
+            out.problems.push_back({folder.string(), localfiles::unlistedFolderReason(top.error), false, true});
+        else
+            out.someFolderListed = true;
         reportLinks(top);
         addCollection(folder, top.files);
         for (const auto& sub : top.folders) {
@@ -164,6 +167,7 @@ CalendarEventStore::Fetch ICalendarFolderStore::events(Instant from, Instant to,
     auto listing = scan(true);
     Fetch out;
     out.problems = std::move(listing.problems);
+    out.someFolderListed = listing.someFolderListed;
     const auto local = options_.local();
     for (const auto& file : listing.files) {
         if (!file.contents) continue;

@@ -24,7 +24,8 @@ namespace orvel {
 // Access is the owner's choice of folders: with none chosen the state is
 // not determined, and the request asks the owner to choose. A file or folder
 // that cannot be read is reported as a problem of the fetch; the others are
-// still read.
+// still read. A chosen folder that cannot be listed (gone, say) is a problem
+// marked as such, its reason in the owner's words.
 class ICalendarFolderStore final : public CalendarEventStore {
 public:
     struct Options {
@@ -59,6 +60,7 @@ private:
         std::vector<CalendarFile> files;
         std::vector<std::string> titles;  // in folder order, each once
         std::vector<Problem> problems;
+        bool someFolderListed = false;
     };
     // With `withContents` false, files whose time and size are unchanged
     // since they were last read are not read again.

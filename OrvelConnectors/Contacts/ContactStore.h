@@ -23,6 +23,9 @@ public:
         std::string item;
         std::string reason;
         bool readInPart = false;  // the rest of the file was read
+        // A folder the owner chose that could not be listed; `reason` in
+        // the owner's words.
+        bool chosenFolder = false;
         friend bool operator==(const Problem&, const Problem&) = default;
     };
 

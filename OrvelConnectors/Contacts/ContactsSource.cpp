@@ -2,6 +2,7 @@
 
 #include "OrvelConnectors/Support/HashCombine.h"
 #include "OrvelConnectors/Support/SourceFailures.h"
+#include "OrvelConnectors/Support/SourceReadError.h"
 
 namespace orvel {
 
@@ -59,7 +60,14 @@ ContactsSource::Reading ContactsSource::cards(Instant now) {
     }
 
     std::vector<sourcefailures::Skipped> skipped;
-    for (auto& p : problems) skipped.push_back({std::move(p.item), std::move(p.reason), p.readInPart});
+    for (auto& p : problems) skipped.push_back({std::move(p.item), std::move(p.reason), p.readInPart, p.chosenFolder});
+    // A chosen folder that could not be listed fails the reading: the cards
+    // of the others alone would join records on part of the address book.
+    if (auto failure =
+            sourcefailures::chosenFolders(skipped, "address-book folder", "Settings \u203A Contacts", false, now)) {
+        state_.failed(*failure, std::move(skipped));
+        throw SourceReadError(*failure);
+    }
     auto failure = sourcefailures::skippedFiles(
         skipped, "contacts file",
         "The other contacts files were read. Mend or remove the files listed in Settings \u203A Contacts.", now);

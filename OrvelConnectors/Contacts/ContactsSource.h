@@ -41,6 +41,9 @@ public:
     // Throws ContactsSourceError without access, and the store's own error
     // when the walk fails (recorded as the active failure first). Files the
     // walk passed over become the active failure of a reading that succeeds.
+    // A chosen folder that could not be listed fails the reading with
+    // SourceReadError, saying that folder and what to do (the folder is then
+    // the one entry of `lastSkipped`).
     Reading cards(Instant now);
     SourceHealth health() override;
 

@@ -177,7 +177,10 @@ std::vector<ContactStore::Problem> VCardFolderStore::enumerateContacts(
     for (const auto& folder : access_.folders()) {
         if (!firstVisit(folder)) continue;
         auto top = localfiles::list(folder, kCardExtensions);
-        if (top.problem) throw OrvelError(folder.string() + ": " + *top.problem);
+        if (top.problem) {
+            problems.push_back({folder.string(), localfiles::unlistedFolderReason(top.error), false, true});
+            continue;
+        }
         readListed(top);
         for (const auto& sub : top.folders) {
             if (!firstVisit(sub)) continue;

@@ -13,7 +13,8 @@ namespace orvel {
 // The owner's address book as vCard files in folders they chose: ".vcf" or
 // ".vcard" files, each holding one card or many, directly in a chosen folder
 // or in its sub-folders (a vdir address book per sub-folder). Access is the
-// choice of folders. A chosen folder that cannot be listed fails the walk; a
+// choice of folders. A chosen folder that cannot be listed (gone, say) is a
+// problem marked as such, its reason in the owner's words; a
 // file that cannot be read, or is larger than the cap, is passed over and
 // reported; so are the damaged lines of a file, by line and card, and links
 // that lead nowhere. Each real file is read once, whatever links lead to it.

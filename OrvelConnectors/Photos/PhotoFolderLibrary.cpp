@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "OrvelConnectors/Support/LocalFiles.h"
+
 namespace orvel {
 
 namespace {
@@ -61,9 +63,10 @@ PhotoLibrary::Fetch PhotoFolderLibrary::imageAssets(Instant start, Instant end) 
         std::error_code ec;
         std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::none, ec);
         if (ec) {
-            out.problems.push_back({folder.string(), ec.message()});
+            out.problems.push_back({folder.string(), localfiles::unlistedFolderReason(ec), true});
             continue;
         }
+        out.someFolderListed = true;
         for (std::filesystem::recursive_directory_iterator last; it != last; it.increment(ec)) {
             if (ec) {
                 out.problems.push_back({folder.string(), ec.message()});

@@ -24,11 +24,17 @@ public:
     struct Problem {
         std::string item;
         std::string reason;
+        // A folder the owner chose that could not be listed; `reason` in
+        // the owner's words.
+        bool chosenFolder = false;
     };
 
     struct Fetch {
         std::vector<Asset> assets{};  // by creation date, earliest first
         std::vector<Problem> problems{};
+        // Some chosen folder was listed: without it, a chosen folder's
+        // problem means nothing at all was counted.
+        bool someFolderListed = false;
     };
 
     virtual ~PhotoLibrary() = default;

@@ -63,13 +63,21 @@ PhotoSource::DayInPictures PhotoSource::day(Instant date, const Calendar& calend
     }
 
     std::vector<sourcefailures::Skipped> skipped;
-    for (auto& p : fetch.problems) skipped.push_back({std::move(p.item), std::move(p.reason)});
+    for (auto& p : fetch.problems) skipped.push_back({std::move(p.item), std::move(p.reason), false, p.chosenFolder});
     const auto now = clock_->now();
-    auto failure = sourcefailures::skippedFiles(skipped, "photo folder",
-                                                "The other photos were counted. Check that Orvel can open the "
-                                                "folders listed.",
-                                                now);
-    state_.readAt(now, std::move(failure));
+    auto failure =
+        sourcefailures::chosenFolders(skipped, "photo folder", "Settings \u203A Photos", fetch.someFolderListed, now);
+    if (failure && !fetch.someFolderListed) {
+        // Nothing was counted: not a day without photos.
+        state_.failed(*failure, std::move(skipped));
+        return DayInPictures{start, 0, {}, 0};
+    }
+    if (!failure)
+        failure = sourcefailures::skippedFiles(skipped, "photo folder",
+                                               "The other photos were counted. Check that Orvel can open the "
+                                               "folders listed.",
+                                               now);
+    state_.readAt(now, std::move(failure), std::move(skipped));
     return DayInPictures{start, static_cast<int>(fetch.assets.size()), {hours.begin(), hours.end()}, withPlace};
 }
 

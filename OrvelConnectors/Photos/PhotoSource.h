@@ -42,12 +42,18 @@ public:
     CapabilityAvailability availability() const;
     CapabilityAvailability requestAccess();
     // The photos of the day holding `date` in `calendar`. Never throws:
-    // without access, the empty day of the date as passed.
+    // without access, the empty day of the date as passed; when no chosen
+    // folder could be listed, the empty day, and `lastDayCounted` is false.
     DayInPictures day(Instant date, const Calendar& calendar);
     SourceHealth health() override;
 
     std::optional<Instant> lastFetch() const { return state_.lastFetch(); }
     std::optional<OrvelFailure> lastFailure() const { return state_.lastFailure(); }
+    // The folders (and their sub-folders) the last reading passed over.
+    std::vector<sourcefailures::Skipped> lastSkipped() const { return state_.lastSkipped(); }
+    // The last day read was counted: false when no chosen folder could be
+    // listed, so its empty day is no count.
+    bool lastDayCounted() const { return !state_.lastReadFailed(); }
 
     static CapabilityAvailability availability(PhotoLibrary::Authorization authorization);
 

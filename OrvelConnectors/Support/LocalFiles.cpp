@@ -29,11 +29,13 @@ Listing list(const std::filesystem::path& folder, const std::vector<std::string>
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
         out.problem = ec.message();
+        out.error = ec;
         return out;
     }
     for (std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) {
             out.problem = ec.message();
+            out.error = ec;
             break;
         }
         const auto name = it->path().filename().string();
@@ -59,6 +61,14 @@ Listing list(const std::filesystem::path& folder, const std::vector<std::string>
     std::sort(out.folders.begin(), out.folders.end());
     std::sort(out.unfollowable.begin(), out.unfollowable.end());
     return out;
+}
+
+std::string unlistedFolderReason(const std::error_code& error) {
+    if (error == std::errc::no_such_file_or_directory) return "It is gone.";
+    if (error == std::errc::not_a_directory) return "It is no longer a folder.";
+    std::string reason = error.message();
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    return "It cannot be opened: " + reason;
 }
 
 }  // namespace orvel::localfiles

@@ -60,6 +60,31 @@ std::optional<OrvelFailure> skippedFiles(const std::vector<Skipped>& skipped, co
     return localService(summary, std::move(detail), std::move(recoveryAction), at);
 }
 
+bool anyChosenFolder(const std::vector<Skipped>& skipped) {
+    return std::any_of(skipped.begin(), skipped.end(), [](const Skipped& s) { return s.chosenFolder; });
+}
+
+std::optional<OrvelFailure> chosenFolders(const std::vector<Skipped>& skipped, const std::string& folderNoun,
+                                          const std::string& pane, bool othersRead, Instant at) {
+    std::vector<const Skipped*> folders;
+    for (const auto& s : skipped)
+        if (s.chosenFolder) folders.push_back(&s);
+    if (folders.empty()) return std::nullopt;
+    const bool one = folders.size() == 1;
+    const std::string summary =
+        one ? "Orvel cannot read the " + folderNoun + " you chose, " + folders.front()->item + ". " +
+                  folders.front()->reason
+            : "Orvel cannot read " + std::to_string(folders.size()) + " of the " + folderNoun + "s you chose.";
+    std::string recovery = othersRead ? "The other folders were read. " : "";
+    recovery += std::string("Choose another folder or stop reading ") + (one ? "it" : "them") + " in " + pane + ".";
+    std::string detail;
+    for (const auto& s : skipped) {
+        if (!detail.empty()) detail += '\n';
+        detail += skippedLine(s);
+    }
+    return localService(summary, std::move(detail), std::move(recovery), at);
+}
+
 std::string skippedLine(const Skipped& skipped) { return skipped.item + ": " + skipped.reason; }
 
 std::vector<std::string> skippedLines(const std::vector<Skipped>& skipped) {

@@ -8,12 +8,19 @@ void SourceState::readAt(Instant at, std::optional<OrvelFailure> failure,
     lastFetch_ = at;
     lastFailure_ = std::move(failure);
     lastSkipped_ = std::move(skipped);
+    lastReadFailed_ = false;
 }
 
-void SourceState::failed(OrvelFailure failure) {
+void SourceState::failed(OrvelFailure failure, std::vector<sourcefailures::Skipped> skipped) {
     std::lock_guard lock(mutex_);
     lastFailure_ = std::move(failure);
-    lastSkipped_.clear();
+    lastSkipped_ = std::move(skipped);
+    lastReadFailed_ = true;
+}
+
+bool SourceState::lastReadFailed() const {
+    std::lock_guard lock(mutex_);
+    return lastReadFailed_;
 }
 
 std::vector<sourcefailures::Skipped> SourceState::lastSkipped() const {

@@ -21,10 +21,13 @@ public:
     void readAt(Instant at, std::optional<OrvelFailure> failure = std::nullopt,
                 std::vector<sourcefailures::Skipped> skipped = {});
     // A reading that failed; the last good one stands, but the failure is
-    // this one, so no files are listed as passed over.
-    void failed(OrvelFailure failure);
+    // this one, and the files passed over are those it names in `skipped`
+    // (a chosen folder that could not be listed), none by default.
+    void failed(OrvelFailure failure, std::vector<sourcefailures::Skipped> skipped = {});
 
     std::optional<Instant> lastFetch() const;
+    // The last reading failed (`failed`), so nothing of it was read.
+    bool lastReadFailed() const;
     std::optional<OrvelFailure> lastFailure() const;
     // The files the failure of the last reading lists, each as found.
     std::vector<sourcefailures::Skipped> lastSkipped() const;
@@ -38,6 +41,7 @@ private:
     std::optional<Instant> lastFetch_;
     std::optional<OrvelFailure> lastFailure_;
     std::vector<sourcefailures::Skipped> lastSkipped_;
+    bool lastReadFailed_ = false;
 };
 
 }  // namespace orvel

@@ -160,6 +160,15 @@ struct OrvelApp::Parts {
     // Rebuilds the brief soon (after an approval, a new rule...): through the
     // refresh coordinator when it is idle, else at once. Set by the Today wiring.
     std::function<void()> reloadBrief;
+    // The owner granted a source, chose another folder for it or stopped it
+    // in Settings, or asked for a refresh (Setup and the window's Refresh
+    // call them): each area that reads the sources outside the day's
+    // rebuild reads them again at once (People's pass; Today watches the
+    // calendar folders chosen now).
+    std::vector<std::function<void()>> onSourcesChanged;
+    // The chosen calendar folders changed on disk (Today's watch calls
+    // them, on the screen thread), besides the day's rebuild.
+    std::vector<std::function<void()>> onCalendarFilesChanged;
     // What other areas put into the Today column (focus card, music row,
     // meeting preparation, the miss-ledger footer, the setup card). Read each
     // time the Today screen is built.

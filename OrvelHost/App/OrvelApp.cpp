@@ -85,7 +85,11 @@ void addWindowActions(OrvelApp::Parts& p) {
     refresh->setObjectName(QStringLiteral("refreshAction"));
     refresh->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
     refresh->setToolTip(QStringLiteral("Rebuild the day now (Ctrl+R)"));
-    QObject::connect(refresh, &QAction::triggered, [coordinator = p.refresh.get()] { coordinator->refresh(); });
+    // A refresh reads the sources again everywhere, not only the day's.
+    QObject::connect(refresh, &QAction::triggered, [&p] {
+        p.refresh->refresh();
+        for (const auto& follow : p.onSourcesChanged) follow();
+    });
     p.refreshSubscription =
         p.refresh->subscribe([refresh](const RefreshState& s) { refresh->setEnabled(!s.isRefreshing); });
     auto* quit = toolbar->addAction(QStringLiteral("Quit"));

@@ -69,6 +69,14 @@ void wirePeople(OrvelApp::Parts& p) {
         model->reindex(clock->now());
     });
 
+    // A source granted, changed or stopped, a refresh asked for, or the
+    // calendar folders changed on disk: the last read follows at once.
+    auto passAgain = [weak = std::weak_ptr<PeopleModel>(model), clock] {
+        if (auto m = weak.lock()) m->sourcesChanged(clock->now());
+    };
+    p.onSourcesChanged.push_back(passAgain);
+    p.onCalendarFilesChanged.push_back(passAgain);
+
     // Once a pass has landed the brief is built again where the pass moved
     // what the brief shows: the people records it gathers from, or the
     // address book's health (the brief shows it once the owner has chosen

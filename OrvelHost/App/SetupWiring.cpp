@@ -155,6 +155,7 @@ void wireSetup(OrvelApp::Parts& p) {
     auto* raw = area.get();
     auto changed = [&p, raw] {
         if (p.reloadBrief) p.reloadBrief();
+        for (const auto& follow : p.onSourcesChanged) follow();
         if (raw->card) raw->card->reread();
     };
 
@@ -175,7 +176,7 @@ void wireSetup(OrvelApp::Parts& p) {
     area->slack = std::make_shared<SlackSettingsModel>(slack, p.secrets, SlackWatchStore(o.settings), record, changed,
                                                        p.executor, o.clock);
     area->contacts = std::make_shared<ContactsSettingsModel>(contacts, record, changed, o.clock);
-    area->photos = std::make_shared<PhotoSettingsModel>(photos, record, o.clock, o.calendar);
+    area->photos = std::make_shared<PhotoSettingsModel>(photos, record, o.clock, o.calendar, changed);
     area->sync = std::make_shared<SyncSettingsModel>(o.settings, record, o.clock, p.executor);
     // This build has no sync between devices: said at every launch.
     area->sync->noteActive(false, std::string(SyncSettingsModel::noSyncReason));
@@ -240,6 +241,10 @@ void wireSetup(OrvelApp::Parts& p) {
         .executor = p.executor});
     auto reread = [raw](const auto&) { raw->card->reread(); };
     area->follows.push_back(area->calendar->subscribe(reread));
+    // The Calendars pane lists what the brief's last reading passed over
+    // (a chosen folder gone, say): it follows each reading.
+    if (p.briefModel)
+        area->follows.push_back(p.briefModel->subscribe([raw](const auto&) { raw->calendar->followReading(); }));
     area->follows.push_back(area->email->subscribe(reread));
     area->follows.push_back(area->slack->subscribe(reread));
     area->follows.push_back(p.companies->subscribe(reread));

@@ -2,6 +2,7 @@
 // model every screen shares, the Today screen, and the day's rebuild.
 
 #include <mutex>
+#include <utility>
 
 #include "OrvelConnectors/Support/ChangeObservation.h"
 #include "OrvelHost/App/AppParts.h"
@@ -162,18 +163,37 @@ void wireToday(OrvelApp::Parts& p) {
         p.refresh->refresh();
     });
 
-    // A changed calendar rebuilds the day once the burst has settled. The
-    // notices arrive on the store's thread.
-    {
-        std::lock_guard lock(state->watchMutex);
-        state->calendarWatch = sources->calendar->observeChanges(
-            [executor = p.executor, stopping = p.stopping, coordinator = &p.refresh] {
+    // A changed calendar rebuilds the day once the burst has settled, and
+    // tells the areas that read it besides. The notices arrive on the
+    // store's thread. The folders watched are those chosen at the time:
+    // watched again whenever the owner changes a source.
+    auto watchCalendar = [&p, state, sources] {
+        auto watch = sources->calendar->observeChanges(
+            [executor = p.executor, stopping = p.stopping, parts = &p] {
                 if (*stopping) return;
-                executor->post([stopping, coordinator] {
-                    if (!*stopping && *coordinator) (*coordinator)->calendarStoreChanged();
+                executor->post([stopping, parts] {
+                    if (*stopping) return;
+                    if (parts->refresh) parts->refresh->calendarStoreChanged();
+                    for (const auto& follow : parts->onCalendarFilesChanged) follow();
                 });
             });
-    }
+        std::unique_ptr<ChangeObservation> old;
+        {
+            std::lock_guard lock(state->watchMutex);
+            old = std::exchange(state->calendarWatch, std::move(watch));
+        }
+        // The old watch ends here, outside the lock: its thread is joined.
+    };
+    watchCalendar();
+    p.onSourcesChanged.push_back([stopping = p.stopping, watchCalendar] {
+        if (*stopping) return;
+        try {
+            watchCalendar();
+        } catch (const std::exception&) {
+            // The system refused a new watch: the one there stays, and the
+            // day's rebuild still reads the calendar on its interval.
+        }
+    });
     p.onStop.push_back({"the calendar watch", [state] {
                             std::lock_guard lock(state->watchMutex);
                             state->calendarWatch.reset();

@@ -52,6 +52,22 @@ void noteWithoutAccess(PeopleIndexer::Pass& pass, const char* name, Health&& hea
     }
 }
 
+// What a source whose read failed says of it: its failure's summary and
+// recovery, when it names one.
+template <class Health>
+void noteWhyUnreadable(PeopleIndexer::Pass& pass, Health&& health) {
+    try {
+        const auto report = health();
+        if (!report.activeFailure) return;
+        std::string line = report.activeFailure->summary;
+        if (const auto& recovery = report.activeFailure->recoveryAction; recovery && !recovery->empty())
+            line += " " + *recovery;
+        pass.unreadableSaid.push_back(std::move(line));
+    } catch (...) {
+        // Named as unreadable all the same.
+    }
+}
+
 }  // namespace
 
 PeopleIndexer::PeopleIndexer(Sources sources, std::shared_ptr<PersonRepository> people,
@@ -97,12 +113,14 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
         } catch (...) {
             pass.unreadable.emplace_back(calendarName);
         }
-        if (availability && availability->isAvailable())
+        if (availability && availability->isAvailable()) {
             readSource(calendarName, [&] {
                 append(sightingsFromMeetings(
                     calendar->events(now - calendarLookBack, now + calendarLookAhead, now)));
             });
-        else if (availability)
+            if (!pass.unreadable.empty() && pass.unreadable.back() == calendarName)
+                noteWhyUnreadable(pass, [&] { return calendar->health(); });
+        } else if (availability)
             noteWithoutAccess(pass, calendarName, [&] { return calendar->health(); });
     }
 
@@ -157,6 +175,7 @@ PeopleIndexer::Pass PeopleIndexer::refresh(Instant now) const {
             pass.heldByName = joins.heldByName;
         } catch (...) {
             pass.unreadable.emplace_back(contactsName);
+            noteWhyUnreadable(pass, [&] { return contacts->health(); });
         }
     }
     return pass;

@@ -48,6 +48,10 @@ public:
         // access, access turned off): the line the source says of itself,
         // as Today shows it. Not named in `unreadable`.
         std::vector<std::string> withoutAccess{};
+        // What a source named in `unreadable` says of its failed read (its
+        // chosen folder gone, say) and what to do, as Today shows it; only
+        // where the source names its failure.
+        std::vector<std::string> unreadableSaid{};
         int skippedAsYou = 0;
         bool knowsWhoYouAre = false;
         int joinedFromContacts = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "OrvelCore/Attention/FollowUpNudge.h"
 #include "OrvelCore/Support/Errors.h"
@@ -306,7 +307,7 @@ void PeopleModel::reindex(Instant now) {
             if (!*alive) return;
             if (!outcome.succeeded()) {
                 fail(outcome.error, "read your sources for people");
-                mutate([](PeopleState& s) { s.isIndexing = false; });
+                indexingEnded();
                 return;
             }
             const auto pass = *outcome.value;
@@ -315,9 +316,22 @@ void PeopleModel::reindex(Instant now) {
                 if (!*alive) return;
                 recordEvent_(event(OrvelEventKind::system, passSummary(pass), now, OrvelActor::system(),
                                    "people.index", std::to_string(pass.written)));
-                mutate([](PeopleState& s) { s.isIndexing = false; });
+                indexingEnded();
             });
         });
+}
+
+void PeopleModel::indexingEnded() {
+    mutate([](PeopleState& s) { s.isIndexing = false; });
+    if (std::exchange(passWanted_, false)) reindex(clock_->now());
+}
+
+void PeopleModel::sourcesChanged(Instant now) {
+    if (state().isIndexing) {
+        passWanted_ = true;
+        return;
+    }
+    reindex(now);
 }
 
 void PeopleModel::proposeFollowUp(const PersonStanding& standing, Instant now) {

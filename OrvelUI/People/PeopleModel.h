@@ -116,6 +116,11 @@ public:
     // ---- operations ----
     void load(Instant now);
     void reindex(Instant now);
+    // A source changed (granted, another folder, stopped, its files): a pass
+    // now, or, while one runs, one more once it has landed, however many
+    // changes came meanwhile, so the last read follows the sources as they
+    // are.
+    void sourcesChanged(Instant now);
     void proposeFollowUp(const PersonStanding& standing, Instant now);
     void dismissFailure();
     void dismissNudge();
@@ -172,7 +177,10 @@ private:
     IndexPass index_;
     Waiting waiting_ = [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; };
     OwnKeys owner_ = [] { return std::set<std::string>{}; };
+    void indexingEnded();
+
     std::uint64_t generation_ = 0;  // of the newest load begun
+    bool passWanted_ = false;       // a source changed while a pass ran
     int loadsInFlight_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -189,6 +189,7 @@ LastReadState presentLastRead(const std::optional<PeopleIndexer::Pass>& pass, bo
         if (!p.unreadable.empty())
             out.lines.push_back({"Could not read " + joined(p.unreadable) + ". Anyone known only from those is missing.",
                                  PaletteToken::caution});
+        for (const auto& line : p.unreadableSaid) out.lines.push_back({line, PaletteToken::caution});
         for (const auto& line : p.withoutAccess) out.lines.push_back({line, PaletteToken::textTertiary});
         if (p.joinedFromContacts >= 1)
             out.lines.push_back({std::to_string(p.joinedFromContacts) + " record" +

@@ -54,6 +54,12 @@ void CalendarSettingsModel::load() {
     });
 }
 
+void CalendarSettingsModel::followReading() {
+    if (!state().hasAccess() || state().isLoading) return;
+    auto skipped = source_->lastSkipped();
+    mutate([&](CalendarSettingsState& s) { s.skippedFiles = std::move(skipped); });
+}
+
 void CalendarSettingsModel::requestAccess() {
     // The answer is shown only once what it needs is kept: the folder
     // choice (kept by the source) and the flag that access was given.

@@ -30,6 +30,9 @@ struct CalendarSettingsState {
     std::optional<std::string> failedCalendar{};
 
     bool hasAccess() const { return availability.isAvailable(); }
+    // A folder the owner chose could not be listed at the last reading: the
+    // calendars it held were not read, so none listed is no empty calendar.
+    bool chosenFolderUnread() const { return sourcefailures::anyChosenFolder(skippedFiles); }
     // The calendars still filed under the default classification.
     std::vector<CalendarClassification> unclassified() const;
 
@@ -58,6 +61,9 @@ public:
     const OfficeDirectory& offices() const { return offices_; }
 
     void load();
+    // The brief read the calendar again: what that reading passed over (a
+    // chosen folder gone, say) is shown. Reads no folder.
+    void followReading();
     // Never throws: a choice or flag that could not be kept leaves the state
     // as it was and says so in `failure`, as does a refused classification.
     void requestAccess();

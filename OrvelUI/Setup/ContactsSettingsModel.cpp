@@ -23,12 +23,20 @@ void ContactsSettingsModel::readCards() {
             s.failure.reset();
         });
     } catch (const std::exception& e) {
-        std::string description = e.what();
-        if (const auto* owner = dynamic_cast<const OwnerFacingError*>(&e)) description = owner->summary();
+        // A chosen folder that could not be listed is listed as such, with
+        // what to do, rather than as a failure to read the cards.
+        auto skipped = source_->lastSkipped();
+        std::optional<std::string> failure;
+        if (!sourcefailures::anyChosenFolder(skipped)) {
+            skipped.clear();
+            std::string description = e.what();
+            if (const auto* owner = dynamic_cast<const OwnerFacingError*>(&e)) description = owner->summary();
+            failure = "Orvel could not read your Contacts. " + description;
+        }
         mutate([&](ContactsSettingsState& s) {
             s.reading.reset();
-            s.skippedFiles.clear();
-            s.failure = "Orvel could not read your Contacts. " + description;
+            s.skippedFiles = std::move(skipped);
+            s.failure = std::move(failure);
         });
     }
 }

@@ -13,18 +13,31 @@ std::vector<PhotoStatCell> photoStatCells(const PhotoSource::DayInPictures& day)
 }
 
 PhotoSettingsModel::PhotoSettingsModel(std::shared_ptr<PhotoSource> source, SettingsRecordEvent recordEvent,
-                                       std::shared_ptr<const Clock> clock, Calendar calendar)
+                                       std::shared_ptr<const Clock> clock, Calendar calendar, SettingsOnChange onChange)
     : source_(std::move(source)),
       recordEvent_(std::move(recordEvent)),
+      onChange_(std::move(onChange)),
       clock_(std::move(clock)),
       calendar_(std::move(calendar)) {}
+
+void PhotoSettingsModel::readToday() {
+    auto day = source_->day(clock_->now(), calendar_);
+    const bool counted = source_->lastDayCounted();
+    auto skipped = source_->lastSkipped();
+    mutate([&](PhotoSettingsState& s) {
+        if (counted)
+            s.today = std::move(day);
+        else
+            s.today.reset();
+        s.skippedFiles = std::move(skipped);
+    });
+}
 
 void PhotoSettingsModel::load() {
     const auto availability = source_->availability();
     mutate([&](PhotoSettingsState& s) { s.availability = availability; });
     if (!availability.isAvailable()) return;
-    auto day = source_->day(clock_->now(), calendar_);
-    mutate([&](PhotoSettingsState& s) { s.today = std::move(day); });
+    readToday();
 }
 
 void PhotoSettingsModel::requestAccess() {
@@ -44,10 +57,7 @@ void PhotoSettingsModel::requestAccess() {
     });
     if (answer == before) return;
     const bool granted = answer.isAvailable();
-    if (granted) {
-        auto day = source_->day(clock_->now(), calendar_);
-        mutate([&](PhotoSettingsState& s) { s.today = std::move(day); });
-    }
+    if (granted) readToday();
     if (recordEvent_)
         recordEvent_(settingsEvent(OrvelEventKind::userAction,
                                    granted ? "Granted Orvel access to Photos. It counts photos by day and hour; it does "
@@ -55,6 +65,7 @@ void PhotoSettingsModel::requestAccess() {
                                            : "Declined Orvel access to Photos.",
                                    clock_->now(), std::string("photos.access.") + (granted ? "grant" : "deny"),
                                    "PhotoKit", std::nullopt, granted ? "granted" : "denied"));
+    if (onChange_) onChange_();
 }
 
 void PhotoSettingsModel::folderChoiceNotKept(const std::exception_ptr& error) {
@@ -74,6 +85,7 @@ void PhotoSettingsModel::chooseAnotherFolder() {
                 recordEvent_(settingsEvent(OrvelEventKind::userAction, "Chose another photo folder for Orvel to read.",
                                            clock_->now(), "photos.access.change", std::nullopt, std::nullopt,
                                            "granted"));
+            if (onChange_) onChange_();
         },
         [this](std::exception_ptr error) { folderChoiceNotKept(error); });
 }
@@ -86,11 +98,13 @@ void PhotoSettingsModel::stopReading() {
             mutate([&](PhotoSettingsState& s) {
                 s.availability = availability;
                 s.today.reset();
+                s.skippedFiles.clear();
                 s.failure.reset();
             });
             if (recordEvent_)
                 recordEvent_(settingsEvent(OrvelEventKind::userAction, "Stopped Orvel reading the photo folder.",
                                            clock_->now(), "photos.access.stop", std::nullopt, std::nullopt, "stopped"));
+            if (onChange_) onChange_();
         },
         [this](std::exception_ptr error) {
             const auto sentence = settingsNotKept("Forgetting the photo folder", error);

@@ -16,7 +16,10 @@ namespace orvel {
 
 struct PhotoSettingsState {
     CapabilityAvailability availability = CapabilityAvailability::needsPermission(PermissionDenial::Capability::photos);
+    // None while no chosen folder could be read: an empty day is no count.
     std::optional<PhotoSource::DayInPictures> today{};
+    // The folders the last reading passed over, "folder: what is wrong" each.
+    std::vector<sourcefailures::Skipped> skippedFiles{};
     // A change that could not be kept: what happened and how to recover.
     std::optional<std::string> failure{};
 
@@ -36,11 +39,13 @@ struct PhotoStatCell {
 std::vector<PhotoStatCell> photoStatCells(const PhotoSource::DayInPictures& day);
 
 // The Photos pane's model: whether the photo folders may be read, and
-// today's counts. Journals a grant or refusal that changed the state.
+// today's counts. Journals a grant or refusal that changed the state, and
+// tells `onChange` of a grant, another folder or a stop (the brief reads
+// photos too).
 class PhotoSettingsModel final : public Observable<PhotoSettingsState> {
 public:
     PhotoSettingsModel(std::shared_ptr<PhotoSource> source, SettingsRecordEvent recordEvent,
-                       std::shared_ptr<const Clock> clock, Calendar calendar);
+                       std::shared_ptr<const Clock> clock, Calendar calendar, SettingsOnChange onChange = {});
 
     void load();
     // Never throws: a folder choice the source could not keep leaves the
@@ -59,8 +64,11 @@ public:
     void stopReading();
 
 private:
+    void readToday();
+
     std::shared_ptr<PhotoSource> source_;
     SettingsRecordEvent recordEvent_;
+    SettingsOnChange onChange_;
     std::shared_ptr<const Clock> clock_;
     FolderChoice folderChoice_;
     Calendar calendar_;

@@ -36,6 +36,12 @@ SetupStepState calendarState(const CalendarSettingsState& calendar, Instant now)
             case CapabilityAvailability::Case::unsupported: return SetupFinding::cannotTell(*a.unsupportedReason());
             case CapabilityAvailability::Case::available: break;
         }
+        // A chosen folder gone at the last reading: not connected, whatever
+        // was registered from it before.
+        if (calendar.chosenFolderUnread())
+            if (auto failure = sourcefailures::chosenFolders(calendar.skippedFiles, "calendar folder",
+                                                             "Settings \u203A Calendars", false, now))
+                return SetupFinding::notDone(failure->summary);
         const std::string granted = "Orvel reads the calendar folders you chose.";
         const auto total = calendar.classifications.size();
         if (total == 0) return SetupFinding::done(granted);

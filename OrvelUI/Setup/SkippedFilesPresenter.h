@@ -8,9 +8,11 @@
 namespace orvel {
 
 // The card a source's settings pane shows for the files its last reading
-// passed over: those it could not read at all, then those it read only in
-// part, each group under its own sentence with one "item: reason" line a
-// file. No group is empty; no card at all when nothing was passed over.
+// passed over: the folders the owner chose that could not be listed (gone,
+// say: nothing in them was read), those it could not read at all, then
+// those it read only in part, each group under its own sentence with one
+// "item: reason" line a file or folder. No group is empty; no card at all
+// when nothing was passed over.
 struct SkippedFilesGroup {
     std::string heading;
     std::vector<std::string> lines;

@@ -12,6 +12,18 @@ namespace orvel {
 // because it was never given access is no failure: its report already says
 // why it cannot be read ("No calendar folder has been chosen yet."), and a
 // warning would tell an owner who chose not to connect it that it broke.
+// The read was refused because the source was never given access.
+inline bool isNotPermitted(const std::exception_ptr& failed) {
+    if (!failed) return false;
+    try {
+        std::rethrow_exception(failed);
+    } catch (const NotPermittedError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 inline SourceHealth healthAfterRead(SourceHealth health, const std::exception_ptr& failed, Instant now) {
     if (!failed) return health;
     try {

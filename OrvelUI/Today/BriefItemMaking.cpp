@@ -374,10 +374,12 @@ BriefHighlights highlights(const std::vector<CalendarEvent>& events, int peopleW
 }
 
 std::string openingLine(const std::vector<CalendarEvent>& events, int peopleWaiting, int overdue, Instant now,
-                        const Calendar& cal) {
+                        const Calendar& cal, bool calendarUnread) {
     std::string line;
     const auto left = remaining(events, now);
-    if (events.empty())
+    if (calendarUnread)
+        line = "Orvel could not read the calendar, so it cannot say what today holds.";
+    else if (events.empty())
         line = "Nothing on the calendar today.";
     else if (left.empty())
         line = "Nothing left on the calendar today.";

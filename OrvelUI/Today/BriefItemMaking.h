@@ -38,8 +38,10 @@ std::optional<BriefItem> photos(const PhotoSource::DayInPictures& day, const Con
 
 BriefHighlights highlights(const std::vector<CalendarEvent>& events, int peopleWaiting, int dueToday,
                            int focusMinutes, Instant now);
+// `calendarUnread`: the calendar may be read but its reading failed (its
+// folder gone, say), so the day is not said to be empty.
 std::string openingLine(const std::vector<CalendarEvent>& events, int peopleWaiting, int overdue, Instant now,
-                        const Calendar& cal);
+                        const Calendar& cal, bool calendarUnread = false);
 
 // "Starts in 12 minutes.", "Happening now.", ...: why an event is on the brief.
 std::string eventReason(const CalendarEvent& event, Instant now);

@@ -86,6 +86,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
     int peopleWaiting = 0;
     int dueToday = 0;
     int overdue = 0;
+    bool calendarUnread = false;
     auto append = [&items](std::vector<BriefItem> more) {
         items.insert(items.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
@@ -107,6 +108,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
             focusMinutes = 0;
         }
         health.push_back(healthAfterRead(calendar_->health(), failed, now));
+        calendarUnread = failed && !isNotPermitted(failed);
     }
 
     // 6. Slack.
@@ -185,7 +187,7 @@ DailyBrief DailyBriefBuilder::build(Instant now) const {
     brief.generatedBy = OrvelActor::system();
     brief.items = std::move(items);
     brief.sourceHealth = std::move(health);
-    brief.openingLine = briefitems::openingLine(events, peopleWaiting, overdue, now, cal_);
+    brief.openingLine = briefitems::openingLine(events, peopleWaiting, overdue, now, cal_, calendarUnread);
     brief.highlights = briefitems::highlights(events, peopleWaiting, dueToday, focusMinutes, now);
     brief.focusWindows = std::move(windows);
     return brief;

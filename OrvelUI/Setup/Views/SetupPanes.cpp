@@ -249,6 +249,7 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
             case CapabilityAvailability::Case::available: {
                 folderActions(column, m->folderOffer(), [m] { m->chooseAnotherFolder(); }, [m] { m->stopReading(); });
                 skippedFilesCard(column, s.skippedFiles, "calendar file");
+                if (s.classifications.empty() && s.chosenFolderUnread()) break;  // unread, not empty
                 if (s.classifications.empty()) {
                     column->addWidget(named(plainLabel("Orvel can read your calendars, but there are none to read.",
                                                        text::callout, PaletteToken::textSecondary),
@@ -790,6 +791,7 @@ QWidget* photoSettingsPane(PhotoSettingsModel& model, std::function<void()> gran
                                                "no coordinates — \"with a place\" is a count, not a map.",
                                                text::footnote, PaletteToken::textTertiary, QFont::Normal, true));
                 }
+                skippedFilesCard(part, s.skippedFiles, "photo folder");
                 break;
         }
         canAndCannot(column,

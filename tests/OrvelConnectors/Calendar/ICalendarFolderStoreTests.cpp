@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "OrvelConnectors/Calendar/CalendarSource.h"
@@ -278,6 +279,28 @@ TEST_F(ICalendarFolderTest, AccessIsTheChoiceOfFolders) {
     chosen = {root, temp / "gone"};
     source.events(at("2027-03-01T00:00:00Z"), at("2027-03-02T00:00:00Z"), at("2027-03-01T00:00:00Z"));
     EXPECT_NE(source.health().activeFailure->detail->find("gone"), std::string::npos);
+}
+
+// The one folder chosen is gone, or is a folder no longer: nothing was
+// read, so the reading fails and says so, with the folder and what to do;
+// it is neither an empty calendar nor a file to mend. The last good
+// reading's time stands.
+TEST_F(ICalendarFolderTest, AChosenFolderThatIsGoneFailsTheReadingAndIsSaidAsSuch) {
+    const auto from = at("2027-03-01T00:00:00Z"), to = at("2027-03-02T00:00:00Z");
+    source.events(from, to, from);
+    for (const auto& [make, why] : std::vector<std::pair<std::function<void()>, std::string>>{
+             {[&] { fs::remove_all(root); }, "It is gone."},
+             {[&] { std::ofstream(root) << "a file"; }, "It is no longer a folder."}}) {
+        make();
+        EXPECT_THROW(source.events(from, to, from + 60), OrvelError);
+        const auto failure = source.health().activeFailure;
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->summary, "Orvel cannot read the calendar folder you chose, " + root.string() + ". " + why);
+        EXPECT_EQ(failure->recoveryAction, "Choose another folder or stop reading it in Settings \u203A Calendars.");
+        ASSERT_EQ(source.lastSkipped().size(), 1u);
+        EXPECT_EQ(sourcefailures::skippedLine(source.lastSkipped()[0]), root.string() + ": " + why);
+        EXPECT_EQ(source.lastFetch(), from);
+    }
 }
 
 TEST_F(ICalendarFolderTest, ARenamedCalendarIsSeenAtTheNextListing) {

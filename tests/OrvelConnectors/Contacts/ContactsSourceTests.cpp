@@ -190,10 +190,14 @@ TEST(VCardFolderStoreTest, AFolderOfCardsGivesTheCountsAndReportsWhatItPassedOve
               std::string::npos)
         << *health.activeFailure->detail;
 
-    // A chosen folder that has gone fails the reading.
+    // A chosen folder that has gone fails the reading, said as gone with
+    // what to do.
     chosen.push_back(temp / "gone");
     EXPECT_THROW(source.cards(now + 60), OrvelError);
-    EXPECT_EQ(source.health().activeFailure->summary, "Orvel could not read your Contacts.");
+    EXPECT_EQ(source.health().activeFailure->summary,
+              "Orvel cannot read the address-book folder you chose, " + (temp / "gone").string() + ". It is gone.");
+    EXPECT_EQ(source.health().activeFailure->recoveryAction,
+              "Choose another folder or stop reading it in Settings \u203A Contacts.");
     EXPECT_EQ(source.lastFetch(), now);
 
     chosen.clear();

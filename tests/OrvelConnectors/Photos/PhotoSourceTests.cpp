@@ -211,6 +211,21 @@ TEST(PhotoFolderLibraryTest, TheDaylightSavingDayIsTwentyThreeHoursLong) {
     EXPECT_EQ(source.day(at("2027-03-28T12:00:00Z"), berlin).withPlace, 3);
 }
 
+// The photo folder chosen is gone: the day is not counted as empty, and
+// the source says the folder is gone and what to do.
+TEST(PhotoFolderLibraryTest, AChosenFolderThatIsGoneIsSaidAsGone) {
+    testing::TemporaryDirectory temp;
+    const auto gone = temp / "Pictures";
+    PhotoSource source(std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{
+                           .folders = [&] { return std::vector<fs::path>{gone}; }}),
+                       std::make_shared<testing::FixedClock>());
+    EXPECT_EQ(source.day(at("2027-03-28T12:00:00Z"), Calendar("UTC")).count, 0);
+    const auto failure = source.health().activeFailure;
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->summary, "Orvel cannot read the photo folder you chose, " + gone.string() + ". It is gone.");
+    EXPECT_EQ(failure->recoveryAction, "Choose another folder or stop reading it in Settings \u203A Photos.");
+}
+
 TEST(PhotoMetadataTest, ExifTimesReadWithTheirOffsetOrInTheLocalZone) {
     const Calendar berlin("Europe/Berlin");
     EXPECT_EQ(PhotoMetadata::exifTime("2027:07:01 12:00:00", "-05:30", berlin), at("2027-07-01T17:30:00Z"));

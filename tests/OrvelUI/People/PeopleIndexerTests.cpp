@@ -3,13 +3,19 @@
 #include <map>
 #include <random>
 
+#include "OrvelConnectors/Calendar/ICalendarFolderStore.h"
+#include "OrvelConnectors/Contacts/VCardFolderStore.h"
 #include "OrvelCore/People/PersonMatcher.h"
+#include "OrvelUI/People/ConnectorPeopleSources.h"
 #include "OrvelUI/People/PeopleIndexer.h"
+#include "OrvelUI/People/PeoplePresenter.h"
 #include "PeopleFakes.h"
 #include "Support/FixedClock.h"
 #include "Support/InMemoryPeople.h"
+#include "Support/InMemorySettingsStore.h"
 #include "Support/InMemoryTasks.h"
 #include "Support/PeopleFixtures.h"
+#include "Support/TemporaryDirectory.h"
 
 namespace orvel::testing {
 namespace {
@@ -200,6 +206,34 @@ TEST_F(IndexerFixture, SourcesAreListedInPassOrderWhateverFails) {
         EXPECT_EQ(pass.read, c.read);
         EXPECT_EQ(pass.unreadable, c.unreadable);
         EXPECT_EQ(pass.withoutAccess, c.withoutAccess);
+    }
+}
+
+// The calendar and address-book folders chosen are gone: the pass does not
+// count them as read, and its last read says each folder is gone and what
+// to do, as the sources say it on Today.
+TEST_F(IndexerFixture, AChosenFolderThatIsGoneIsSaidInTheLastRead) {
+    TemporaryDirectory temp;
+    const auto gone = temp / "gone";
+    const std::vector<std::filesystem::path> chosen{gone};
+    auto calendarSource = std::make_shared<CalendarSource>(
+        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = [&] { return chosen; }}),
+        CalendarClassificationStore(std::make_shared<InMemorySettingsStore>()), std::make_shared<FixedClock>(now));
+    auto contactsSource = std::make_shared<ContactsSource>(
+        std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = [&] { return chosen; }}),
+        std::make_shared<FixedClock>(now));
+    const auto pass = PeopleIndexer({std::make_shared<CalendarPeopleReader>(calendarSource), nullptr, nullptr,
+                                     std::make_shared<ContactsPeopleReader>(contactsSource)},
+                                    people, tasks)
+                          .refresh(now);
+    EXPECT_EQ(pass.read, std::vector<std::string>{"Tasks"});
+    EXPECT_EQ(pass.unreadable, (std::vector<std::string>{"Calendar", "Contacts"}));
+    std::vector<std::string> lines;
+    for (const auto& line : presentLastRead(pass, true, 0).lines) lines.push_back(line.text);
+    for (const auto& [noun, pane] : {std::pair{"calendar", "Calendars"}, std::pair{"address-book", "Contacts"}}) {
+        const auto said = std::string("Orvel cannot read the ") + noun + " folder you chose, " + gone.string() +
+                          ". It is gone. Choose another folder or stop reading it in Settings \u203A " + pane + ".";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), said), lines.end()) << said;
     }
 }
 

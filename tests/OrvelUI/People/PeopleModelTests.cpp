@@ -237,6 +237,24 @@ TEST_F(ModelFixture, ReindexRunsThePassReloadsAndJournalsIt) {
     EXPECT_EQ(journal.size(), 1u);
 }
 
+// Sources changed while a pass runs: one more pass follows it, however many
+// changes came, so the last read is of the sources as they are now.
+TEST_F(ModelFixture, ChangedSourcesGetOnePassAfterTheOneUnderWay) {
+    attachAll({});
+    int passes = 0;
+    model.attach([&](Instant) { return PeopleIndexer::Pass{.sightings = ++passes}; }, {}, {});
+    model.sourcesChanged(now);
+    model.sourcesChanged(now);
+    model.sourcesChanged(now);
+    executor->runAll();
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(model.state().lastPass->sightings, 2);
+    EXPECT_FALSE(model.state().isIndexing);
+    model.sourcesChanged(now);
+    executor->runAll();
+    EXPECT_EQ(passes, 3);
+}
+
 TEST(PeopleModelSentences, PassSummaries) {
     using P = PeopleIndexer::Pass;
     EXPECT_EQ(PeopleModel::passSummary(P{}), "Read no sources for people: 0 sightings, 0 records written.");

@@ -17,6 +17,7 @@
 #include "OrvelUI/Setup/ContactsSettingsModel.h"
 #include "OrvelUI/Setup/EmailSettingsModel.h"
 #include "OrvelUI/Setup/PhotoSettingsModel.h"
+#include "OrvelUI/Setup/SetupReading.h"
 #include "OrvelUI/Setup/SkippedFilesPresenter.h"
 #include "OrvelUI/Setup/SlackSettingsModel.h"
 #include "Support/FixedClock.h"
@@ -876,6 +877,67 @@ TEST(ContactsAndPhotoSettingsTest, TheContactsPaneListsEachFilePassedOverWithIts
     std::filesystem::remove(folder / "two\nlines.vcf");
     model.load();
     EXPECT_TRUE(model.state().skippedFiles.empty());
+}
+
+// A chosen folder deleted while Orvel runs: each pane says that folder is
+// gone, with its path and what to do, and shows nothing as read from it
+// (no file to mend, no count of cards or photos).
+TEST(ContactsAndPhotoSettingsTest, EachPaneSaysItsChosenFolderIsGone) {
+    TemporaryDirectory temp;
+    const auto gone = temp / "gone";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    SettingsJournalSpy journal;
+    const std::string heading = "Orvel cannot read the folder you chose. Choose another folder or stop reading it.";
+    const std::vector<std::string> line{gone.string() + ": It is gone."};
+
+    ChosenFolders calendars(settings, ChosenFolders::calendarKey);
+    calendars.set({gone});
+    auto calendar = std::make_shared<CalendarSource>(
+        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = calendars.reader()}),
+        CalendarClassificationStore(settings), clock);
+    try {
+        calendar->events(clock->now(), clock->now() + 86400, clock->now());  // as the brief reads it
+    } catch (const std::exception&) {
+        // Said by the source's health, read by the pane below.
+    }
+    CalendarSettingsModel calendarModel(calendar, CalendarClassificationStore(settings), settings, journal.recorder(),
+                                        journal.onChange(), clock, std::make_shared<ManualExecutor>());
+    calendarModel.load();
+    auto groups = presentSkippedFiles(calendarModel.state().skippedFiles, "calendar file");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].heading, heading);
+    EXPECT_EQ(groups[0].lines, line);
+    // Nor does Today's setup card call that calendar connected.
+    const auto step = SetupReading::calendarState(calendarModel.state(), clock->now());
+    EXPECT_FALSE(step.isDone());
+    EXPECT_EQ(step.read(), "Orvel cannot read the calendar folder you chose, " + gone.string() + ". It is gone.");
+
+    ChosenFolders cards(settings, ChosenFolders::contactsKey);
+    cards.set({gone});
+    ContactsSettingsModel contactsModel(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = cards.reader()}), clock),
+        journal.recorder(), journal.onChange(), clock);
+    contactsModel.load();
+    EXPECT_FALSE(contactsModel.state().reading);
+    groups = presentSkippedFiles(contactsModel.state().skippedFiles, "contacts file");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].heading, heading);
+    EXPECT_EQ(groups[0].lines, line);
+
+    ChosenFolders pictures(settings, ChosenFolders::photosKey);
+    pictures.set({gone});
+    PhotoSettingsModel photoModel(
+        std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = pictures.reader()}), clock),
+        journal.recorder(), clock, Calendar("UTC"));
+    photoModel.load();
+    EXPECT_FALSE(photoModel.state().today) << "an empty day shown as counted";
+    groups = presentSkippedFiles(photoModel.state().skippedFiles, "photo folder");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].heading, heading);
+    EXPECT_EQ(groups[0].lines, line);
 }
 
 }  // namespace

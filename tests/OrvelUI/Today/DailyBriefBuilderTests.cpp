@@ -459,6 +459,20 @@ TEST(DailyBriefBuilderTest, HighlightsPreferTheNextUnstartedMeetingWhileTheLineN
     EXPECT_EQ(none.calendarOnly().build(nine).openingLine, "Nothing on the calendar today.");
 }
 
+// A calendar that could not be read (its folder gone, say) is not an empty
+// day: the opening line says it could not be read. One never given access
+// says why on its own line, and its day reads as the empty one.
+TEST(DailyBriefBuilderTest, ACalendarThatCouldNotBeReadIsNotShownAsAnEmptyDay) {
+    Sources broken;
+    broken.calendar->failure = "The calendar folder you chose is gone.";
+    broken.tasks->save(action("o1", "Old", at("08:40").adding(-86400)));
+    EXPECT_EQ(DailyBriefBuilder(broken.calendar, {}, {}, {}, {}, broken.tasks, utc).build(nine).openingLine,
+              "Orvel could not read the calendar, so it cannot say what today holds. 1 task is past due.");
+    Sources never;
+    never.calendar->notPermitted = true;
+    EXPECT_EQ(never.calendarOnly().build(nine).openingLine, "Nothing on the calendar today.");
+}
+
 TEST(DailyBriefBuilderTest, FocusWindowsNameTheLongestAndTheRuleThatSetsTheDay) {
     Sources s;
     s.calendar->eventsHeld = {event("a", "A", at("10:30"), 60), event("b", "B", at("12:15"), 345)};
