@@ -34,7 +34,12 @@ void TomorrowView::showEvent(QShowEvent* event) {
 }
 
 void TomorrowView::render() {
-    shown_ = presentTomorrow(model_.state().brief, offices_(), calendar_);
+    auto next = presentTomorrow(model_.state().brief, offices_(), calendar_);
+    // A change that shows nothing new (a reading begun, a reading that found
+    // the same) leaves the page as it is.
+    if (rendered_ && next == shown_) return;
+    rendered_ = true;
+    shown_ = std::move(next);
     const auto& s = shown_;
     // The list stays; the card around it goes.
     due_->setParent(shelf_);

@@ -36,6 +36,7 @@ private:
     QWidget* shelf_;
     FittedListView* due_;
     TomorrowScreenState shown_;
+    bool rendered_ = false;
     Subscription subscription_;
 };
 

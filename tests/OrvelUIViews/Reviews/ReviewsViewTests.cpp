@@ -319,6 +319,19 @@ TEST_F(ViewsFixture, TomorrowDrawsItsDueItemsAsListRowsHoweverManyThereAre) {
     // does for a day with one thing due.
     EXPECT_LT(view.findChildren<QWidget*>().size(), 60);
     EXPECT_FALSE(showsText(view, QStringLiteral("Due 399")));
+
+    // Tomorrow is read again with every rebuild of the day: a reading that
+    // finds the same leaves the list where the owner scrolled it.
+    due->verticalScrollBar()->setValue(due->verticalScrollBar()->maximum() / 2);
+    const int scrolled = due->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    auto* summary = view.findChild<QLabel*>(QStringLiteral("tomorrowSummary"));
+    model.reload(clock->now());
+    executor->runAll();
+    drawn();
+    EXPECT_EQ(view.findChild<views::FittedListView*>(QStringLiteral("dueList")), due);
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("tomorrowSummary")), summary);
+    EXPECT_EQ(due->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(ViewsFixture, TheWeeklyReviewShowsTheWeekAndWritesTheFocusBlock) {
