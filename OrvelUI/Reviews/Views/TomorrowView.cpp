@@ -3,6 +3,8 @@
 #include <QLabel>
 
 #include "OrvelUI/Reviews/Views/ReviewWidgets.h"
+#include "OrvelUI/Reviews/Views/WeeklyRowLists.h"
+#include "OrvelUI/Shell/Views/PaintedList.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -16,7 +18,11 @@ TomorrowView::TomorrowView(TomorrowModel& model, std::function<OfficeDirectory()
       model_(model),
       offices_(std::move(offices)),
       calendar_(std::move(calendar)),
-      column_(scrollingColumn(this)) {
+      column_(scrollingColumn(this)),
+      shelf_(new QWidget(this)),
+      due_(dueList(new DueListModel(dueRowText))) {
+    shelf_->hide();
+    due_->setParent(shelf_);
     setObjectName(QStringLiteral("tomorrowView"));
     subscription_ = model_.subscribe([this](const auto&) { render(); });
     render();
@@ -28,8 +34,16 @@ void TomorrowView::showEvent(QShowEvent* event) {
 }
 
 void TomorrowView::render() {
-    shown_ = presentTomorrow(model_.state().brief, offices_(), calendar_);
+    auto next = presentTomorrow(model_.state().brief, offices_(), calendar_);
+    // A change that shows nothing new (a reading begun, a reading that found
+    // the same) leaves the page as it is.
+    if (rendered_ && next == shown_) return;
+    rendered_ = true;
+    shown_ = std::move(next);
     const auto& s = shown_;
+    // The list stays; the card around it goes.
+    due_->setParent(shelf_);
+    static_cast<DueListModel*>(due_->model())->setRows(s.due);
     clearLayout(column_);
 
     auto* header = new QVBoxLayout;
@@ -67,12 +81,8 @@ void TomorrowView::render() {
         box->addWidget(eyebrow("Due tomorrow"));
         QVBoxLayout* col = nullptr;
         auto* frame = cardWith(PaletteToken::caution, 8, col, "dueCard");
-        for (const auto& title : s.due) {
-            auto* row = rowOf(8);
-            row->addWidget(symbolMark("circle", PaletteToken::caution, text::caption2));
-            row->addWidget(plainLabel(title, text::callout, PaletteToken::text, QFont::Normal, true), 1);
-            col->addLayout(row);
-        }
+        col->addWidget(due_);
+        due_->show();
         col->addWidget(plainLabel(s.dueNote, text::caption, PaletteToken::textTertiary, QFont::Normal, true));
         box->addWidget(frame);
         column_->addLayout(box);

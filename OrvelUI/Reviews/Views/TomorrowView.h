@@ -9,6 +9,8 @@ class QVBoxLayout;
 
 namespace orvel::views {
 
+class FittedListView;
+
 // "Tomorrow": how much of the next day is committed, when it starts, the
 // longest free stretch, what falls due, and each commitment in order.
 class TomorrowView final : public QWidget {
@@ -28,7 +30,13 @@ private:
     std::function<OfficeDirectory()> offices_;
     Calendar calendar_;
     QVBoxLayout* column_;
+    // What falls due, drawn as list rows: a year's Vault has hundreds due on
+    // a day. It outlives each render on the hidden shelf, so a reload keeps
+    // its rows and where it is scrolled.
+    QWidget* shelf_;
+    FittedListView* due_;
     TomorrowScreenState shown_;
+    bool rendered_ = false;
     Subscription subscription_;
 };
 

@@ -19,6 +19,7 @@ constexpr int stalledGap = 13;  // either side of the hairline between projects
 constexpr int stalledLineGap = 3;
 constexpr int unkeptGap = 8;
 constexpr int inlineGap = 8;
+constexpr int dueGap = 8;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -107,6 +108,37 @@ int walkUnkept(const WeeklyScreenState::Unkept& row, const QRect& rect, bool fir
     return y + height - rect.top();
 }
 
+// A next action due tomorrow: an amber ring level with the middle of the
+// title, which wraps beside it. Measured and drawn as the ring's and the
+// title's labels in a row would be, so the card looks as it did when each
+// row was made of widgets.
+int walkDue(const std::string& title, const QRect& rect, bool first, QPainter* p) {
+    const int y = rect.top() + (first ? 0 : dueGap);
+    const QString ring = symbolGlyph("circle");
+    const QFont ringFont = smallFont();
+    const QFontMetrics small(ringFont);
+    const int ringWidth = small.horizontalAdvance(ring);
+    const int titleLeft = rect.left() + ringWidth + inlineGap;
+    const QRect titleBounds(titleLeft, y, std::max(40, rect.right() + 1 - titleLeft), 2000);
+    const QString text = qs(title);
+    const QFont font = titleFont();
+    // Measured top-aligned, as a label measures itself.
+    const int titleHeight = QFontMetrics(font).boundingRect(titleBounds, Qt::AlignLeft | Qt::TextWordWrap, text).height();
+    const int height = std::max(titleHeight, small.height());
+    if (p) {
+        p->save();
+        p->setFont(ringFont);
+        p->setPen(color(PaletteToken::caution));
+        p->drawText(QRect(rect.left(), y, ringWidth, height), Qt::AlignLeft | Qt::AlignVCenter, ring);
+        p->setFont(font);
+        p->setPen(color(PaletteToken::text));
+        p->drawText(QRect(titleLeft, y, titleBounds.width(), height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                    text);
+        p->restore();
+    }
+    return y + height - rect.top();
+}
+
 template <class Row>
 using Walk = int (*)(const Row&, const QRect&, bool, QPainter*);
 
@@ -173,6 +205,12 @@ FittedListView* stalledList(StalledListModel* model) {
 
 FittedListView* unkeptList(UnkeptListModel* model) {
     return weekly_rows::rowList<WeeklyScreenState::Unkept>(model, &weekly_rows::walkUnkept, "unkeptList");
+}
+
+QString dueRowText(const std::string& title) { return QString::fromStdString(title); }
+
+FittedListView* dueList(DueListModel* model) {
+    return weekly_rows::rowList<std::string>(model, &weekly_rows::walkDue, "dueList");
 }
 
 }  // namespace orvel::views

@@ -268,21 +268,70 @@ TEST_F(ViewsFixture, NoticingShowsARefusalAsTheBoundaryAndSuggestionsWithTheirGr
 
 TEST_F(ViewsFixture, TomorrowShowsItsFiguresDueItemsAndTheDay) {
     auto calendar = std::make_shared<FakeCalendarReading>();
-    calendar->held = {sampleEvent("Board meeting", at("2026-12-17T09:30:00Z"), 45 * 60)};
+    calendar->held = {sampleEvent("Board meeting", at("2026-12-17T09:30:00Z"), 45 * 60),
+                      sampleEvent("Lunch with Ana", at("2026-12-17T12:30:00Z"), 60 * 60)};
     tasks->save(NextAction{.id = TaskID("t1"), .title = "Send the deck", .dueBy = at("2026-12-17T12:00:00Z")});
+    tasks->save(NextAction{.id = TaskID("t2"),
+                           .title = "Ask the landlord whether the roof repair can wait until the insurer has "
+                                    "written back about the claim, and tell the builder either way before Friday",
+                           .dueBy = at("2026-12-17T15:00:00Z")});
     TomorrowModel model(TomorrowBuilder{.calendar = calendar, .tasks = tasks, .cal = utc}, executor, clock);
     views::TomorrowView view(model, offices, utc);
     view.resize(820, 800);
     view.show();
     executor->runAll();
     const auto& s = view.shown();
-    EXPECT_EQ(s.figures[0].value, "1");
-    EXPECT_EQ(s.figures[0].label, "Commitment");
-    EXPECT_EQ(s.figures[1].value, "45m");
+    EXPECT_EQ(s.figures[0].value, "2");
+    EXPECT_EQ(s.figures[0].label, "Commitments");
+    EXPECT_EQ(s.figures[1].value, "1h 45m");
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("dueCard")));
     EXPECT_TRUE(view.findChild<QWidget*>(QStringLiteral("dayCard")));
-    EXPECT_TRUE(showsText(view, QStringLiteral("Send the deck")));
     EXPECT_TRUE(showsText(view, QStringLiteral("Board meeting")));
+    auto* due = view.findChild<views::FittedListView*>(QStringLiteral("dueList"));
+    ASSERT_NE(due, nullptr);
+    ASSERT_EQ(due->model()->rowCount(), 2);
+    EXPECT_EQ(due->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), "Send the deck");
+    drawn();
+    // As it looked when each due item was a row of labels.
+    expectMatchesGolden(view, "tomorrow");
+}
+
+TEST_F(ViewsFixture, TomorrowDrawsItsDueItemsAsListRowsHoweverManyThereAre) {
+    // A year's Vault has a few hundred next actions due on a day: a widget
+    // each held the screen thread for one long turn as they landed.
+    for (int i = 0; i < 400; ++i)
+        tasks->save(NextAction{.id = TaskID("d" + std::to_string(i)),
+                               .title = "Due " + std::to_string(i),
+                               .dueBy = at("2026-12-17T08:00:00Z") + i * 60.0});
+    TomorrowModel model(TomorrowBuilder{.calendar = nullptr, .tasks = tasks, .cal = utc}, executor, clock);
+    views::TomorrowView view(model, offices, utc);
+    view.resize(820, 800);
+    view.show();
+    executor->runAll();
+    drawn();
+    auto* due = view.findChild<views::FittedListView*>(QStringLiteral("dueList"));
+    ASSERT_NE(due, nullptr);
+    ASSERT_EQ(due->model()->rowCount(), 400);
+    EXPECT_EQ(due->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(), "Due 0");
+    EXPECT_EQ(due->model()->index(399, 0).data(Qt::AccessibleTextRole).toString(), "Due 399");
+    EXPECT_FALSE(due->fitsAll());
+    // The rows are drawn, not built: the page holds as many widgets as it
+    // does for a day with one thing due.
+    EXPECT_LT(view.findChildren<QWidget*>().size(), 60);
+    EXPECT_FALSE(showsText(view, QStringLiteral("Due 399")));
+
+    // Tomorrow is read again with every rebuild of the day: a reading that
+    // finds the same leaves the list where the owner scrolled it.
+    due->verticalScrollBar()->setValue(due->verticalScrollBar()->maximum() / 2);
+    const int scrolled = due->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    auto* summary = view.findChild<QLabel*>(QStringLiteral("tomorrowSummary"));
+    model.reload(clock->now());
+    executor->runAll();
+    drawn();
+    EXPECT_EQ(view.findChild<views::FittedListView*>(QStringLiteral("dueList")), due);
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("tomorrowSummary")), summary);
+    EXPECT_EQ(due->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(ViewsFixture, TheWeeklyReviewShowsTheWeekAndWritesTheFocusBlock) {
