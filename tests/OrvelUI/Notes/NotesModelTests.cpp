@@ -606,6 +606,39 @@ TEST_F(NotesSaveOrderFixture, ANoteOpenedWhileDoneIsSavingStaysOpen) {
     EXPECT_EQ(store->inner.note(other.id)->body, "The other note, edited");
 }
 
+// Done returns to the list at once while the note's write is held on the
+// executor: the keys typed next (what the editor would hand on, had it
+// stayed open) never reach the closed note, Ctrl+N starts a note at once
+// and takes the next paragraph, and the write lands with the note as it
+// stood at Done.
+TEST_F(NotesSaveOrderFixture, DoneClosesAtOnceAndTheKeysTypedNextAreKept) {
+    const std::string big = "Big note\n" + std::string(4096, 'x');
+    model.edited(big, std::nullopt);
+    const auto id = model.editing()->id;
+    model.saveEditing();  // Done: the write waits on the executor
+    EXPECT_FALSE(model.editing());
+    if (model.editing()) model.edited(model.editing()->body + " typed after Done", std::nullopt);
+    bool started = false;
+    model.startNew([&](bool ok) { started = ok; });  // Ctrl+N, before the write lands
+    EXPECT_TRUE(started);
+    if (model.editing() && model.editing()->id != id) model.edited("alpha note", std::nullopt);
+    executor->runAll();
+    clock->advance(1.2);
+    executor->runAll();
+    const auto stored = store->inner.notes(false);
+    ASSERT_EQ(stored.size(), 2u);
+    // Whatever an editor showed is in the Vault: the big note as it stood at
+    // Done (and any key it took afterwards), the paragraph in a note of its own.
+    const auto kept = store->inner.note(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body.rfind(big, 0), 0u);
+    EXPECT_EQ(kept->body.find("alpha note"), std::string::npos);
+    const bool typedAfterDoneShown = kept->body.size() > big.size();
+    EXPECT_FALSE(typedAfterDoneShown);
+    auto other = std::find_if(stored.begin(), stored.end(), [&](const Note& n) { return n.id != id; });
+    EXPECT_EQ(other->body, "alpha note");
+}
+
 // Quitting while a save of older text runs on a worker: the older save
 // does not land over the text quitting wrote.
 TEST_F(NotesSaveOrderFixture, QuittingDuringASaveKeepsTheNewestText) {
