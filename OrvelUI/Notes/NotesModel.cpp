@@ -800,9 +800,9 @@ void NotesModel::saveEditing(Done done) {
                       if (done) done(false);
                       return;
                   }
-                  reload([done] {
-                      if (done) done(true);
-                  });
+                  // The write's landing put the note into the list (or read
+                  // the list again when it had changed meanwhile).
+                  if (done) done(true);
               });
     });
     // A note whose closing write failed while this one was open opens now.
