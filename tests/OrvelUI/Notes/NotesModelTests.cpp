@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "NotesFixtures.h"
+#include "OrvelUI/Notes/NotesPresenter.h"
 #include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
@@ -637,6 +638,74 @@ TEST_F(NotesSaveOrderFixture, DoneClosesAtOnceAndTheKeysTypedNextAreKept) {
     EXPECT_FALSE(typedAfterDoneShown);
     auto other = std::find_if(stored.begin(), stored.end(), [&](const Note& n) { return n.id != id; });
     EXPECT_EQ(other->body, "alpha note");
+}
+
+// Between Done and its write landing the list shows the note as being
+// saved, in its row's place or first; a write that fails opens the note
+// again with its text, at once when no other note is open, else once that
+// one is closed, and its row says so meanwhile.
+TEST_F(NotesSaveOrderFixture, ANoteClosedWithDoneShowsAsSavingAndAFailedWriteOpensItAgain) {
+    const Calendar calendar("UTC", "en_US");
+    model.edited("Board pack\nnumbers", std::nullopt);
+    const auto first = model.editing()->id;
+    model.saveEditing();
+    auto rows = presentNotesList(model.state(), calendar).rows;
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].title, "Board pack");
+    EXPECT_EQ((*rows)[0].saveState, "Saving\u2026");
+
+    // Its write fails with the editor closed: the note opens again.
+    store->failSaves = true;
+    executor->runAll();
+    ASSERT_TRUE(model.editing());
+    EXPECT_EQ(model.editing()->body, "Board pack\nnumbers");
+    EXPECT_EQ(model.state().autosave.kind, Case::failed);
+    EXPECT_EQ(model.state().lastFailure->summary, "That note was not saved.");
+    EXPECT_TRUE(model.state().closing.empty());
+
+    // Done again, and a new note started before that write fails too: the
+    // first waits, shown as not saved, until the new one is closed.
+    model.saveEditing();
+    bool failed = true;
+    model.startNew();
+    model.edited("Second", std::nullopt);
+    executor->runAll();
+    ASSERT_TRUE(model.editing());
+    EXPECT_NE(model.editing()->id, first);
+    ASSERT_EQ(model.state().closing.size(), 1u);
+    EXPECT_EQ(model.state().closing[0].row.saveState, "Not saved");
+    EXPECT_TRUE(model.state().closing[0].row.saveFailed);
+    store->failSaves = false;
+    model.saveEditing([&](bool ok) { failed = !ok; });
+    ASSERT_TRUE(model.editing());
+    EXPECT_EQ(model.editing()->id, first);
+    executor->runAll();
+    EXPECT_FALSE(failed);
+    model.saveEditing();
+    executor->runAll();
+    EXPECT_FALSE(model.editing());
+    EXPECT_EQ(store->inner.note(first)->body, "Board pack\nnumbers");
+    EXPECT_EQ(store->inner.notes(false).size(), 2u);
+    EXPECT_TRUE(model.state().closing.empty());
+    EXPECT_FALSE(presentNotesList(model.state(), calendar).rows->front().saveState);
+}
+
+// Quitting before Done's write lands writes the note, and the journal
+// has it once.
+TEST_F(NotesFixture, QuittingWritesANoteClosedWithDoneWhoseWriteHasNotLanded) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Closed before quitting", std::nullopt);
+    model.saveEditing();
+    model.startNew();
+    model.edited("Open at quitting", std::nullopt);
+    model.flushBeforeQuit();
+    model.flushBeforeQuit();  // a second stop writes nothing again
+    const auto kept = store->inner.notes(false);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(store->saves, 2);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create", "note.create"}));
 }
 
 // Quitting while a save of older text runs on a worker: the older save
