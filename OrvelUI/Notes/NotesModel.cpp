@@ -660,7 +660,7 @@ void NotesModel::write(std::shared_ptr<const Note> note, Journal journal,
                 // The list is read again instead.
             }
         },
-        [this, alive = std::weak_ptr<bool>(alive_), note, isNew, journal, base, outcome,
+        [this, alive = std::weak_ptr<bool>(alive_), note, isNew, journal, session = session_, base, outcome,
          done = std::move(done)]() mutable {
             if (alive.expired()) return;
             // Still writing until `writeLanded`: a save the caller begins
@@ -702,10 +702,12 @@ void NotesModel::write(std::shared_ptr<const Note> note, Journal journal,
                 reload();
             else if (state().isSearching)
                 refilter();  // a search under way matched the rows before this write
-            if (journal == Journal::span)
+            // A span's write that lands after its note was closed with Done
+            // is journaled by Done's own write, which follows it.
+            if (journal == Journal::span && session == session_)
                 journalWrite(*note, isNew);
-            else if (journal == Journal::once)
-                recordWrite(*note, isNew);
+            else if (journal == Journal::asNew || journal == Journal::asEdited)
+                recordWrite(*note, journal == Journal::asNew);
             done(note);
             retireOffScreen(*executor_, std::move(note));
             writeLanded();
@@ -777,7 +779,9 @@ void NotesModel::saveEditing(Done done) {
             if (done) done(true);
             return;
         }
-        write(note, at->journaled ? Journal::none : Journal::once,
+        // Journaled unless a write of its span landed before Done; no write
+        // of the span had then landed, so it is new unless the store held it.
+        write(note, at->journaled ? Journal::none : at->stored ? Journal::asEdited : Journal::asNew,
               [this, alive, note, done = std::move(done)](std::shared_ptr<const Note> written) {
                   if (alive.expired()) return;
                   const auto& list = state().closing;
@@ -819,9 +823,9 @@ void NotesModel::reopenFailed() {
 void NotesModel::reopenClosing(std::size_t at) {
     auto closing = state().closing[at];
     mutateInPlace([&](NotesState& s) { s.closing.erase(s.closing.begin() + static_cast<std::ptrdiff_t>(at)); });
-    // The store may hold it already (a write still under way), so emptying
-    // it is written.
-    beginEditing(*closing.note, true);
+    // A note whose write is still under way may be in the store by now, so
+    // emptying it is written.
+    beginEditing(*closing.note, closing.stored || !closing.failed);
     if (closing.journaled) journaled_ = closing.note->id;
     unwritten_ = true;
     ++edits_;
@@ -866,16 +870,17 @@ void NotesModel::flushBeforeQuit() {
     struct Due {
         std::shared_ptr<const Note> note;
         bool journal;
+        std::optional<bool> isNew;  // none: new when the list lacks it
     };
     // The notes closed with Done whose writes have not landed (a write
     // still queued on the pool is not made after this), then the open note.
     std::vector<Due> due;
     for (const auto& closing : state().closing)
         if (std::find(writtenAtQuit_.begin(), writtenAtQuit_.end(), closing.note) == writtenAtQuit_.end())
-            due.push_back({closing.note, !closing.journaled});
+            due.push_back({closing.note, !closing.journaled, !closing.stored});
     bool open = false;
     if (unwritten_ && state().editing && (!text::isBlank(state().editing->body) || editingIsStored_)) {
-        due.push_back({stamped(*state().editing), journaled_ != state().editing->id});
+        due.push_back({stamped(*state().editing), journaled_ != state().editing->id, std::nullopt});
         open = true;
     }
     if (due.empty()) return;
@@ -885,7 +890,8 @@ void NotesModel::flushBeforeQuit() {
     const auto& list = *state().notes;
     for (std::size_t i = 0; i < due.size(); ++i) {
         const auto& note = *due[i].note;
-        const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; });
+        const bool isNew = due[i].isNew.value_or(
+            std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; }));
         try {
             store_->save(note);
         } catch (...) {

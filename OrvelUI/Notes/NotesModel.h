@@ -190,9 +190,10 @@ private:
     // the screen thread, and that copy is shared by the write and the list.
     // Called only when no other write is under way (`whenWritten`).
     void write(const Note& note, std::function<void(std::shared_ptr<const Note>)> done);
-    // How a write is journaled: by the open note's editing span, once (a
-    // note closed with Done whose span had not journaled), or not at all.
-    enum class Journal { span, once, none };
+    // How a write is journaled: by the open note's editing span (new when
+    // the list lacks the note), as a new or an edited note (a note closed
+    // with Done whose span had not journaled), or not at all.
+    enum class Journal { span, asNew, asEdited, none };
     // The same for a note already stamped (title and update time).
     void write(std::shared_ptr<const Note> note, Journal journal,
                std::function<void(std::shared_ptr<const Note>)> done);

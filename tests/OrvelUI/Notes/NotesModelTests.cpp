@@ -690,6 +690,23 @@ TEST_F(NotesSaveOrderFixture, ANoteClosedWithDoneShowsAsSavingAndAFailedWriteOpe
     EXPECT_FALSE(presentNotesList(model.state(), calendar).rows->front().saveState);
 }
 
+// Done while the span's first write is still under way: the two writes
+// land in order and the span is journaled once.
+TEST_F(NotesFixture, DoneDuringAnAutosaveJournalsTheSpanOnce) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Plan", std::nullopt);
+    clock->advance(1.2);  // the autosave's write is queued
+    model.edited("Plan the offsite", std::nullopt);
+    model.saveEditing();
+    EXPECT_FALSE(s().editing);
+    executor->runAll();
+    EXPECT_EQ(store->inner.notes(false).at(0).body, "Plan the offsite");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+    EXPECT_EQ(journal[0].summary, "Wrote a note: Plan the offsite");
+}
+
 // Quitting before Done's write lands writes the note, and the journal
 // has it once.
 TEST_F(NotesFixture, QuittingWritesANoteClosedWithDoneWhoseWriteHasNotLanded) {
