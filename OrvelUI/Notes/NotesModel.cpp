@@ -368,7 +368,7 @@ std::optional<std::size_t> closingAt(const NotesState& state, const NoteID& id) 
 }  // namespace
 
 void NotesModel::open(const Note& note, Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) mutable {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) mutable {
         if (alive.expired()) return;
         // A note closed with Done and not yet written opens with the text
         // it was closed with, not the list's older copy.
@@ -383,7 +383,7 @@ void NotesModel::open(const Note& note, Done done) {
 }
 
 void NotesModel::open(const NoteID& id, Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), id, done = std::move(done)](bool flushed) {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), id, done = std::move(done)](bool flushed) {
         if (alive.expired()) return;
         if (!flushed) {
             if (done) done(false);
@@ -418,7 +418,7 @@ void NotesModel::open(const NoteID& id, Done done) {
 }
 
 void NotesModel::startNew(Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) {
         if (alive.expired()) return;
         if (flushed) beginEditing(makeNew(clock_->now(), std::nullopt), false);
         if (done) done(flushed);
@@ -433,7 +433,7 @@ void NotesModel::startNotes(const MeetingLink& meeting, Done done) {
     }
     // A blank open note is replaced; flushing first writes it only when it
     // was a stored note the owner emptied.
-    flush([this, alive = std::weak_ptr<bool>(alive_), meeting, done = std::move(done)](bool flushed) {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), meeting, done = std::move(done)](bool flushed) {
         if (alive.expired()) return;
         if (!flushed) {
             if (done) done(false);
@@ -562,6 +562,16 @@ void NotesModel::flush(Done done) {
             setAutosave(NotesAutosave::pending());
         }
         if (done) done(true);
+    });
+}
+
+void NotesModel::flushToLeave(Done done) {
+    flush([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) mutable {
+        if (alive.expired()) return;
+        // Keys the open note took while its write ran are written too, before
+        // another note takes its place.
+        if (flushed && unwritten_ && state().editing) return flushToLeave(std::move(done));
+        if (done) done(flushed);
     });
 }
 

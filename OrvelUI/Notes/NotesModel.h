@@ -179,6 +179,9 @@ private:
     struct Written;
     struct WriteLane;
     void beginEditing(Note note, bool stored);
+    // Flushes until nothing of the open note is unwritten: the flush that
+    // opening another note asks for.
+    void flushToLeave(Done done);
     // Runs `then` now when no write is under way, else once the one under
     // way has landed: the model writes one note at a time, so that saves of
     // a note land in the order they were made.

@@ -640,6 +640,25 @@ TEST_F(NotesSaveOrderFixture, DoneClosesAtOnceAndTheKeysTypedNextAreKept) {
     EXPECT_EQ(other->body, "alpha note");
 }
 
+// Another note asked for (a search hit, say) while the open one is being
+// written: the editor still shows the open note and takes keys until the
+// write lands; those keys are written before it is left.
+TEST_F(NotesSaveOrderFixture, KeysTypedWhileANoteIsLeftAreWrittenBeforeTheNextOpens) {
+    auto other = NotesModel::makeNew(clock->now(), std::nullopt);
+    other.body = "The other note";
+    store->inner.save(other);
+    model.edited("One", std::nullopt);
+    const auto id = model.editing()->id;
+    bool opened = false;
+    model.open(other, [&](bool ok) { opened = ok; });
+    ASSERT_EQ(model.editing()->id, id);  // its write runs
+    model.edited("One two", std::nullopt);
+    executor->runAll();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(model.editing()->id, other.id);
+    EXPECT_EQ(store->inner.note(id)->body, "One two");
+}
+
 // Between Done and its write landing the list shows the note as being
 // saved, in its row's place or first; a write that fails opens the note
 // again with its text, at once when no other note is open, else once that
