@@ -24,6 +24,12 @@
 // text and the focus going to another field after a second (as Ctrl+F
 // takes it to the search).
 //
+// "Note editor Done 10 MB": the 10 MB note open in the Notes screen among
+// 200 short notes; Done is clicked and the figure is the screen thread's
+// processor time from the click until the list shows and the editor has
+// been deleted (the write itself is held, and lands afterwards, untimed).
+// Must stay within 100 ms.
+//
 // `--load N` starts N busy processes first and keeps them spinning to the
 // end, the way an owner's other programs fill every core; the machine's
 // load average is printed before and after either way.
@@ -51,7 +57,16 @@
 #include "BusyLoad.h"
 #include "LongNote.h"
 #include "OrvelUI/Notes/NotesModel.h"
+#include "HeldExecutor.h"
+#include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
+#include "OrvelUI/Notes/Views/NotesView.h"
+#include "OrvelUI/Shell/OrvelNavigator.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <time.h>
 
 namespace {
 
@@ -251,6 +266,82 @@ void pauseAfterOpen(benchmark::State& state, bool qtPieces) {
     }
 }
 
+class ListedNotes final : public NoteRepository {
+public:
+    std::vector<Note> notes(bool) override { return notes_; }
+    std::optional<Note> note(const NoteID& id) override {
+        for (const auto& n : notes_)
+            if (n.id == id) return n;
+        return std::nullopt;
+    }
+    void save(const Note& note) override {
+        for (auto& n : notes_)
+            if (n.id == note.id) {
+                n = note;
+                return;
+            }
+        notes_.insert(notes_.begin(), note);
+    }
+    void archive(const NoteID&, Instant) override {}
+
+private:
+    std::vector<Note> notes_;
+};
+
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Done on the 10 MB note in the Notes screen.
+void doneOnTheScreen(benchmark::State& state) {
+    auto store = std::make_shared<ListedNotes>();
+    for (int i = 0; i < 200; ++i) {
+        auto note = NotesModel::makeNew(now - 3600.0 * i, std::nullopt);
+        note.body = "short note " + std::to_string(i) + "\nthe agenda for the board call";
+        note.title = Note::derivedTitle(note.body, Note::titleLimit);
+        store->save(note);
+    }
+    const auto& long_ = tenMegabyteNote();
+    auto big = NotesModel::makeNew(now, std::nullopt);
+    big.setRichText(long_.body, long_.formatting);
+    big.title = Note::derivedTitle(big.body, Note::titleLimit);
+    store->save(big);
+    auto executor = std::make_shared<bench::HeldExecutor>();
+    NotesModel model{[](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>()};
+    model.attach(store);
+    executor->drain();
+    OrvelNavigator navigator(OrvelSection::notes);
+    views::NotesView view(model, navigator, std::make_shared<FixedNow>(), Calendar("UTC", "en_US"));
+    view.resize(1000, 760);
+    view.show();
+    executor->drain();
+    settle();
+    for (auto _ : state) {
+        model.open(big.id);
+        executor->drain();
+        settle();
+        longestPass(std::chrono::seconds(2));  // the note laid out to its end
+        auto* edit = view.editor()->textEdit();
+        auto cursor = edit->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        edit->setTextCursor(cursor);
+        keystroke(edit, Qt::Key_X, QStringLiteral("x"));
+        auto* done = view.editor()->findChild<QPushButton*>(QStringLiteral("noteDone"));
+        QPointer<views::NoteEditor> closed = view.editor();
+        const auto cpu = processorSeconds();
+        done->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        state.SetIterationTime(processorSeconds() - cpu);
+        if (view.editor() || !view.list()->isVisible()) state.SkipWithError("the list did not show");
+        if (closed) state.SkipWithError("the editor was not deleted");
+        executor->drain();
+        settle();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,6 +381,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
+    benchmark::RegisterBenchmark("Note editor Done 10 MB", doneOnTheScreen)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     const int result = orvel::bench::runWithBaselines(argc, argv);
     std::printf("Load average at the end: %s\n", orvel::bench::loadAverage().c_str());
     return result;

@@ -626,7 +626,24 @@ std::string foldedCharacter(std::string_view character) {
 }
 
 std::string folded(std::string_view s, FoldOptions options, const std::optional<std::string>& locale) {
-    return foldedWithMap(s, options, locale).text;
+    // The text alone, each character folded as foldedWithMap folds it, with
+    // no list of characters made on the way: that list (two strings a
+    // character) made folding a 10 MB note take seconds.
+    const auto starts = boundedGraphemeStarts(s);
+    const bool plain = !locale && options.caseInsensitive && options.diacriticInsensitive;
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const auto ch = s.substr(starts[k], starts[k + 1] - starts[k]);
+        if (ch.size() == 1 && isAscii(ch[0]) && !(locale && ch[0] == 'I')) {
+            char c = ch[0];
+            if (options.caseInsensitive && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            out += c;
+            continue;
+        }
+        out += plain ? foldedCharacter(ch) : foldCharacter(ch, options, locale);
+    }
+    return out;
 }
 
 FoldedText foldedWithMap(std::string_view s, FoldOptions options, const std::optional<std::string>& locale) {

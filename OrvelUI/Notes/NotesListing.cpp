@@ -6,13 +6,21 @@
 
 namespace orvel {
 
+std::string NotesListing::preview(std::string_view body) {
+    if (body.size() <= previewBytes) return std::string(body);
+    // Cut where a character begins, never inside one.
+    auto end = previewBytes;
+    while (end > 0 && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80) --end;
+    return std::string(body.substr(0, end));
+}
+
 NoteRowContent NotesListing::row(const Note& note, const Calendar& calendar) {
     NoteRowContent row{.id = note.id, .title = note.title, .date = formatSkeleton(note.updatedAt, "MMMd", calendar)};
     row.inMemory = note.isPromoted();
     if (note.meeting) row.meetingChip = note.meeting->title;
     row.isArchived = note.isArchived();
     row.canArchive = !row.isArchived;
-    if (!note.body.empty()) row.body = note.body;
+    if (!note.body.empty()) row.body = preview(note.body);
     return row;
 }
 

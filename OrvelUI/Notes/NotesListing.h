@@ -19,8 +19,13 @@ struct NoteRowContent {
     std::optional<std::string> meetingChip{};
     bool isArchived = false;
     std::string date;                 // "Mar 4"
-    std::optional<std::string> body{};  // none for an empty body
+    // The start of the body (`NotesListing::preview`); none for an empty body.
+    std::optional<std::string> body{};
     bool canArchive = true;
+    // A note closed with Done whose write has not landed: "Saving…", or
+    // "Not saved" once its write failed.
+    std::optional<std::string> saveState{};
+    bool saveFailed = false;
     friend bool operator==(const NoteRowContent&, const NoteRowContent&) = default;
 };
 
@@ -35,6 +40,10 @@ struct NotesListing {
 
     static NotesListing of(const std::vector<Note>& notes, const Calendar& calendar);
     static NoteRowContent row(const Note& note, const Calendar& calendar);
+    // What a row keeps of a body: enough for the two lines its card shows
+    // (at most 600 characters), not the whole of a long note.
+    static constexpr std::size_t previewBytes = 2400;
+    static std::string preview(std::string_view body);
 
     // The rows whose note matches the search as `Note::matches` does, in
     // order.

@@ -356,19 +356,42 @@ void NotesModel::beginEditing(Note note, bool stored) {
     ++session_;
 }
 
+namespace {
+
+std::optional<std::size_t> closingAt(const NotesState& state, const NoteID& id) {
+    const auto& list = state.closing;
+    auto at = std::find_if(list.begin(), list.end(), [&](const NotesClosing& c) { return c.note->id == id; });
+    if (at == list.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - list.begin());
+}
+
+}  // namespace
+
 void NotesModel::open(const Note& note, Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) mutable {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)](bool flushed) mutable {
         if (alive.expired()) return;
-        if (flushed) beginEditing(std::move(note), true);
+        // A note closed with Done and not yet written opens with the text
+        // it was closed with, not the list's older copy.
+        if (flushed) {
+            if (const auto at = closingAt(state(), note.id))
+                reopenClosing(*at);
+            else
+                beginEditing(std::move(note), true);
+        }
         if (done) done(flushed);
     });
 }
 
 void NotesModel::open(const NoteID& id, Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), id, done = std::move(done)](bool flushed) {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), id, done = std::move(done)](bool flushed) {
         if (alive.expired()) return;
         if (!flushed) {
             if (done) done(false);
+            return;
+        }
+        if (const auto at = closingAt(state(), id)) {
+            reopenClosing(*at);
+            if (done) done(true);
             return;
         }
         const auto& list = *state().notes;
@@ -395,7 +418,7 @@ void NotesModel::open(const NoteID& id, Done done) {
 }
 
 void NotesModel::startNew(Done done) {
-    flush([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) {
         if (alive.expired()) return;
         if (flushed) beginEditing(makeNew(clock_->now(), std::nullopt), false);
         if (done) done(flushed);
@@ -410,7 +433,7 @@ void NotesModel::startNotes(const MeetingLink& meeting, Done done) {
     }
     // A blank open note is replaced; flushing first writes it only when it
     // was a stored note the owner emptied.
-    flush([this, alive = std::weak_ptr<bool>(alive_), meeting, done = std::move(done)](bool flushed) {
+    flushToLeave([this, alive = std::weak_ptr<bool>(alive_), meeting, done = std::move(done)](bool flushed) {
         if (alive.expired()) return;
         if (!flushed) {
             if (done) done(false);
@@ -491,6 +514,12 @@ void NotesModel::attachOpenNote(std::optional<MeetingLink> meeting) {
 
 void NotesModel::flush(Done done) {
     cancelTimer();
+    // No note open and nothing of one unwritten (the editor closed with
+    // Done): another note opens at once, whatever write is still under way.
+    if (!unwritten_ && !state().editing) {
+        if (done) done(true);
+        return;
+    }
     if (writing_) {
         // The newest text is written once the save under way has landed;
         // with nothing left to write, what waits (opening another note)
@@ -536,6 +565,16 @@ void NotesModel::flush(Done done) {
     });
 }
 
+void NotesModel::flushToLeave(Done done) {
+    flush([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) mutable {
+        if (alive.expired()) return;
+        // Keys the open note took while its write ran are written too, before
+        // another note takes its place.
+        if (flushed && unwritten_ && state().editing) return flushToLeave(std::move(done));
+        if (done) done(flushed);
+    });
+}
+
 void NotesModel::whenWritten(std::function<void()> then) {
     if (writing_)
         afterWrite_.push_back(std::move(then));
@@ -556,6 +595,12 @@ void NotesModel::setAutosave(NotesAutosave autosave) {
     mutateInPlace([&](NotesState& s) { s.autosave = autosave; });
 }
 
+std::shared_ptr<const Note> NotesModel::stamped(Note note) const {
+    note.title = Note::derivedTitle(note.body, Note::titleLimit);
+    note.updatedAt = clock_->now();
+    return std::make_shared<const Note>(std::move(note));
+}
+
 void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<const Note>)> done) {
     if (!store_) {
         auto failure = notOpenFailure(open);
@@ -564,10 +609,17 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
         return;
     }
     // The one copy of the note: the owner types on into the open one.
-    auto copy = open;
-    copy.title = Note::derivedTitle(copy.body, Note::titleLimit);
-    copy.updatedAt = clock_->now();
-    const auto note = std::make_shared<const Note>(std::move(copy));
+    write(stamped(open), Journal::span, std::move(done));
+}
+
+void NotesModel::write(std::shared_ptr<const Note> note, Journal journal,
+                       std::function<void(std::shared_ptr<const Note>)> done) {
+    if (!store_) {
+        auto failure = notOpenFailure(*note);
+        mutateInPlace([&](NotesState& s) { s.lastFailure = std::move(failure); });
+        done(nullptr);
+        return;
+    }
     const auto& list = *state().notes;
     const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note->id; });
 
@@ -618,7 +670,8 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
                 // The list is read again instead.
             }
         },
-        [this, alive = std::weak_ptr<bool>(alive_), note, isNew, base, outcome, done = std::move(done)]() mutable {
+        [this, alive = std::weak_ptr<bool>(alive_), note, isNew, journal, session = session_, base, outcome,
+         done = std::move(done)]() mutable {
             if (alive.expired()) return;
             // Still writing until `writeLanded`: a save the caller begins
             // from `done` waits for this landing to finish.
@@ -659,7 +712,12 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
                 reload();
             else if (state().isSearching)
                 refilter();  // a search under way matched the rows before this write
-            journalWrite(*note, isNew);
+            // A span's write that lands after its note was closed with Done
+            // is journaled by Done's own write, which follows it.
+            if (journal == Journal::span && session == session_)
+                journalWrite(*note, isNew);
+            else if (journal == Journal::asNew || journal == Journal::asEdited)
+                recordWrite(*note, journal == Journal::asNew);
             done(note);
             retireOffScreen(*executor_, std::move(note));
             writeLanded();
@@ -669,6 +727,10 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
 void NotesModel::journalWrite(const Note& note, bool isNew) {
     if (journaled_ == note.id) return;
     journaled_ = note.id;
+    recordWrite(note, isNew);
+}
+
+void NotesModel::recordWrite(const Note& note, bool isNew) {
     const auto description =
         note.meeting ? "notes from \u201C" + note.meeting->title + "\u201D" : "a note: " + note.title;
     if (!recordEvent_) return;
@@ -684,11 +746,6 @@ void NotesModel::journalWrite(const Note& note, bool isNew) {
 }
 
 void NotesModel::saveEditing(Done done) {
-    if (writing_) {
-        cancelTimer();
-        afterWrite_.push_back([this, done = std::move(done)]() mutable { saveEditing(std::move(done)); });
-        return;
-    }
     const auto& open = state().editing;
     if (!open) {
         if (done) done(true);
@@ -702,33 +759,95 @@ void NotesModel::saveEditing(Done done) {
         return;
     }
     cancelTimer();
-    setAutosave(NotesAutosave::saving());
-    write(*open, [this, alive = std::weak_ptr<bool>(alive_), session = session_,
-                  done = std::move(done)](std::shared_ptr<const Note> written) {
+    // The editor closes now, whatever the note's length: the note leaves it
+    // as it stands (moved, not copied) and is written once the write under
+    // way, if any, has landed. Nothing typed after this reaches it.
+    NotesClosing closing;
+    closing.stored = editingIsStored_;
+    closing.journaled = journaled_ == open->id;
+    std::optional<Note> left;
+    ++session_;
+    mutateInPlace([&](NotesState& s) {
+        left = std::exchange(s.editing, std::nullopt);
+        s.autosave = NotesAutosave::idle();
+    });
+    closing.note = stamped(std::move(*left));
+    closing.row = NotesListing::row(*closing.note, calendar_);
+    closing.row.saveState = "Saving\u2026";
+    const auto note = closing.note;
+    mutateInPlace([&](NotesState& s) { s.closing.push_back(std::move(closing)); });
+    unwritten_ = false;
+    journaled_.reset();
+    editingIsStored_ = false;
+    shape_.reset();
+    whenWritten([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)]() mutable {
         if (alive.expired()) return;
-        if (session != session_) {
-            // Closed or replaced while it was written: another note may be
-            // open, and is left as it is; the list still shows the save.
-            if (!written) {
-                if (done) done(false);
-                return;
-            }
-            return reload([done] {
-                if (done) done(true);
-            });
-        }
-        if (!written) {
-            setAutosave(NotesAutosave::failed());
-            if (done) done(false);
+        const auto& list = state().closing;
+        auto at = std::find_if(list.begin(), list.end(), [&](const NotesClosing& c) { return c.note == note; });
+        // Opened again meanwhile: the editor holds the text, and writes it.
+        if (at == list.end()) {
+            if (done) done(true);
             return;
         }
-        unwritten_ = false;
-        journaled_.reset();
-        editingIsStored_ = false;
-        closeEditing(false);
-        reload([done] {
-            if (done) done(true);
-        });
+        // Journaled unless a write of its span landed before Done; no write
+        // of the span had then landed, so it is new unless the store held it.
+        write(note, at->journaled ? Journal::none : at->stored ? Journal::asEdited : Journal::asNew,
+              [this, alive, note, done = std::move(done)](std::shared_ptr<const Note> written) {
+                  if (alive.expired()) return;
+                  const auto& list = state().closing;
+                  auto at = std::find_if(list.begin(), list.end(),
+                                         [&](const NotesClosing& c) { return c.note == note; });
+                  if (at != list.end()) {
+                      const auto place = static_cast<std::size_t>(at - list.begin());
+                      mutateInPlace([&](NotesState& s) {
+                          if (written) {
+                              s.closing.erase(s.closing.begin() + static_cast<std::ptrdiff_t>(place));
+                          } else {
+                              s.closing[place].failed = true;
+                              s.closing[place].row.saveState = "Not saved";
+                              s.closing[place].row.saveFailed = true;
+                          }
+                      });
+                  }
+                  if (!written) {
+                      reopenFailed();
+                      if (done) done(false);
+                      return;
+                  }
+                  // The write's landing put the note into the list (or read
+                  // the list again when it had changed meanwhile).
+                  if (done) done(true);
+              });
+    });
+    // A note whose closing write failed while this one was open opens now.
+    reopenFailed();
+}
+
+void NotesModel::reopenFailed() {
+    if (state().editing) return;
+    const auto& list = state().closing;
+    auto at = std::find_if(list.begin(), list.end(), [](const NotesClosing& c) { return c.failed; });
+    if (at != list.end()) reopenClosing(static_cast<std::size_t>(at - list.begin()));
+}
+
+void NotesModel::reopenClosing(std::size_t at) {
+    auto closing = state().closing[at];
+    mutateInPlace([&](NotesState& s) { s.closing.erase(s.closing.begin() + static_cast<std::ptrdiff_t>(at)); });
+    // A note whose write is still under way may be in the store by now, so
+    // emptying it is written.
+    beginEditing(*closing.note, closing.stored || !closing.failed);
+    if (closing.journaled) journaled_ = closing.note->id;
+    unwritten_ = true;
+    ++edits_;
+    if (closing.failed) {
+        setAutosave(NotesAutosave::failed());
+        return;
+    }
+    // Its write is still under way: written again after it, as any edit.
+    setAutosave(NotesAutosave::pending());
+    cancelTimer();
+    autosaveTask_ = scheduler_->after(state().autosaveDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) flush();
     });
 }
 
@@ -738,6 +857,7 @@ void NotesModel::discardEditing() {
     journaled_.reset();
     editingIsStored_ = false;
     closeEditing(true);
+    reopenFailed();
 }
 
 void NotesModel::closeEditing(bool dropSweep) {
@@ -756,26 +876,46 @@ void NotesModel::closeEditing(bool dropSweep) {
 
 void NotesModel::flushBeforeQuit() {
     cancelTimer();
-    if (!unwritten_ || !store_ || !state().editing) return;
-    if (text::isBlank(state().editing->body) && !editingIsStored_) return;
-    Note note = *state().editing;
-    note.title = Note::derivedTitle(note.body, Note::titleLimit);
-    note.updatedAt = clock_->now();
-    const auto& list = *state().notes;
-    const bool isNew = std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; });
-    // A save of older text still on the pool is not made after this one,
-    // and one a worker is making finishes first.
-    lane_->claim(++writeSequence_);
-    try {
-        store_->save(note);
-    } catch (...) {
-        return;  // the app is going; nothing is left to show the failure
+    if (!store_) return;
+    struct Due {
+        std::shared_ptr<const Note> note;
+        bool journal;
+        std::optional<bool> isNew;  // none: new when the list lacks it
+    };
+    // The notes closed with Done whose writes have not landed (a write
+    // still queued on the pool is not made after this), then the open note.
+    std::vector<Due> due;
+    for (const auto& closing : state().closing)
+        if (std::find(writtenAtQuit_.begin(), writtenAtQuit_.end(), closing.note) == writtenAtQuit_.end())
+            due.push_back({closing.note, !closing.journaled, !closing.stored});
+    bool open = false;
+    if (unwritten_ && state().editing && (!text::isBlank(state().editing->body) || editingIsStored_)) {
+        due.push_back({stamped(*state().editing), journaled_ != state().editing->id, std::nullopt});
+        open = true;
     }
-    unwritten_ = false;
-    try {
-        journalWrite(note, isNew);
-    } catch (...) {
-        // The note is saved; a journal that cannot take the entry does not undo it.
+    if (due.empty()) return;
+    // A save of older text still on the pool is not made after these, and
+    // one a worker is making finishes first.
+    lane_->claim(++writeSequence_);
+    const auto& list = *state().notes;
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        const auto& note = *due[i].note;
+        const bool isNew = due[i].isNew.value_or(
+            std::none_of(list.begin(), list.end(), [&](const Note& n) { return n.id == note.id; }));
+        try {
+            store_->save(note);
+        } catch (...) {
+            continue;  // the app is going; nothing is left to show the failure
+        }
+        if (open && i + 1 == due.size())
+            unwritten_ = false;
+        else
+            writtenAtQuit_.push_back(due[i].note);
+        try {
+            if (due[i].journal) recordWrite(note, isNew);
+        } catch (...) {
+            // The note is saved; a journal that cannot take the entry does not undo it.
+        }
     }
 }
 

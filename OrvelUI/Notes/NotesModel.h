@@ -38,6 +38,21 @@ struct NotesAutosave {
     friend bool operator==(const NotesAutosave&, const NotesAutosave&) = default;
 };
 
+// A note the owner closed with Done whose write has not landed yet. The
+// editor is gone at once; the list shows the note's row as being saved,
+// and a write that fails opens the note again with all its text.
+struct NotesClosing {
+    std::shared_ptr<const Note> note;  // as written: title derived, updatedAt stamped
+    NoteRowContent row;                // its row in the list meanwhile
+    bool failed = false;
+    bool stored = false;     // the store held the note before this write
+    bool journaled = false;  // its editing span already journaled a write
+    friend bool operator==(const NotesClosing& a, const NotesClosing& b) {
+        return a.note == b.note && a.row == b.row && a.failed == b.failed && a.stored == b.stored &&
+               a.journaled == b.journaled;
+    }
+};
+
 struct NotesState {
     // Shared and never changed in place, so copies of the state stay cheap
     // while the owner types.
@@ -52,6 +67,8 @@ struct NotesState {
     bool isLoading = false;
     std::optional<OrvelFailure> lastFailure{};
     std::optional<Note> editing{};
+    // Notes closed with Done whose writes have not landed, oldest first.
+    std::vector<NotesClosing> closing{};
     std::string search{};
     bool showsArchived = false;
     std::vector<MeetingLink> meetings{};
@@ -69,7 +86,7 @@ struct NotesState {
         return (a.notes == b.notes || *a.notes == *b.notes) && a.listing == b.listing && a.matches == b.matches &&
                a.matchedRows == b.matchedRows &&
                a.matchedSearch == b.matchedSearch && a.isSearching == b.isSearching && a.isLoading == b.isLoading &&
-               a.lastFailure == b.lastFailure && a.editing == b.editing && a.search == b.search &&
+               a.lastFailure == b.lastFailure && a.editing == b.editing && a.closing == b.closing && a.search == b.search &&
                a.showsArchived == b.showsArchived && a.meetings == b.meetings && a.lastSweep == b.lastSweep &&
                a.isReadingForCommitments == b.isReadingForCommitments && a.autosave == b.autosave &&
                a.autosaveDelay == b.autosaveDelay && a.isConnected == b.isConnected &&
@@ -138,7 +155,11 @@ public:
     // Writes the unwritten note now; `done(true)` when nothing is left
     // unwritten.
     void flush(Done done = {});
-    // Writes the open note and closes the editor.
+    // Closes the editor at once and writes the note as it stood; the list
+    // shows it as being saved until the write lands. A write that fails
+    // opens the note again (once no other note is open) with its text, the
+    // failure and "Not saved". `done` tells, once the write landed, whether
+    // it succeeded.
     void saveEditing(Done done = {});
     // Closes the editor without writing.
     void discardEditing();
@@ -146,8 +167,9 @@ public:
     void findCommitments(std::function<void()> then = {});
     void dismissSweep();
     void archive(const Note& note, Done done = {});
-    // Writes what is still unwritten at once, on this thread: the app is
-    // quitting and the event loop will not run again.
+    // Writes what is still unwritten at once, on this thread (the open
+    // note and the notes closed with Done whose writes have not landed):
+    // the app is quitting and the event loop will not run again.
     void flushBeforeQuit();
 
     // The note a new note (or a meeting's new note) starts as.
@@ -157,6 +179,9 @@ private:
     struct Written;
     struct WriteLane;
     void beginEditing(Note note, bool stored);
+    // Flushes until nothing of the open note is unwritten: the flush that
+    // opening another note asks for.
+    void flushToLeave(Done done);
     // Runs `then` now when no write is under way, else once the one under
     // way has landed: the model writes one note at a time, so that saves of
     // a note land in the order they were made.
@@ -168,6 +193,20 @@ private:
     // the screen thread, and that copy is shared by the write and the list.
     // Called only when no other write is under way (`whenWritten`).
     void write(const Note& note, std::function<void(std::shared_ptr<const Note>)> done);
+    // How a write is journaled: by the open note's editing span (new when
+    // the list lacks the note), as a new or an edited note (a note closed
+    // with Done whose span had not journaled), or not at all.
+    enum class Journal { span, asNew, asEdited, none };
+    // The same for a note already stamped (title and update time).
+    void write(std::shared_ptr<const Note> note, Journal journal,
+               std::function<void(std::shared_ptr<const Note>)> done);
+    // The note as the store is given it: its title derived, updated now.
+    std::shared_ptr<const Note> stamped(Note note) const;
+    // Opens the oldest note whose closing write failed, when no note is open.
+    void reopenFailed();
+    // Opens a note closed with Done (its write under way or failed) from
+    // the text it was closed with; it counts as unwritten.
+    void reopenClosing(std::size_t at);
     // The save state shown, changed on the state itself (the open note is
     // not copied for it) and only when it differs.
     void setAutosave(NotesAutosave autosave);
@@ -175,6 +214,7 @@ private:
     // closed is freed off the screen thread.
     void closeEditing(bool dropSweep);
     void journalWrite(const Note& note, bool isNew);
+    void recordWrite(const Note& note, bool isNew);
     void cancelTimer();
     // Matches the listing's rows to the search, off the screen thread.
     void refilter();
@@ -213,6 +253,8 @@ private:
     // not overtaken by an older one still on the pool.
     std::shared_ptr<WriteLane> lane_;
     std::uint64_t writeSequence_ = 0;
+    // Notes closed with Done that quitting has written already.
+    std::vector<std::shared_ptr<const Note>> writtenAtQuit_;
     std::uint64_t readGeneration_ = 0;
     std::uint64_t searchGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,5 +1,6 @@
 #include "OrvelUI/Notes/NotesPresenter.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "OrvelCore/Support/Text.h"
@@ -30,6 +31,20 @@ NotesListContent presentNotesList(const NotesState& state, const Calendar& calen
     } else {
         std::vector<NoteRowContent> rows;
         for (const auto* note : state.visible()) rows.push_back(NotesListing::row(*note, calendar));
+        out.rows = std::make_shared<const std::vector<NoteRowContent>>(std::move(rows));
+    }
+    // Notes closed with Done show as being saved until their writes land:
+    // in their rows' places, or first when the list does not hold them yet.
+    if (!state.closing.empty()) {
+        auto rows = *out.rows;
+        for (const auto& closing : state.closing) {
+            auto at = std::find_if(rows.begin(), rows.end(),
+                                   [&](const NoteRowContent& r) { return r.id == closing.note->id; });
+            if (at != rows.end())
+                *at = closing.row;
+            else
+                rows.insert(rows.begin(), closing.row);
+        }
         out.rows = std::make_shared<const std::vector<NoteRowContent>>(std::move(rows));
     }
     if (out.rows->empty()) {

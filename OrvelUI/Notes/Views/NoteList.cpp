@@ -132,9 +132,10 @@ void NoteListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     struct Mark {
         QString text;
-        enum { memory, chip, archived } kind;
+        enum { memory, chip, archived, saving, unsaved } kind;
     };
     std::vector<Mark> marks;
+    if (row->saveState) marks.push_back({q(*row->saveState), row->saveFailed ? Mark::unsaved : Mark::saving});
     if (row->inMemory) marks.push_back({symbolGlyph("checkmark.seal") + QStringLiteral(" In memory"), Mark::memory});
     if (row->meetingChip) marks.push_back({q(*row->meetingChip), Mark::chip});
     if (row->isArchived) marks.push_back({QStringLiteral("Archived"), Mark::archived});
@@ -157,7 +158,9 @@ void NoteListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             drawChip(p, m.text, PaletteToken::gold, x, centre);
         } else {
             p.setFont(font(text::caption2));
-            p.setPen(color(m.kind == Mark::memory ? PaletteToken::vital : PaletteToken::textTertiary));
+            p.setPen(color(m.kind == Mark::memory    ? PaletteToken::vital
+                           : m.kind == Mark::unsaved ? PaletteToken::alarm
+                                                     : PaletteToken::textTertiary));
             p.drawText(QRect(x, lineTop, width, title.height()), Qt::AlignLeft | Qt::AlignVCenter, m.text);
         }
         x += width + 8;

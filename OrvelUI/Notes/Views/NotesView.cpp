@@ -130,10 +130,9 @@ NotesView::NotesView(NotesModel& model, OrvelNavigator& navigator, std::shared_p
     body_->addWidget(listArea_, 1);
     QObject::connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         const auto* row = NoteListModel::row(index);
-        if (!row) return;
-        const auto& notes = *model_.state().notes;
-        auto found = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.id == row->id; });
-        if (found != notes.end()) model_.open(*found);
+        // By its id: a note closed with Done and not yet written opens with
+        // the text it was closed with.
+        if (row) model_.open(row->id);
     });
     QObject::connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
         const auto* row = NoteListModel::row(list_->indexAt(at));

@@ -556,6 +556,11 @@ void RootWindow::placeScreen() {
     screen_->setProperty("section",
                          QString::fromUtf8(rawValue(shown_.section).data(), rawValue(shown_.section).size()));
     detail_->addWidget(screen_);
+    // Shown now, not on the turn Qt would give a widget added to a shown
+    // one: keys typed while the screen thread was busy arrive in one burst
+    // (Ctrl+F, then the word), and the field a screen focuses as it shows
+    // must hold the focus before the next of them is delivered.
+    if (isVisible()) screen_->show();
     queueVoiceBar();
 }
 

@@ -129,6 +129,25 @@ TEST(Text, FoldedOffsetsMapBackToOriginalCharacters) {
     EXPECT_EQ(f.originalCharacter.back(), 7u);
 }
 
+// folded() makes its text without the character map: the same text as the
+// map's, whatever the script, the options or the locale.
+TEST(Text, FoldedIsTheMapsText) {
+    const std::vector<std::string> texts{
+        "Crème BRÛLÉE\r\nStraße", "e\u0301x\u0308", "한국어 회의 안건 \u1100\u1161\u11A8",
+        "\U0001F469\u200D\U0001F469\u200D\U0001F467 \U0001F1F0\U0001F1F7 👍🏽", "Istanbul İ ı",
+        "a" + std::string(40, '\xCC') + "\xFF\xE3\x80", "\u0915\u094D\u0937 \uFB01 Ⅻ"};
+    struct Way {
+        text::FoldOptions options;
+        std::optional<std::string> locale;
+    };
+    for (const auto& way : {Way{{}, std::nullopt}, Way{{.caseInsensitive = true, .diacriticInsensitive = false}, std::nullopt},
+                            Way{{.caseInsensitive = false, .diacriticInsensitive = true}, std::nullopt},
+                            Way{{}, std::string("tr")}})
+        for (const auto& t : texts)
+            EXPECT_EQ(text::folded(t, way.options, way.locale), text::foldedWithMap(t, way.options, way.locale).text)
+                << ::testing::PrintToString(t);
+}
+
 TEST(Text, LettersNumbersAndLists) {
     EXPECT_TRUE(text::isLetter(U'ß'));
     EXPECT_TRUE(text::isNumber(U'٣'));

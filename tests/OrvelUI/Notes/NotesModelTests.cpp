@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "NotesFixtures.h"
+#include "OrvelUI/Notes/NotesPresenter.h"
 #include "Support/SplitExecutor.h"
 
 namespace orvel::testing {
@@ -604,6 +605,143 @@ TEST_F(NotesSaveOrderFixture, ANoteOpenedWhileDoneIsSavingStaysOpen) {
     clock->advance(1.2);
     executor->runAll();
     EXPECT_EQ(store->inner.note(other.id)->body, "The other note, edited");
+}
+
+// Done returns to the list at once while the note's write is held on the
+// executor: the keys typed next (what the editor would hand on, had it
+// stayed open) never reach the closed note, Ctrl+N starts a note at once
+// and takes the next paragraph, and the write lands with the note as it
+// stood at Done.
+TEST_F(NotesSaveOrderFixture, DoneClosesAtOnceAndTheKeysTypedNextAreKept) {
+    const std::string big = "Big note\n" + std::string(4096, 'x');
+    model.edited(big, std::nullopt);
+    const auto id = model.editing()->id;
+    model.saveEditing();  // Done: the write waits on the executor
+    EXPECT_FALSE(model.editing());
+    if (model.editing()) model.edited(model.editing()->body + " typed after Done", std::nullopt);
+    bool started = false;
+    model.startNew([&](bool ok) { started = ok; });  // Ctrl+N, before the write lands
+    EXPECT_TRUE(started);
+    if (model.editing() && model.editing()->id != id) model.edited("alpha note", std::nullopt);
+    executor->runAll();
+    clock->advance(1.2);
+    executor->runAll();
+    const auto stored = store->inner.notes(false);
+    ASSERT_EQ(stored.size(), 2u);
+    // Whatever an editor showed is in the Vault: the big note as it stood at
+    // Done (and any key it took afterwards), the paragraph in a note of its own.
+    const auto kept = store->inner.note(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body.rfind(big, 0), 0u);
+    EXPECT_EQ(kept->body.find("alpha note"), std::string::npos);
+    const bool typedAfterDoneShown = kept->body.size() > big.size();
+    EXPECT_FALSE(typedAfterDoneShown);
+    auto other = std::find_if(stored.begin(), stored.end(), [&](const Note& n) { return n.id != id; });
+    EXPECT_EQ(other->body, "alpha note");
+}
+
+// Another note asked for (a search hit, say) while the open one is being
+// written: the editor still shows the open note and takes keys until the
+// write lands; those keys are written before it is left.
+TEST_F(NotesSaveOrderFixture, KeysTypedWhileANoteIsLeftAreWrittenBeforeTheNextOpens) {
+    auto other = NotesModel::makeNew(clock->now(), std::nullopt);
+    other.body = "The other note";
+    store->inner.save(other);
+    model.edited("One", std::nullopt);
+    const auto id = model.editing()->id;
+    bool opened = false;
+    model.open(other, [&](bool ok) { opened = ok; });
+    ASSERT_EQ(model.editing()->id, id);  // its write runs
+    model.edited("One two", std::nullopt);
+    executor->runAll();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(model.editing()->id, other.id);
+    EXPECT_EQ(store->inner.note(id)->body, "One two");
+}
+
+// Between Done and its write landing the list shows the note as being
+// saved, in its row's place or first; a write that fails opens the note
+// again with its text, at once when no other note is open, else once that
+// one is closed, and its row says so meanwhile.
+TEST_F(NotesSaveOrderFixture, ANoteClosedWithDoneShowsAsSavingAndAFailedWriteOpensItAgain) {
+    const Calendar calendar("UTC", "en_US");
+    model.edited("Board pack\nnumbers", std::nullopt);
+    const auto first = model.editing()->id;
+    model.saveEditing();
+    auto rows = presentNotesList(model.state(), calendar).rows;
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ((*rows)[0].title, "Board pack");
+    EXPECT_EQ((*rows)[0].saveState, "Saving\u2026");
+
+    // Its write fails with the editor closed: the note opens again.
+    store->failSaves = true;
+    executor->runAll();
+    ASSERT_TRUE(model.editing());
+    EXPECT_EQ(model.editing()->body, "Board pack\nnumbers");
+    EXPECT_EQ(model.state().autosave.kind, Case::failed);
+    EXPECT_EQ(model.state().lastFailure->summary, "That note was not saved.");
+    EXPECT_TRUE(model.state().closing.empty());
+
+    // Done again, and a new note started before that write fails too: the
+    // first waits, shown as not saved, until the new one is closed.
+    model.saveEditing();
+    bool failed = true;
+    model.startNew();
+    model.edited("Second", std::nullopt);
+    executor->runAll();
+    ASSERT_TRUE(model.editing());
+    EXPECT_NE(model.editing()->id, first);
+    ASSERT_EQ(model.state().closing.size(), 1u);
+    EXPECT_EQ(model.state().closing[0].row.saveState, "Not saved");
+    EXPECT_TRUE(model.state().closing[0].row.saveFailed);
+    store->failSaves = false;
+    model.saveEditing([&](bool ok) { failed = !ok; });
+    ASSERT_TRUE(model.editing());
+    EXPECT_EQ(model.editing()->id, first);
+    executor->runAll();
+    EXPECT_FALSE(failed);
+    model.saveEditing();
+    executor->runAll();
+    EXPECT_FALSE(model.editing());
+    EXPECT_EQ(store->inner.note(first)->body, "Board pack\nnumbers");
+    EXPECT_EQ(store->inner.notes(false).size(), 2u);
+    EXPECT_TRUE(model.state().closing.empty());
+    EXPECT_FALSE(presentNotesList(model.state(), calendar).rows->front().saveState);
+}
+
+// Done while the span's first write is still under way: the two writes
+// land in order and the span is journaled once.
+TEST_F(NotesFixture, DoneDuringAnAutosaveJournalsTheSpanOnce) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Plan", std::nullopt);
+    clock->advance(1.2);  // the autosave's write is queued
+    model.edited("Plan the offsite", std::nullopt);
+    model.saveEditing();
+    EXPECT_FALSE(s().editing);
+    executor->runAll();
+    EXPECT_EQ(store->inner.notes(false).at(0).body, "Plan the offsite");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+    EXPECT_EQ(journal[0].summary, "Wrote a note: Plan the offsite");
+}
+
+// Quitting before Done's write lands writes the note, and the journal
+// has it once.
+TEST_F(NotesFixture, QuittingWritesANoteClosedWithDoneWhoseWriteHasNotLanded) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Closed before quitting", std::nullopt);
+    model.saveEditing();
+    model.startNew();
+    model.edited("Open at quitting", std::nullopt);
+    model.flushBeforeQuit();
+    model.flushBeforeQuit();  // a second stop writes nothing again
+    const auto kept = store->inner.notes(false);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(store->saves, 2);
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create", "note.create"}));
 }
 
 // Quitting while a save of older text runs on a worker: the older save

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRawFont>
@@ -14,6 +15,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTest>
 #include <QTimer>
 
 #include "GoldenImage.h"
@@ -305,6 +307,43 @@ TEST_F(RootFixture, ALeftScreenIsDeletedWithoutLeavingTheWindow) {
     EXPECT_TRUE(left.isNull());
     EXPECT_NE(window.currentScreen(), nullptr);
     EXPECT_EQ(labelText(window, QStringLiteral("placeholderTitle")), "Notes");
+}
+
+// Keys typed while the screen thread was busy arrive in one burst: Ctrl+F,
+// then the word. The screen Ctrl+F opens is shown as it goes in, so the
+// field it focuses on showing has the focus before the next key.
+TEST(RootWindowScreens, KeysTypedRightAfterASectionOpensReachItsField) {
+    struct FieldScreen final : QWidget {
+        QLineEdit* field = new QLineEdit(this);
+        void showEvent(QShowEvent* event) override {
+            QWidget::showEvent(event);
+            field->setFocus();
+        }
+    };
+    auto clock = std::make_shared<FixedClock>(fixedNow);
+    OrvelNavigator navigator{S::notes};
+    CompanyModeModel mode{clock};
+    QPointer<QLineEdit> field;
+    views::RootWindow window{navigator, mode,
+                             [&](S section) -> QWidget* {
+                                 if (section != S::search) return nullptr;
+                                 auto* screen = new FieldScreen;
+                                 field = screen->field;
+                                 return screen;
+                             },
+                             nullptr};
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle();
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(field);
+    for (const char c : std::string("quarterly")) {
+        auto* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, c);
+    }
+    EXPECT_EQ(field->text(), QStringLiteral("quarterly"));
 }
 
 TEST_F(RootFixture, CompanyBandNamesTheCompanyAndLeaves) {
