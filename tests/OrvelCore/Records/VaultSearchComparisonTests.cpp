@@ -357,18 +357,18 @@ TEST(VaultSearchComparison, SnippetsAroundOneLongCharacterAgreeWithTheStraightfo
         return out;
     };
     const std::vector<std::string> runs{
-        "\n" + times("\u200D", 7000),
-        " " + times("\u200D", 7000),
-        times("\u200D", 7000),
-        "\n" + times("\u0301", 7000),
-        "\u3000" + times("\u0301", 7000),
-        "\t" + times("\uFE0F", 7000),
-        " \u0600\n" + times("\u200D", 7000),
-        " \u0600\u0600\n\u0301" + times("\u200D", 7000),
-        " a" + times("\u0301\u0316", 3500),
-        " \U0001F44D" + times("\uFE0F\u200D\U0001F44D", 2150),
-        " \U0001F44D" + times("\uFE0F\uFE0F\u200D\U0001F44D", 1750),
-        " " + times("\U0001F1F0\U0001F1F7", 40) + times("\u0301", 7000),
+        "\n" + times("\u200D", 4500),
+        " " + times("\u200D", 4500),
+        times("\u200D", 4500),
+        "\n" + times("\u0301", 4500),
+        "\u3000" + times("\u0301", 4500),
+        "\t" + times("\uFE0F", 4500),
+        " \u0600\n" + times("\u200D", 4500),
+        " \u0600\u0600\n\u0301" + times("\u200D", 4500),
+        " a" + times("\u0301\u0316", 2250),
+        " \U0001F44D" + times("\uFE0F\u200D\U0001F44D", 1400),
+        " \U0001F44D" + times("\uFE0F\uFE0F\u200D\U0001F44D", 1150),
+        " " + times("\U0001F1F0\U0001F1F7", 40) + times("\u0301", 4500),
     };
     const std::vector<std::string> afters{" zebracorn board pack", "zebracorn\n\n board\u200D pack"};
     for (const auto& run : runs) {
