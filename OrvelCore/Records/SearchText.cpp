@@ -64,7 +64,15 @@ std::vector<std::pair<std::size_t, std::size_t>> placesInsideLongCharacters(std:
             if (isLong(k)) pieces.emplace_back(k, made.size());
             made.append(text.substr(bounds[k], bounds[k + 1] - bounds[k]));
         }
-        const auto cuts = text::boundedGraphemeStarts(made);
+        // Made as the text stands (no white space to make single), it
+        // splits as the text does.
+        std::vector<std::uint32_t> cuts;
+        if (made == text.substr(bounds[from], bounds[to] - bounds[from])) {
+            cuts.reserve(to - from + 1);
+            for (auto k = from; k <= to; ++k) cuts.push_back(bounds[k] - bounds[from]);
+        } else {
+            cuts = text::boundedGraphemeStarts(made);
+        }
         auto cut = cuts.begin();
         // The long character the pieces are in, and from which byte on its
         // scalars are all marks and joiners.
