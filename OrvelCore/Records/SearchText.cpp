@@ -117,7 +117,11 @@ SearchText::Needle::Needle(std::string_view text) {
     for (const auto& character : f.characters) ends_.push_back(end += character.size());
 }
 
-SearchText::SearchText(std::string_view text) : source_(text) {
+SearchText::SearchText(std::string_view text) : source_(text) { make(text, true); }
+
+SearchText::SearchText(std::string_view text, Unmarked) : source_(text) { make(text, false); }
+
+void SearchText::make(std::string_view text, bool keepMarks) {
     // Plain ASCII without carriage returns: every byte is a character of its
     // own (CR LF is the one pair of ASCII bytes that makes one character),
     // folded to its lower case.
@@ -148,7 +152,7 @@ SearchText::SearchText(std::string_view text) : source_(text) {
     starts.reserve(characters + 1);
     folded_.reserve(text.size());
     // A text of fewer characters is read from its start.
-    const bool marked = characters > charactersPerMark;
+    const bool marked = keepMarks && characters > charactersPerMark;
     if (marked) {
         marks_.reserve(characters / charactersPerMark + 1);
         readingPlaces_.reserve(characters / charactersPerMark + 1);

@@ -242,7 +242,7 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
             if (starts.size() < 3) continue;
             stretch = stretch.substr(0, starts[starts.size() - 2]);
         }
-        const SearchText field(stretch);
+        const SearchText field(stretch, SearchText::Unmarked{});
         const auto length = field.characterCount();
         if (fromStart && length <= snippetLength) {
             if (!cleaned.isWhole()) continue;
