@@ -21,7 +21,7 @@ bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 // it), so its pieces may fall anywhere in the text's. So each stretch of
 // the text between two places found before (`clean`, the start among them)
 // that holds a long character is made as a read from its start would make
-// it and split, and a piece of that boundary inside a long character is a
+// it, and split. Where a piece so split begins inside a long character is a
 // place when nothing is lost read from there: no space comes just before
 // it, and the rest of the character is one character read alone: it begins
 // with a scalar that joins nothing before it and is no flag letter (a

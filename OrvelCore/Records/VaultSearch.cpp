@@ -276,6 +276,8 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
 // its first possible occurrence rather than from the start (a shorter one
 // costs no more read whole).
 constexpr std::size_t snippetSearchFromStartUpTo = 512;
+// The longest first stretch read for a place.
+constexpr std::size_t firstReachAtMost = 1 << 20;
 
 // The body's words joined by single spaces, all of it when that is short,
 // else `snippetLength` characters around where the phrase (or else a word of
@@ -316,10 +318,12 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
             std::optional<Cut> found;
             for (std::size_t back = 64;; back *= 4) {
                 const auto from = readingPlaceBefore(body, *foldedBody, first > back ? first - back : 0);
-                // The first stretch reaches as far as the place could, so
-                // that characters of many bytes are not split and folded
+                // The first stretch reaches as far as the place could (up to
+                // a bound, so that a stop is still seen between stretches),
+                // so that characters of many bytes are not split and folded
                 // again for each doubling on the way there.
-                found = cutFrom(body, from, needle, std::max(firstReach, lookUpTo - from), lookUpTo, isStopped);
+                const auto reach = std::min(lookUpTo > from ? lookUpTo - from : 0, firstReachAtMost);
+                found = cutFrom(body, from, needle, std::max(firstReach, reach), lookUpTo, isStopped);
                 if (found->outcome != Cut::needsWhatCameBefore || from == 0) break;
             }
             if (found->outcome == Cut::stopped) return std::nullopt;
