@@ -24,9 +24,10 @@
 // phrase that make its snippet costly to find: every character a word of its
 // own; one run of flag letters; prose whose first word is everywhere and
 // whose phrase is only at the end; prose holding both words of a phrase but
-// never side by side; and one enormous character, a letter under marks of
-// alternating classes. The making of the index of each such note alone is
-// measured too.
+// never side by side; one enormous character, a letter under marks of
+// alternating classes; and one long run of zero-width joiners (3.5 million)
+// after a line break, or after a space, a sentence before it and a word
+// after it. The making of the index of each such note alone is measured too.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -251,6 +252,14 @@ std::string enormousCharacter(const std::string& last) {
     return body + " " + last;
 }
 
+// "Minutes of the board meeting", `before`, zero-width joiners to 10 MB, " `last`".
+std::string joinerRun(const char* before, const std::string& last) {
+    std::string body = std::string("Minutes of the board meeting") + before;
+    body.reserve(10'000'100);
+    while (body.size() < 10'000'000) body += "\u200D";
+    return body + " " + last;
+}
+
 const std::map<std::string, std::string (*)()>& noteShapes() {
     static const std::map<std::string, std::string (*)()> shapes{
         {"every character a word", [] { return everyCharacterAWord("zebracorn"); }},
@@ -258,6 +267,8 @@ const std::map<std::string, std::string (*)()>& noteShapes() {
         {"prose, a phrase only at the end", [] { return proseWithout("pack", "board pack. the end"); }},
         {"prose, both words never side by side", [] { return proseAround("zebracorn", "quokka"); }},
         {"one enormous character", [] { return enormousCharacter("zebracorn"); }},
+        {"joiners after a line break", [] { return joinerRun("\n", "zebracorn"); }},
+        {"joiners after a space", [] { return joinerRun(" ", "zebracorn"); }},
     };
     return shapes;
 }
@@ -534,6 +545,12 @@ void registerAll() {
         {"prose, both words never side by side", "zebracorn quokka", "zebracorn quokka"},
         {"one enormous character", "ledger", "ledger"},
         {"one enormous character", "zebracorn", "zebracorn"},
+        {"joiners after a line break", "zebracorn", "zebracorn"},
+        {"joiners after a line break", "minutes", "minutes"},
+        {"joiners after a line break", "meeting zebracorn", "meeting zebracorn"},
+        {"joiners after a space", "zebracorn", "zebracorn"},
+        {"joiners after a space", "minutes", "minutes"},
+        {"joiners after a space", "meeting zebracorn", "meeting zebracorn"},
     };
     for (const auto& [shape, label, query] : shapedQueries) {
         const std::string name = std::string("VaultSearch 12k and a 10 MB note, ") + shape + "/\"" + label + "\"";

@@ -35,6 +35,11 @@ public:
 
     SearchText() = default;
     explicit SearchText(std::string_view text);
+    // A text only searched, never read from a place inside it: no marks or
+    // reading places are kept (characterStartBefore and readingPlaceBefore
+    // answer as for a short text).
+    struct Unmarked {};
+    SearchText(std::string_view text, Unmarked);
 
     // The text it was made from.
     const std::string& source() const { return source_; }
@@ -70,6 +75,8 @@ public:
     std::pair<std::size_t, std::size_t> readingPlaceBefore(std::size_t character) const;
 
 private:
+    void make(std::string_view text, bool keepMarks);
+
     // Calls `visit(first, last)` with the first and last folded character of
     // every occurrence, left to right, overlapping ones included, until it
     // returns false.

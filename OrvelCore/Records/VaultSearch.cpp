@@ -153,20 +153,30 @@ public:
     }
 
 private:
+    // A piece of a character holds at most `longestCharacter` scalars;
+    // folding may part a few into more.
+    static constexpr std::size_t mostJoinersAfterSpace = 4 * text::longestCharacter;
+
     std::optional<std::size_t> rest(std::size_t piece, std::size_t at) const {
         if (piece == pieces_.size()) return at;
         // White space first, then the next piece where white space, marks
-        // and joiners may end.
+        // and joiners may end. Marks and joiners kept after white space come
+        // with it in one piece of a character (which the body made single-
+        // spaced drops as space) when they are few; a long run of them holds
+        // some of a piece that is kept, and stands between the words.
         bool spaced = false;
+        std::size_t joiners = 0;
         while (at < folded_.size()) {
             if (spaced && folded_.substr(at).starts_with(pieces_[piece]))
                 if (const auto end = rest(piece + 1, at + pieces_[piece].size())) return end;
             auto next = at;
             const auto c = text::nextScalar(folded_, next);
-            if (text::isWhitespace(c) || text::isNewline(c))
+            if (text::isWhitespace(c) || text::isNewline(c)) {
                 spaced = true;
-            else if (!spaced || !text::joinsPrevious(c))
+                joiners = 0;
+            } else if (!spaced || !text::joinsPrevious(c) || ++joiners > mostJoinersAfterSpace) {
                 return std::nullopt;
+            }
             at = next;
         }
         return std::nullopt;
@@ -232,7 +242,7 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
             if (starts.size() < 3) continue;
             stretch = stretch.substr(0, starts[starts.size() - 2]);
         }
-        const SearchText field(stretch);
+        const SearchText field(stretch, SearchText::Unmarked{});
         const auto length = field.characterCount();
         if (fromStart && length <= snippetLength) {
             if (!cleaned.isWhole()) continue;
@@ -266,6 +276,8 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
 // its first possible occurrence rather than from the start (a shorter one
 // costs no more read whole).
 constexpr std::size_t snippetSearchFromStartUpTo = 512;
+// The longest first stretch read for a place.
+constexpr std::size_t firstReachAtMost = 1 << 20;
 
 // The body's words joined by single spaces, all of it when that is short,
 // else `snippetLength` characters around where the phrase (or else a word of
@@ -306,7 +318,12 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
             std::optional<Cut> found;
             for (std::size_t back = 64;; back *= 4) {
                 const auto from = readingPlaceBefore(body, *foldedBody, first > back ? first - back : 0);
-                found = cutFrom(body, from, needle, firstReach, lookUpTo, isStopped);
+                // The first stretch reaches as far as the place could (up to
+                // a bound, so that a stop is still seen between stretches),
+                // so that characters of many bytes are not split and folded
+                // again for each doubling on the way there.
+                const auto reach = std::min(lookUpTo > from ? lookUpTo - from : 0, firstReachAtMost);
+                found = cutFrom(body, from, needle, std::max(firstReach, reach), lookUpTo, isStopped);
                 if (found->outcome != Cut::needsWhatCameBefore || from == 0) break;
             }
             if (found->outcome == Cut::stopped) return std::nullopt;

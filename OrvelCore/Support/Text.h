@@ -35,8 +35,11 @@ std::size_t separableBoundaryFrom(std::string_view s, std::size_t from);
 // scalars: a longer one (a letter under thousands of marks) is taken that
 // many scalars at a time from its start, so that folding and cutting text
 // cost what its length does whatever its characters. Every other character
-// is the one graphemeStarts finds. Cut at any boundary of these, a text's
-// pieces hold the same ones.
+// is the one graphemeStarts finds. A text read from one of these splits
+// into the same ones from there, but for a piece inside a long character
+// that begins with a flag letter, or with a mark or joiner something later
+// in it joins through (a joined emoji read from a joiner: the emoji after
+// it stands apart).
 constexpr std::size_t longestCharacter = 32;
 std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s);
 // The same, with `continues` set per character: 1 where it goes on the one

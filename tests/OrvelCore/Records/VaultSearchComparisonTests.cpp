@@ -344,6 +344,50 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
     }
 }
 
+TEST(VaultSearchComparison, SnippetsAroundOneLongCharacterAgreeWithTheStraightforwardSearch) {
+    // A long body read from a place inside one long character: one that
+    // begins with what the white space before it changes (made one space,
+    // which then joins it; a prepended sign takes that space), or one whose
+    // pieces split otherwise when read from the middle of a joined emoji.
+    // The hit lies after it, with text after the snippet, so the snippet is
+    // cut from what a read from inside the character makes.
+    const auto times = [](const char* text, int n) {
+        std::string out;
+        while (n-- > 0) out += text;
+        return out;
+    };
+    const std::vector<std::string> runs{
+        "\n" + times("\u200D", 4500),
+        " " + times("\u200D", 4500),
+        times("\u200D", 4500),
+        "\n" + times("\u0301", 4500),
+        "\u3000" + times("\u0301", 4500),
+        "\t" + times("\uFE0F", 4500),
+        " \u0600\n" + times("\u200D", 4500),
+        " \u0600\u0600\n\u0301" + times("\u200D", 4500),
+        " a" + times("\u0301\u0316", 2250),
+        " \U0001F44D" + times("\uFE0F\u200D\U0001F44D", 1400),
+        " \U0001F44D" + times("\uFE0F\uFE0F\u200D\U0001F44D", 1150),
+        " " + times("\U0001F1F0\U0001F1F7", 40) + times("\u0301", 4500),
+    };
+    const std::vector<std::string> afters{" zebracorn board pack", "zebracorn\n\n board\u200D pack"};
+    for (const auto& run : runs) {
+        for (const auto& after : afters) {
+            std::string body = "Minutes of the board meeting" + run + after;
+            while (body.size() < run.size() + 2000) body += " plain words of prose";
+            VaultContents contents{{sampleNote("Ledger", body)}, {}, {}, {}, {}};
+            contents.notes[0].updatedAt = now;
+            const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+            for (const char* query : {"zebracorn", "board pack", "meeting zebracorn", "minutes", "prose"})
+                expectSame(Search{query, {}, false, 60}, contents, 0, &index);
+            if (::testing::Test::HasFailure()) {
+                ADD_FAILURE() << "after \"" << run.substr(0, 12) << "\", then \"" << after << "\"";
+                return;
+            }
+        }
+    }
+}
+
 TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
     RandomVault r(7);
     auto contents = r.vault();

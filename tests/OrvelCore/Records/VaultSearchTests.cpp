@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <limits>
 
 #include "OrvelCore/Records/VaultSearch.h"
+#include "OrvelCore/Records/SearchText.h"
 #include "OrvelCore/Records/VaultSearchIndex.h"
 #include "Support/FixedClock.h"
 #include "OrvelCore/Support/Text.h"
@@ -275,6 +277,76 @@ TEST(VaultSearch, OneEnormousCharacterIsTakenInPieces) {
         const auto& snippet = bare[0].snippet.value_or("");
         EXPECT_LE(snippet.size(), 160u * 4 * 32 + 6) << query;  // 160 pieces of at most 32 scalars, two ellipses
         if (std::string_view(query) == "zebracorn") EXPECT_TRUE(snippet.ends_with(" zebracorn")) << query;
+    }
+}
+
+TEST(VaultSearch, ALongCharacterHasPlacesToReadFromAllThrough) {
+    // A snippet is read from a place a little before its hit. Inside one
+    // long character (thousands of joiners, marks or selectors, after a line
+    // break, a space or a letter; a long joined emoji) there must be such
+    // places all through, or every snippet after it is read, split and
+    // folded from before the whole run: 0.6 s a query at 10 MB.
+    const auto times = [](const char* text, int n) {
+        std::string out;
+        while (n-- > 0) out += text;
+        return out;
+    };
+    const std::vector<std::pair<const char*, std::string>> shapes{
+        {"joiners after a line break", "Minutes\n" + times("\u200D", 20000)},
+        {"joiners after a space", "Minutes " + times("\u200D", 20000)},
+        {"joiners at the start", times("\u200D", 20000)},
+        {"marks after a line break", "Minutes\n" + times("\u0301", 20000)},
+        {"marks after an ideographic space", "Minutes\u3000" + times("\u0301", 20000)},
+        {"selectors after a tab", "Minutes\t" + times("\uFE0F", 20000)},
+        {"joiners after a prepended sign and a line break", "Minutes \u0600\n" + times("\u200D", 20000)},
+        {"a letter under marks", "Minutes a" + times("\u0301\u0316", 10000)},
+        {"a long joined emoji", "Minutes \U0001F44D" + times("\uFE0F\u200D\U0001F44D", 7000)},
+        {"leading jamo", "Minutes " + times("\u1100", 20000)},
+    };
+    const SearchText::Needle needle("zebracorn");
+    for (const auto& [shape, run] : shapes) {
+        const SearchText text(run + " zebracorn");
+        const auto hit = text.firstOccurrence(needle);
+        ASSERT_TRUE(hit) << shape;
+        ASSERT_GT(*hit, 600u) << shape;
+        const auto [place, byte] = text.readingPlaceBefore(*hit - 64);
+        EXPECT_LE(*hit - 64 - place, 3 * SearchText::charactersPerMark) << shape;
+        EXPECT_GT(byte, run.size() / 2) << shape;
+    }
+}
+
+TEST(VaultSearch, AQueryAfterALongRunOfJoinersReadsNoneOfIt) {
+    // A line break, then 600,000 joiners (one long character), then the
+    // hit. A query reads only near its hit: one after the run, and a phrase
+    // whose first word comes before it (the run stands between the words
+    // once white space is made single spaces, so it is not looked for
+    // across it), each cost a small part of what folding the note once does
+    // (each read the whole run before: about one and a half times as much).
+    // Processor time of this thread, which other work on the machine does
+    // not stretch as it does the clock.
+    const auto processorTime = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    std::string body = "Minutes of the board meeting\n";
+    for (int i = 0; i < 600'000; ++i) body += "\u200D";
+    body += " zebracorn";
+    const auto contents = std::make_shared<const VaultContents>(VaultContents{{note("N", "Ledger", body)}, {}, {}, {}, {}});
+    const auto startedIndex = processorTime();
+    const VaultSearchIndex index(contents);
+    const auto indexing = processorTime() - startedIndex;
+    for (const char* query : {"zebracorn", "meeting zebracorn"}) {
+        const auto started = processorTime();
+        const auto hits = VaultSearch::run(query, index, {}, VaultSearch::defaultMeaningFloor, false, now, 60);
+        const auto searching = processorTime() - started;
+        ASSERT_EQ(hits.size(), 1u) << query;
+        EXPECT_LT(searching, indexing / 5) << query;
+        const auto snippet = hits[0].snippet.value_or("");
+        if (std::string_view(query) == "zebracorn")
+            EXPECT_TRUE(snippet.starts_with("\u2026\u200D") && snippet.ends_with("\u200D zebracorn")) << query;
+        else
+            EXPECT_TRUE(snippet.starts_with("Minutes of the board meeting \u200D") && snippet.ends_with("\u2026")) << query;
     }
 }
 
