@@ -274,7 +274,7 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
                     auto* c = cardColumn(list, std::nullopt, 8, "calendarRow");
                     auto* title = new QHBoxLayout;
                     title->setSpacing(5);
-                    title->addWidget(plainLabel(row.calendarName, text::body, PaletteToken::text, QFont::DemiBold));
+                    title->addWidget(preferOneLine(plainLabel(row.calendarName, text::body, PaletteToken::text, QFont::DemiBold, true)));
                     if (row.isDefault) title->addWidget(chip({"Unclassified", PaletteToken::gold, false}));
                     title->addStretch(1);
                     title->addWidget(chip(residencyChip(row.sensitivity)));
@@ -382,8 +382,7 @@ QWidget* emailSettingsPane(EmailSettingsModel& model, QWidget* parent) {
                 auto* list = cardColumn(senders, std::nullopt, 8, "senderList");
                 for (const auto& address : s.senders) {
                     auto* row = new QHBoxLayout;
-                    row->addWidget(plainLabel(address, text::callout, PaletteToken::text));
-                    row->addStretch(1);
+                    row->addWidget(plainLabel(address, text::callout, PaletteToken::text, QFont::Normal, true), 1);
                     auto* stop = linkButton("Stop", text::footnote);
                     QObject::connect(stop, &QPushButton::clicked, stop, [m, address] { m->removeSender(address); });
                     row->addWidget(stop);
