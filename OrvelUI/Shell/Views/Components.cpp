@@ -328,10 +328,14 @@ QWidget* stat(const std::string& value, const std::string& label, PaletteToken t
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    auto* figure = plainLabel(value, 22, isMuted ? PaletteToken::textTertiary : tone, QFont::Medium, false, box);
+    // A row of figures fits a small window: a figure or its label wraps
+    // at its spaces once the row is short of room.
+    auto* figure = plainLabel(value, 22, isMuted ? PaletteToken::textTertiary : tone, QFont::Medium, true, box);
+    preferOneLine(figure);
     figure->setObjectName(QStringLiteral("statValue"));
     column->addWidget(figure);
-    auto* caption = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::DemiBold, false, box);
+    auto* caption = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::DemiBold, true, box);
+    preferOneLine(caption);
     caption->setText(q(label).toUpper());
     auto f = caption->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);

@@ -24,6 +24,8 @@
 #include "OrvelCore/Authority/AuthorityPolicy.h"
 #include "OrvelCore/Net/CurlHttpTransport.h"
 #include "OrvelIntelligence/Providers/ModelEndpointStore.h"
+#include "OrvelUI/Companies/Views/CompaniesView.h"
+#include "OrvelUI/Companies/Views/ConstitutionView.h"
 #include "OrvelUI/Knowledge/Views/JournalView.h"
 #include "OrvelUI/Notifications/Views/NotificationSettingsPane.h"
 #include "OrvelUI/Notifications/Views/RulesSettingsPane.h"
@@ -31,18 +33,25 @@
 #include "OrvelUI/Providers/Views/ProviderSettingsPane.h"
 #include "OrvelUI/Providers/Views/SpendView.h"
 #include "OrvelUI/Providers/Views/VoiceSettingsPane.h"
+#include "OrvelUI/Reviews/Views/TomorrowView.h"
+#include "OrvelUI/Reviews/Views/WeeklyReviewView.h"
 #include "OrvelUI/Setup/Views/SetupPanes.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
 #include "OrvelUI/Shell/Views/SettingsView.h"
 #include "OrvelUI/Today/FocusMusicModel.h"
 #include "OrvelUI/Today/Views/FocusViews.h"
 #include "OrvelVoice/AppleSpeechSynthesizer.h"
+#include "Support/FakeCalendarReading.h"
 #include "Support/FixedClock.h"
+#include "Support/InMemoryConstitution.h"
 #include "Support/InMemoryJournal.h"
+#include "Support/InMemoryPeople.h"
+#include "Support/InMemoryProposals.h"
 #include "Support/InMemoryRules.h"
 #include "Support/InMemorySecretStore.h"
 #include "Support/InMemorySettingsStore.h"
 #include "Support/InMemoryTasks.h"
+#include "Support/InlineExecutor.h"
 #include "Support/ManualExecutor.h"
 #include "Support/OmniFocusPackage.h"
 #include "Support/TemporaryDirectory.h"
@@ -115,6 +124,8 @@ struct NarrowFixture : ::testing::Test {
     std::unique_ptr<VoiceSettingsModel> voice;
     FocusMusicModel music{settings, {}, clock, executor};
 
+    // The sections' screens; none: a placeholder naming the section.
+    std::function<QWidget*(OrvelSection)> sections;
     std::unique_ptr<views::RootWindow> window;
 
     void SetUp() override {
@@ -187,7 +198,8 @@ struct NarrowFixture : ::testing::Test {
 
         window = std::make_unique<views::RootWindow>(
             navigator, mode,
-            [this](OrvelSection) -> QWidget* {
+            [this](OrvelSection section) -> QWidget* {
+                if (section != OrvelSection::settings) return sections ? sections(section) : nullptr;
                 auto policies = AuthorityPolicy::orvelDefaults();
                 auto longPolicy = policies.front();
                 longPolicy.name = longSentence;
@@ -275,7 +287,9 @@ struct NarrowFixture : ::testing::Test {
                 const int reach = w->mapTo(area->viewport(), QPoint(0, 0)).x() + least;
                 if (reach <= area->viewport()->width()) continue;
                 auto* label = qobject_cast<QLabel*>(w);
-                out.push_back("  " + std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() +
+                int depth = 0;
+                for (auto* p = w; p != area->viewport(); p = p->parentWidget()) ++depth;
+                out.push_back(std::string(depth, ' ') + std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() +
                               " needs " + std::to_string(least) +
                               (label ? " \"" + label->text().left(40).toStdString() + "\"" : std::string()));
             }
@@ -315,6 +329,65 @@ TEST_F(NarrowFixture, NoSettingsPaneScrollsSideways) {
         auto* shown = window->findChild<QWidget*>(QString::fromLatin1(content));
         EXPECT_TRUE(shown && shown->isVisible()) << rawValue(pane) << ": no " << content;
         EXPECT_EQ(sideways(), std::vector<std::string>{}) << rawValue(pane);
+    }
+}
+
+// The sections whose pages set owner and outside texts in widgets of their
+// own, over long content; the long lists draw their rows themselves.
+TEST_F(NarrowFixture, NoSectionScrollsSideways) {
+    auto inlineExecutor = std::make_shared<InlineExecutor>();
+    CompanyModel companies{std::make_shared<CompanyStore>(settings), [](const OrvelEvent&) {},
+                           [](const OfficeDirectory&) {}, clock, inlineExecutor};
+    companies.add(longName, longSentence + " " + longPath, longName, Sensitivity::restricted, Significance::defining);
+
+    ConstitutionModel constitution{[](const OrvelEvent&) {}, clock};
+    auto stated = Constitution::asShipped();
+    stated.primeDirective = {longSentence + " " + longPath, longName};
+    stated.pillars = {{longName, longSentence + " " + longPath}};
+    stated.universalOrder = {{1, longName, longSentence}};
+    stated.virtues = {{longName}};
+    auto constitutionStore = std::make_shared<InMemoryConstitution>();
+    constitutionStore->save(stated);
+    constitution.attach(constitutionStore);
+
+    auto calendar = std::make_shared<FakeCalendarReading>();
+    calendar->held = {sampleEvent(longName + " " + longPath, narrowNow + 86400.0, 45 * 60),
+                      sampleEvent(longName, narrowNow - 86400.0, 45 * 60)};
+    auto tasks = std::make_shared<InMemoryTasks>();
+    tasks->save(NextAction{.id = TaskID("t1"), .title = longName + " " + longPath, .dueBy = narrowNow + 86400.0});
+    tasks->save(NextAction{.id = TaskID("t2"), .title = longName, .dueBy = narrowNow - 86400.0});
+    TomorrowModel tomorrow(TomorrowBuilder{.calendar = calendar, .tasks = tasks, .cal = utc}, executor, clock);
+    WeeklyReviewModel week({.builder = WeeklyReviewBuilder{.calendar = calendar, .cal = utc},
+                            .recordEvent = [](const OrvelEvent&) {},
+                            .executor = executor,
+                            .clock = clock});
+    week.attach(tasks, std::make_shared<InMemoryPeople>(), journal, std::make_shared<InMemoryProposals>(),
+                [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
+    const auto offices = [] { return OfficeDirectory::builtInsOnly(); };
+
+    // Each section, and a widget of its page.
+    const std::map<OrvelSection, const char*> built{
+        {OrvelSection::companies, "companiesView"},
+        {OrvelSection::constitution, "constitutionView"},
+        {OrvelSection::tomorrow, "tomorrowView"},
+        {OrvelSection::weeklyReview, "weeklyReviewView"},
+        {OrvelSection::kivara, "placeholder"},
+    };
+    sections = [&](OrvelSection section) -> QWidget* {
+        switch (section) {
+            case OrvelSection::companies: return new views::CompaniesView(companies, mode, clock);
+            case OrvelSection::constitution: return new views::ConstitutionView(constitution, clock);
+            case OrvelSection::tomorrow: return new views::TomorrowView(tomorrow, offices, utc);
+            case OrvelSection::weeklyReview: return new views::WeeklyReviewView(week, offices, clock, utc);
+            default: return nullptr;
+        }
+    };
+    for (const auto& [section, page] : built) {
+        navigator.go(section);
+        settle();
+        auto* shown = window->findChild<QWidget*>(QString::fromLatin1(page));
+        EXPECT_TRUE(shown && shown->isVisible()) << rawValue(section) << ": no " << page;
+        EXPECT_EQ(sideways(), std::vector<std::string>{}) << rawValue(section);
     }
 }
 
