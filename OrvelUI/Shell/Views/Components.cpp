@@ -52,7 +52,7 @@ protected:
     }
 
 private:
-    static constexpr int leastTextWidth = 110;
+    static constexpr int leastTextWidth = 150;
 
     QString shown() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
 

@@ -27,6 +27,7 @@
 #include "OrvelUI/Companies/Views/CompaniesView.h"
 #include "OrvelUI/Companies/Views/ConstitutionView.h"
 #include "OrvelUI/Knowledge/Views/JournalView.h"
+#include "OrvelUI/Notes/Views/NotesView.h"
 #include "OrvelUI/Notifications/Views/NotificationSettingsPane.h"
 #include "OrvelUI/Notifications/Views/RulesSettingsPane.h"
 #include "OrvelUI/Projects/Views/OmniFocusSettingsPane.h"
@@ -45,6 +46,7 @@
 #include "Support/FixedClock.h"
 #include "Support/InMemoryConstitution.h"
 #include "Support/InMemoryJournal.h"
+#include "Support/InMemoryNotes.h"
 #include "Support/InMemoryPeople.h"
 #include "Support/InMemoryProposals.h"
 #include "Support/InMemoryRules.h"
@@ -53,6 +55,7 @@
 #include "Support/InMemoryTasks.h"
 #include "Support/InlineExecutor.h"
 #include "Support/ManualExecutor.h"
+#include "Support/ManualScheduler.h"
 #include "Support/OmniFocusPackage.h"
 #include "Support/TemporaryDirectory.h"
 
@@ -274,6 +277,7 @@ struct NarrowFixture : ::testing::Test {
     std::vector<std::string> sideways() {
         std::vector<std::string> out;
         if (window->width() > 820) out.push_back("the window is " + std::to_string(window->width()) + " wide");
+        if (window->height() > 560) out.push_back("the window is " + std::to_string(window->height()) + " tall");
         for (auto* area : window->findChildren<QAbstractScrollArea*>()) {
             if (!area->isVisible() || area->horizontalScrollBar()->maximum() == 0) continue;
             std::string path;
@@ -365,6 +369,18 @@ TEST_F(NarrowFixture, NoSectionScrollsSideways) {
                 [](Instant) { return std::vector<PersonStanding::WaitingPair>{}; });
     const auto offices = [] { return OfficeDirectory::builtInsOnly(); };
 
+    // A note open in the editor.
+    auto scheduler = std::make_shared<ManualScheduler>(narrowNow);
+    NotesModel notes{[](const OrvelEvent&) {}, executor, scheduler, scheduler};
+    auto note = NotesModel::makeNew(narrowNow, std::nullopt);
+    note.setRichText(longName + "\n" + longSentence + " " + longPath, std::nullopt);
+    note.title = Note::derivedTitle(note.body, 60);
+    auto noteStore = std::make_shared<InMemoryNotes>();
+    noteStore->save(note);
+    notes.attach(noteStore);
+    executor->runAll();
+    notes.open(note);
+
     // Each section, and a widget of its page.
     const std::map<OrvelSection, const char*> built{
         {OrvelSection::companies, "companiesView"},
@@ -372,6 +388,7 @@ TEST_F(NarrowFixture, NoSectionScrollsSideways) {
         {OrvelSection::tomorrow, "tomorrowView"},
         {OrvelSection::weeklyReview, "weeklyReviewView"},
         {OrvelSection::kivara, "placeholder"},
+        {OrvelSection::notes, "noteText"},
     };
     sections = [&](OrvelSection section) -> QWidget* {
         switch (section) {
@@ -379,6 +396,7 @@ TEST_F(NarrowFixture, NoSectionScrollsSideways) {
             case OrvelSection::constitution: return new views::ConstitutionView(constitution, clock);
             case OrvelSection::tomorrow: return new views::TomorrowView(tomorrow, offices, utc);
             case OrvelSection::weeklyReview: return new views::WeeklyReviewView(week, offices, clock, utc);
+            case OrvelSection::notes: return new views::NotesView(notes, navigator, clock, utc);
             default: return nullptr;
         }
     };
