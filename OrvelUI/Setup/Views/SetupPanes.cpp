@@ -153,6 +153,10 @@ QHBoxLayout* classificationPickers(const OfficeDirectory& offices, const Office&
     };
     auto* officePicker = new QComboBox;
     officePicker->setObjectName(QStringLiteral("officePicker"));
+    // Offices are named by the owner: a long name is cut short in the
+    // picker rather than widening the row; its list shows it whole.
+    officePicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    officePicker->setMinimumContentsLength(10);
     const auto choices = offices.selectable(office);
     for (const auto& o : choices) officePicker->addItem(q(offices.name(o)));
     for (std::size_t i = 0; i < choices.size(); ++i)

@@ -225,7 +225,7 @@ struct NarrowFixture : ::testing::Test {
             case SettingsFramePane::notifications:
                 return new views::NotificationSettingsPane(notifications, rulesModel, clock);
             case SettingsFramePane::calendars:
-                return views::calendarSettingsPane(*calendars, OfficeDirectory::builtInsOnly(), [] {});
+                return views::calendarSettingsPane(*calendars, withLongCompany(), [] {});
             case SettingsFramePane::slack: return views::slackSettingsPane(*slack, OfficeDirectory::builtInsOnly());
             case SettingsFramePane::email: return views::emailSettingsPane(*email);
             case SettingsFramePane::omnifocus: return new views::OmniFocusSettingsPane(*omniFocus, clock);
@@ -241,6 +241,12 @@ struct NarrowFixture : ::testing::Test {
                 return new views::JournalView(services, OfficeDirectory::builtInsOnly(), utc, std::nullopt);
             default: return nullptr;
         }
+    }
+
+    // The built-in offices and a company with a long name, as the office pickers list them.
+    static OfficeDirectory withLongCompany() {
+        return OfficeDirectory{
+            {Company{Office("longCompany"), longName, "", "", Sensitivity::confidential, std::nullopt, false}}, {}, {}};
     }
 
     static SpendScreenInput spendInput() {
