@@ -29,6 +29,7 @@
 #include "OrvelUI/Knowledge/Views/JournalView.h"
 #include "OrvelUI/Notes/Views/NotesView.h"
 #include "OrvelUI/Notifications/Views/NotificationSettingsPane.h"
+#include "OrvelUI/People/Views/PeopleView.h"
 #include "OrvelUI/Notifications/Views/RulesSettingsPane.h"
 #include "OrvelUI/Projects/Views/OmniFocusSettingsPane.h"
 #include "OrvelUI/Providers/Views/ProviderSettingsPane.h"
@@ -57,6 +58,7 @@
 #include "Support/ManualExecutor.h"
 #include "Support/ManualScheduler.h"
 #include "Support/OmniFocusPackage.h"
+#include "Support/PeopleFixtures.h"
 #include "Support/TemporaryDirectory.h"
 
 namespace orvel::testing {
@@ -387,6 +389,16 @@ TEST_F(NarrowFixture, NoSectionScrollsSideways) {
     executor->runAll();
     notes.open(note);
 
+    // A person picked out, their record beside the list.
+    PeopleModel people{[](const OrvelEvent&) {}, executor, clock};
+    auto person = fixturePerson("p", longName + " " + longName, longName + "@example.com");
+    person = person.stating(StatedStanding::make(longSentence, Significance::defining, narrowNow));
+    people.attach(std::make_shared<InMemoryPeople>(std::vector<Person>{person, fixturePerson("q", "Bo Berg")}),
+                  tasks, std::make_shared<InMemoryProposals>());
+    people.setOffices(withLongCompany());
+    executor->runAll();
+    people.select(PersonID("p"));
+
     // Each section, and a widget of its page.
     const std::map<OrvelSection, const char*> built{
         {OrvelSection::companies, "companiesView"},
@@ -395,6 +407,7 @@ TEST_F(NarrowFixture, NoSectionScrollsSideways) {
         {OrvelSection::weeklyReview, "weeklyReviewView"},
         {OrvelSection::kivara, "placeholder"},
         {OrvelSection::notes, "noteText"},
+        {OrvelSection::people, "detailName"},
     };
     sections = [&](OrvelSection section) -> QWidget* {
         switch (section) {
@@ -403,6 +416,7 @@ TEST_F(NarrowFixture, NoSectionScrollsSideways) {
             case OrvelSection::tomorrow: return new views::TomorrowView(tomorrow, offices, utc);
             case OrvelSection::weeklyReview: return new views::WeeklyReviewView(week, offices, clock, utc);
             case OrvelSection::notes: return new views::NotesView(notes, navigator, clock, utc);
+            case OrvelSection::people: return new views::PeopleView(people, mode, clock, utc);
             default: return nullptr;
         }
     };
