@@ -316,14 +316,12 @@ QWidget* CompaniesView::companyRow(const CompanyRowState& r) {
     QVBoxLayout* col = nullptr;
     auto* card = companiesCard(std::nullopt, 5, col, "companyRow");
     card->setProperty("office", cq(r.office.rawValue));
+    // The name and the row's actions on one line, its chips on the next:
+    // one line of all of them does not fit a small window.
     auto* top = companiesRowOf(8);
-    auto* name = plainLabel(r.name, text::body, PaletteToken::text, QFont::DemiBold);
+    auto* name = plainLabel(r.name, text::body, PaletteToken::text, QFont::DemiBold, true);
     name->setObjectName(QStringLiteral("companyName"));
-    top->addWidget(name);
-    top->addWidget(chip(r.sensitivity));
-    if (r.role) top->addWidget(chip(*r.role));
-    top->addWidget(chip(r.weight));
-    top->addStretch(1);
+    top->addWidget(name, 1);
     for (const auto& b : r.buttons) {
         auto* button = linkButton(b.label, text::callout);
         button->setObjectName(cq("row" + b.label));
@@ -333,8 +331,14 @@ QWidget* CompaniesView::companyRow(const CompanyRowState& r) {
         top->addWidget(button);
     }
     col->addLayout(top);
+    auto* chips = companiesRowOf(8);
+    chips->addWidget(chip(r.sensitivity));
+    if (r.role) chips->addWidget(chip(*r.role));
+    chips->addWidget(chip(r.weight));
+    chips->addStretch(1);
+    col->addLayout(chips);
     if (r.purpose) col->addWidget(plainLabel(*r.purpose, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
-    auto* id = plainLabel(r.idLine, text::caption, PaletteToken::textTertiary);
+    auto* id = plainLabel(r.idLine, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
     auto mono = id->font();
     mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
     id->setFont(mono);

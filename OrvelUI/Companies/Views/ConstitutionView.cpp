@@ -355,7 +355,7 @@ void ConstitutionView::render() {
             QVBoxLayout* col = nullptr;
             auto* pill = companiesBox(col, 0, 8, "virtuePill");
             col->setContentsMargins(13, 8, 13, 8);
-            col->addWidget(plainLabel(v, text::callout, PaletteToken::text, QFont::Medium));
+            col->addWidget(preferOneLine(plainLabel(v, text::callout, PaletteToken::text, QFont::Medium, true)));
             pills->addWidget(pill);
         }
         pills->addStretch(1);

@@ -85,11 +85,29 @@ struct LineLayout {
     int wrapWidth = 0;
 };
 
+// The widths the leading segments before the last are drawn at: their
+// own, but a text gives way, cut short, so that the trailing segments and
+// the least room for the last one stay clear (a long name never runs under
+// the time at the end of the line).
+std::vector<int> leadingWidths(const PaintedLine& line, int width) {
+    int room = width - 40 - segmentGap;
+    for (const auto& t : line.trailing) room -= naturalWidth(t) + segmentGap;
+    std::vector<int> out;
+    for (std::size_t i = 0; i + 1 < line.leading.size(); ++i) {
+        const auto& s = line.leading[i];
+        const int w = s.chip ? naturalWidth(s) : std::min(naturalWidth(s), std::max(0, room - segmentGap));
+        out.push_back(w);
+        room -= w + segmentGap;
+    }
+    return out;
+}
+
 LineLayout layoutLine(const PaintedLine& line, int width) {
     int used = 0;
     int height = 0;
+    const auto widths = leadingWidths(line, width);
     for (std::size_t i = 0; i + 1 < line.leading.size(); ++i) {
-        used += naturalWidth(line.leading[i]) + segmentGap;
+        used += widths[i] + segmentGap;
         height = std::max(height, singleHeight(line.leading[i]));
     }
     for (const auto& t : line.trailing) {
@@ -191,6 +209,7 @@ public:
             if (i > 0) y += lineGap;
             y += line.spaceAbove;
             const auto l = layoutLine(line, width);
+            const auto widths = leadingWidths(line, width);
             int x = r.left() + padding;
             for (std::size_t s = 0; s < line.leading.size(); ++s) {
                 const auto& seg = line.leading[s];
@@ -206,7 +225,7 @@ public:
                         p->drawText(QRect(x, y + static_cast<int>(k) * w.lineHeight, l.wrapWidth, w.lineHeight),
                                     Qt::AlignLeft | Qt::AlignVCenter, w.lines[k]);
                 } else {
-                    const int w = naturalWidth(seg);
+                    const int w = widths[s];
                     drawText(*p, seg, QRect(x, y, w, singleHeight(seg)));
                     x += w + segmentGap;
                 }

@@ -310,12 +310,12 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
     // after the editor first shows, and a size worked out then would cut
     // their labels short.
     meeting_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    meetingLine_ = plainLabel("", text::caption, PaletteToken::textTertiary);
+    // Texts beside the controls wrap rather than widen a small window.
+    meetingLine_ = preferOneLine(plainLabel("", text::caption, PaletteToken::textTertiary, QFont::Normal, true));
     meetingLine_->setObjectName(QStringLiteral("noteMeetingLine"));
     meetingRow->addWidget(meetingLabel);
     meetingRow->addWidget(meeting_);
-    meetingRow->addWidget(meetingLine_);
-    meetingRow->addStretch(1);
+    meetingRow->addWidget(meetingLine_, 1);
     column->addLayout(meetingRow);
     QObject::connect(meeting_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (!shown_ || index < 0 || static_cast<std::size_t>(index) >= shown_->meetingOptions.size()) return;
@@ -398,7 +398,9 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
 
     // The text.
     edit_->setObjectName(QStringLiteral("noteText"));
-    edit_->setMinimumHeight(320);
+    // Tall enough to write in; it takes the rest of the screen's height,
+    // so a window of 560 keeps the editor and Done in view.
+    edit_->setMinimumHeight(200);
     edit_->setTabStopDistance(26);  // list markers end in a tab
     edit_->setFont(views::font(text::body));
     edit_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: 1px solid %3; "
@@ -429,7 +431,7 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
     reading_->setObjectName(QStringLiteral("noteReading"));
     saveState_ = plainLabel("", text::caption2, PaletteToken::textTertiary);
     saveState_->setObjectName(QStringLiteral("noteSaveState"));
-    sensitivity_ = plainLabel("", text::caption2, PaletteToken::textTertiary);
+    sensitivity_ = preferOneLine(plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::Normal, true));
     sensitivity_->setObjectName(QStringLiteral("noteSensitivity"));
     bottom->addWidget(done_);
     bottom->addWidget(find_);

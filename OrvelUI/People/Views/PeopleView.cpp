@@ -21,6 +21,12 @@ namespace orvel::views {
 
 namespace {
 
+// The list's width, the gap beside it, and the least width the record
+// beside it needs; a narrower page puts the record below the list.
+constexpr int listWidth = 340;
+constexpr int listGap = 18;
+constexpr int leastDetailWidth = 320;
+
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QVBoxLayout* box(QVBoxLayout* parent, int spacing) {
@@ -126,10 +132,9 @@ PeopleView::PeopleView(PeopleModel& model, CompanyModeModel& mode, std::shared_p
     empty_ = box(column, 5);
 
     listAndDetail_ = new QWidget;
-    auto* sideBySide = new QHBoxLayout(listAndDetail_);
+    auto* sideBySide = sideBySide_ = new QHBoxLayout(listAndDetail_);
     sideBySide->setContentsMargins(0, 0, 0, 0);
-    sideBySide->setSpacing(18);
-    constexpr int listWidth = 340;
+    sideBySide->setSpacing(listGap);
     auto* listColumnHolder = new QWidget;
     listColumnHolder->setFixedWidth(listWidth);
     auto* listColumn = new QVBoxLayout(listColumnHolder);
@@ -298,6 +303,15 @@ void PeopleView::renderTop(const PeoplePageState& page, const std::optional<Held
         report->addWidget(
             plainLabel(*page.lastRead.ownRecordNote, text::caption, PaletteToken::textTertiary, QFont::Normal, true));
     report_->addWidget(reportHolder);
+}
+
+void PeopleView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The page's margins and the scroll bar that is always on.
+    const int page = width() - 44 - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const auto direction =
+        page >= listWidth + listGap + leastDetailWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (sideBySide_->direction() != direction) sideBySide_->setDirection(direction);
 }
 
 }  // namespace orvel::views

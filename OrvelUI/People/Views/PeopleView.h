@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QBoxLayout;
 class QVBoxLayout;
 class QFrame;
 
@@ -57,6 +58,11 @@ public:
     QListView* suggestionList() const { return suggestionList_; }
     bool isShowingHeld() const { return isShowingHeld_; }
 
+protected:
+    // The record goes below the list, rather than beside it, when the page
+    // is too narrow for both.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void render();
     void renderTop(const PeoplePageState& page, const std::optional<HeldBackNoteState>& heldNote);
@@ -79,6 +85,7 @@ private:
     QVBoxLayout* lensPanel_;   // held-back note and the lens caption
     QLabel* eyebrow_;
     QWidget* listAndDetail_;
+    QBoxLayout* sideBySide_;
     QListView* list_;
     PeopleListModel* items_;
     PersonDetailView* detail_;

@@ -160,7 +160,7 @@ void PersonDetailView::buildRest(QVBoxLayout* column, const PersonDetailState& d
         texts->setSpacing(2);
         auto* first = new QHBoxLayout;
         first->setSpacing(5);
-        first->addWidget(plainLabel(row.name, text::callout, PaletteToken::text));
+        first->addWidget(preferOneLine(plainLabel(row.name, text::callout, PaletteToken::text, QFont::Normal, true)));
         first->addWidget(chip(row.channel));
         if (row.nameOnly) first->addWidget(chip(*row.nameOnly));
         first->addStretch(1);

@@ -175,8 +175,13 @@ void AffiliationEditorView::refresh() {
     clearLayout(choices_);
     for (const auto& choice : state.choices) {
         auto* box = new QCheckBox;
-        box->setText(q(choice.label).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
         box->setFont(views::font(text::callout));
+        // A company's name is the owner's: a long one is cut short, whole in
+        // the tooltip, so the editor fits a small window.
+        const QString whole = q(choice.label);
+        const QString shown = QFontMetrics(box->font()).elidedText(whole, Qt::ElideRight, 260);
+        box->setText(QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));  // no mnemonic
+        if (shown != whole) box->setToolTip(plainToolTip(choice.label));
         box->setObjectName(QStringLiteral("affiliationChoice:") + q(choice.office.rawValue));
         box->setChecked(choice.isChecked);
         connect(box, &QCheckBox::toggled, this, [this, office = choice.office](bool on) {

@@ -110,10 +110,9 @@ void ProviderSettingsPane::render() {
             auto* row = new QHBoxLayout;
             row->setSpacing(5);
             row->addWidget(chip({"On device", PaletteToken::vital, false}));
-            auto* label = plainLabel(name, text::body, PaletteToken::text, QFont::DemiBold);
+            auto* label = plainLabel(name, text::body, PaletteToken::text, QFont::DemiBold, true);
             label->setObjectName(QStringLiteral("onDeviceProvider"));
-            row->addWidget(label);
-            row->addStretch(1);
+            row->addWidget(label, 1);
             row->addWidget(chip({"No cost", PaletteToken::textSecondary, false}));
             col->addLayout(row);
         }
@@ -139,13 +138,12 @@ void ProviderSettingsPane::render() {
             auto* residency = chip(e.residency);
             residency->setProperty("part", QStringLiteral("endpointResidency"));  // chips keep their own name
             top->addWidget(residency);
-            top->addWidget(plainLabel(e.model, text::body, PaletteToken::text, QFont::DemiBold));
-            top->addStretch(1);
+            top->addWidget(plainLabel(e.model, text::body, PaletteToken::text, QFont::DemiBold, true), 1);
             auto* ceiling = chip(e.ceiling);
             ceiling->setProperty("part", QStringLiteral("endpointCeiling"));  // chips keep their own name
             top->addWidget(ceiling);
             col->addLayout(top);
-            auto* url = plainLabel(e.completionsURL, text::caption, PaletteToken::textTertiary);
+            auto* url = plainLabel(e.completionsURL, text::caption, PaletteToken::textTertiary, QFont::Normal, true);
             url->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), static_cast<int>(text::caption)));
             url->setObjectName(QStringLiteral("endpointURL"));
             col->addWidget(url);

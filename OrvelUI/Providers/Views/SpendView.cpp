@@ -204,9 +204,8 @@ void SpendView::render() {
             for (const auto& r : t->rows) {
                 auto* row = new QHBoxLayout;
                 row->setSpacing(8);
-                row->addWidget(plainLabel(r.label, text::callout, PaletteToken::text));
+                row->addWidget(plainLabel(r.label, text::callout, PaletteToken::text, QFont::Normal, true), 1);
                 row->addSpacing(13);
-                row->addStretch(1);
                 if (r.unpriced) row->addWidget(chip(*r.unpriced));
                 row->addWidget(mono(r.calls, text::caption, PaletteToken::textTertiary));
                 auto* money = mono(r.money, text::callout, r.moneyTone);
@@ -234,7 +233,7 @@ void SpendView::render() {
             box->setSpacing(3);
             auto* top = new QHBoxLayout;
             top->setSpacing(5);
-            top->addWidget(plainLabel(r.provider, text::callout, PaletteToken::text, QFont::Medium));
+            top->addWidget(preferOneLine(plainLabel(r.provider, text::callout, PaletteToken::text, QFont::Medium, true)));
             if (r.destination) top->addWidget(chip(*r.destination));
             top->addStretch(1);
             top->addWidget(mono(r.cost, text::callout, r.costTone));

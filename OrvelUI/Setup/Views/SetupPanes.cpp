@@ -153,6 +153,10 @@ QHBoxLayout* classificationPickers(const OfficeDirectory& offices, const Office&
     };
     auto* officePicker = new QComboBox;
     officePicker->setObjectName(QStringLiteral("officePicker"));
+    // Offices are named by the owner: a long name is cut short in the
+    // picker rather than widening the row; its list shows it whole.
+    officePicker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    officePicker->setMinimumContentsLength(10);
     const auto choices = offices.selectable(office);
     for (const auto& o : choices) officePicker->addItem(q(offices.name(o)));
     for (std::size_t i = 0; i < choices.size(); ++i)
@@ -275,7 +279,7 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
                     auto* c = cardColumn(list, std::nullopt, 8, "calendarRow");
                     auto* title = new QHBoxLayout;
                     title->setSpacing(5);
-                    title->addWidget(plainLabel(row.calendarName, text::body, PaletteToken::text, QFont::DemiBold));
+                    title->addWidget(preferOneLine(plainLabel(row.calendarName, text::body, PaletteToken::text, QFont::DemiBold, true)));
                     if (row.isDefault) title->addWidget(chip({"Unclassified", PaletteToken::gold, false}));
                     title->addStretch(1);
                     title->addWidget(chip(residencyChip(row.sensitivity)));
@@ -383,8 +387,7 @@ QWidget* emailSettingsPane(EmailSettingsModel& model, QWidget* parent) {
                 auto* list = cardColumn(senders, std::nullopt, 8, "senderList");
                 for (const auto& address : s.senders) {
                     auto* row = new QHBoxLayout;
-                    row->addWidget(plainLabel(address, text::callout, PaletteToken::text));
-                    row->addStretch(1);
+                    row->addWidget(plainLabel(address, text::callout, PaletteToken::text, QFont::Normal, true), 1);
                     auto* stop = linkButton("Stop", text::footnote);
                     QObject::connect(stop, &QPushButton::clicked, stop, [m, address] { m->removeSender(address); });
                     row->addWidget(stop);

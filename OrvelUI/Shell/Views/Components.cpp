@@ -1,9 +1,13 @@
 #include "OrvelUI/Shell/Views/Components.h"
 
-#include <QTextDocument>
-
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "OrvelUI/Shell/Views/Theme.h"
 
@@ -13,20 +17,146 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+
 void setColor(QWidget* w, PaletteToken token) {
     w->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(token)));
 }
+
+// A chip: one line, as wide as its text. A long one (an outside name)
+// gives way when its row is short of room, down to a least width: its text
+// is then cut short, and its tooltip reads whole.
+class ChipLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override {
+        QSize hint = QLabel::minimumSizeHint();
+        const int chrome = hint.width() - fontMetrics().horizontalAdvance(text());
+        hint.setWidth(std::min(hint.width(), chrome + leastTextWidth));
+        return hint;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const bool cut = shown() != text();
+        if (cut != cut_) setToolTip(cut ? plainToolTip(text().toStdString()) : QString());
+        cut_ = cut;
+    }
+    void paintEvent(QPaintEvent* event) override {
+        if (shown() == text()) return QLabel::paintEvent(event);
+        QPainter painter(this);
+        drawFrame(&painter);
+        style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                              palette(), isEnabled(), shown(), foregroundRole());
+    }
+
+private:
+    static constexpr int leastTextWidth = 150;
+
+    QString shown() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+
+    bool cut_ = false;
+};
+
+constexpr const char* oneLineProperty = "prefersOneLine";
+
+// A wrapped plain text that also breaks inside a word wider than the room
+// it is given: a path, an address or a name without spaces. A QLabel holds
+// its width to its longest word, which makes a pane wider than a small
+// window. While every word fits it is an ordinary label, drawn as before.
+class WrappingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override {
+        QSize hint = QLabel::minimumSizeHint();
+        if (breaksWords())
+            hint.setWidth(std::min(hint.width(), chrome() + fontMetrics().averageCharWidth() * narrowestChars));
+        return hint;
+    }
+
+    QSize sizeHint() const override {
+        if (!breaksWords() || !property(oneLineProperty).toBool()) return QLabel::sizeHint();
+        // Measured as QLabel measures a line, so that at this width it is one.
+        const int width = chrome() + fontMetrics()
+                                         .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                       Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, text())
+                                         .width();
+        return {width, heightForWidth(width)};
+    }
+
+    int heightForWidth(int width) const override {
+        if (!breaksWords() || width >= wordsFitFrom()) return QLabel::heightForWidth(width);
+        QTextLayout layout;
+        return laidOut(layout, width - chrome()) + chrome(Qt::Vertical);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (!breaksWords() || width() >= wordsFitFrom()) return QLabel::paintEvent(event);
+        const int m = margin();
+        const QRect area = contentsRect().adjusted(m, m, -m, -m);
+        QTextLayout layout;
+        const int height = laidOut(layout, area.width());
+        qreal top = area.top();
+        if (alignment() & Qt::AlignVCenter) top += std::max(0, area.height() - height) / 2.0;
+        if (alignment() & Qt::AlignBottom) top = area.bottom() + 1 - height;
+        QPainter painter(this);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        layout.draw(&painter, QPointF(area.left(), top));
+    }
+
+private:
+    // Below this many average characters, words break only where spaces are.
+    static constexpr int narrowestChars = 10;
+
+    bool breaksWords() const { return wordWrap() && textFormat() == Qt::PlainText; }
+    // The width from which its longest word fits, frame and margins included.
+    int wordsFitFrom() const { return QLabel::minimumSizeHint().width(); }
+    int chrome(Qt::Orientation o = Qt::Horizontal) const {
+        const QMargins frame = contentsMargins();
+        const int margins = o == Qt::Horizontal ? frame.left() + frame.right() : frame.top() + frame.bottom();
+        return margins + 2 * margin() + frameWidth() * 2;
+    }
+    // Lays the text out `width` wide, breaking inside words where it must;
+    // its height.
+    int laidOut(QTextLayout& layout, int width) const {
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font());
+        QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return static_cast<int>(std::ceil(y));
+    }
+};
 
 }  // namespace
 
 QLabel* plainLabel(const std::string& text, double pointSize, PaletteToken color, QFont::Weight weight, bool wrap,
                    QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new WrappingLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(q(text));
     label->setFont(font(pointSize, weight));
     label->setWordWrap(wrap);
     setColor(label, color);
+    return label;
+}
+
+QLabel* preferOneLine(QLabel* label) {
+    label->setProperty(oneLineProperty, true);
+    label->updateGeometry();
     return label;
 }
 
@@ -73,7 +203,7 @@ QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken co
 QString buttonText(const std::string& text) { return q(text).replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
 QLabel* chip(const ChipState& state, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new ChipLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(q(state.text).toUpper());
     auto f = font(text::caption2, QFont::DemiBold);
@@ -85,7 +215,7 @@ QLabel* chip(const ChipState& state, QWidget* parent) {
                              .arg(state.filled ? css(PaletteToken::background) : css(state.color),
                                   state.filled ? css(state.color) : css(state.color, 0.14),
                                   state.filled ? QStringLiteral("transparent") : css(state.color, 0.28)));
-    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
 }
 
@@ -198,10 +328,14 @@ QWidget* stat(const std::string& value, const std::string& label, PaletteToken t
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    auto* figure = plainLabel(value, 22, isMuted ? PaletteToken::textTertiary : tone, QFont::Medium, false, box);
+    // A row of figures fits a small window: a figure or its label wraps
+    // at its spaces once the row is short of room.
+    auto* figure = plainLabel(value, 22, isMuted ? PaletteToken::textTertiary : tone, QFont::Medium, true, box);
+    preferOneLine(figure);
     figure->setObjectName(QStringLiteral("statValue"));
     column->addWidget(figure);
-    auto* caption = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::DemiBold, false, box);
+    auto* caption = plainLabel("", text::caption2, PaletteToken::textTertiary, QFont::DemiBold, true, box);
+    preferOneLine(caption);
     caption->setText(q(label).toUpper());
     auto f = caption->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);

@@ -20,6 +20,10 @@ QLabel* plainLabel(const std::string& text, double pointSize, PaletteToken color
 // What a fixed text's markup marks: **bold** runs only, or also *italic*
 // runs and line breaks.
 enum class Markup { bold, emphasis };
+// A wrapped label that asks for the width of its text on one line, as an
+// unwrapped one does, rather than QLabel's narrower guess; for a name in a
+// row of chips, which then wraps only when the row is short of room.
+QLabel* preferOneLine(QLabel* label);
 // A fixed text with marked runs: escaped first, then the runs marked.
 QLabel* markupLabel(const std::string& markup, double pointSize, PaletteToken color, QWidget* parent = nullptr,
                     Markup marks = Markup::bold);

@@ -148,8 +148,7 @@ QWidget* authorityPane(const std::vector<AuthorityPolicy>& policies, QWidget* pa
         auto* top = new QHBoxLayout;
         top->setSpacing(5);
         top->addWidget(chip(policy.tier));
-        top->addWidget(plainLabel(policy.name, text::callout, PaletteToken::text, QFont::DemiBold));
-        top->addStretch(1);
+        top->addWidget(plainLabel(policy.name, text::callout, PaletteToken::text, QFont::DemiBold, true), 1);
         if (policy.builtIn) top->addWidget(chip(*policy.builtIn));
         inner->addLayout(top);
         inner->addWidget(plainLabel(policy.tierSummary, text::callout, PaletteToken::textSecondary, QFont::Normal, true));
@@ -181,7 +180,7 @@ QWidget* authorityPane(const std::vector<AuthorityPolicy>& policies, QWidget* pa
     auto* prohibitions = sectionBox(column, 13);
     prohibitions->addWidget(sectionHeader(pane.prohibitionsHeading.title, pane.prohibitionsHeading.subtitle));
     for (const auto& p : pane.prohibitions)
-        prohibitions->addWidget(symbolLine("xmark.shield", p, PaletteToken::textSecondary, text::callout));
+        prohibitions->addWidget(symbolLine("xmark.shield", p, PaletteToken::textSecondary, text::callout, QFont::Normal, true));
     return box;
 }
 

@@ -372,5 +372,29 @@ TEST(JournalViewTest, ACardWhoseSummaryWrapsIsAsTallAsItIsPainted) {
     expectMatchesGolden(view, "audit-card-wrapping");
 }
 
+// A card's leading texts give way to its trailing ones: a long name (a
+// company's, in an audit card's first line) is cut short before the time
+// set at the end of the line, never drawn over it.
+TEST(CardListViewTest, ALongLeadingTextIsCutShortBeforeTheTrailingOnes) {
+    auto firstLine = [](const std::string& name) {
+        views::PaintedLine line;
+        line.leading = {{.text = "User action", .chip = true}, {.text = "You"}, {.text = "\u00B7 " + name},
+                        {.text = ""}};
+        line.trailing = {{.text = "Dec 18, 3:26 AM"}};
+        return views::PaintedCard{{line}};
+    };
+    auto painted = [&](const std::string& name) {
+        views::CardListView view;
+        view.resize(480, 120);
+        view.setCards({firstLine(name)});
+        view.show();
+        settle();
+        // The trailing end of the first line, where the time is drawn.
+        const QRect card = view.visualRect(view.model()->index(0, 0));
+        return view.viewport()->grab(QRect(card.right() - 140, card.top(), 140, 36)).toImage();
+    };
+    EXPECT_TRUE(painted("QuarterlyBoardCalendarExportFromTheOldServerBeforeTheMoveToTheNewOffice") == painted("Acme"));
+}
+
 }  // namespace
 }  // namespace orvel::testing
