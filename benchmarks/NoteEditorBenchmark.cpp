@@ -58,6 +58,7 @@
 #include "LongNote.h"
 #include "OrvelUI/Notes/NotesModel.h"
 #include "HeldExecutor.h"
+#include "IdleTime.h"
 #include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
 #include "OrvelUI/Notes/Views/NotesView.h"
@@ -71,6 +72,8 @@
 namespace {
 
 using namespace orvel;
+using bench::FixedNow;
+using bench::IdleScheduler;
 
 const Instant now = *Instant::parseISO8601("2026-12-16T12:00:00Z");
 
@@ -81,21 +84,6 @@ public:
         continuation();
     }
     void post(Work work) override { work(); }
-};
-
-class IdleScheduler final : public Scheduler {
-    struct Idle final : ScheduledAction {
-        void cancel() override {}
-    };
-
-public:
-    std::shared_ptr<ScheduledAction> after(TimeInterval, Action) override { return std::make_shared<Idle>(); }
-    std::shared_ptr<ScheduledAction> every(TimeInterval, Action) override { return std::make_shared<Idle>(); }
-};
-
-class FixedNow final : public Clock {
-public:
-    Instant now() const override { return ::now; }
 };
 
 const bench::LongNote& tenMegabyteNote() {
@@ -120,7 +108,7 @@ double keystroke(QWidget* target, Qt::Key key, const QString& text) {
 // Opens the note in a fresh, shown editor with the cursor in the middle.
 struct OpenNote {
     NotesModel model{[](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
-                     std::make_shared<FixedNow>()};
+                     std::make_shared<FixedNow>(::now)};
     std::optional<views::NoteEditor> editor;
 
     OpenNote() {
@@ -191,7 +179,7 @@ void pasteInto(benchmark::State& state, bool after) {
     QGuiApplication::clipboard()->setText(tenMegabytesToPaste());
     for (auto _ : state) {
         NotesModel model{[](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
-                         std::make_shared<FixedNow>()};
+                         std::make_shared<FixedNow>(::now)};
         model.open(NotesModel::makeNew(now, std::nullopt));
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
@@ -309,11 +297,11 @@ void doneOnTheScreen(benchmark::State& state) {
     big.title = Note::derivedTitle(big.body, Note::titleLimit);
     store->save(big);
     auto executor = std::make_shared<bench::HeldExecutor>();
-    NotesModel model{[](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>()};
+    NotesModel model{[](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>(::now)};
     model.attach(store);
     executor->drain();
     OrvelNavigator navigator(OrvelSection::notes);
-    views::NotesView view(model, navigator, std::make_shared<FixedNow>(), Calendar("UTC", "en_US"));
+    views::NotesView view(model, navigator, std::make_shared<FixedNow>(::now), Calendar("UTC", "en_US"));
     view.resize(1000, 760);
     view.show();
     executor->drain();

@@ -30,6 +30,7 @@
 #include "BaselineReporter.h"
 #include "BusyLoad.h"
 #include "HeldExecutor.h"
+#include "IdleTime.h"
 #include "LongNote.h"
 #include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelCore/Records/NoteRepository.h"
@@ -38,6 +39,8 @@
 namespace {
 
 using namespace orvel;
+using bench::FixedNow;
+using bench::IdleScheduler;
 using bench::HeldExecutor;
 using bench::LongNote;
 
@@ -50,22 +53,6 @@ public:
         continuation();
     }
     void post(Work work) override { work(); }
-};
-
-// Timers that never fire: the benchmark measures the keystroke, not the write.
-class IdleScheduler final : public Scheduler {
-    struct Idle final : ScheduledAction {
-        void cancel() override {}
-    };
-
-public:
-    std::shared_ptr<ScheduledAction> after(TimeInterval, Action) override { return std::make_shared<Idle>(); }
-    std::shared_ptr<ScheduledAction> every(TimeInterval, Action) override { return std::make_shared<Idle>(); }
-};
-
-class FixedNow final : public Clock {
-public:
-    Instant now() const override { return ::now; }
 };
 
 // A store that lists the notes it was given and takes every save.
@@ -116,7 +103,7 @@ void typeOrDelete(AttributedText& text, NoteRichText::Parser& parser, NotesModel
 
 void keystrokeIn(benchmark::State& state, const LongNote& long_) {
     NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
-                     std::make_shared<FixedNow>());
+                     std::make_shared<FixedNow>(::now));
     auto note = NotesModel::makeNew(now, std::nullopt);
     note.setRichText(long_.body, long_.formatting);
     model.open(note);
@@ -141,7 +128,7 @@ void keystrokeIn(benchmark::State& state, const LongNote& long_) {
 void firstKeystrokeIn(benchmark::State& state, const LongNote& long_) {
     for (auto _ : state) {
         NotesModel model([](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(),
-                         std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>());
+                         std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>(::now));
         auto note = NotesModel::makeNew(now, std::nullopt);
         note.setRichText(long_.body, long_.formatting);
         model.open(note);
@@ -163,7 +150,7 @@ void firstKeystrokeIn(benchmark::State& state, const LongNote& long_) {
 // The 10 MB note open in a model listing it with 200 short notes.
 struct OpenAmongShortNotes {
     std::shared_ptr<HeldExecutor> executor = std::make_shared<HeldExecutor>();
-    NotesModel model{[](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>()};
+    NotesModel model{[](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>(::now)};
     Note note = NotesModel::makeNew(now, std::nullopt);
 
     OpenAmongShortNotes() {

@@ -27,6 +27,7 @@
 #include "BaselineReporter.h"
 #include "BusyLoad.h"
 #include "HeldExecutor.h"
+#include "IdleTime.h"
 #include "LongNote.h"
 #include "OrvelCore/Records/NoteRepository.h"
 #include "OrvelHost/Vault/VaultStore.h"
@@ -35,25 +36,12 @@
 namespace {
 
 using namespace orvel;
+using bench::FixedNow;
+using bench::IdleScheduler;
 using bench::HeldExecutor;
 using bench::LongNote;
 
 const Instant now = *Instant::parseISO8601("2026-12-16T12:00:00Z");
-
-class IdleScheduler final : public Scheduler {
-    struct Idle final : ScheduledAction {
-        void cancel() override {}
-    };
-
-public:
-    std::shared_ptr<ScheduledAction> after(TimeInterval, Action) override { return std::make_shared<Idle>(); }
-    std::shared_ptr<ScheduledAction> every(TimeInterval, Action) override { return std::make_shared<Idle>(); }
-};
-
-class FixedNow final : public Clock {
-public:
-    Instant now() const override { return ::now; }
-};
 
 double processorSeconds() {
     timespec t{};
@@ -101,7 +89,7 @@ Note longNoteAt(Instant at) {
 void writeTenMegabytes(benchmark::State& state, bool doneOnly) {
     Vault vault;
     auto executor = std::make_shared<HeldExecutor>();
-    NotesModel model([](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>());
+    NotesModel model([](const OrvelEvent&) {}, executor, std::make_shared<IdleScheduler>(), std::make_shared<FixedNow>(::now));
     model.attach(vault.store->notes());
     executor->drain();
     const auto note = longNoteAt(now);
