@@ -264,6 +264,10 @@ TEST(AppEnding, TheAppEndsWithinTheBoundEvenIfTheStopHangsAndTheLogSaysWhatWasNo
     using namespace std::chrono_literals;
     auto hang = [] { std::this_thread::sleep_for(20s); };
     auto endAfter = [](const AppEnding::Hooks& hooks, const std::function<void()>& ask) {
+        // The app leaves an ignored SIGHUP or SIGINT ignored (nohup, a job
+        // started in the background); the runner may have started so.
+        ::signal(SIGHUP, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
         AppEnding ending(300ms, std::cerr);
         QTimer::singleShot(0, ask);
         ending.run(hooks);
