@@ -166,8 +166,10 @@ struct OrvelApp::Parts {
     // rebuild reads them again at once (People's pass; Today watches the
     // calendar folders chosen now).
     std::vector<std::function<void()>> onSourcesChanged;
-    // The chosen calendar folders changed on disk (Today's watch calls
-    // them, on the screen thread), besides the day's rebuild.
+    // The chosen calendar folders changed on disk: called on the screen
+    // thread once the burst has settled, with the day's rebuild it starts
+    // (`RefreshCoordinator::onCalendarSettled`), and not more often than
+    // `RefreshCoordinator::calendarFollowGap`.
     std::vector<std::function<void()>> onCalendarFilesChanged;
     // What other areas put into the Today column (focus card, music row,
     // meeting preparation, the miss-ledger footer, the setup card). Read each

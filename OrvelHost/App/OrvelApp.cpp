@@ -498,4 +498,8 @@ std::uint64_t OrvelApp::peopleLoadsBegun() const {
     return parts_->peopleModel ? parts_->peopleModel->loadsBegun() : 0;
 }
 
+std::uint64_t OrvelApp::peoplePassesBegun() const {
+    return parts_->peopleModel ? parts_->peopleModel->passesBegun() : 0;
+}
+
 }  // namespace orvel

@@ -77,6 +77,8 @@ public:
     bool peoplePassLanded() const;
     // How many loads of the People screen's directory have begun.
     std::uint64_t peopleLoadsBegun() const;
+    // How many passes of the People screen over the sources have begun.
+    std::uint64_t peoplePassesBegun() const;
 
     struct Parts;
 

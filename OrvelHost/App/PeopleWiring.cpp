@@ -69,8 +69,10 @@ void wirePeople(OrvelApp::Parts& p) {
         model->reindex(clock->now());
     });
 
-    // A source granted, changed or stopped, a refresh asked for, or the
-    // calendar folders changed on disk: the last read follows at once.
+    // A source granted, changed or stopped, or a refresh asked for: the
+    // last read follows at once. The calendar folders changed on disk: it
+    // follows once the burst has settled, at most once in five minutes
+    // (each pass reads Slack and mail and is journaled).
     auto passAgain = [weak = std::weak_ptr<PeopleModel>(model), clock] {
         if (auto m = weak.lock()) m->sourcesChanged(clock->now());
     };

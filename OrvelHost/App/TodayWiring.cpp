@@ -164,9 +164,18 @@ void wireToday(OrvelApp::Parts& p) {
     });
 
     // A changed calendar rebuilds the day once the burst has settled, and
-    // tells the areas that read it besides. The notices arrive on the
-    // store's thread. The folders watched are those chosen at the time:
-    // watched again whenever the owner changes a source.
+    // from the same settled notice tells the areas that read it besides
+    // (People's pass reads Slack and mail too, and journals each pass: a
+    // sync writing the folder every minute or hundreds of files at once
+    // must not cost a pass each), not more often than the coordinator's
+    // gap. The notices arrive on the store's thread. The folders watched
+    // are those chosen at the time: watched again whenever the owner
+    // changes a source.
+    if (p.refresh)
+        p.refresh->onCalendarSettled([&p] {
+            if (*p.stopping) return;
+            for (const auto& follow : p.onCalendarFilesChanged) follow();
+        });
     auto watchCalendar = [&p, state, sources] {
         auto watch = sources->calendar->observeChanges(
             [executor = p.executor, stopping = p.stopping, parts = &p] {
@@ -174,7 +183,6 @@ void wireToday(OrvelApp::Parts& p) {
                 executor->post([stopping, parts] {
                     if (*stopping) return;
                     if (parts->refresh) parts->refresh->calendarStoreChanged();
-                    for (const auto& follow : parts->onCalendarFilesChanged) follow();
                 });
             });
         std::unique_ptr<ChangeObservation> old;

@@ -298,6 +298,7 @@ void PeopleModel::loadThen(Instant now, std::function<void()> then) {
 
 void PeopleModel::reindex(Instant now) {
     if (!index_) return;
+    ++passesBegun_;
     // A load under way still counts: a pass that fails leaves what it reads
     // on screen, and a good pass's own reload begins after it.
     mutate([](PeopleState& s) { s.isIndexing = true; });

@@ -158,6 +158,8 @@ public:
 
     // How many loads have begun since the model was made.
     std::uint64_t loadsBegun() const { return generation_; }
+    // How many passes over the sources have begun since the model was made.
+    std::uint64_t passesBegun() const { return passesBegun_; }
 
 private:
     void loadThen(Instant now, std::function<void()> then);
@@ -181,6 +183,7 @@ private:
 
     std::uint64_t generation_ = 0;  // of the newest load begun
     bool passWanted_ = false;       // a source changed while a pass ran
+    std::uint64_t passesBegun_ = 0;
     int loadsInFlight_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -37,7 +37,9 @@ void RefreshCoordinator::stop() {
     started_ = false;
     if (ticker_) std::exchange(ticker_, nullptr)->cancel();
     if (coalesce_) std::exchange(coalesce_, nullptr)->cancel();
+    if (followGap_) std::exchange(followGap_, nullptr)->cancel();
     changeWhileRunning_ = false;
+    followOwed_ = false;
 }
 
 void RefreshCoordinator::refresh() {
@@ -49,12 +51,29 @@ void RefreshCoordinator::calendarStoreChanged() {
     if (coalesce_) coalesce_->cancel();
     coalesce_ = scheduler_->after(calendarSettleDelay, [this] {
         coalesce_.reset();
-        if (state().isRefreshing) {
+        if (state().isRefreshing)
             changeWhileRunning_ = true;
-            return;
-        }
-        runRebuild();
+        else
+            runRebuild();
+        calendarSettled();
     });
+}
+
+void RefreshCoordinator::calendarSettled() {
+    if (!calendarSettled_) return;
+    if (followGap_) {
+        followOwed_ = true;
+        return;
+    }
+    tellCalendarSettled();
+}
+
+void RefreshCoordinator::tellCalendarSettled() {
+    followGap_ = scheduler_->after(calendarFollowGap, [this] {
+        followGap_.reset();
+        if (std::exchange(followOwed_, false)) tellCalendarSettled();
+    });
+    calendarSettled_();
 }
 
 void RefreshCoordinator::runRebuild(std::function<void()> after) {

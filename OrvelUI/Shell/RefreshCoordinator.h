@@ -22,13 +22,16 @@ struct RefreshState {
 // the periodic loop's last rebuild ended, while started; two seconds after the last calendar change of a burst, and
 // on demand. Never runs two rebuilds at once: a request while one runs is
 // dropped, except a calendar change, which is kept for one more rebuild
-// after the running one so that the change is never missed. Lives on the
-// screen thread.
+// after the running one so that the change is never missed. A settled burst
+// is also told to whoever reads the calendar outside the rebuild, at most
+// once each `calendarFollowGap`. Lives on the screen thread.
 class RefreshCoordinator final : public Observable<RefreshState> {
 public:
     // The rebuild calls `done` on the screen thread when it has finished.
     using Rebuild = std::function<void(std::function<void()> done)>;
     static constexpr TimeInterval calendarSettleDelay = 2;
+    // The least time between two tellings of a settled calendar change.
+    static constexpr TimeInterval calendarFollowGap = 5 * 60;
 
     RefreshCoordinator(TimeInterval every, Rebuild rebuild, std::shared_ptr<Scheduler> scheduler,
                        std::shared_ptr<const Clock> clock);
@@ -50,6 +53,11 @@ public:
     void refresh();
     // The calendar store changed: rebuild once the burst has settled.
     void calendarStoreChanged();
+    // Called on the screen thread when a burst of calendar changes has
+    // settled, beside its rebuild; but never twice within
+    // `calendarFollowGap`: a burst settled sooner is told once when the gap
+    // ends, however many settled meanwhile. Set once, before changes come.
+    void onCalendarSettled(std::function<void()> follow) { calendarSettled_ = std::move(follow); }
 
     // "just now", "12 min ago", "3h ago"; nothing before the first rebuild.
     std::optional<std::string> sinceLastRefresh(Instant now) const;
@@ -58,6 +66,8 @@ public:
 private:
     void runRebuild(std::function<void()> after = {});
     void scheduleTick();
+    void calendarSettled();
+    void tellCalendarSettled();
 
     TimeInterval interval_{};
     Rebuild rebuild_{};
@@ -65,6 +75,9 @@ private:
     std::shared_ptr<const Clock> clock_{};
     std::shared_ptr<ScheduledAction> ticker_{};
     std::shared_ptr<ScheduledAction> coalesce_{};
+    std::function<void()> calendarSettled_{};
+    std::shared_ptr<ScheduledAction> followGap_{};  // set while the last telling is within the gap
+    bool followOwed_ = false;                       // a burst settled within it
     bool changeWhileRunning_ = false;
     bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

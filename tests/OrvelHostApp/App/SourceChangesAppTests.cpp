@@ -161,5 +161,26 @@ TEST(SourceChangesApp, ACalendarFolderDeletedWhileRunningIsSaidAsGoneEverywhere)
     }));
 }
 
+// A sync writing a calendar folder file by file: People reads its sources
+// (Slack and mail over the network among them) once the burst has settled,
+// not once for each batch of changes.
+TEST(SourceChangesApp, ABurstOfCalendarWritesStartsOnePeoplePass) {
+    RunningApp r;
+    const auto folder = r.temp / "calendars";
+    fs::create_directories(folder);
+    ChosenFolders(r.settings, ChosenFolders::calendarKey).set({folder});
+    r.start();
+    const auto before = r.app->peoplePassesBegun();
+
+    for (int i = 0; i < 8; ++i) {
+        std::ofstream(folder / ("work" + std::to_string(i) + ".ics"))
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
+        waitUntil([] { return false; }, 100);  // each write its own batch of notices
+    }
+    EXPECT_EQ(r.app->peoplePassesBegun(), before) << "a pass began before the burst settled";
+    ASSERT_TRUE(waitUntil([&] { return r.app->peoplePassesBegun() > before; }, 10'000));
+    EXPECT_EQ(r.app->peoplePassesBegun(), before + 1);
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -70,6 +70,58 @@ TEST_F(RefreshFixture, ACalendarChangeDuringARebuildIsFollowedByOneMore) {
     EXPECT_FALSE(coordinator.isRefreshing());
 }
 
+// The areas that read the calendar outside the day's rebuild hear of a
+// settled burst with it, and of later bursts not more often than the gap;
+// a burst inside the gap is told once the gap has passed, never lost.
+TEST_F(RefreshFixture, CalendarFollowersHearASettledBurstOnceAndNotMoreOftenThanTheGap) {
+    std::vector<Instant> told;
+    coordinator.onCalendarSettled([&] { told.push_back(scheduler->now()); });
+    const Instant t0 = scheduler->now();
+    for (int i = 0; i < 50; ++i) {
+        coordinator.calendarStoreChanged();
+        scheduler->advance(0.1);
+    }
+    EXPECT_TRUE(told.empty());
+    scheduler->advance(2);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NEAR(told[0] - t0, 6.9, 1e-9);  // with the rebuild, 2 s after the last change
+    EXPECT_EQ(probe.started, 1);
+    probe.finish();
+
+    // A sync writing every minute: rebuilt each time, told once per gap.
+    for (int minute = 1; minute <= 10; ++minute) {
+        coordinator.calendarStoreChanged();
+        scheduler->advance(60);
+        probe.finish();
+    }
+    EXPECT_EQ(probe.started, 11);
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_NEAR(told[1] - told[0], RefreshCoordinator::calendarFollowGap, 1e-9);
+    EXPECT_NEAR(told[2] - told[1], RefreshCoordinator::calendarFollowGap, 1e-9);
+
+    // A change inside the gap is told when the gap ends; then quiet.
+    coordinator.calendarStoreChanged();
+    scheduler->advance(2);
+    probe.finish();
+    EXPECT_EQ(told.size(), 3u);
+    scheduler->advance(RefreshCoordinator::calendarFollowGap);
+    EXPECT_EQ(told.size(), 4u);
+    scheduler->advance(10 * RefreshCoordinator::calendarFollowGap);
+    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(scheduler->pendingTimers(), 0u);
+
+    // Stopping drops a telling owed.
+    coordinator.calendarStoreChanged();
+    scheduler->advance(2);
+    coordinator.calendarStoreChanged();
+    scheduler->advance(2);
+    EXPECT_EQ(told.size(), 5u);
+    coordinator.stop();
+    scheduler->advance(10 * RefreshCoordinator::calendarFollowGap);
+    EXPECT_EQ(told.size(), 5u);
+    EXPECT_EQ(scheduler->pendingTimers(), 0u);
+}
+
 TEST_F(RefreshFixture, StartTwiceIsOneLoopAndStopCancelsEverything) {
     coordinator.start();
     coordinator.start();
