@@ -283,7 +283,8 @@ TEST(VaultSearch, OneEnormousCharacterIsTakenInPieces) {
 TEST(VaultSearch, ALongCharacterHasPlacesToReadFromAllThrough) {
     // A snippet is read from a place a little before its hit. Inside one
     // long character (thousands of joiners, marks or selectors, after a line
-    // break, a space or a letter; a long joined emoji) there must be such
+    // break, a space or a letter; a long joined emoji; a pictograph under
+    // selectors or marks, joined to one after them) there must be such
     // places all through, or every snippet after it is read, split and
     // folded from before the whole run: 0.6 s a query at 10 MB.
     const auto times = [](const char* text, int n) {
@@ -302,6 +303,12 @@ TEST(VaultSearch, ALongCharacterHasPlacesToReadFromAllThrough) {
         {"a letter under marks", "Minutes a" + times("\u0301\u0316", 10000)},
         {"a long joined emoji", "Minutes \U0001F44D" + times("\uFE0F\u200D\U0001F44D", 7000)},
         {"leading jamo", "Minutes " + times("\u1100", 20000)},
+        // Read from inside these alone, the last pictograph parts from the
+        // joiner: only what the character began with joins them.
+        {"a pictograph under selectors, a joiner, a pictograph",
+         "Minutes \U0001F44D" + times("\uFE0F", 20000) + "\u200D\U0001F984"},
+        {"a pictograph under marks, a joiner, a pictograph",
+         "Minutes \U0001F44D" + times("\u0301\uFE0F", 10000) + "\u200D\U0001F984"},
     };
     const SearchText::Needle needle("zebracorn");
     for (const auto& [shape, run] : shapes) {
