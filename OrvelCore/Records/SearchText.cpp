@@ -46,19 +46,20 @@ public:
             if (characterStart(at)) {
                 anchor_ = {};
                 clearTail();
+            } else if (last_ == c && lastKept_) {
+                continue;  // one more of the last mark, kept already: nothing changes
             }
             if (!text::joinsPrevious(c)) {
                 anchor_ = made_.substr(at, read_ - at);
                 clearTail();
                 continue;
             }
-            if (last_) {
-                if (std::find(kinds_.begin(), kinds_.end(), *last_) == kinds_.end()) {
-                    if (kinds_.size() == mostKinds) tooMany_ = true;
-                    else kinds_.push_back(*last_);
-                }
+            if (last_ && std::find(kinds_.begin(), kinds_.end(), *last_) == kinds_.end()) {
+                if (kinds_.size() == mostKinds) tooMany_ = true;
+                else kinds_.push_back(*last_);
             }
             last_ = c;
+            lastKept_ = std::find(kinds_.begin(), kinds_.end(), c) != kinds_.end();
         }
     }
     // What came before the place reached, or none.
@@ -75,6 +76,7 @@ private:
     void clearTail() {
         kinds_.clear();
         last_.reset();
+        lastKept_ = false;
         tooMany_ = false;
     }
     std::string_view made_;
@@ -82,6 +84,7 @@ private:
     std::string_view anchor_;
     std::vector<char32_t> kinds_;
     std::optional<char32_t> last_;
+    bool lastKept_ = false;  // the last is among the kinds too
     bool tooMany_ = false;
 };
 
