@@ -25,9 +25,11 @@
 // own; one run of flag letters; prose whose first word is everywhere and
 // whose phrase is only at the end; prose holding both words of a phrase but
 // never side by side; one enormous character, a letter under marks of
-// alternating classes; and one long run of zero-width joiners (3.5 million)
+// alternating classes; one long run of zero-width joiners (3.5 million)
 // after a line break, or after a space, a sentence before it and a word
-// after it. The making of the index of each such note alone is measured too.
+// after it; a pictograph under 3.3 million selectors (or 5 million marks),
+// then a joiner and a pictograph it joins; and 5 million marks alone after
+// a line break. The making of the index of each such note alone is measured too.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -252,13 +254,17 @@ std::string enormousCharacter(const std::string& last) {
     return body + " " + last;
 }
 
-// "Minutes of the board meeting", `before`, zero-width joiners to 10 MB, " `last`".
-std::string joinerRun(const char* before, const std::string& last) {
+// "Minutes of the board meeting", `before`, `unit` over and over to 10 MB,
+// `after`, " `last`".
+std::string longRun(const char* before, const char* unit, const char* after, const std::string& last) {
     std::string body = std::string("Minutes of the board meeting") + before;
     body.reserve(10'000'100);
-    while (body.size() < 10'000'000) body += "\u200D";
-    return body + " " + last;
+    while (body.size() < 10'000'000) body += unit;
+    return body + after + " " + last;
 }
+
+// The same with zero-width joiners.
+std::string joinerRun(const char* before, const std::string& last) { return longRun(before, "\u200D", "", last); }
 
 const std::map<std::string, std::string (*)()>& noteShapes() {
     static const std::map<std::string, std::string (*)()> shapes{
@@ -269,6 +275,11 @@ const std::map<std::string, std::string (*)()>& noteShapes() {
         {"one enormous character", [] { return enormousCharacter("zebracorn"); }},
         {"joiners after a line break", [] { return joinerRun("\n", "zebracorn"); }},
         {"joiners after a space", [] { return joinerRun(" ", "zebracorn"); }},
+        {"a pictograph under selectors, a joiner, a pictograph",
+         [] { return longRun(" \U0001F44D", "\uFE0F", "\u200D\U0001F984", "zebracorn"); }},
+        {"a pictograph under marks, a joiner, a pictograph",
+         [] { return longRun("\n\U0001F44D", "\u0301", "\u200D\U0001F984", "zebracorn"); }},
+        {"marks after a line break", [] { return longRun("\n", "\u0301", "", "zebracorn"); }},
     };
     return shapes;
 }
@@ -551,6 +562,11 @@ void registerAll() {
         {"joiners after a space", "zebracorn", "zebracorn"},
         {"joiners after a space", "minutes", "minutes"},
         {"joiners after a space", "meeting zebracorn", "meeting zebracorn"},
+        {"a pictograph under selectors, a joiner, a pictograph", "zebracorn", "zebracorn"},
+        {"a pictograph under selectors, a joiner, a pictograph", "meeting zebracorn", "meeting zebracorn"},
+        {"a pictograph under marks, a joiner, a pictograph", "zebracorn", "zebracorn"},
+        {"marks after a line break", "zebracorn", "zebracorn"},
+        {"marks after a line break", "meeting zebracorn", "meeting zebracorn"},
     };
     for (const auto& [shape, label, query] : shapedQueries) {
         const std::string name = std::string("VaultSearch 12k and a 10 MB note, ") + shape + "/\"" + label + "\"";

@@ -10,10 +10,87 @@ namespace {
 
 bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 
+// A place to read from inside a long character: the piece it begins, or
+// the one after the piece it lies in; its byte; and what a read from there
+// carries as what came before it (see SearchText::readingContext).
+struct InsidePlace {
+    std::size_t index, byte;
+    std::string context;
+};
+
+// What a long character read from a piece inside it must be split after
+// for it to split as the whole does, kept as the scalars of the text made
+// before the place are met. Only the rules that look back further than the
+// scalar before a boundary can tell the context from all that came before:
+// those look back through marks and joiners alone (a pictograph, any
+// selectors and marks, a joiner, then a pictograph: one character), to the
+// scalar before them, and ask of the marks and joiners between only which
+// ones there are and which is last (all selectors and marks, then one
+// joiner). So the last scalar that joins nothing before it, the marks and
+// joiners after it each once in the order first met but the last, then the
+// last, split as what came before does (with the rules as they stand only
+// the first and the last count; one that looks for a mark among the rest,
+// as a conjunct's might, counts those too). With many different marks and
+// joiners the context would grow long: then none is kept, and no place.
+class ReadingContext {
+public:
+    explicit ReadingContext(std::string_view made) : made_(made) {}
+
+    // Goes on to byte `to` of the text made; `characterStart` whether a
+    // character (not a piece of one) begins at each scalar.
+    template <class IsCharacterStart>
+    void advance(std::size_t to, const IsCharacterStart& characterStart) {
+        while (read_ < to) {
+            const auto at = read_;
+            const auto c = text::nextScalar(made_, read_);
+            if (characterStart(at)) {
+                anchor_ = {};
+                clearTail();
+            } else if (last_ == c && lastKept_) {
+                continue;  // one more of the last mark, kept already: nothing changes
+            }
+            if (!text::joinsPrevious(c)) {
+                anchor_ = made_.substr(at, read_ - at);
+                clearTail();
+                continue;
+            }
+            if (last_ && std::find(kinds_.begin(), kinds_.end(), *last_) == kinds_.end()) {
+                if (kinds_.size() == mostKinds) tooMany_ = true;
+                else kinds_.push_back(*last_);
+            }
+            last_ = c;
+            lastKept_ = std::find(kinds_.begin(), kinds_.end(), c) != kinds_.end();
+        }
+    }
+    // What came before the place reached, or none.
+    std::optional<std::string> here() const {
+        if (tooMany_) return std::nullopt;
+        std::string out(anchor_);
+        for (const auto c : kinds_) out += text::toUtf8(c);
+        if (last_) out += text::toUtf8(*last_);
+        return out;
+    }
+
+private:
+    static constexpr std::size_t mostKinds = 16;
+    void clearTail() {
+        kinds_.clear();
+        last_.reset();
+        lastKept_ = false;
+        tooMany_ = false;
+    }
+    std::string_view made_;
+    std::size_t read_ = 0;
+    std::string_view anchor_;
+    std::vector<char32_t> kinds_;
+    std::optional<char32_t> last_;
+    bool lastKept_ = false;  // the last is among the kinds too
+    bool tooMany_ = false;
+};
+
 // Places to read from inside the long characters of a text (those taken in
-// several pieces), as (the piece a place begins, or the one after the piece
-// it lies in; its byte), the first of each run of `perMark` pieces that has
-// one. Reading from such a place, with white space made single spaces, must
+// several pieces), the first of each run of `perMark` pieces that has one.
+// Reading from such a place, with white space made single spaces, must
 // make the same characters as the whole does from there; but the whole's
 // long character, so made, may begin elsewhere than the text's own (a line
 // break before joiners becomes a space that joins them; a space that begins
@@ -26,21 +103,22 @@ bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
 // it, and the rest of the character is one character read alone: it begins
 // with a scalar that joins nothing before it and is no flag letter (a
 // joined emoji read from a joiner inside it would split apart), or it is all
-// marks and joiners to its end.
-std::vector<std::pair<std::size_t, std::size_t>> placesInsideLongCharacters(std::string_view text,
-                                                                        const std::vector<std::uint32_t>& bounds,
-                                                                        const std::vector<char>& continues,
-                                                                        const std::vector<char>& spaces,
-                                                                        const std::vector<std::size_t>& clean,
-                                                                        std::size_t perMark) {
-    std::vector<std::pair<std::size_t, std::size_t>> out;
+// marks and joiners to its end. Where one of the text's own pieces begins
+// with a mark or joiner that something later joins through (a pictograph
+// under selectors, then a joiner and a pictograph), a read from there
+// carries what came before as context instead.
+std::vector<InsidePlace> placesInsideLongCharacters(std::string_view text, const std::vector<std::uint32_t>& bounds,
+                                                    const std::vector<char>& continues,
+                                                    const std::vector<char>& spaces,
+                                                    const std::vector<std::size_t>& clean, std::size_t perMark) {
+    std::vector<InsidePlace> out;
     const auto characters = bounds.size() - 1;
     const auto isLong = [&](std::size_t k) { return continues[k] || (k + 1 < characters && continues[k + 1]); };
     std::size_t lastMark = static_cast<std::size_t>(-1);
-    const auto add = [&](std::size_t piece, std::size_t index, std::size_t byte) {
+    const auto add = [&](std::size_t piece, std::size_t index, std::size_t byte, std::string context = {}) {
         if (piece / perMark == lastMark) return;
         lastMark = piece / perMark;
-        out.emplace_back(index, byte);
+        out.push_back({index, byte, std::move(context)});
     };
     std::string made;
     std::vector<std::pair<std::size_t, std::size_t>> pieces;  // a long character's piece and where it is made
@@ -67,13 +145,24 @@ std::vector<std::pair<std::size_t, std::size_t>> placesInsideLongCharacters(std:
         // Made as the text stands (no white space to make single), it
         // splits as the text does.
         std::vector<std::uint32_t> cuts;
+        std::vector<char> cutContinues;
         if (made == text.substr(bounds[from], bounds[to] - bounds[from])) {
             cuts.reserve(to - from + 1);
             for (auto k = from; k <= to; ++k) cuts.push_back(bounds[k] - bounds[from]);
+            cutContinues.assign(continues.begin() + static_cast<std::ptrdiff_t>(from),
+                                continues.begin() + static_cast<std::ptrdiff_t>(to));
         } else {
-            cuts = text::boundedGraphemeStarts(made);
+            cuts = text::boundedGraphemeStarts(made, cutContinues);
         }
         auto cut = cuts.begin();
+        // Whether a character (not a piece of one) of what is made begins at
+        // a byte, asked in order.
+        std::size_t nextCut = 0;
+        const auto characterStart = [&](std::size_t byte) {
+            while (nextCut < cutContinues.size() && cuts[nextCut] < byte) ++nextCut;
+            return nextCut < cutContinues.size() && cuts[nextCut] == byte && !cutContinues[nextCut];
+        };
+        ReadingContext context(made);
         // The long character the pieces are in, and from which byte on its
         // scalars are all marks and joiners.
         std::size_t end = 0, allJoinersFrom = 0;
@@ -98,7 +187,12 @@ std::vector<std::pair<std::size_t, std::size_t>> placesInsideLongCharacters(std:
                 } else if (atPiece && continues[k]) {
                     auto b = static_cast<std::size_t>(byte);
                     const auto first = text::nextScalar(text, b);
-                    if (!text::joinsPrevious(first) && !isRegionalIndicator(first)) add(k, k, byte);
+                    if (!text::joinsPrevious(first) && !isRegionalIndicator(first)) {
+                        add(k, k, byte);
+                    } else if (text::joinsPrevious(first) && k / perMark != lastMark) {
+                        context.advance(*cut, characterStart);
+                        if (auto before = context.here()) add(k, k, byte, std::move(*before));
+                    }
                 }
             }
         }
@@ -117,11 +211,13 @@ SearchText::Needle::Needle(std::string_view text) {
     for (const auto& character : f.characters) ends_.push_back(end += character.size());
 }
 
-SearchText::SearchText(std::string_view text) : source_(text) { make(text, true); }
+SearchText::SearchText(std::string_view text) : source_(text) { make(text, true, {}); }
 
-SearchText::SearchText(std::string_view text, Unmarked) : source_(text) { make(text, false); }
+SearchText::SearchText(std::string_view text, Unmarked, std::string_view context) : source_(text) {
+    make(text, false, context);
+}
 
-void SearchText::make(std::string_view text, bool keepMarks) {
+void SearchText::make(std::string_view text, bool keepMarks, std::string_view context) {
     // Plain ASCII without carriage returns: every byte is a character of its
     // own (CR LF is the one pair of ASCII bytes that makes one character),
     // folded to its lower case.
@@ -143,7 +239,7 @@ void SearchText::make(std::string_view text, bool keepMarks) {
     // ASCII character to its lower case, any other through the text services,
     // each folded character mapped back to the one it came from.
     std::vector<char> continues;
-    const auto bounds = text::boundedGraphemeStarts(text, continues);
+    const auto bounds = text::boundedGraphemeStarts(text, context, continues);
     const auto characters = bounds.size() - 1;
     isWordCharacter_.reserve(characters);
     std::vector<std::size_t> originalCharacter;
@@ -214,9 +310,13 @@ void SearchText::make(std::string_view text, bool keepMarks) {
         }
     }
     if (hasLong) {
-        for (const auto& place : placesInsideLongCharacters(text, bounds, continues, spaces, clean, charactersPerMark)) {
-            auto& kept = readingPlaces_[(place.first - (bounds[place.first] == place.second ? 0 : 1)) / charactersPerMark];
-            if (kept.first == none || kept.second > place.second) kept = place;
+        for (auto& place : placesInsideLongCharacters(text, bounds, continues, spaces, clean, charactersPerMark)) {
+            const auto mark = (place.index - (bounds[place.index] == place.byte ? 0 : 1)) / charactersPerMark;
+            auto& kept = readingPlaces_[mark];
+            if (kept.first != none && kept.second <= place.byte) continue;
+            kept = {place.index, place.byte};
+            // At most one place a mark comes from here, in order.
+            if (!place.context.empty()) readingContexts_.emplace_back(mark, std::move(place.context));
         }
     }
     const auto count = originalCharacter.size();
@@ -303,13 +403,25 @@ std::optional<std::size_t> SearchText::firstOccurrence(const Needle& needle) con
     return at;
 }
 
-std::pair<std::size_t, std::size_t> SearchText::readingPlaceBefore(std::size_t character) const {
-    if (marks_.empty()) return {0, 0};
+std::size_t SearchText::readingMarkBefore(std::size_t character) const {
+    if (marks_.empty()) return none;
     for (auto mark = std::min(character / charactersPerMark, marks_.size() - 1);; --mark) {
-        const auto& place = readingPlaces_[mark];
-        if (place.first <= character) return place;
-        if (mark == 0) return {0, 0};
+        if (readingPlaces_[mark].first <= character) return mark;
+        if (mark == 0) return none;
     }
+}
+
+std::pair<std::size_t, std::size_t> SearchText::readingPlaceBefore(std::size_t character) const {
+    const auto mark = readingMarkBefore(character);
+    return mark == none ? std::pair<std::size_t, std::size_t>{0, 0} : readingPlaces_[mark];
+}
+
+std::string_view SearchText::readingContext(std::size_t character) const {
+    const auto mark = readingMarkBefore(character);
+    const auto kept = std::lower_bound(readingContexts_.begin(), readingContexts_.end(), mark,
+                                       [](const auto& context, std::size_t m) { return context.first < m; });
+    if (kept == readingContexts_.end() || kept->first != mark) return {};
+    return kept->second;
 }
 
 std::size_t SearchText::characterAt(std::size_t at) const {

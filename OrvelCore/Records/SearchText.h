@@ -38,8 +38,10 @@ public:
     // A text only searched, never read from a place inside it: no marks or
     // reading places are kept (characterStartBefore and readingPlaceBefore
     // answer as for a short text).
+    // `context`: read from a place readingPlaceBefore gives, what
+    // readingContext gives there, so that it splits as the whole does.
     struct Unmarked {};
-    SearchText(std::string_view text, Unmarked);
+    SearchText(std::string_view text, Unmarked, std::string_view context = {});
 
     // The text it was made from.
     const std::string& source() const { return source_; }
@@ -73,9 +75,19 @@ public:
     // only for a text with marks; the start for a short one. Every place
     // is a start when every character is one byte: none is kept.
     std::pair<std::size_t, std::size_t> readingPlaceBefore(std::size_t character) const;
+    // What a read from that place must be split after, as
+    // text::boundedGraphemeStarts takes it: empty but for a place inside a
+    // long character whose rest a rule joins only through what came before
+    // (a pictograph under selectors, then a joiner and a pictograph). A few
+    // scalars that the rules of character boundaries take as they do all
+    // that came before.
+    std::string_view readingContext(std::size_t character) const;
 
 private:
-    void make(std::string_view text, bool keepMarks);
+    void make(std::string_view text, bool keepMarks, std::string_view context);
+    // The mark whose reading place readingPlaceBefore(character) gives, or
+    // none for the start.
+    std::size_t readingMarkBefore(std::size_t character) const;
 
     // Calls `visit(first, last)` with the first and last folded character of
     // every occurrence, left to right, overlapping ones included, until it
@@ -106,6 +118,9 @@ private:
     // from (see readingPlaceBefore), or none.
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::pair<std::size_t, std::size_t>> readingPlaces_;
+    // The marks whose place a read needs context from (see
+    // readingContext), in order, each with its context.
+    std::vector<std::pair<std::size_t, std::string>> readingContexts_;
 };
 
 }  // namespace orvel

@@ -191,15 +191,17 @@ private:
 // one that is not space, from which the body's words, joined by single
 // spaces, are those of the whole from there, and are the same characters.
 // Its folded text keeps such places; in a body of one byte a character,
-// any place after a byte that is not space is one.
-std::size_t readingPlaceBefore(std::string_view body, const SearchText& folded, std::size_t character) {
+// any place after a byte that is not space is one. With it, what a read
+// from there is split after (SearchText::readingContext).
+std::pair<std::size_t, std::string_view> readingPlaceBefore(std::string_view body, const SearchText& folded,
+                                                            std::size_t character) {
     if (folded.characterCount() == body.size() && body.size() == folded.folded().size()) {
         for (auto at = std::min(character, body.size()); at > 0; --at) {
-            if (!text::isAsciiSpace(body[at - 1])) return at;
+            if (!text::isAsciiSpace(body[at - 1])) return {at, {}};
         }
-        return 0;
+        return {0, {}};
     }
-    return folded.readingPlaceBefore(character).second;
+    return {folded.readingPlaceBefore(character).second, folded.readingContext(character)};
 }
 
 // A snippet cut from a part of a body, the needle looked for in it.
@@ -221,8 +223,8 @@ struct Cut {
 // enough characters before the needle, or in all, to cut the snippet as
 // the whole body would.
 template <class Stopped>
-Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::size_t firstReach,
-            std::size_t lookUpTo, const Stopped& isStopped) {
+Cut cutFrom(std::string_view body, std::size_t from, std::string_view context, const Needle* needle,
+            std::size_t firstReach, std::size_t lookUpTo, const Stopped& isStopped) {
     const bool fromStart = from == 0;
     CleanedBody cleaned(body.substr(from), !fromStart);
     // Past the end of what may hold the needle by more than one character
@@ -238,11 +240,11 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
         // change, unless it is the whole.
         auto stretch = std::string_view(made);
         if (!cleaned.isWhole()) {
-            const auto starts = text::boundedGraphemeStarts(made);
+            const auto starts = text::boundedGraphemeStarts(made, context);
             if (starts.size() < 3) continue;
             stretch = stretch.substr(0, starts[starts.size() - 2]);
         }
-        const SearchText field(stretch, SearchText::Unmarked{});
+        const SearchText field(stretch, SearchText::Unmarked{}, context);
         const auto length = field.characterCount();
         if (fromStart && length <= snippetLength) {
             if (!cleaned.isWhole()) continue;
@@ -264,7 +266,7 @@ Cut cutFrom(std::string_view body, std::size_t from, const Needle* needle, std::
         // The characters after the snippet must be known to be there or not.
         if (end == length && !cleaned.isWhole()) continue;
         if (!fromStart && length < snippetLength) return {Cut::needsWhatCameBefore, std::nullopt};
-        const auto starts = text::boundedGraphemeStarts(stretch);
+        const auto starts = text::boundedGraphemeStarts(stretch, context);
         std::string out = start > 0 || !fromStart ? "\u2026" : "";
         out.append(stretch.substr(starts[start], starts[end] - starts[start]));
         if (end < length) out += "\u2026";
@@ -299,7 +301,7 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
         foldedBody && body.size() >= snippetSearchFromStartUpTo && foldedBody->source().size() == body.size();
     for (const auto* needle : needles) {
         if (!fromPlaces) {
-            const auto found = cutFrom(body, 0, needle, firstReach, body.size(), isStopped);
+            const auto found = cutFrom(body, 0, {}, needle, firstReach, body.size(), isStopped);
             if (found.outcome == Cut::stopped) return std::nullopt;
             if (found.outcome == Cut::made) return found.text;
             continue;
@@ -317,13 +319,13 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
             if (lookUpTo <= searchedTo) continue;
             std::optional<Cut> found;
             for (std::size_t back = 64;; back *= 4) {
-                const auto from = readingPlaceBefore(body, *foldedBody, first > back ? first - back : 0);
+                const auto [from, context] = readingPlaceBefore(body, *foldedBody, first > back ? first - back : 0);
                 // The first stretch reaches as far as the place could (up to
                 // a bound, so that a stop is still seen between stretches),
                 // so that characters of many bytes are not split and folded
                 // again for each doubling on the way there.
                 const auto reach = std::min(lookUpTo > from ? lookUpTo - from : 0, firstReachAtMost);
-                found = cutFrom(body, from, needle, std::max(firstReach, reach), lookUpTo, isStopped);
+                found = cutFrom(body, from, context, needle, std::max(firstReach, reach), lookUpTo, isStopped);
                 if (found->outcome != Cut::needsWhatCameBefore || from == 0) break;
             }
             if (found->outcome == Cut::stopped) return std::nullopt;
@@ -332,7 +334,7 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
         }
         if (isStopped()) return std::nullopt;
     }
-    return cutFrom(body, 0, nullptr, firstReach, body.size(), isStopped).text;
+    return cutFrom(body, 0, {}, nullptr, firstReach, body.size(), isStopped).text;
 }
 
 // Joins the parts it is given with middle dots, written over `out`.

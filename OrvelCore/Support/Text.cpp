@@ -186,8 +186,23 @@ std::vector<std::uint32_t> graphemeStarts(std::string_view s, std::size_t room) 
 }
 
 namespace {
-std::vector<std::uint32_t> boundedStarts(std::string_view s, std::vector<char>* continues) {
-    auto starts = graphemeStarts(s);
+std::vector<std::uint32_t> boundedStarts(std::string_view s, std::vector<char>* continues,
+                                        std::string_view context = {}) {
+    std::vector<std::uint32_t> starts;
+    if (context.empty()) {
+        starts = graphemeStarts(s);
+    } else {
+        // Split after the context, its first character starting at 0
+        // whatever the rules say of where the context ends.
+        std::string joined;
+        joined.reserve(context.size() + s.size());
+        joined.append(context).append(s);
+        const auto within = graphemeStarts(joined);
+        starts.clear();
+        starts.push_back(0);
+        for (const auto at : within)
+            if (at > context.size()) starts.push_back(static_cast<std::uint32_t>(at - context.size()));
+    }
     // Only a character of more bytes than the bound can have more scalars.
     std::size_t longest = 0;
     for (std::size_t i = 0; i + 1 < starts.size(); ++i) longest = std::max<std::size_t>(longest, starts[i + 1] - starts[i]);
@@ -224,6 +239,15 @@ std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s) { return bo
 
 std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::vector<char>& continues) {
     return boundedStarts(s, &continues);
+}
+
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::string_view context) {
+    return boundedStarts(s, nullptr, context);
+}
+
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::string_view context,
+                                                 std::vector<char>& continues) {
+    return boundedStarts(s, &continues, context);
 }
 
 std::vector<std::string> boundedGraphemes(std::string_view s) {

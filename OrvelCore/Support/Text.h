@@ -45,6 +45,15 @@ std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s);
 // The same, with `continues` set per character: 1 where it goes on the one
 // before it (a piece of a longer character after its first).
 std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::vector<char>& continues);
+// The same for a text read from inside one long character, at a place
+// where one of its pieces begins: `context` stands for what came before it
+// there (see SearchText::readingContext). The first character goes on from
+// the context, its pieces counted from the text's start; the rules that
+// look back (a pictograph a joiner joins to one before it) see the
+// context. Empty, as the text alone.
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::string_view context);
+std::vector<std::uint32_t> boundedGraphemeStarts(std::string_view s, std::string_view context,
+                                                 std::vector<char>& continues);
 std::vector<std::string> boundedGraphemes(std::string_view s);
 // The first `count` characters (all of them when fewer).
 std::string prefix(std::string_view s, std::size_t count);

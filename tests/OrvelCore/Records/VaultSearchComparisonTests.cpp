@@ -348,7 +348,9 @@ TEST(VaultSearchComparison, SnippetsAroundOneLongCharacterAgreeWithTheStraightfo
     // A long body read from a place inside one long character: one that
     // begins with what the white space before it changes (made one space,
     // which then joins it; a prepended sign takes that space), or one whose
-    // pieces split otherwise when read from the middle of a joined emoji.
+    // pieces split otherwise when read from the middle of a joined emoji
+    // (read alone, what follows a run of selectors after a pictograph parts
+    // from the joiner after them).
     // The hit lies after it, with text after the snippet, so the snippet is
     // cut from what a read from inside the character makes.
     const auto times = [](const char* text, int n) {
@@ -369,6 +371,16 @@ TEST(VaultSearchComparison, SnippetsAroundOneLongCharacterAgreeWithTheStraightfo
         " \U0001F44D" + times("\uFE0F\u200D\U0001F44D", 1400),
         " \U0001F44D" + times("\uFE0F\uFE0F\u200D\U0001F44D", 1150),
         " " + times("\U0001F1F0\U0001F1F7", 40) + times("\u0301", 4500),
+        // A pictograph under selectors or marks, then a joiner and one more:
+        // joined only because of the first; or not joined, the selectors
+        // and joiners taking turns, a spacing mark or a joiner among them.
+        " \U0001F44D" + times("\uFE0F", 4500) + "\u200D\U0001F984",
+        "\n\U0001F44D" + times("\u0301", 4517) + "\u200D\U0001F984",
+        " \U0001F44D" + times("\u0301\uFE0F", 2250) + "\u200D\U0001F984\u200D\U0001F44D",
+        " \U0001F44D" + times("\uFE0F\u200D", 2250) + "\U0001F984",
+        " \U0001F44D\uFE0F\u0903" + times("\uFE0F", 4500) + "\u200D\U0001F984",
+        " \U0001F44D\u200D" + times("\uFE0F", 4500) + "\u200D\U0001F984",
+        " \u0915" + times("\u0951", 4500) + "\u094D\u0937",
     };
     const std::vector<std::string> afters{" zebracorn board pack", "zebracorn\n\n board\u200D pack"};
     for (const auto& run : runs) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -283,7 +285,8 @@ TEST(VaultSearch, OneEnormousCharacterIsTakenInPieces) {
 TEST(VaultSearch, ALongCharacterHasPlacesToReadFromAllThrough) {
     // A snippet is read from a place a little before its hit. Inside one
     // long character (thousands of joiners, marks or selectors, after a line
-    // break, a space or a letter; a long joined emoji) there must be such
+    // break, a space or a letter; a long joined emoji; a pictograph under
+    // selectors or marks, joined to one after them) there must be such
     // places all through, or every snippet after it is read, split and
     // folded from before the whole run: 0.6 s a query at 10 MB.
     const auto times = [](const char* text, int n) {
@@ -302,6 +305,12 @@ TEST(VaultSearch, ALongCharacterHasPlacesToReadFromAllThrough) {
         {"a letter under marks", "Minutes a" + times("\u0301\u0316", 10000)},
         {"a long joined emoji", "Minutes \U0001F44D" + times("\uFE0F\u200D\U0001F44D", 7000)},
         {"leading jamo", "Minutes " + times("\u1100", 20000)},
+        // Read from inside these alone, the last pictograph parts from the
+        // joiner: only what the character began with joins them.
+        {"a pictograph under selectors, a joiner, a pictograph",
+         "Minutes \U0001F44D" + times("\uFE0F", 20000) + "\u200D\U0001F984"},
+        {"a pictograph under marks, a joiner, a pictograph",
+         "Minutes \U0001F44D" + times("\u0301\uFE0F", 10000) + "\u200D\U0001F984"},
     };
     const SearchText::Needle needle("zebracorn");
     for (const auto& [shape, run] : shapes) {
@@ -312,6 +321,52 @@ TEST(VaultSearch, ALongCharacterHasPlacesToReadFromAllThrough) {
         const auto [place, byte] = text.readingPlaceBefore(*hit - 64);
         EXPECT_LE(*hit - 64 - place, 3 * SearchText::charactersPerMark) << shape;
         EXPECT_GT(byte, run.size() / 2) << shape;
+    }
+}
+
+TEST(VaultSearch, EveryPlaceInsideALongCharacterSplitsAsTheWholeDoes) {
+    // Read from a place inside a long character, after the context kept for
+    // it, a text splits into the whole's characters from there: a pictograph
+    // joined through selectors and marks to one after them stays joined; one
+    // they do not join (a joiner, a spacing mark or two joiners among them)
+    // stays apart. With more than 16 different marks there is no such place.
+    const auto times = [](const std::string& text, int n) {
+        std::string out;
+        while (n-- > 0) out += text;
+        return out;
+    };
+    std::string manyMarks;
+    for (char32_t c = 0x0300; c < 0x0312; ++c) manyMarks += text::toUtf8(c);
+    struct Shape {
+        const char* name;
+        std::string run;
+        bool placesWithContext;
+    };
+    const std::vector<Shape> shapes{
+        {"selectors", "\U0001F44D" + times("\uFE0F", 9000) + "\u200D\U0001F984", true},
+        {"marks and selectors", "\U0001F44D" + times("\u0301\uFE0F", 4500) + "\u200D\U0001F984\u200D\U0001F44D", true},
+        {"two joined emoji under selectors", times("\U0001F44D" + times("\uFE0F", 4500) + "\u200D", 2) + "\U0001F984", true},
+        {"a joiner first", "\U0001F44D\u200D" + times("\uFE0F", 3000) + "\u200D\U0001F984", false},
+        {"two joiners first", "\U0001F44D\u200D\u200D" + times("\u200D", 3000) + "\U0001F984", false},
+        {"a spacing mark first", "\U0001F44D\u0903" + times("\uFE0F", 3000) + "\u200D\U0001F984", false},
+        {"many different marks", "\U0001F44D" + times(manyMarks, 200) + "\u200D\U0001F984", false},
+    };
+    for (const auto& [name, run, placesWithContext] : shapes) {
+        const auto body = "Minutes " + run + " zebracorn";
+        const SearchText folded(body);
+        const auto whole = text::boundedGraphemeStarts(body);
+        std::set<std::size_t> tried;
+        for (std::size_t k = 0; k < folded.characterCount(); ++k) {
+            const auto [place, byte] = folded.readingPlaceBefore(k);
+            const auto context = folded.readingContext(k);
+            if (context.empty() || !tried.insert(byte).second) continue;
+            std::vector<std::uint32_t> expected;
+            for (const auto at : whole)
+                if (at >= byte) expected.push_back(static_cast<std::uint32_t>(at - byte));
+            EXPECT_EQ(text::boundedGraphemeStarts(std::string_view(body).substr(byte), context), expected)
+                << name << ", from byte " << byte;
+        }
+        EXPECT_EQ(!tried.empty(), placesWithContext) << name;
     }
 }
 
