@@ -53,6 +53,17 @@ struct NotesClosing {
     }
 };
 
+// The rows the list showed last with the notes in `closing` put in, and
+// what they were made of. Kept beside the state (copies share it) by the
+// list's presenter, so that a render whose rows and `closing` did not
+// change (a key typed in the search) hands on the same rows, not copied
+// nor compared again.
+struct NotesRowsWithClosing {
+    std::weak_ptr<const std::vector<NoteRowContent>> base;
+    std::vector<NotesClosing> closing;
+    std::shared_ptr<const std::vector<NoteRowContent>> rows;
+};
+
 struct NotesState {
     // Shared and never changed in place, so copies of the state stay cheap
     // while the owner types.
@@ -78,6 +89,8 @@ struct NotesState {
     TimeInterval autosaveDelay = 1.2;
     bool isConnected = false;            // a note store is attached
     bool canReadForCommitments = false;  // a commitment reader is attached
+    // Not part of the state's value: left out of its comparison.
+    std::shared_ptr<NotesRowsWithClosing> rowsWithClosing = std::make_shared<NotesRowsWithClosing>();
 
     // The notes that match the search, in list order.
     std::vector<const Note*> visible() const;
