@@ -886,6 +886,7 @@ void NotesModel::doneLanded(const std::shared_ptr<const Note>& note, bool writte
     if (open) {
         // The open note holds the only copy of this text now.
         unwritten_ = true;
+        editingIsStored_ = entry.stored;
         ++edits_;
         setAutosave(NotesAutosave::failed());
         return;
@@ -972,10 +973,10 @@ void NotesModel::flushBeforeQuit() {
         std::optional<bool> isNew;  // none: new when the list lacks it
     };
     // The notes closed with Done whose writes have not landed (a write
-    // still queued on the pool is not made after this; one whose note was
-    // opened again included), then the open note.
+    // still queued on the pool is not made after this), those opened again
+    // first, as older than any later Done of the same note, then the open note.
     std::vector<Due> due;
-    const std::vector<NotesClosing>* lists[] = {&state().closing, &reopened_};
+    const std::vector<NotesClosing>* lists[] = {&reopened_, &state().closing};
     for (const auto* list : lists)
         for (const auto& closing : *list)
             if (!writtenAtQuit(closing.note)) due.push_back({closing.note, !closing.journaled, !closing.stored});
@@ -1021,14 +1022,26 @@ void NotesModel::flushBeforeQuit() {
     if (!savedOpen) return;
     // The session's save leaves the app running: the note written goes into
     // the list as any write's does, after a write of older text still under
-    // way, so that reopening it shows this text. Leaving the note waits for
-    // that as for any write. Nothing is saved again.
-    whenWritten([this, alive = std::weak_ptr<bool>(alive_), savedOpen, edits = edits_, session = session_] {
+    // way, so that reopening it shows this text. It counts as a write under
+    // way from now on, so leaving the note waits for it; it begins from the
+    // screen thread's queue, which a quitting app does not run again.
+    // Nothing is saved again.
+    auto putInList = [this, alive = std::weak_ptr<bool>(alive_), savedOpen, edits = edits_, session = session_] {
         if (alive.expired()) return;
         write(savedOpen, Journal::none, false, [this, alive, edits, session](std::shared_ptr<const Note> listed) {
             if (alive.expired() || !listed || session != session_ || edits != edits_ || unwritten_) return;
             setAutosave(NotesAutosave::saved(listed->updatedAt));
         });
+    };
+    if (writing_) {
+        afterWrite_.push_back(std::move(putInList));
+        return;
+    }
+    writing_ = true;
+    executor_->post([this, alive = std::weak_ptr<bool>(alive_), putInList = std::move(putInList)] {
+        if (alive.expired()) return;
+        writing_ = false;
+        putInList();
     });
 }
 

@@ -839,8 +839,8 @@ TEST(NotesSaveOrder, QuittingWaitsForTheSaveAWorkerIsMaking) {
 
 // The desktop session's save writes what is typed while the app goes on:
 // the list then holds what it wrote, also when an autosave of older text
-// was still under way, so the note opens again with it and the next
-// autosave writes on from it.
+// was still under way or the note is left at once, so the note opens again
+// with it and the next autosave writes on from it.
 class NotesSessionSave : public NotesFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NotesSessionSave, TheListHoldsWhatTheSessionsSaveWrote) {
@@ -854,9 +854,7 @@ TEST_P(NotesSessionSave, TheListHoldsWhatTheSessionsSaveWrote) {
     const auto id = model.editing()->id;
     model.edited("First and last words", std::nullopt);
     model.flushBeforeQuit();
-    executor->runAll();
-    EXPECT_EQ(s().autosave.kind, Case::saved);
-    model.startNew();
+    model.startNew();  // left at once, before anything lands
     executor->runAll();
     model.open(id);
     executor->runAll();
@@ -880,6 +878,8 @@ struct JournalOnceCase {
     std::function<void(NotesFixture&)> steps;
     int saves;
 };
+
+void PrintTo(const JournalOnceCase& c, std::ostream* os) { *os << c.name; }
 
 class NotesJournalOnce : public NotesFixture, public ::testing::WithParamInterface<JournalOnceCase> {};
 
