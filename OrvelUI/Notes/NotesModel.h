@@ -60,7 +60,7 @@ struct NotesClosing {
 // nor compared again.
 struct NotesRowsWithClosing {
     std::weak_ptr<const std::vector<NoteRowContent>> base;
-    std::vector<NotesClosing> closing;
+    std::vector<NoteRowContent> closing;  // their rows (no note is held)
     std::shared_ptr<const std::vector<NoteRowContent>> rows;
 };
 

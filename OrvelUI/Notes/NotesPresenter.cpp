@@ -38,7 +38,10 @@ NotesListContent presentNotesList(const NotesState& state, const Calendar& calen
     // Made only when the rows or `closing` changed since the last render.
     if (!state.closing.empty()) {
         auto& made = *state.rowsWithClosing;
-        if (!made.rows || made.base.lock() != out.rows || made.closing != state.closing) {
+        const auto sameClosing = std::equal(made.closing.begin(), made.closing.end(), state.closing.begin(),
+                                            state.closing.end(),
+                                            [](const NoteRowContent& row, const NotesClosing& c) { return row == c.row; });
+        if (!made.rows || made.base.lock() != out.rows || !sameClosing) {
             auto rows = *out.rows;
             for (const auto& closing : state.closing) {
                 auto at = std::find_if(rows.begin(), rows.end(),
@@ -49,7 +52,8 @@ NotesListContent presentNotesList(const NotesState& state, const Calendar& calen
                     rows.insert(rows.begin(), closing.row);
             }
             made.base = out.rows;
-            made.closing = state.closing;
+            made.closing.clear();
+            for (const auto& closing : state.closing) made.closing.push_back(closing.row);
             made.rows = std::make_shared<const std::vector<NoteRowContent>>(std::move(rows));
         }
         out.rows = made.rows;
