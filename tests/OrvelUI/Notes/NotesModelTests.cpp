@@ -940,6 +940,38 @@ INSTANTIATE_TEST_SUITE_P(
                         2}),
     [](const ::testing::TestParamInfo<JournalOnceCase>& info) { return std::string(info.param.name); });
 
+// A note opened again while its Done write waits, typed into and closed
+// with Done again: quitting writes the later text last, and the discarded
+// reopening of another note leaves its Done write shown as being saved.
+TEST_F(NotesFixture, QuittingWritesTheLaterDoneOfANoteOpenedAgainLast) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Plan", std::nullopt);
+    const auto id = s().editing->id;
+    model.saveEditing();
+    model.open(id);
+    model.edited("Plan more", std::nullopt);
+    model.saveEditing();
+    model.flushBeforeQuit();
+    EXPECT_EQ(store->inner.note(id)->body, "Plan more");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+
+    model.startNew();
+    model.edited("Other", std::nullopt);
+    const auto other = s().editing->id;
+    model.saveEditing();
+    model.open(other);
+    model.discardEditing();
+    ASSERT_EQ(s().closing.size(), 2u);
+    EXPECT_EQ(s().closing.back().note->id, other);
+    executor->runAll();
+    EXPECT_TRUE(s().closing.empty());
+    EXPECT_EQ(store->inner.note(other)->body, "Other");
+    EXPECT_EQ(store->inner.note(id)->body, "Plan more");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create", "note.create"}));
+}
+
 // Done's write fails while its note is open again: the open note holds the
 // only copy, so it shows the failure and is written by the next flush.
 TEST_F(NotesFixture, DonesWriteFailingWhileTheNoteIsOpenAgainLeavesItUnwritten) {
