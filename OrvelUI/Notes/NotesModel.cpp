@@ -439,12 +439,30 @@ void NotesModel::startNotes(const MeetingLink& meeting, Done done) {
             if (done) done(false);
             return;
         }
+        // A note closed with Done whose write has not landed counts with
+        // the text it was closed with, not the list's older copy.
+        const auto ofMeeting = [&](const Note& n) {
+            return n.meeting && n.meeting->eventID == meeting.eventID && !n.isArchived();
+        };
         const Note* newest = nullptr;
-        for (const auto& n : *state().notes) {
-            if (!n.meeting || n.meeting->eventID != meeting.eventID || n.isArchived()) continue;
-            if (!newest || n.updatedAt > newest->updatedAt) newest = &n;
+        std::optional<std::size_t> newestClosing;
+        const auto& closing = state().closing;
+        for (std::size_t i = 0; i < closing.size(); ++i) {
+            const auto& n = *closing[i].note;
+            if (!ofMeeting(n) || (newest && n.updatedAt <= newest->updatedAt)) continue;
+            newest = &n;
+            newestClosing = i;
         }
-        if (newest)
+        for (const auto& n : *state().notes) {
+            if (!ofMeeting(n) || closingAt(state(), n.id)) continue;
+            if (!newest || n.updatedAt > newest->updatedAt) {
+                newest = &n;
+                newestClosing.reset();
+            }
+        }
+        if (newestClosing)
+            reopenClosing(*newestClosing);
+        else if (newest)
             beginEditing(*newest, true);
         else
             beginEditing(makeNew(clock_->now(), meeting), false);
@@ -609,10 +627,10 @@ void NotesModel::write(const Note& open, std::function<void(std::shared_ptr<cons
         return;
     }
     // The one copy of the note: the owner types on into the open one.
-    write(stamped(open), Journal::span, std::move(done));
+    write(stamped(open), Journal::span, true, std::move(done));
 }
 
-void NotesModel::write(std::shared_ptr<const Note> note, Journal journal,
+void NotesModel::write(std::shared_ptr<const Note> note, Journal journal, bool save,
                        std::function<void(std::shared_ptr<const Note>)> done) {
     if (!store_) {
         auto failure = notOpenFailure(*note);
@@ -640,10 +658,10 @@ void NotesModel::write(std::shared_ptr<const Note> note, Journal journal,
     auto outcome = std::make_shared<Outcome>();
     writing_ = true;
     executor_->run(
-        [store = store_, note, base, calendar = calendar_, outcome, lane = lane_, sequence = ++writeSequence_] {
+        [store = store_, note, base, calendar = calendar_, outcome, lane = lane_, sequence = ++writeSequence_, save] {
             // Only quitting begins a newer save while this one waits; the
             // newer text is then stored already.
-            if (lane->begin(sequence)) {
+            if (save && lane->begin(sequence)) {
                 try {
                     store->save(*note);
                 } catch (...) {
@@ -716,7 +734,7 @@ void NotesModel::write(std::shared_ptr<const Note> note, Journal journal,
             // is journaled by Done's own write, which follows it.
             if (journal == Journal::span && session == session_)
                 journalWrite(*note, isNew);
-            else if (journal == Journal::asNew || journal == Journal::asEdited)
+            else if ((journal == Journal::asNew || journal == Journal::asEdited) && !writtenAtQuit(note))
                 recordWrite(*note, journal == Journal::asNew);
             done(note);
             retireOffScreen(*executor_, std::move(note));
@@ -782,41 +800,24 @@ void NotesModel::saveEditing(Done done) {
     shape_.reset();
     whenWritten([this, alive = std::weak_ptr<bool>(alive_), note, done = std::move(done)]() mutable {
         if (alive.expired()) return;
-        const auto& list = state().closing;
-        auto at = std::find_if(list.begin(), list.end(), [&](const NotesClosing& c) { return c.note == note; });
-        // Opened again meanwhile: the editor holds the text, and writes it.
-        if (at == list.end()) {
+        // Its note may be open again meanwhile: the write goes on all the
+        // same, as the one that writes what Done closed.
+        const auto entry = pendingDone(note);
+        if (!entry) {
             if (done) done(true);
             return;
         }
         // Journaled unless a write of its span landed before Done; no write
         // of the span had then landed, so it is new unless the store held it.
-        write(note, at->journaled ? Journal::none : at->stored ? Journal::asEdited : Journal::asNew,
+        // Quitting (or the session's save) may have stored it already.
+        write(note, entry->journaled ? Journal::none : entry->stored ? Journal::asEdited : Journal::asNew,
+              !writtenAtQuit(note),
               [this, alive, note, done = std::move(done)](std::shared_ptr<const Note> written) {
                   if (alive.expired()) return;
-                  const auto& list = state().closing;
-                  auto at = std::find_if(list.begin(), list.end(),
-                                         [&](const NotesClosing& c) { return c.note == note; });
-                  if (at != list.end()) {
-                      const auto place = static_cast<std::size_t>(at - list.begin());
-                      mutateInPlace([&](NotesState& s) {
-                          if (written) {
-                              s.closing.erase(s.closing.begin() + static_cast<std::ptrdiff_t>(place));
-                          } else {
-                              s.closing[place].failed = true;
-                              s.closing[place].row.saveState = "Not saved";
-                              s.closing[place].row.saveFailed = true;
-                          }
-                      });
-                  }
-                  if (!written) {
-                      reopenFailed();
-                      if (done) done(false);
-                      return;
-                  }
+                  doneLanded(note, written != nullptr);
                   // The write's landing put the note into the list (or read
                   // the list again when it had changed meanwhile).
-                  if (done) done(true);
+                  if (done) done(written != nullptr);
               });
     });
     // A note whose closing write failed while this one was open opens now.
@@ -830,29 +831,118 @@ void NotesModel::reopenFailed() {
     if (at != list.end()) reopenClosing(static_cast<std::size_t>(at - list.begin()));
 }
 
+std::optional<NotesClosing> NotesModel::pendingDone(const std::shared_ptr<const Note>& note) const {
+    const auto same = [&](const NotesClosing& c) { return c.note == note; };
+    const auto& list = state().closing;
+    if (auto at = std::find_if(list.begin(), list.end(), same); at != list.end()) return *at;
+    if (auto at = std::find_if(reopened_.begin(), reopened_.end(), same); at != reopened_.end()) return *at;
+    return std::nullopt;
+}
+
+bool NotesModel::writtenAtQuit(const std::shared_ptr<const Note>& note) const {
+    return std::find(writtenAtQuit_.begin(), writtenAtQuit_.end(), note) != writtenAtQuit_.end();
+}
+
+void NotesModel::doneLanded(const std::shared_ptr<const Note>& note, bool written) {
+    std::erase(writtenAtQuit_, note);
+    const auto& list = state().closing;
+    const auto same = [&](const NotesClosing& c) { return c.note == note; };
+    if (auto at = std::find_if(list.begin(), list.end(), same); at != list.end()) {
+        const auto place = static_cast<std::size_t>(at - list.begin());
+        mutateInPlace([&](NotesState& s) {
+            if (written) {
+                s.closing.erase(s.closing.begin() + static_cast<std::ptrdiff_t>(place));
+            } else {
+                s.closing[place].failed = true;
+                s.closing[place].row.saveState = "Not saved";
+                s.closing[place].row.saveFailed = true;
+            }
+        });
+        if (!written) reopenFailed();
+        return;
+    }
+    auto at = std::find_if(reopened_.begin(), reopened_.end(), same);
+    if (at == reopened_.end()) return;
+    const auto entry = *at;
+    reopened_.erase(at);
+    const bool open = state().editing && state().editing->id == note->id;
+    if (written) {
+        if (open && !unwritten_) setAutosave(NotesAutosave::saved(note->updatedAt));
+        return;
+    }
+    // The entry this write owed falls to what writes the note next: a later
+    // Done of it, or the open note's span.
+    const auto sameNote = [&](const NotesClosing& c) { return c.note->id == note->id; };
+    if (!entry.journaled) {
+        for (auto& later : reopened_)
+            if (sameNote(later)) later.journaled = false;
+        if (std::any_of(list.begin(), list.end(), [&](const NotesClosing& c) { return sameNote(c) && c.journaled; }))
+            mutateInPlace([&](NotesState& s) {
+                for (auto& later : s.closing)
+                    if (sameNote(later)) later.journaled = false;
+            });
+        if (journaled_ == note->id) journaled_.reset();
+    }
+    if (open) {
+        // The open note holds the only copy of this text now.
+        unwritten_ = true;
+        editingIsStored_ = entry.stored;
+        ++edits_;
+        setAutosave(NotesAutosave::failed());
+        return;
+    }
+    // Closed with Done again: that write carries the text. Otherwise the
+    // note opens again as any whose closing write failed.
+    if (std::any_of(list.begin(), list.end(), sameNote) || std::any_of(reopened_.begin(), reopened_.end(), sameNote))
+        return;
+    auto failed = entry;
+    failed.failed = true;
+    failed.row.saveState = "Not saved";
+    failed.row.saveFailed = true;
+    mutateInPlace([&](NotesState& s) { s.closing.push_back(std::move(failed)); });
+    reopenFailed();
+}
+
 void NotesModel::reopenClosing(std::size_t at) {
     auto closing = state().closing[at];
     mutateInPlace([&](NotesState& s) { s.closing.erase(s.closing.begin() + static_cast<std::ptrdiff_t>(at)); });
     // A note whose write is still under way may be in the store by now, so
     // emptying it is written.
     beginEditing(*closing.note, closing.stored || !closing.failed);
-    if (closing.journaled) journaled_ = closing.note->id;
-    unwritten_ = true;
-    ++edits_;
     if (closing.failed) {
+        if (closing.journaled) journaled_ = closing.note->id;
+        unwritten_ = true;
+        ++edits_;
         setAutosave(NotesAutosave::failed());
         return;
     }
-    // Its write is still under way: written again after it, as any edit.
-    setAutosave(NotesAutosave::pending());
-    cancelTimer();
-    autosaveTask_ = scheduler_->after(state().autosaveDelay, [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) flush();
-    });
+    // Its write is still under way, or waits for the one under way, and
+    // goes on: it writes the text the editor opens with and journals the
+    // note (unless its span did), so nothing is written or journaled again
+    // until the owner types. A write that fails leaves the open note
+    // unwritten (`doneLanded`); leaving the note waits for it like any write.
+    journaled_ = closing.note->id;
+    setAutosave(NotesAutosave::saving());
+    reopened_.push_back(std::move(closing));
 }
 
 void NotesModel::discardEditing() {
     cancelTimer();
+    // The note was opened again while its Done write was under way: the
+    // write goes on, and the list shows it being saved again.
+    if (state().editing && !reopened_.empty()) {
+        const auto id = state().editing->id;
+        std::vector<NotesClosing> back;
+        std::erase_if(reopened_, [&](NotesClosing& c) {
+            if (c.note->id != id) return false;
+            back.push_back(std::move(c));
+            return true;
+        });
+        if (!back.empty())
+            mutateInPlace([&](NotesState& s) {
+                for (auto& c : back) s.closing.push_back(std::move(c));
+            });
+    }
     unwritten_ = false;
     journaled_.reset();
     editingIsStored_ = false;
@@ -883,11 +973,13 @@ void NotesModel::flushBeforeQuit() {
         std::optional<bool> isNew;  // none: new when the list lacks it
     };
     // The notes closed with Done whose writes have not landed (a write
-    // still queued on the pool is not made after this), then the open note.
+    // still queued on the pool is not made after this), those opened again
+    // first, as older than any later Done of the same note, then the open note.
     std::vector<Due> due;
-    for (const auto& closing : state().closing)
-        if (std::find(writtenAtQuit_.begin(), writtenAtQuit_.end(), closing.note) == writtenAtQuit_.end())
-            due.push_back({closing.note, !closing.journaled, !closing.stored});
+    const std::vector<NotesClosing>* lists[] = {&reopened_, &state().closing};
+    for (const auto* list : lists)
+        for (const auto& closing : *list)
+            if (!writtenAtQuit(closing.note)) due.push_back({closing.note, !closing.journaled, !closing.stored});
     bool open = false;
     if (unwritten_ && state().editing && (!text::isBlank(state().editing->body) || editingIsStored_)) {
         due.push_back({stamped(*state().editing), journaled_ != state().editing->id, std::nullopt});
@@ -898,6 +990,7 @@ void NotesModel::flushBeforeQuit() {
     // one a worker is making finishes first.
     lane_->claim(++writeSequence_);
     const auto& list = *state().notes;
+    std::shared_ptr<const Note> savedOpen;
     for (std::size_t i = 0; i < due.size(); ++i) {
         const auto& note = *due[i].note;
         const bool isNew = due[i].isNew.value_or(
@@ -907,16 +1000,49 @@ void NotesModel::flushBeforeQuit() {
         } catch (...) {
             continue;  // the app is going; nothing is left to show the failure
         }
-        if (open && i + 1 == due.size())
+        const bool isOpen = open && i + 1 == due.size();
+        if (isOpen) {
             unwritten_ = false;
-        else
+            savedOpen = due[i].note;
+        } else {
+            // Its Done write, when it lands, neither saves nor journals it again.
             writtenAtQuit_.push_back(due[i].note);
+        }
         try {
-            if (due[i].journal) recordWrite(note, isNew);
+            // The open note's span is journaled now, and not by a write of
+            // it that lands later.
+            if (isOpen)
+                journalWrite(note, isNew);
+            else if (due[i].journal)
+                recordWrite(note, isNew);
         } catch (...) {
             // The note is saved; a journal that cannot take the entry does not undo it.
         }
     }
+    if (!savedOpen) return;
+    // The session's save leaves the app running: the note written goes into
+    // the list as any write's does, after a write of older text still under
+    // way, so that reopening it shows this text. It counts as a write under
+    // way from now on, so leaving the note waits for it; it begins from the
+    // screen thread's queue, which a quitting app does not run again.
+    // Nothing is saved again.
+    auto putInList = [this, alive = std::weak_ptr<bool>(alive_), savedOpen, edits = edits_, session = session_] {
+        if (alive.expired()) return;
+        write(savedOpen, Journal::none, false, [this, alive, edits, session](std::shared_ptr<const Note> listed) {
+            if (alive.expired() || !listed || session != session_ || edits != edits_ || unwritten_) return;
+            setAutosave(NotesAutosave::saved(listed->updatedAt));
+        });
+    };
+    if (writing_) {
+        afterWrite_.push_back(std::move(putInList));
+        return;
+    }
+    writing_ = true;
+    executor_->post([this, alive = std::weak_ptr<bool>(alive_), putInList = std::move(putInList)] {
+        if (alive.expired()) return;
+        writing_ = false;
+        putInList();
+    });
 }
 
 // ---- Commitments and archiving ----

@@ -53,6 +53,17 @@ struct NotesClosing {
     }
 };
 
+// The rows the list showed last with the notes in `closing` put in, and
+// what they were made of. Kept beside the state (copies share it) by the
+// list's presenter, so that a render whose rows and `closing` did not
+// change (a key typed in the search) hands on the same rows, not copied
+// nor compared again.
+struct NotesRowsWithClosing {
+    std::weak_ptr<const std::vector<NoteRowContent>> base;
+    std::vector<NoteRowContent> closing;  // their rows (no note is held)
+    std::shared_ptr<const std::vector<NoteRowContent>> rows;
+};
+
 struct NotesState {
     // Shared and never changed in place, so copies of the state stay cheap
     // while the owner types.
@@ -78,6 +89,8 @@ struct NotesState {
     TimeInterval autosaveDelay = 1.2;
     bool isConnected = false;            // a note store is attached
     bool canReadForCommitments = false;  // a commitment reader is attached
+    // Not part of the state's value: left out of its comparison.
+    std::shared_ptr<NotesRowsWithClosing> rowsWithClosing = std::make_shared<NotesRowsWithClosing>();
 
     // The notes that match the search, in list order.
     std::vector<const Note*> visible() const;
@@ -197,16 +210,24 @@ private:
     // the list lacks the note), as a new or an edited note (a note closed
     // with Done whose span had not journaled), or not at all.
     enum class Journal { span, asNew, asEdited, none };
-    // The same for a note already stamped (title and update time).
-    void write(std::shared_ptr<const Note> note, Journal journal,
+    // The same for a note already stamped (title and update time); without
+    // `save` the note, stored already, is only put into the list.
+    void write(std::shared_ptr<const Note> note, Journal journal, bool save,
                std::function<void(std::shared_ptr<const Note>)> done);
     // The note as the store is given it: its title derived, updated now.
     std::shared_ptr<const Note> stamped(Note note) const;
     // Opens the oldest note whose closing write failed, when no note is open.
     void reopenFailed();
     // Opens a note closed with Done (its write under way or failed) from
-    // the text it was closed with; it counts as unwritten.
+    // the text it was closed with. After a failed write it counts as
+    // unwritten; a write under way goes on and writes it.
     void reopenClosing(std::size_t at);
+    // The Done write of `note`, in `closing` or opened again.
+    std::optional<NotesClosing> pendingDone(const std::shared_ptr<const Note>& note) const;
+    // A Done write landed (or failed): its row leaves the list (or says
+    // "Not saved"), or the note opened again hears of it.
+    void doneLanded(const std::shared_ptr<const Note>& note, bool written);
+    bool writtenAtQuit(const std::shared_ptr<const Note>& note) const;
     // The save state shown, changed on the state itself (the open note is
     // not copied for it) and only when it differs.
     void setAutosave(NotesAutosave autosave);
@@ -253,8 +274,12 @@ private:
     // not overtaken by an older one still on the pool.
     std::shared_ptr<WriteLane> lane_;
     std::uint64_t writeSequence_ = 0;
-    // Notes closed with Done that quitting has written already.
+    // Notes closed with Done that quitting (or the session's save) has
+    // written and journaled already; their Done writes only list them.
     std::vector<std::shared_ptr<const Note>> writtenAtQuit_;
+    // Notes closed with Done and opened again before their writes landed:
+    // the writes go on, oldest first.
+    std::vector<NotesClosing> reopened_;
     std::uint64_t readGeneration_ = 0;
     std::uint64_t searchGeneration_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -35,17 +35,30 @@ NotesListContent presentNotesList(const NotesState& state, const Calendar& calen
     }
     // Notes closed with Done show as being saved until their writes land:
     // in their rows' places, or first when the list does not hold them yet.
+    // Made only when the rows or `closing` changed since the last render.
     if (!state.closing.empty()) {
-        auto rows = *out.rows;
-        for (const auto& closing : state.closing) {
-            auto at = std::find_if(rows.begin(), rows.end(),
-                                   [&](const NoteRowContent& r) { return r.id == closing.note->id; });
-            if (at != rows.end())
-                *at = closing.row;
-            else
-                rows.insert(rows.begin(), closing.row);
+        auto& made = *state.rowsWithClosing;
+        const auto sameClosing = std::equal(made.closing.begin(), made.closing.end(), state.closing.begin(),
+                                            state.closing.end(),
+                                            [](const NoteRowContent& row, const NotesClosing& c) { return row == c.row; });
+        if (!made.rows || made.base.lock() != out.rows || !sameClosing) {
+            auto rows = *out.rows;
+            for (const auto& closing : state.closing) {
+                auto at = std::find_if(rows.begin(), rows.end(),
+                                       [&](const NoteRowContent& r) { return r.id == closing.note->id; });
+                if (at != rows.end())
+                    *at = closing.row;
+                else
+                    rows.insert(rows.begin(), closing.row);
+            }
+            made.base = out.rows;
+            made.closing.clear();
+            for (const auto& closing : state.closing) made.closing.push_back(closing.row);
+            made.rows = std::make_shared<const std::vector<NoteRowContent>>(std::move(rows));
         }
-        out.rows = std::make_shared<const std::vector<NoteRowContent>>(std::move(rows));
+        out.rows = made.rows;
+    } else if (state.rowsWithClosing->rows) {
+        *state.rowsWithClosing = {};
     }
     if (out.rows->empty()) {
         if (state.isLoading && !state.listing) {

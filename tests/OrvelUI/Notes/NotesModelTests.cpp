@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -137,6 +138,23 @@ TEST_F(NotesFixture, StartNotesForAMeetingPicksItsNewestLiveNote) {
     EXPECT_EQ(s().editing->meeting->eventID, CalendarEventID("ev-2"));
     EXPECT_TRUE(s().editing->body.empty());
     (void)older;
+}
+
+// Right after Done the meeting's note is still being written: asking for
+// the meeting's notes opens it with its text, and no second note starts.
+TEST_F(NotesFixture, StartNotesRightAfterDoneOpensTheNoteBeingWritten) {
+    attach();
+    model.startNotes(board(clock->now()));
+    executor->runAll();
+    model.edited("Decisions", std::nullopt);
+    const auto id = s().editing->id;
+    model.saveEditing();
+    model.startNotes(board(clock->now()));
+    executor->runAll();
+    ASSERT_TRUE(s().editing);
+    EXPECT_EQ(s().editing->id, id);
+    EXPECT_EQ(s().editing->body, "Decisions");
+    EXPECT_EQ(store->inner.notes(false).size(), 1u);
 }
 
 TEST_F(NotesFixture, ABlankNewNoteIsNeverWrittenButEmptyingAStoredNoteIs) {
@@ -709,6 +727,25 @@ TEST_F(NotesSaveOrderFixture, ANoteClosedWithDoneShowsAsSavingAndAFailedWriteOpe
     EXPECT_FALSE(presentNotesList(model.state(), calendar).rows->front().saveState);
 }
 
+// While a note closed with Done is being written, a render whose rows did
+// not change (a search key, before its matches land) hands on the same
+// rows, so the list is not copied and compared on each key.
+TEST_F(NotesSaveOrderFixture, TheRowsWithANoteBeingSavedAreMadeOnlyWhenTheyChange) {
+    const Calendar calendar("UTC", "en_US");
+    model.edited("Board pack", std::nullopt);
+    model.saveEditing();
+    const auto before = presentNotesList(model.state(), calendar).rows;
+    model.setSearch("Bo");
+    const auto after = presentNotesList(model.state(), calendar).rows;
+    EXPECT_EQ(after.get(), before.get());
+    ASSERT_EQ(after->size(), 1u);
+    EXPECT_EQ((*after)[0].saveState, "Saving\u2026");
+    executor->runAll();
+    const auto landed = presentNotesList(model.state(), calendar).rows;
+    ASSERT_EQ(landed->size(), 1u);
+    EXPECT_FALSE((*landed)[0].saveState);
+}
+
 // Done while the span's first write is still under way: the two writes
 // land in order and the span is journaled once.
 TEST_F(NotesFixture, DoneDuringAnAutosaveJournalsTheSpanOnce) {
@@ -797,6 +834,167 @@ TEST(NotesSaveOrder, QuittingWaitsForTheSaveAWorkerIsMaking) {
     worker.join();
     quitting.join();
     EXPECT_EQ(store->inner.note(id)->body, "Before quitting");
+}
+
+
+// The desktop session's save writes what is typed while the app goes on:
+// the list then holds what it wrote, also when an autosave of older text
+// was still under way or the note is left at once, so the note opens again
+// with it and the next autosave writes on from it.
+class NotesSessionSave : public NotesFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NotesSessionSave, TheListHoldsWhatTheSessionsSaveWrote) {
+    const bool olderWriteUnderWay = GetParam();
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("First", std::nullopt);
+    clock->advance(1.2);
+    if (!olderWriteUnderWay) executor->runAll();
+    const auto id = model.editing()->id;
+    model.edited("First and last words", std::nullopt);
+    model.flushBeforeQuit();
+    model.startNew();  // left at once, before anything lands
+    executor->runAll();
+    model.open(id);
+    executor->runAll();
+    ASSERT_TRUE(model.editing());
+    EXPECT_EQ(model.editing()->body, "First and last words");
+    model.edited("First and last words!", std::nullopt);
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(store->inner.note(id)->body, "First and last words!");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create", "note.update"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderWrite, NotesSessionSave, ::testing::Bool());
+
+// One journal entry per editing span and per Done, whenever the writes
+// land: around the session's save (the app goes on; a write's landing runs
+// after it) and when a note closed with Done opens again before its write
+// lands. Each case types "Plan" into a new note; the last write is let land.
+struct JournalOnceCase {
+    const char* name;
+    std::function<void(NotesFixture&)> steps;
+    int saves;
+};
+
+void PrintTo(const JournalOnceCase& c, std::ostream* os) { *os << c.name; }
+
+class NotesJournalOnce : public NotesFixture, public ::testing::WithParamInterface<JournalOnceCase> {};
+
+TEST_P(NotesJournalOnce, OneEntryAndNoWriteWithNothingTyped) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Plan", std::nullopt);
+    const auto id = model.editing()->id;
+    GetParam().steps(*this);
+    executor->runAll();
+    clock->advance(1.2);
+    executor->runAll();
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+    EXPECT_EQ(store->saves, GetParam().saves);
+    ASSERT_TRUE(store->inner.note(id));
+    EXPECT_EQ(store->inner.note(id)->body, "Plan more");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotesJournalOnce,
+    ::testing::Values(
+        JournalOnceCase{"SessionSaveWithAnAutosaveUnderWay",
+                        [](NotesFixture& f) {
+                            f.clock->advance(1.2);  // the autosave's write is queued
+                            f.model.edited("Plan more", std::nullopt);
+                            f.model.flushBeforeQuit();
+                        },
+                        1},
+        JournalOnceCase{"SessionSaveWithDonesWriteUnderWay",
+                        [](NotesFixture& f) {
+                            f.model.edited("Plan more", std::nullopt);
+                            f.model.saveEditing();
+                            f.model.flushBeforeQuit();
+                        },
+                        1},
+        JournalOnceCase{"AutosaveAfterASessionSave",
+                        [](NotesFixture& f) {
+                            f.model.flushBeforeQuit();
+                            f.model.edited("Plan more", std::nullopt);
+                        },
+                        2},
+        JournalOnceCase{"ReopenedAfterDoneWithoutTyping",
+                        [](NotesFixture& f) {
+                            f.model.edited("Plan more", std::nullopt);
+                            f.model.saveEditing();
+                            f.model.open(f.s().closing.at(0).note->id);
+                            f.executor->runAll();
+                        },
+                        1},
+        JournalOnceCase{"ReopenedWhileDonesWriteWaitsForAnAutosave",
+                        [](NotesFixture& f) {
+                            f.clock->advance(1.2);  // the autosave's write is queued
+                            f.model.edited("Plan more", std::nullopt);
+                            f.model.saveEditing();  // its write waits for the autosave's
+                            f.model.open(f.s().closing.at(0).note->id);
+                        },
+                        2}),
+    [](const ::testing::TestParamInfo<JournalOnceCase>& info) { return std::string(info.param.name); });
+
+// A note opened again while its Done write waits, typed into and closed
+// with Done again: quitting writes the later text last, and the discarded
+// reopening of another note leaves its Done write shown as being saved.
+TEST_F(NotesFixture, QuittingWritesTheLaterDoneOfANoteOpenedAgainLast) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Plan", std::nullopt);
+    const auto id = s().editing->id;
+    model.saveEditing();
+    model.open(id);
+    model.edited("Plan more", std::nullopt);
+    model.saveEditing();
+    model.flushBeforeQuit();
+    EXPECT_EQ(store->inner.note(id)->body, "Plan more");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
+
+    model.startNew();
+    model.edited("Other", std::nullopt);
+    const auto other = s().editing->id;
+    model.saveEditing();
+    model.open(other);
+    model.discardEditing();
+    ASSERT_EQ(s().closing.size(), 2u);
+    EXPECT_EQ(s().closing.back().note->id, other);
+    executor->runAll();
+    EXPECT_TRUE(s().closing.empty());
+    EXPECT_EQ(store->inner.note(other)->body, "Other");
+    EXPECT_EQ(store->inner.note(id)->body, "Plan more");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create", "note.create"}));
+}
+
+// Done's write fails while its note is open again: the open note holds the
+// only copy, so it shows the failure and is written by the next flush.
+TEST_F(NotesFixture, DonesWriteFailingWhileTheNoteIsOpenAgainLeavesItUnwritten) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Closed", std::nullopt);
+    model.saveEditing();
+    const auto id = s().closing.at(0).note->id;
+    store->failSaves = true;
+    model.open(id);
+    executor->runAll();
+    ASSERT_TRUE(s().editing);
+    EXPECT_EQ(s().autosave.kind, Case::failed);
+    EXPECT_FALSE(store->inner.note(id));
+    store->failSaves = false;
+    bool flushed = false;
+    model.flush([&](bool ok) { flushed = ok; });
+    executor->runAll();
+    EXPECT_TRUE(flushed);
+    ASSERT_TRUE(store->inner.note(id));
+    EXPECT_EQ(store->inner.note(id)->body, "Closed");
+    EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
 }
 
 }  // namespace
