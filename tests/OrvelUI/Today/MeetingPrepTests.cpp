@@ -56,15 +56,13 @@ TEST(MeetingPrepBuilder, ChoosesTheEarliestQualifyingMeetingWithin900Seconds) {
     EXPECT_FALSE(MeetingPrepBuilder(failing, Calendar("UTC", "en_US")).next(nine));
 }
 
-// The calendar answers only for the window asked of it, as the real source
-// does. Five minutes before midnight, a meeting ten minutes ahead lies in
-// tomorrow, and it is still the one to prepare.
-TEST(MeetingPrepBuilder, AMeetingJustPastMidnightIsPreparedBeforeIt) {
-    const Instant late = *Instant::parseISO8601("2026-12-16T23:55:00Z");
+// A builder over one meeting, from a calendar that answers only for the
+// window asked of it (start included, end left out), as the real source does.
+MeetingPrepBuilder builderOverWindowed(Instant start) {
     CalendarEvent e;
-    e.id = CalendarEventID("midnight");
+    e.id = CalendarEventID("late");
     e.title = "Late call";
-    e.interval = DateInterval(late + 600, 1800);
+    e.interval = DateInterval(start, 1800);
     e.participants = {"Ana Ruiz"};
     MeetingPrepSources s;
     s.events = [e](Instant from, Instant to, Instant) {
@@ -72,41 +70,28 @@ TEST(MeetingPrepBuilder, AMeetingJustPastMidnightIsPreparedBeforeIt) {
         if (e.interval.start < to && e.interval.end() > from) out.push_back(e);
         return out;
     };
-    MeetingPrepBuilder builder(s, Calendar("UTC", "en_US"));
-    auto d = builder.next(late);
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->event.id.rawValue, "midnight");
-    EXPECT_FALSE(builder.next(late - 600)) << "twenty minutes ahead is still beyond the horizon";
-    EXPECT_TRUE(builder.meetingsToday(late).empty()) << "today's list stays today's";
+    return MeetingPrepBuilder(s, Calendar("UTC", "en_US"));
 }
 
-// A meeting exactly fifteen minutes ahead is prepared even when that moment
-// is the very end of the window read (the calendar's windows are half-open).
-TEST(MeetingPrepBuilder, AMeetingExactlyFifteenMinutesAheadPastMidnightIsPrepared) {
+// Late in the evening a meeting within the horizon lies in tomorrow, and it
+// is still the one to prepare, up to and including exactly 900 s ahead.
+TEST(MeetingPrepBuilder, AMeetingJustPastMidnightIsPreparedBeforeIt) {
     struct Case {
         const char* now;
         double startsIn;
         bool prepared;
     } cases[] = {
-        {"2026-12-16T23:55:00Z", 900, true},   // a meeting at 00:10
-        {"2026-12-16T23:45:00Z", 900, true},   // a meeting at midnight itself
-        {"2026-12-16T23:55:00Z", 901, false},  // one second beyond the horizon
+        {"2026-12-16T23:55:00Z", 600, true},    // a meeting at 00:05
+        {"2026-12-16T23:45:00Z", 1200, false},  // twenty minutes ahead: beyond the horizon
+        {"2026-12-16T23:55:00Z", 900, true},    // exactly the horizon, at 00:10
+        {"2026-12-16T23:45:00Z", 900, true},    // exactly the horizon, at midnight itself
+        {"2026-12-16T23:55:00Z", 901, false},   // one second beyond it
     };
     for (const auto& c : cases) {
         const Instant now = *Instant::parseISO8601(c.now);
-        CalendarEvent e;
-        e.id = CalendarEventID("edge");
-        e.title = "Edge call";
-        e.interval = DateInterval(now + c.startsIn, 1800);
-        e.participants = {"Ana Ruiz"};
-        MeetingPrepSources s;
-        s.events = [e](Instant from, Instant to, Instant) {
-            std::vector<CalendarEvent> out;
-            if (e.interval.start < to && e.interval.end() > from) out.push_back(e);
-            return out;
-        };
-        EXPECT_EQ(MeetingPrepBuilder(s, Calendar("UTC", "en_US")).next(now).has_value(), c.prepared)
-            << c.now << " + " << c.startsIn << " s";
+        auto builder = builderOverWindowed(now + c.startsIn);
+        EXPECT_EQ(builder.next(now).has_value(), c.prepared) << c.now << " + " << c.startsIn << " s";
+        EXPECT_TRUE(builder.meetingsToday(now).empty()) << "today's list stays today's";
     }
 }
 
