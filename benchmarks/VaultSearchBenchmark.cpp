@@ -280,6 +280,9 @@ const std::map<std::string, std::string (*)()>& noteShapes() {
         {"a pictograph under marks, a joiner, a pictograph",
          [] { return longRun("\n\U0001F44D", "\u0301", "\u200D\U0001F984", "zebracorn"); }},
         {"marks after a line break", [] { return longRun("\n", "\u0301", "", "zebracorn"); }},
+        {"marks after a line break, the word right after them",
+         [] { return longRun("\n", "\u0301", "zebracorn", "quokka"); }},
+        {"marks after a word, then a line break", [] { return longRun("", "\u0301", "\n", "zebracorn"); }},
     };
     return shapes;
 }
@@ -567,6 +570,8 @@ void registerAll() {
         {"a pictograph under marks, a joiner, a pictograph", "zebracorn", "zebracorn"},
         {"marks after a line break", "zebracorn", "zebracorn"},
         {"marks after a line break", "meeting zebracorn", "meeting zebracorn"},
+        {"marks after a line break, the word right after them", "meeting zebracorn", "meeting zebracorn"},
+        {"marks after a word, then a line break", "meeting zebracorn", "meeting zebracorn"},
     };
     for (const auto& [shape, label, query] : shapedQueries) {
         const std::string name = std::string("VaultSearch 12k and a 10 MB note, ") + shape + "/\"" + label + "\"";

@@ -130,7 +130,7 @@ bool mayOccurCleaned(const Needle& needle, const SearchText* foldedBody) {
 // at such a place; not every such place holds one.
 class Places {
 public:
-    Places(const Needle& needle, std::string_view folded) : folded_(folded) {
+    Places(const Needle& needle, const SearchText& body) : body_(body), folded_(body.folded()) {
         const auto f = needle.folded();
         for (std::size_t from = 0; from <= f.size();) {
             const auto space = std::min(f.find(' ', from), f.size());
@@ -164,7 +164,14 @@ private:
         // with it in one piece of a character (which the body made single-
         // spaced drops as space) when they are few; a long run of them holds
         // some of a piece that is kept, and stands between the words.
-        bool spaced = false;
+        //
+        // Characters that fold to nothing (a run of marks after a line
+        // break, say) leave no trace here but in the way back to the body's
+        // own characters. Such a character after white space begins with
+        // no white space, so the body made single-spaced keeps it, a space
+        // before it; white space after it is a second space there, and the
+        // needle's single space cannot span both.
+        bool spaced = false, keptAfterSpace = false;
         std::size_t joiners = 0;
         while (at < folded_.size()) {
             if (spaced && folded_.substr(at).starts_with(pieces_[piece]))
@@ -172,16 +179,20 @@ private:
             auto next = at;
             const auto c = text::nextScalar(folded_, next);
             if (text::isWhitespace(c) || text::isNewline(c)) {
+                if (keptAfterSpace) return std::nullopt;
                 spaced = true;
                 joiners = 0;
             } else if (!spaced || !text::joinsPrevious(c) || ++joiners > mostJoinersAfterSpace) {
                 return std::nullopt;
             }
+            if (spaced && next < folded_.size() && body_.characterAt(next) > body_.characterAt(at) + 1)
+                keptAfterSpace = true;
             at = next;
         }
         return std::nullopt;
     }
 
+    const SearchText& body_;
     std::string_view folded_;
     std::vector<std::string_view> pieces_;
 };
@@ -306,7 +317,7 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
             if (found.outcome == Cut::made) return found.text;
             continue;
         }
-        const Places places(*needle, foldedBody->folded());
+        const Places places(*needle, *foldedBody);
         // Where a stretch read for a place before holds no occurrence.
         std::size_t searchedTo = 0;
         for (auto place = places.from(0, isStopped); place; place = places.from(place->first + 1, isStopped)) {

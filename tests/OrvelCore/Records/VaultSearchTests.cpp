@@ -370,13 +370,14 @@ TEST(VaultSearch, EveryPlaceInsideALongCharacterSplitsAsTheWholeDoes) {
     }
 }
 
-TEST(VaultSearch, AQueryAfterALongRunOfJoinersReadsNoneOfIt) {
-    // A line break, then 600,000 joiners (one long character), then the
-    // hit. A query reads only near its hit: one after the run, and a phrase
-    // whose first word comes before it (the run stands between the words
-    // once white space is made single spaces, so it is not looked for
-    // across it), each cost a small part of what folding the note once does
-    // (each read the whole run before: about one and a half times as much).
+TEST(VaultSearch, AQueryAfterALongRunOfJoinersOrMarksReadsNoneOfIt) {
+    // A line break, then 600,000 joiners or marks (one long character; the
+    // marks fold to nothing), then the hit. A query reads only near its
+    // hit: one after the run, and a phrase whose first word comes before it
+    // (the run stands between the words once white space is made single
+    // spaces, so it is not looked for across it), each cost a small part of
+    // what folding the note once does (each read the whole run before:
+    // about one and a half times as much).
     // Processor time of this thread, which other work on the machine does
     // not stretch as it does the clock.
     const auto processorTime = [] {
@@ -384,37 +385,41 @@ TEST(VaultSearch, AQueryAfterALongRunOfJoinersReadsNoneOfIt) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
     };
-    std::string body = "Minutes of the board meeting\n";
-    for (int i = 0; i < 600'000; ++i) body += "\u200D";
-    body += " zebracorn";
-    const auto contents = std::make_shared<const VaultContents>(VaultContents{{note("N", "Ledger", body)}, {}, {}, {}, {}});
-    const auto startedIndex = processorTime();
-    const VaultSearchIndex index(contents);
-    const auto indexing = processorTime() - startedIndex;
-    for (const char* query : {"zebracorn", "meeting zebracorn"}) {
-        const auto started = processorTime();
-        const auto hits = VaultSearch::run(query, index, {}, VaultSearch::defaultMeaningFloor, false, now, 60);
-        const auto searching = processorTime() - started;
-        ASSERT_EQ(hits.size(), 1u) << query;
-        EXPECT_LT(searching, indexing / 5) << query;
-        const auto snippet = hits[0].snippet.value_or("");
-        if (std::string_view(query) == "zebracorn")
-            EXPECT_TRUE(snippet.starts_with("\u2026\u200D") && snippet.ends_with("\u200D zebracorn")) << query;
-        else
-            EXPECT_TRUE(snippet.starts_with("Minutes of the board meeting \u200D") && snippet.ends_with("\u2026")) << query;
+    for (const std::string unit : {"\u200D", "\u0301"}) {
+        std::string body = "Minutes of the board meeting\n";
+        for (int i = 0; i < 600'000; ++i) body += unit;
+        body += " zebracorn";
+        const auto contents =
+            std::make_shared<const VaultContents>(VaultContents{{note("N", "Ledger", body)}, {}, {}, {}, {}});
+        const auto startedIndex = processorTime();
+        const VaultSearchIndex index(contents);
+        const auto indexing = processorTime() - startedIndex;
+        for (const char* query : {"zebracorn", "meeting zebracorn"}) {
+            const auto started = processorTime();
+            const auto hits = VaultSearch::run(query, index, {}, VaultSearch::defaultMeaningFloor, false, now, 60);
+            const auto searching = processorTime() - started;
+            ASSERT_EQ(hits.size(), 1u) << query;
+            EXPECT_LT(searching, indexing / 5) << query << (unit == "\u0301" ? ", marks" : ", joiners");
+            const auto snippet = hits[0].snippet.value_or("");
+            if (std::string_view(query) == "zebracorn")
+                EXPECT_TRUE(snippet.starts_with("\u2026" + unit) && snippet.ends_with(unit + " zebracorn")) << query;
+            else
+                EXPECT_TRUE(snippet.starts_with("Minutes of the board meeting " + unit) && snippet.ends_with("\u2026"))
+                    << query;
+        }
     }
 }
 
 TEST(VaultSearch, ASearchStopsInsideALongSnippet) {
-    // "board", a line break, a mark alone, and "pack" after a space: the
-    // folded text holds "board pack" all through, yet with its white space
-    // made single spaces the body holds it nowhere (the mark takes the
-    // first space), so the phrase is looked for through the whole body
-    // before the snippet is cut around a word. At 4 MB that read alone takes
-    // about 0.4 s in an optimised build, so a search that ends in time was
-    // stopped.
+    // "board", a line break, a joiner alone, and "pack" after a space: the
+    // folded text holds "board", white space, a joiner, white space and
+    // "pack" all through, yet with its white space made single spaces the
+    // body holds "board pack" nowhere (the joiner takes the first space), so
+    // the phrase is looked for through the whole body before the snippet is
+    // cut around a word. At 4 MB that read alone takes about 0.4 s in an
+    // optimised build, so a search that ends in time was stopped.
     std::string body;
-    while (body.size() < 4'000'000) body += "board\n\u0301 pack ";
+    while (body.size() < 4'000'000) body += "board\n\u200D pack ";
     const VaultSearchIndex index(std::make_shared<const VaultContents>(VaultContents{{note("N", "Ledger", body)}, {}, {}, {}, {}}));
     std::atomic<bool> stopped{false};
     const auto started = std::chrono::steady_clock::now();
