@@ -321,6 +321,10 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
         {"at the end", 8000, " board pack", true},
         {"across white space", 6000, " board\n\n\t pack "},
         {"across white space with marks", 6000, " board\n\u0301 \u200D\n\u0301pack "},
+        // Marks alone after a line break fold to nothing; white space after
+        // them, or the word.
+        {"across marks alone between white space", 6000, " board\n\u0301\u0301\u0301 pack "},
+        {"across marks alone before the word", 6000, " board\n\u0301\u0301\u0301pack "},
         {"a word only", 7000, " pack "},
         {"in the title only", 0, ""},
     };
