@@ -38,6 +38,13 @@ class OrvelApp;
 // session that does not end it); the session's end itself then comes as
 // Qt's quit (the manager's die message) or as a signal, both the way above.
 //
+// A session can also go without a word: a library the app uses then ends
+// the process by `exit` from inside the event loop (Qt when the display
+// goes away, libICE when the session manager does). Such an `exit` on the
+// screen thread while the loop runs gets the stop run first, under the
+// deadline as above, and the process then ends with the status the library
+// asked for.
+//
 // One at a time per process, made after the QApplication and destroyed
 // before it.
 class AppEnding {

@@ -279,6 +279,19 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
     }
 }
 
+// What a child on Qt's xcb platform is started with: the display, and the
+// session manager it registers with, if any.
+std::vector<std::string> onTheDesktop(const fs::path& home, const PrivateDisplay& display,
+                                      const TestSessionManager* manager) {
+    std::vector<std::string> settings{"ORVEL_TEST_PLATFORM=xcb", "DISPLAY=" + display.name()};
+    if (manager) {
+        settings.push_back("SESSION_MANAGER=" + manager->address());
+        // No key of the runner's own is offered.
+        settings.push_back("ICEAUTHORITY=" + (home / "ice-authority").string());
+    }
+    return settings;
+}
+
 // The desktop session ends the app through its manager (XSMP, where Qt's
 // xcb platform registers with the manager that SESSION_MANAGER names): a
 // logout first asks every client to save, and each answers once it has; then
@@ -304,11 +317,7 @@ TEST(AppEnding, TheSessionManagersSaveWritesWhatWasTypedAndItsDieEndsTheAppThrou
     std::vector<std::unique_ptr<EndingChild>> children;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto home = temp / ("child" + std::to_string(i));
-        children.push_back(std::make_unique<EndingChild>(
-            home, std::vector<std::string>{"ORVEL_TEST_PLATFORM=xcb", "DISPLAY=" + display->name(),
-                                           "SESSION_MANAGER=" + manager.address(),
-                                           // No key of the runner's own is offered.
-                                           "ICEAUTHORITY=" + (home / "ice-authority").string()}));
+        children.push_back(std::make_unique<EndingChild>(home, onTheDesktop(home, *display, &manager)));
     }
 
     enum class Step { starting, saving, dying, ended };
@@ -389,6 +398,65 @@ TEST(AppEnding, TheSessionManagersSaveWritesWhatWasTypedAndItsDieEndsTheAppThrou
     }
 }
 
+// The session can also go without a word: its manager crashes, or the X
+// server ends before the manager or a signal has told the app anything.
+// Then a library the app uses ends the process from inside its event loop
+// (libICE's `exit` on a broken connection to the manager, Qt's on a broken
+// one to the display); the note being typed is written before it goes.
+TEST(AppEnding, WhenTheSessionManagerOrTheDisplayGoesAwayWhatWasTypedIsWrittenBeforeTheAppEnds) {
+    TemporaryDirectory temp;
+    std::string why;
+    auto shared = PrivateDisplay::start(temp / "xvfb.log", why);
+    if (!shared) GTEST_SKIP() << why;
+    // The display that goes is the second child's alone.
+    auto going = PrivateDisplay::start(temp / "xvfb-going.log", why);
+    ASSERT_TRUE(going) << why;
+    TestSessionManager manager;
+    const std::vector<std::string> cases{"the session manager goes away", "the display goes away"};
+    std::vector<std::unique_ptr<EndingChild>> children;
+    children.push_back(std::make_unique<EndingChild>(temp / "child0", onTheDesktop(temp / "child0", *shared, &manager)));
+    children.push_back(std::make_unique<EndingChild>(temp / "child1", onTheDesktop(temp / "child1", *going, nullptr)));
+    std::vector<std::optional<Steady::time_point>> gone(cases.size());
+    const auto giveUp = Steady::now() + std::chrono::seconds(60);
+    auto settled = [&] {
+        bool all = true;
+        for (auto& c : children) all = c->reap() && all;
+        return all;
+    };
+    while (!settled() && Steady::now() < giveUp) {
+        manager.pump(2);
+        std::vector<pollfd> fds;
+        for (auto& c : children) fds.push_back({c->out(), static_cast<short>(c->closed() ? 0 : POLLIN), 0});
+        ::poll(fds.data(), fds.size(), 3);
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (fds[i].revents & (POLLIN | POLLHUP)) children[i]->readTyped();
+        const auto* client = manager.client(children[0]->pid());
+        if (!gone[0] && children[0]->typed() && client && !client->savesDone.empty()) {
+            manager.drop(children[0]->pid());
+            gone[0] = Steady::now();
+        }
+        if (!gone[1] && children[1]->typed()) {
+            going.reset();
+            gone[1] = Steady::now();
+        }
+    }
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i]);
+        auto& c = *children[i];
+        c.readToTheEnd();
+        const auto told = c.told() + "\nmanager:\n" + manager.heard();
+        ASSERT_TRUE(gone[i]) << "the child never typed its note\n" << told;
+        ASSERT_TRUE(c.status()) << "the child had not ended 60 s after its start\n" << told;
+        // Ended the way the library asked: an exit, and a failing one.
+        EXPECT_TRUE(WIFEXITED(*c.status()) && WEXITSTATUS(*c.status()) != 0) << "status " << *c.status() << "\n"
+                                                                             << told;
+        EXPECT_LT(c.endedAt() - *gone[i], std::chrono::seconds(10));
+        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << told;
+        EXPECT_NE(told.find("Orvel is being ended from inside"), std::string::npos) << told;
+    }
+}
+
 // The bound holds whatever keeps the app from ending: a write that hangs
 // (and a second signal meanwhile, which must not cut the write short), a
 // slow step after what was typed had been written, a screen thread that
@@ -434,6 +502,19 @@ TEST(AppEnding, TheAppEndsWithinTheBoundEvenIfTheStopHangsAndTheLogSaysWhatWasNo
                          [] { QCoreApplication::exit(0); }),
                 ::testing::ExitedWithCode(1),
                 "while stopping the meeting preparation; what was typed had been written");
+    EXPECT_LT(Steady::now() - started, 5s);
+
+    // Ended from inside the loop, by a library's `exit`.
+    started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr,
+                          [&](const AppEnding::Stepping& step) {
+                              step("the note being edited", true);
+                              hang();
+                          }},
+                         [] { std::exit(3); }),
+                ::testing::ExitedWithCode(1),
+                "ended from inside(.|\n)*"
+                "within 0.3 s of being told to and stopped there: the note being edited was not written in time");
     EXPECT_LT(Steady::now() - started, 5s);
 
     started = Steady::now();

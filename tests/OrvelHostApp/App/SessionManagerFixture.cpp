@@ -353,6 +353,15 @@ void TestSessionManager::die(pid_t pid) {
         }
 }
 
+void TestSessionManager::drop(pid_t pid) {
+    for (auto& c : connections_)
+        if (c->client.pid == pid && c->ice) {
+            ::shutdown(IceConnectionNumber(c->ice), SHUT_RDWR);
+            TestSessionManagerAccess::note(c.get(), "dropped the connection");
+            TestSessionManagerAccess::end(*c);
+        }
+}
+
 std::string TestSessionManager::heard() const { return heard_; }
 
 }  // namespace orvel::testing

@@ -70,6 +70,8 @@ public:
     const Client* client(pid_t pid) const;
     void saveYourself(pid_t pid, int saveType, bool shutdown, int interactStyle);
     void die(pid_t pid);
+    // Ends the connection without a word, as a manager that crashed would.
+    void drop(pid_t pid);
     // Everything heard, for a failure's message.
     std::string heard() const;
 
