@@ -23,6 +23,8 @@ set(ORVEL_UNITY_KNOWN_SEPARATE
   OrvelUI/Setup/Views/SetupPanes.cpp
   tests/OrvelHostApp/App/MailFixtures.cpp
   tests/OrvelHostApp/App/SetupAppTests.cpp
+  # X11's headers make macros of Bool, Status, True and False.
+  tests/OrvelHostApp/App/SessionManagerFixture.cpp
   OrvelUI/Shell/Views/RootWindow.cpp
   OrvelUI/Shell/Views/VoiceBarView.cpp
   tests/OrvelCore/Attention/FollowUpNudgeTests.cpp

@@ -15,7 +15,7 @@ PACKAGES=(
   portaudio19-dev libsoxr-dev libpocketsphinx-dev libsphinxbase-dev
   pocketsphinx-en-us espeak-ng libespeak-ng-dev libmpg123-dev
   qt6-base-dev xvfb xauth fonts-dejavu-core fonts-noto-cjk fonts-noto-color-emoji
-  xdotool x11-apps
+  xdotool x11-apps libsm-dev libice-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
@@ -31,6 +32,12 @@ constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int signalPipe[2] = {-1, -1};
 std::once_flag signalPipeMade;
 std::atomic<bool> oneAlive{false};
+
+// The `AppEnding` whose event loop runs, and its hooks; an `exit` while it
+// runs is told to it.
+std::atomic<AppEnding::State*> looping{nullptr};
+const AppEnding::Hooks* loopingHooks = nullptr;
+std::once_flag exitHookAdded;
 
 extern "C" void onEndingSignal(int number) {
     const int saved = errno;
@@ -76,6 +83,7 @@ struct AppEnding::State {
     std::string step;
     bool stepWrites = false;
     std::thread watcher;
+    std::thread::id screenThread;
 
     void wake() const {
         const std::uint64_t one = 1;
@@ -106,6 +114,37 @@ struct AppEnding::State {
             log << "Orvel is already ending (" << signalName(number) << " too): it writes what was typed and ends "
                 << "within " << seconds(bound) << " of the first request." << std::endl;
         }
+    }
+
+    // Runs the stop, under the deadline of the first request to end.
+    void stop(const Hooks& hooks) {
+        {
+            std::lock_guard lock(mutex);
+            arm();
+            stopBegun = true;
+        }
+        wake();
+        if (hooks.stop)
+            hooks.stop([this](std::string_view what, bool writes) {
+                std::lock_guard lock(mutex);
+                step = what;
+                stepWrites = writes;
+            });
+        std::lock_guard lock(mutex);
+        step = "the window";
+        stepWrites = false;
+    }
+
+    // The process is ending from inside the event loop, by `exit`: a
+    // library's way of giving up (Qt's when the display goes away, libICE's
+    // when the session manager does). On the screen thread, where the
+    // loop's objects are still whole, the stop runs first.
+    void endingFromInside(const Hooks& hooks) {
+        if (std::this_thread::get_id() != screenThread) return;
+        log << "Orvel is being ended from inside (its display or its session manager went away, say): writing "
+               "what was typed, then ending."
+            << std::endl;
+        stop(hooks);
     }
 
     [[noreturn]] void cutOff() {
@@ -161,6 +200,14 @@ struct AppEnding::State {
     }
 };
 
+namespace {
+
+extern "C" void onExit() {
+    if (auto* s = looping.exchange(nullptr)) s->endingFromInside(*loopingHooks);
+}
+
+}  // namespace
+
 AppEnding::AppEnding() : AppEnding(usualBound, std::cerr) {}
 
 AppEnding::AppEnding(std::chrono::milliseconds bound, std::ostream& log)
@@ -169,6 +216,7 @@ AppEnding::AppEnding(std::chrono::milliseconds bound, std::ostream& log)
     std::call_once(signalPipeMade, [] {
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("no pipe for the signals");
     });
+    std::call_once(exitHookAdded, [] { std::atexit(onExit); });
     // What an earlier one left unread is not a request to this one.
     unsigned char stale[64];
     while (::read(signalPipe[0], stale, sizeof stale) > 0) {
@@ -193,6 +241,7 @@ AppEnding::AppEnding(std::chrono::milliseconds bound, std::ostream& log)
 
 AppEnding::~AppEnding() {
     auto& s = *state_;
+    looping = nullptr;
     {
         std::lock_guard lock(s.mutex);
         s.finished = true;
@@ -216,23 +265,13 @@ int AppEnding::run(const Hooks& hooks) {
         saving = QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [&hooks](QSessionManager&) {
             if (hooks.writeTyped) hooks.writeTyped();
         });
+    s.screenThread = std::this_thread::get_id();
+    loopingHooks = &hooks;
+    looping = &s;
     const int status = QCoreApplication::exec();
+    looping = nullptr;
     QObject::disconnect(saving);
-    {
-        std::lock_guard lock(s.mutex);
-        s.arm();
-        s.stopBegun = true;
-    }
-    s.wake();
-    if (hooks.stop)
-        hooks.stop([&s](std::string_view what, bool writes) {
-            std::lock_guard lock(s.mutex);
-            s.step = what;
-            s.stepWrites = writes;
-        });
-    std::lock_guard lock(s.mutex);
-    s.step = "the window";
-    s.stepWrites = false;
+    s.stop(hooks);
     return status;
 }
 

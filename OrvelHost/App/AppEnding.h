@@ -32,10 +32,18 @@ class OrvelApp;
 // started (`nohup`, a job started in the background), it stays ignored.
 //
 // The session manager's request to save (`commitDataRequest`, where the
-// desktop session has one) writes what was typed at once and leaves the app
+// desktop session has one; Qt asks it for a save of type Global or Both,
+// not for a Local one) writes what was typed at once and leaves the app
 // running, as Qt asks of it (the same request comes for a save of the
 // session that does not end it); the session's end itself then comes as
 // Qt's quit (the manager's die message) or as a signal, both the way above.
+//
+// A session can also go without a word: a library the app uses then ends
+// the process by `exit` from inside the event loop (Qt when the display
+// goes away, libICE when the session manager does). Such an `exit` on the
+// screen thread while the loop runs gets the stop run first, under the
+// deadline as above, and the process then ends with the status the library
+// asked for.
 //
 // One at a time per process, made after the QApplication and destroyed
 // before it.

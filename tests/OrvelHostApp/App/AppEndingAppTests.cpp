@@ -1,6 +1,8 @@
-// The app told to end by a signal: a real signal sent to a real child
-// process (this test program run again) that holds a note typed and not yet
-// written; the Vault is read once the child has gone.
+// The app told to end by a signal, or by the desktop session's manager: a
+// real signal or a real XSMP message sent to a real child process (this test
+// program run again) that holds a note typed and not yet written; the Vault
+// is read once the child has saved or gone.
+#include <X11/SM/SM.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -30,6 +32,7 @@
 #include "OrvelUI/Notes/Views/NoteEditor.h"
 #include "OrvelUI/Notes/Views/NotesView.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
+#include "SessionManagerFixture.h"
 #include "Support/TemporaryDirectory.h"
 
 extern char** environ;
@@ -42,6 +45,7 @@ using Steady = std::chrono::steady_clock;
 
 constexpr const char* childDirectory = "ORVEL_ENDING_CHILD";
 constexpr const char* typedMarker = "ORVEL-ENDING-TYPED";
+constexpr const char* stoppedMarker = "ORVEL-ENDING-STOPPED";
 
 bool endingWaitFor(const std::function<bool()>& condition) {
     QElapsedTimer timer;
@@ -79,11 +83,12 @@ std::vector<std::string> noteBodies(const fs::path& vault) {
     return bodies;
 }
 
-// Run only as the child of the test below: opens the app on the given
+// Run only as the child of the tests below: opens the app on the given
 // Vault, types a new note, says so on its output and runs as `orvel` does
-// (`AppEnding`, then `endAsSignalled`) until it is told to end. The note's
-// autosave waits longer than the parent takes to send the signal, so only
-// the end can write it.
+// (`AppEnding`, then `endAsSignalled`) until it is told to end, and says
+// when the stop has run. The note's autosave waits longer than the parent
+// takes to send the signal or the session's message, so only these can
+// write it.
 TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
     const char* dir = std::getenv(childDirectory);
     if (!dir) GTEST_SKIP() << "run in a process of its own by AppEnding.*";
@@ -99,6 +104,7 @@ TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
         std::cout << typedMarker << std::endl;
 
         ending.run(AppEnding::hooksFor(app));
+        std::cout << stoppedMarker << std::endl;
         signalled = ending.signal();
     }
     if (signalled != 0) endAsSignalled(signalled);
@@ -107,13 +113,21 @@ TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
 // A child started on a Vault of its own, its output read through a pipe.
 class EndingChild {
 public:
-    explicit EndingChild(fs::path home) : home_(std::move(home)) {
+    // `settings` are "NAME=value" entries put in the child's environment in
+    // place of this runner's. No child hears the runner's session manager.
+    explicit EndingChild(fs::path home, std::vector<std::string> settings = {}) : home_(std::move(home)) {
         fs::create_directories(home_);
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        std::vector<std::string> environment{std::string(childDirectory) + "=" + home_.string()};
-        for (char** e = environ; *e; ++e)
-            if (!std::string_view(*e).starts_with(childDirectory)) environment.emplace_back(*e);
+        settings.push_back(std::string(childDirectory) + "=" + home_.string());
+        std::vector<std::string> environment = settings;
+        auto name = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            bool replaced = name(entry) == "SESSION_MANAGER";
+            for (const auto& s : settings) replaced = replaced || name(s) == name(entry);
+            if (!replaced) environment.emplace_back(entry);
+        }
         std::vector<char*> envp;
         for (auto& e : environment) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -147,6 +161,7 @@ public:
             throw std::runtime_error("the child could not be started");
         }
         out_ = out[0];
+        started_ = pid_;
     }
     ~EndingChild() {
         if (pid_ > 0) {
@@ -168,7 +183,16 @@ public:
         if (got == 0) closed_ = true;
         return typed();
     }
-    bool typed() const { return said_.find(std::string(typedMarker) + "\n") != std::string::npos; }
+    // Reads the output to its end, once the child has gone.
+    void readToTheEnd() {
+        pollfd fd{out_, POLLIN, 0};
+        for (int i = 0; i < 1000 && !closed_ && ::poll(&fd, 1, 10) >= 0; ++i)
+            if (fd.revents) readTyped();
+    }
+    bool said(const char* marker) const { return said_.find(std::string(marker) + "\n") != std::string::npos; }
+    bool typed() const { return said(typedMarker); }
+    // Its process id, also once it has gone.
+    pid_t pid() const { return started_; }
     bool closed() const { return closed_; }
     // Only while the child is there: a pid of -1 would signal every process.
     void signal(int number) const {
@@ -196,6 +220,7 @@ public:
 private:
     fs::path home_;
     pid_t pid_ = -1;
+    pid_t started_ = -1;
     int out_ = -1;
     std::string said_;
     bool closed_ = false;
@@ -254,6 +279,184 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
     }
 }
 
+// What a child on Qt's xcb platform is started with: the display, and the
+// session manager it registers with, if any.
+std::vector<std::string> onTheDesktop(const fs::path& home, const PrivateDisplay& display,
+                                      const TestSessionManager* manager) {
+    std::vector<std::string> settings{"ORVEL_TEST_PLATFORM=xcb", "DISPLAY=" + display.name()};
+    if (manager) {
+        settings.push_back("SESSION_MANAGER=" + manager->address());
+        // No key of the runner's own is offered.
+        settings.push_back("ICEAUTHORITY=" + (home / "ice-authority").string());
+    }
+    return settings;
+}
+
+// The desktop session ends the app through its manager (XSMP, where Qt's
+// xcb platform registers with the manager that SESSION_MANAGER names): a
+// logout first asks every client to save, and each answers once it has; then
+// the manager tells them to die. Here the manager is the test's own, on a
+// display of the test's own. The save writes the note being typed and leaves
+// the app running; the die ends it through the whole stop, as Quit does,
+// with a clean exit. A manager that goes straight to the die (no save asked
+// first) loses nothing either.
+TEST(AppEnding, TheSessionManagersSaveWritesWhatWasTypedAndItsDieEndsTheAppThroughTheStop) {
+    struct Case {
+        const char* name;
+        std::optional<int> saveType;  // none: Die only
+        int interactStyle;
+    };
+    const std::vector<Case> cases{{"logout, no interaction", SmSaveGlobal, SmInteractStyleNone},
+                                  {"logout, interaction allowed", SmSaveBoth, SmInteractStyleAny},
+                                  {"die with no save asked first", std::nullopt, SmInteractStyleNone}};
+    TemporaryDirectory temp;
+    std::string why;
+    auto display = PrivateDisplay::start(temp / "xvfb.log", why);
+    if (!display) GTEST_SKIP() << why;
+    TestSessionManager manager;
+    std::vector<std::unique_ptr<EndingChild>> children;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto home = temp / ("child" + std::to_string(i));
+        children.push_back(std::make_unique<EndingChild>(home, onTheDesktop(home, *display, &manager)));
+    }
+
+    enum class Step { starting, saving, dying, ended };
+    struct Seen {
+        Step step = Step::starting;
+        std::optional<std::vector<std::string>> writtenAtSave;
+        bool runningAtSave = false;
+        std::optional<Steady::time_point> toldToDie;
+    };
+    std::vector<Seen> seen(cases.size());
+    const auto giveUp = Steady::now() + std::chrono::seconds(60);
+    auto settled = [&] {
+        bool all = true;
+        for (auto& see : seen) all = all && see.step == Step::ended;
+        return all;
+    };
+    while (!settled() && Steady::now() < giveUp) {
+        manager.pump(2);
+        std::vector<pollfd> fds;
+        for (auto& c : children) fds.push_back({c->out(), static_cast<short>(c->closed() ? 0 : POLLIN), 0});
+        ::poll(fds.data(), fds.size(), 3);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            auto& c = *children[i];
+            auto& see = seen[i];
+            if (fds[i].revents & (POLLIN | POLLHUP)) c.readTyped();
+            const auto* client = manager.client(c.pid());
+            switch (see.step) {
+                case Step::starting:
+                    // Registered, through the manager's first save, and typing.
+                    if (!c.typed() || !client || client->savesDone.empty()) break;
+                    if (cases[i].saveType) {
+                        manager.saveYourself(c.pid(), *cases[i].saveType, true, cases[i].interactStyle);
+                        see.step = Step::saving;
+                    } else {
+                        manager.die(c.pid());
+                        see.toldToDie = Steady::now();
+                        see.step = Step::dying;
+                    }
+                    break;
+                case Step::saving:
+                    if (client->savesDone.size() < 2 && !client->gone) break;
+                    see.runningAtSave = !c.reap();
+                    see.writtenAtSave = noteBodies(c.home() / "vault");
+                    manager.die(c.pid());
+                    see.toldToDie = Steady::now();
+                    see.step = Step::dying;
+                    break;
+                case Step::dying:
+                case Step::ended:
+                    break;
+            }
+            if (c.reap()) see.step = Step::ended;
+        }
+    }
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        auto& c = *children[i];
+        auto& see = seen[i];
+        c.readToTheEnd();
+        const auto told = c.told() + "\nmanager:\n" + manager.heard();
+        const auto* client = manager.client(c.pid());
+        ASSERT_TRUE(client) << "the child never registered with the session manager\n" << told;
+        ASSERT_TRUE(c.typed()) << "the child never typed its note\n" << told;
+        if (cases[i].saveType) {
+            ASSERT_TRUE(see.writtenAtSave) << "the child never answered the save\n" << told;
+            EXPECT_EQ(client->savesDone, (std::vector<bool>{true, true})) << told;
+            EXPECT_TRUE(see.runningAtSave) << told;
+            EXPECT_EQ(*see.writtenAtSave, std::vector<std::string>{"signal words"}) << told;
+        }
+        ASSERT_TRUE(see.toldToDie) << told;
+        ASSERT_TRUE(c.status()) << "the child had not ended 60 s after its start\n" << told;
+        EXPECT_TRUE(WIFEXITED(*c.status()) && WEXITSTATUS(*c.status()) == 0) << "status " << *c.status() << "\n"
+                                                                             << told;
+        EXPECT_TRUE(c.said(stoppedMarker)) << "the stop did not run to its end\n" << told;
+        EXPECT_LT(c.endedAt() - *see.toldToDie, std::chrono::seconds(10));
+        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << told;
+    }
+}
+
+// The session can also go without a word: its manager crashes, or the X
+// server ends before the manager or a signal has told the app anything.
+// Then a library the app uses ends the process from inside its event loop
+// (libICE's `exit` on a broken connection to the manager, Qt's on a broken
+// one to the display); the note being typed is written before it goes.
+TEST(AppEnding, WhenTheSessionManagerOrTheDisplayGoesAwayWhatWasTypedIsWrittenBeforeTheAppEnds) {
+    TemporaryDirectory temp;
+    std::string why;
+    auto shared = PrivateDisplay::start(temp / "xvfb.log", why);
+    if (!shared) GTEST_SKIP() << why;
+    // The display that goes is the second child's alone.
+    auto going = PrivateDisplay::start(temp / "xvfb-going.log", why);
+    ASSERT_TRUE(going) << why;
+    TestSessionManager manager;
+    const std::vector<std::string> cases{"the session manager goes away", "the display goes away"};
+    std::vector<std::unique_ptr<EndingChild>> children;
+    children.push_back(std::make_unique<EndingChild>(temp / "child0", onTheDesktop(temp / "child0", *shared, &manager)));
+    children.push_back(std::make_unique<EndingChild>(temp / "child1", onTheDesktop(temp / "child1", *going, nullptr)));
+    std::vector<std::optional<Steady::time_point>> gone(cases.size());
+    const auto giveUp = Steady::now() + std::chrono::seconds(60);
+    auto settled = [&] {
+        bool all = true;
+        for (auto& c : children) all = c->reap() && all;
+        return all;
+    };
+    while (!settled() && Steady::now() < giveUp) {
+        manager.pump(2);
+        std::vector<pollfd> fds;
+        for (auto& c : children) fds.push_back({c->out(), static_cast<short>(c->closed() ? 0 : POLLIN), 0});
+        ::poll(fds.data(), fds.size(), 3);
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            if (fds[i].revents & (POLLIN | POLLHUP)) children[i]->readTyped();
+        const auto* client = manager.client(children[0]->pid());
+        if (!gone[0] && children[0]->typed() && client && !client->savesDone.empty()) {
+            manager.drop(children[0]->pid());
+            gone[0] = Steady::now();
+        }
+        if (!gone[1] && children[1]->typed()) {
+            going.reset();
+            gone[1] = Steady::now();
+        }
+    }
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i]);
+        auto& c = *children[i];
+        c.readToTheEnd();
+        const auto told = c.told() + "\nmanager:\n" + manager.heard();
+        ASSERT_TRUE(gone[i]) << "the child never typed its note\n" << told;
+        ASSERT_TRUE(c.status()) << "the child had not ended 60 s after its start\n" << told;
+        // Ended the way the library asked: an exit, and a failing one.
+        EXPECT_TRUE(WIFEXITED(*c.status()) && WEXITSTATUS(*c.status()) != 0) << "status " << *c.status() << "\n"
+                                                                             << told;
+        EXPECT_LT(c.endedAt() - *gone[i], std::chrono::seconds(10));
+        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << told;
+        EXPECT_NE(told.find("Orvel is being ended from inside"), std::string::npos) << told;
+    }
+}
+
 // The bound holds whatever keeps the app from ending: a write that hangs
 // (and a second signal meanwhile, which must not cut the write short), a
 // slow step after what was typed had been written, a screen thread that
@@ -299,6 +502,19 @@ TEST(AppEnding, TheAppEndsWithinTheBoundEvenIfTheStopHangsAndTheLogSaysWhatWasNo
                          [] { QCoreApplication::exit(0); }),
                 ::testing::ExitedWithCode(1),
                 "while stopping the meeting preparation; what was typed had been written");
+    EXPECT_LT(Steady::now() - started, 5s);
+
+    // Ended from inside the loop, by a library's `exit`.
+    started = Steady::now();
+    EXPECT_EXIT(endAfter({nullptr,
+                          [&](const AppEnding::Stepping& step) {
+                              step("the note being edited", true);
+                              hang();
+                          }},
+                         [] { std::exit(3); }),
+                ::testing::ExitedWithCode(1),
+                "ended from inside(.|\n)*"
+                "within 0.3 s of being told to and stopped there: the note being edited was not written in time");
     EXPECT_LT(Steady::now() - started, 5s);
 
     started = Steady::now();
