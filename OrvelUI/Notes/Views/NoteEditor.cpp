@@ -1,5 +1,6 @@
 #include "OrvelUI/Notes/Views/NoteEditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -114,6 +115,10 @@ void NoteTextEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void NoteTextEdit::focusOutEvent(QFocusEvent* event) {
+    // Keys held behind a jump are the text's before anything else acts on
+    // it (a button clicked, a note opened from the list). The window going
+    // to the back changes nothing: they still land when the layout is done.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) finishJump();
     if (caretHeld()) return QWidget::focusOutEvent(event);
     controlFocused_ = false;
     QTextEdit::focusOutEvent(event);
@@ -121,6 +126,7 @@ void NoteTextEdit::focusOutEvent(QFocusEvent* event) {
 
 void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
     // The owner's own act in the text lays its lines out anyway.
+    finishJump();
     if (caretHeld()) releaseCaret();
     QTextEdit::mousePressEvent(event);
 }
@@ -234,10 +240,78 @@ bool NoteTextEdit::event(QEvent* event) {
             return true;
         }
     }
-    return QTextEdit::event(event);
+    const bool handled = QTextEdit::event(event);
+    // A key the text does not take goes to a window shortcut (Esc for Done,
+    // Ctrl+F for the search), which must find the keys typed before it in.
+    if (event->type() == QEvent::ShortcutOverride && !event->isAccepted()) finishJump();
+    return handled;
+}
+
+bool NoteTextEdit::jumpWaits() {
+    if (jumpWaits_ && jumpFor_ != document()) {
+        // Another document took the place of the one the keys were for.
+        jumpWaits_ = false;
+        waitingKeys_.clear();
+    }
+    return jumpWaits_;
+}
+
+bool NoteTextEdit::waitsForTheEnd(const QKeyEvent& key) const {
+    return (key.matches(QKeySequence::MoveToEndOfDocument) || key.matches(QKeySequence::SelectEndOfDocument)) &&
+           !notedoc::laidOutToEnd(*document());
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (jumpWaits()) {
+        waitingKeys_.push_back(std::unique_ptr<QKeyEvent>(event->clone()));
+        event->accept();
+        return;
+    }
+    takeKey(event);
+}
+
+void NoteTextEdit::takeWaitingKeys() {
+    if (!jumpWaits()) return;
+    jumpWaits_ = false;
+    while (!waitingKeys_.empty() && !jumpWaits_) {
+        const auto key = std::move(waitingKeys_.front());
+        waitingKeys_.pop_front();
+        takeKey(key.get());
+    }
+}
+
+void NoteTextEdit::finishJump() {
+    while (jumpWaits()) {
+        document()->documentLayout()->blockBoundingRect(document()->lastBlock());  // lays out every line
+        takeWaitingKeys();
+    }
+}
+
+void NoteTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    finishJump();
+    QTextEdit::inputMethodEvent(event);
+}
+
+void NoteTextEdit::hideEvent(QHideEvent* event) {
+    finishJump();
+    QTextEdit::hideEvent(event);
+}
+
+void NoteTextEdit::takeKey(QKeyEvent* event) {
+    if (waitsForTheEnd(*event)) {
+        auto* document = this->document();
+        QPointer<NoteTextEdit> self(this);
+        if (notedoc::whenLaidOut(*document, [self] {
+                if (self) self->takeWaitingKeys();
+            })) {
+            // It goes first when the wait ends, before any key held after it.
+            waitingKeys_.push_front(std::unique_ptr<QKeyEvent>(event->clone()));
+            jumpWaits_ = true;
+            jumpFor_ = document;
+            event->accept();
+            return;
+        }
+    }
     if (caretHeld()) {
         // A modifier alone does nothing to the text, but Qt's control would
         // ask where the caret is to repaint it: the Ctrl of Ctrl+F would lay
@@ -689,6 +763,7 @@ void NoteEditor::showText(const AttributedText& text, std::size_t from, std::siz
 }
 
 void NoteEditor::toggleInline(std::uint32_t member) {
+    edit_->finishJump();  // a toolbar button acts after the keys typed before it
     auto cursor = edit_->textCursor();
     if (!cursor.hasSelection()) {
         // An insertion point changes only what is typed next.
@@ -717,6 +792,7 @@ void NoteEditor::toggleInline(std::uint32_t member) {
 }
 
 void NoteEditor::toggleBlock(NoteFormatting::Kind kind) {
+    edit_->finishJump();
     auto cursor = edit_->textCursor();
     if (kind == NoteFormatting::Kind::heading && !cursor.hasSelection() && cursor.block().length() <= 1) {
         // An empty line has no characters to carry the kind: it becomes
