@@ -430,6 +430,42 @@ TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
     EXPECT_EQ(sliced, atOnce);
 }
 
+// Ctrl+End in a note whose end is not laid out yet waits for the slices to
+// get there (Qt would lay every line out at once: half a minute of the
+// screen for 2 MB of colour emoji). The keys typed meanwhile land after the
+// jump, in order; the focus going elsewhere (a button, the list) takes them
+// in at once, so whatever it leads to finds them.
+TEST_F(NoteEditsFixture, CtrlEndWaitsForTheLayoutAndTheKeysTypedAfterItLandAtTheEnd) {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) {
+        body += "line " + std::to_string(i);
+        for (int w = 0; w < 30; ++w) body += " words";
+        body += "\n";
+    }
+    body += "last";
+    for (const bool focusLeaves : {false, true}) {
+        start(body, std::nullopt);
+        auto* edit = editor->textEdit();
+        ASSERT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out before the jump";
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, "ab");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, "c");
+        EXPECT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out at once; focus leaves: " << focusLeaves;
+        if (focusLeaves) {
+            edit->clearFocus();
+        } else {
+            QDeadlineTimer deadline(60000);
+            while (model.state().editing->body == body && !deadline.hasExpired()) QTest::qWait(1);
+            settle();
+            EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center()));
+        }
+        EXPECT_EQ(model.state().editing->body, body + "ac") << "focus leaves: " << focusLeaves;
+        EXPECT_EQ(edit->textCursor().position(), document->characterCount() - 1);
+        expectWholeRead(focusLeaves ? "the focus left" : "the jump landed");
+    }
+}
+
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
     start("one\ntwo caf\u00E9\n\U0001F469\u200D\U0001F467 three\nfour\r\nfive",
           NoteFormatting{{{0, 3, Style::bold}}, {{1, Kind::bullet}, {2, Kind::numbered}}});
