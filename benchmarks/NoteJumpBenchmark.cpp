@@ -157,12 +157,6 @@ void run(benchmark::State& state, Kind kind, Act act) {
         note.setRichText(body, std::nullopt);
         Turns open;
         open.time([&] { model.open(note); });
-        if (qEnvironmentVariableIsSet("JUMP_DEBUG")) {
-            auto& d = *editor->textEdit()->document();
-            int laid = 0, units = 0;
-            for (auto b = d.begin(); b.isValid() && b.layout()->lineCount() > 0; b = b.next()) ++laid, units += b.length();
-            std::fprintf(stderr, "after open: %d of %d blocks laid out, %d units, took %.1f ms\n", laid, d.blockCount(), units, open.longest * 1e3);
-        }
         open.over(std::chrono::milliseconds(act == Act::open ? 3000 : 1500));
         auto* edit = editor->textEdit();
         Turns keys;

@@ -304,6 +304,14 @@ public:
         finished_ = false;
     }
     void whenLaidOut(std::function<void()> then) { laidOut_.push_back(std::move(then)); }
+    // Whether Qt's lazy layout is under way, so that its ticks come.
+    bool running() const {
+        const auto* dispatcher = QAbstractEventDispatcher::instance(document_.documentLayout()->thread());
+        if (!dispatcher) return false;
+        for (const auto& timer : dispatcher->registeredTimers(document_.documentLayout()))
+            if (timer.interval > 0) return true;
+        return false;
+    }
 
 private:
     static constexpr std::chrono::microseconds slice{4000};
@@ -373,7 +381,7 @@ bool laidOutToEnd(const QTextDocument& document) { return document.lastBlock().l
 
 bool whenLaidOut(QTextDocument& document, std::function<void()> then) {
     auto* slices = slicesOf(document);
-    if (!slices || laidOutToEnd(document)) return false;
+    if (!slices || laidOutToEnd(document) || !slices->running()) return false;
     slices->whenLaidOut(std::move(then));
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -252,6 +253,7 @@ bool NoteTextEdit::jumpWaits() {
         // Another document took the place of the one the keys were for.
         jumpWaits_ = false;
         waitingKeys_.clear();
+        viewport()->setCursor(Qt::IBeamCursor);
     }
     return jumpWaits_;
 }
@@ -273,6 +275,7 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
 void NoteTextEdit::takeWaitingKeys() {
     if (!jumpWaits()) return;
     jumpWaits_ = false;
+    viewport()->setCursor(Qt::IBeamCursor);
     while (!waitingKeys_.empty() && !jumpWaits_) {
         const auto key = std::move(waitingKeys_.front());
         waitingKeys_.pop_front();
@@ -308,6 +311,7 @@ void NoteTextEdit::takeKey(QKeyEvent* event) {
             waitingKeys_.push_front(std::unique_ptr<QKeyEvent>(event->clone()));
             jumpWaits_ = true;
             jumpFor_ = document;
+            viewport()->setCursor(Qt::BusyCursor);
             event->accept();
             return;
         }
@@ -551,6 +555,9 @@ void NoteEditor::loadNote() {
     fresh->setDefaultFont(old->defaultFont());
     fresh->setDefaultTextOption(old->defaultTextOption());
     fresh->setDocumentMargin(old->documentMargin());
+    // No page size, no layout: setting the document on the view would lay
+    // out its first lines once with no width and again with the view's.
+    fresh->setPageSize(QSizeF(0, 0));
     fresh->setUndoRedoEnabled(false);
     notedoc::load(*fresh, text);
     fresh->setUndoRedoEnabled(true);
@@ -559,7 +566,15 @@ void NoteEditor::loadNote() {
     // lines after it, and for a long note that was most of the first
     // keystroke. Nothing is laid out here; that is still done as drawn.
     for (auto block = fresh->begin(); block.isValid(); block = block.next()) block.layout();
+    // A note longer than the view shows the scroll bar, and the view made
+    // narrower by it would lay the first lines out a second time. The bar
+    // shows before the note does and stays only if the note needs it (a
+    // short note's lines are laid out again, which costs next to nothing).
+    auto* bar = edit_->verticalScrollBar();
+    const bool barFirst = edit_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisibleTo(edit_);
+    if (barFirst) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setDocument(fresh);
+    if (barFirst) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     notedoc::layOutInSlices(*fresh);
     watchDocument();
     old->disconnect(this);
