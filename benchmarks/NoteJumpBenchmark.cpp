@@ -1,14 +1,18 @@
 // Opening a 2 MB note and jumping through it in the real editor, for three
 // kinds of text: lines of colour emoji (some with a skin tone, some joined
-// into one picture, flags), lines of Hangul, and lines of plain ASCII words.
+// into one picture, flags), lines of Hangul, and lines of plain ASCII words
+// (the emoji figures' baseline).
 // Under the offscreen platform a shown NoteEditor opens the note; then
 // Ctrl+End, Ctrl+Home and PageDown are pressed in turn, each with the focus
 // in the text. Every figure is the longest single turn of the screen
 // thread, in processor time of that thread: "open" from the note's opening
 // through the three seconds after (the layout in slices runs meanwhile),
-// each key from its press through the two seconds after. The project's aim
-// is no turn over 50 ms. The keys typed right after Ctrl+End must land at
-// the end, which is checked.
+// each key from its press through the two seconds after; the note opens a
+// second and a half before the keys. Ctrl+End is followed at once by a
+// typed "x", and its figure runs until the "x" has landed at the end of
+// the note (checked), "wait_s" being how long that took on the clock.
+// Ctrl+Home is pressed once Ctrl+End has landed. The project's aim is no
+// turn over 50 ms.
 //
 // `--load N` starts N busy processes first and keeps them spinning to the
 // end; the machine's load average is printed before and after either way.
@@ -196,15 +200,24 @@ int main(int argc, char** argv) {
     orvel::bench::printLoad(busy);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    for (const auto kind : {Kind::emoji, Kind::hangul, Kind::ascii})
-        for (const auto act : {Act::open, Act::end, Act::home, Act::pageDown}) {
-            const char* what = act == Act::open ? "open" : act == Act::end ? "Ctrl+End" : act == Act::home ? "Ctrl+Home" : "PageDown";
+    using orvel::bench::baselineName;
+    for (const auto act : {Act::open, Act::end, Act::home, Act::pageDown}) {
+        const char* what = act == Act::open ? "open" : act == Act::end ? "Ctrl+End" : act == Act::home ? "Ctrl+Home" : "PageDown";
+        // Emoji read against the same on plain ASCII lines; Hangul alone.
+        for (const auto kind : {Kind::emoji, Kind::hangul}) {
             const auto name = std::string("Note longest turn ") + what + " 2 MB " + nameOf(kind);
             benchmark::RegisterBenchmark(name.c_str(), [kind, act](benchmark::State& s) { run(s, kind, act); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(1);
+            if (kind == Kind::emoji)
+                benchmark::RegisterBenchmark(baselineName(name, "ASCII lines").c_str(),
+                                             [act](benchmark::State& s) { run(s, Kind::ascii, act); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseManualTime()
+                    ->Iterations(1);
         }
+    }
     const int result = orvel::bench::runWithBaselines(argc, argv);
     std::printf("Load average at the end: %s\n", orvel::bench::loadAverage().c_str());
     return result;
