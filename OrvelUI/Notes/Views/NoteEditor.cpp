@@ -296,8 +296,14 @@ void NoteTextEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void NoteTextEdit::hideEvent(QHideEvent* event) {
-    finishJump();
+    // The editor closing; the window only minimised changes nothing.
+    if (!event->spontaneous()) finishJump();
     QTextEdit::hideEvent(event);
+}
+
+void NoteTextEdit::dropEvent(QDropEvent* event) {
+    finishJump();
+    QTextEdit::dropEvent(event);
 }
 
 void NoteTextEdit::takeKey(QKeyEvent* event) {
