@@ -77,6 +77,27 @@ std::size_t noteOffsetOfPlace(const AttributedText& text, NotePlace place) {
     return std::min(lineStart + noteMarkerLength(text, lineStart) + place.column, lineEnd);
 }
 
+// A key that only changes what the next one means.
+bool modifierAlone(int key) {
+    switch (key) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QToolButton* noteToolButton(const QString& glyph, const QString& name, const QString& help, bool bold, bool italic) {
     auto* button = new QToolButton;
     button->setObjectName(name);
@@ -234,9 +255,16 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
 QVariant NoteTextEdit::loadResource(int, const QUrl&) { return {}; }
 
 bool NoteTextEdit::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && formattingKey) {
+    if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (formattingKey(*key)) {
+        if (formattingKey && formattingKey(*key)) {
+            key->accept();
+            return true;
+        }
+        // Paging is the text's own (no window shortcut takes it), so while
+        // a jump waits it waits behind it with the other keys.
+        if (jumpWaits() && (key->matches(QKeySequence::MoveToNextPage) || key->matches(QKeySequence::MoveToPreviousPage) ||
+                            key->matches(QKeySequence::SelectNextPage) || key->matches(QKeySequence::SelectPreviousPage))) {
             key->accept();
             return true;
         }
@@ -244,7 +272,10 @@ bool NoteTextEdit::event(QEvent* event) {
     const bool handled = QTextEdit::event(event);
     // A key the text does not take goes to a window shortcut (Esc for Done,
     // Ctrl+F for the search), which must find the keys typed before it in.
-    if (event->type() == QEvent::ShortcutOverride && !event->isAccepted()) finishJump();
+    // A modifier alone is no shortcut.
+    if (event->type() == QEvent::ShortcutOverride && !event->isAccepted() &&
+        !modifierAlone(static_cast<QKeyEvent*>(event)->key()))
+        finishJump();
     return handled;
 }
 
@@ -326,20 +357,11 @@ void NoteTextEdit::takeKey(QKeyEvent* event) {
         // A modifier alone does nothing to the text, but Qt's control would
         // ask where the caret is to repaint it: the Ctrl of Ctrl+F would lay
         // out every line before the caret. Any other key acts on the text.
-        switch (event->key()) {
-            case Qt::Key_Control:
-            case Qt::Key_Shift:
-            case Qt::Key_Alt:
-            case Qt::Key_AltGr:
-            case Qt::Key_Meta:
-            case Qt::Key_Super_L:
-            case Qt::Key_Super_R:
-            case Qt::Key_CapsLock:
-                event->ignore();
-                return;
-            default:
-                releaseCaret();
+        if (modifierAlone(event->key())) {
+            event->ignore();
+            return;
         }
+        releaseCaret();
     }
     if (formattingKey && formattingKey(*event)) {
         event->accept();

@@ -448,8 +448,11 @@ TEST_F(NoteEditsFixture, CtrlEndWaitsForTheLayoutAndTheKeysTypedAfterItLandAtThe
         auto* edit = editor->textEdit();
         ASSERT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out before the jump";
         QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(edit, "ab");
+        // A modifier alone (the Shift of a capital) is no shortcut, and
+        // paging is the text's own: they wait with the rest.
+        QTest::keyClicks(edit, "aB");
         QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_PageDown);
         QTest::keyClicks(edit, "c");
         EXPECT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out at once; focus leaves: " << focusLeaves;
         if (focusLeaves) {
