@@ -35,6 +35,7 @@
 #include "BusyLoad.h"
 #include "IdleTime.h"
 #include "OrvelUI/Notes/NotesModel.h"
+#include "OrvelUI/Notes/Views/NoteDocument.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
 
 #include <time.h>
@@ -144,8 +145,6 @@ void press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers, const 
 
 enum class Act { open, end, home, pageDown };
 
-bool notedocLaidOut(const QTextEdit& edit) { return edit.document()->lastBlock().layout()->lineCount() > 0; }
-
 void run(benchmark::State& state, Kind kind, Act act) {
     const auto& body = twoMegabyteNote(kind);
     for (auto _ : state) {
@@ -168,11 +167,11 @@ void run(benchmark::State& state, Kind kind, Act act) {
             state.SetIterationTime(open.longest);
             continue;
         }
-        const auto& kept = [&model]() -> const std::string& { return model.state().editing->body; };
+        const auto kept = [&model]() -> const std::string& { return model.state().editing->body; };
         const auto landed = [&] { return kept().size() == body.size() + 1 && kept().back() == 'x'; };
         if (act == Act::home) {
             press(edit, Qt::Key_End, Qt::ControlModifier);
-            Turns().over(std::chrono::minutes(5), [&] { return notedocLaidOut(*edit); });
+            Turns().over(std::chrono::minutes(5), [&] { return views::notedoc::laidOutToEnd(*edit->document()); });
         }
         const auto key = act == Act::pageDown ? Qt::Key_PageDown : act == Act::end ? Qt::Key_End : Qt::Key_Home;
         const auto modifiers = act == Act::pageDown ? Qt::NoModifier : Qt::ControlModifier;
