@@ -304,9 +304,21 @@ public:
         finished_ = false;
     }
     void whenLaidOut(std::function<void()> then) { laidOut_.push_back(std::move(then)); }
+    // Whether Qt's lazy layout is under way, so that its ticks come.
+    bool running() const {
+        const auto* dispatcher = QAbstractEventDispatcher::instance(document_.documentLayout()->thread());
+        if (!dispatcher) return false;
+        for (const auto& timer : dispatcher->registeredTimers(document_.documentLayout()))
+            if (timer.interval > 0) return true;
+        return false;
+    }
 
 private:
     static constexpr std::chrono::microseconds slice{4000};
+    // While something waits for the end (a jump to it, a paste's caret),
+    // most of each tick goes to the layout; the rest, and the events
+    // between ticks, keep the screen answering.
+    static constexpr std::chrono::microseconds hurriedSlice{16000};
 
     static bool isLayoutTimer(const QObject& layout, int id) {
         const auto* dispatcher = QAbstractEventDispatcher::instance(layout.thread());
@@ -330,7 +342,7 @@ private:
             layout->blockBoundingRect(block);  // lays out every line up to this one
             next_ = block.position() + block.length();
             block = block.next();
-            if (std::chrono::steady_clock::now() - start >= slice) break;
+            if (std::chrono::steady_clock::now() - start >= (laidOut_.empty() ? slice : hurriedSlice)) break;
         }
         finished_ = !block.isValid();
         if (finished_ && !laidOut_.empty()) runLaidOut();
@@ -355,6 +367,25 @@ private:
 
 void layOutInSlices(QTextDocument& document) { new SlicedLayout(document); }
 
+namespace {
+
+SlicedLayout* slicesOf(QTextDocument& document) {
+    for (auto* child : document.children())
+        if (auto* slices = dynamic_cast<SlicedLayout*>(child)) return slices;
+    return nullptr;
+}
+
+}  // namespace
+
+bool laidOutToEnd(const QTextDocument& document) { return document.lastBlock().layout()->lineCount() > 0; }
+
+bool whenLaidOut(QTextDocument& document, std::function<void()> then) {
+    auto* slices = slicesOf(document);
+    if (!slices || laidOutToEnd(document) || !slices->running()) return false;
+    slices->whenLaidOut(std::move(then));
+    return true;
+}
+
 void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& edit, std::function<void()> laidOut) {
     // A document without a page size is not laid out: its layout only
     // clears the lines an edit touched. Setting the size again lays the
@@ -363,14 +394,12 @@ void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& e
     const auto pageSize = document.pageSize();
     document.setPageSize(QSizeF(0, 0));
     edit();
-    SlicedLayout* slices = nullptr;
-    for (auto* child : document.children())
-        if ((slices = dynamic_cast<SlicedLayout*>(child))) break;
+    auto* slices = slicesOf(document);
     if (slices) slices->restart();
     document.setPageSize(pageSize);
     if (!laidOut) return;
     // Qt lays the first lines out at once, which may be all of them.
-    if (slices && document.lastBlock().layout()->lineCount() == 0)
+    if (slices && !laidOutToEnd(document))
         slices->whenLaidOut(std::move(laidOut));
     else
         laidOut();

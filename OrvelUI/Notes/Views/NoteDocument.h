@@ -65,6 +65,14 @@ void layOutInSlices(QTextDocument& document);
 // Without slices on the document, Qt's own pieces lay it out and `laidOut`
 // runs at once.
 void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& edit, std::function<void()> laidOut);
+// Whether the document's last line is laid out (and so every line before it).
+bool laidOutToEnd(const QTextDocument& document);
+// Runs `then` once the slices above have laid the document out to its end
+// and the view has its height; false, running nothing, when the end is laid
+// out already or the document has no slices to wait for. While something
+// waits the slices take longer of each tick. `then` is dropped with the
+// document.
+bool whenLaidOut(QTextDocument& document, std::function<void()> then);
 
 }  // namespace notedoc
 

@@ -1,5 +1,6 @@
 #include "OrvelUI/Notes/Views/NoteEditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
@@ -75,6 +77,27 @@ std::size_t noteOffsetOfPlace(const AttributedText& text, NotePlace place) {
     return std::min(lineStart + noteMarkerLength(text, lineStart) + place.column, lineEnd);
 }
 
+// A key that only changes what the next one means.
+bool modifierAlone(int key) {
+    switch (key) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QToolButton* noteToolButton(const QString& glyph, const QString& name, const QString& help, bool bold, bool italic) {
     auto* button = new QToolButton;
     button->setObjectName(name);
@@ -114,6 +137,10 @@ void NoteTextEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void NoteTextEdit::focusOutEvent(QFocusEvent* event) {
+    // Keys held behind a jump are the text's before anything else acts on
+    // it (a button clicked, a note opened from the list). The window going
+    // to the back changes nothing: they still land when the layout is done.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) finishJump();
     if (caretHeld()) return QWidget::focusOutEvent(event);
     controlFocused_ = false;
     QTextEdit::focusOutEvent(event);
@@ -121,6 +148,7 @@ void NoteTextEdit::focusOutEvent(QFocusEvent* event) {
 
 void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
     // The owner's own act in the text lays its lines out anyway.
+    finishJump();
     if (caretHeld()) releaseCaret();
     QTextEdit::mousePressEvent(event);
 }
@@ -227,35 +255,113 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
 QVariant NoteTextEdit::loadResource(int, const QUrl&) { return {}; }
 
 bool NoteTextEdit::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && formattingKey) {
+    if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (formattingKey(*key)) {
+        if (formattingKey && formattingKey(*key)) {
+            key->accept();
+            return true;
+        }
+        // Paging is the text's own (no window shortcut takes it), so while
+        // a jump waits it waits behind it with the other keys.
+        if (jumpWaits() && (key->matches(QKeySequence::MoveToNextPage) || key->matches(QKeySequence::MoveToPreviousPage) ||
+                            key->matches(QKeySequence::SelectNextPage) || key->matches(QKeySequence::SelectPreviousPage))) {
             key->accept();
             return true;
         }
     }
-    return QTextEdit::event(event);
+    const bool handled = QTextEdit::event(event);
+    // A key the text does not take goes to a window shortcut (Esc for Done,
+    // Ctrl+F for the search), which must find the keys typed before it in.
+    // A modifier alone is no shortcut.
+    if (event->type() == QEvent::ShortcutOverride && !event->isAccepted() &&
+        !modifierAlone(static_cast<QKeyEvent*>(event)->key()))
+        finishJump();
+    return handled;
+}
+
+bool NoteTextEdit::jumpWaits() {
+    if (jumpWaits_ && jumpFor_ != document()) {
+        // Another document took the place of the one the keys were for.
+        jumpWaits_ = false;
+        waitingKeys_.clear();
+        viewport()->setCursor(Qt::IBeamCursor);
+    }
+    return jumpWaits_;
+}
+
+bool NoteTextEdit::waitsForTheEnd(const QKeyEvent& key) const {
+    return (key.matches(QKeySequence::MoveToEndOfDocument) || key.matches(QKeySequence::SelectEndOfDocument)) &&
+           !notedoc::laidOutToEnd(*document());
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (jumpWaits()) {
+        waitingKeys_.push_back(std::unique_ptr<QKeyEvent>(event->clone()));
+        event->accept();
+        return;
+    }
+    takeKey(event);
+}
+
+void NoteTextEdit::takeWaitingKeys() {
+    if (!jumpWaits()) return;
+    jumpWaits_ = false;
+    viewport()->setCursor(Qt::IBeamCursor);
+    while (!waitingKeys_.empty() && !jumpWaits_) {
+        const auto key = std::move(waitingKeys_.front());
+        waitingKeys_.pop_front();
+        takeKey(key.get());
+    }
+}
+
+void NoteTextEdit::finishJump() {
+    while (jumpWaits()) {
+        document()->documentLayout()->blockBoundingRect(document()->lastBlock());  // lays out every line
+        takeWaitingKeys();
+    }
+}
+
+void NoteTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    finishJump();
+    QTextEdit::inputMethodEvent(event);
+}
+
+void NoteTextEdit::hideEvent(QHideEvent* event) {
+    // The editor closing; the window only minimised changes nothing.
+    if (!event->spontaneous()) finishJump();
+    QTextEdit::hideEvent(event);
+}
+
+void NoteTextEdit::dropEvent(QDropEvent* event) {
+    finishJump();
+    QTextEdit::dropEvent(event);
+}
+
+void NoteTextEdit::takeKey(QKeyEvent* event) {
+    if (waitsForTheEnd(*event)) {
+        auto* document = this->document();
+        QPointer<NoteTextEdit> self(this);
+        if (notedoc::whenLaidOut(*document, [self] {
+                if (self) self->takeWaitingKeys();
+            })) {
+            // It goes first when the wait ends, before any key held after it.
+            waitingKeys_.push_front(std::unique_ptr<QKeyEvent>(event->clone()));
+            jumpWaits_ = true;
+            jumpFor_ = document;
+            viewport()->setCursor(Qt::BusyCursor);
+            event->accept();
+            return;
+        }
+    }
     if (caretHeld()) {
         // A modifier alone does nothing to the text, but Qt's control would
         // ask where the caret is to repaint it: the Ctrl of Ctrl+F would lay
         // out every line before the caret. Any other key acts on the text.
-        switch (event->key()) {
-            case Qt::Key_Control:
-            case Qt::Key_Shift:
-            case Qt::Key_Alt:
-            case Qt::Key_AltGr:
-            case Qt::Key_Meta:
-            case Qt::Key_Super_L:
-            case Qt::Key_Super_R:
-            case Qt::Key_CapsLock:
-                event->ignore();
-                return;
-            default:
-                releaseCaret();
+        if (modifierAlone(event->key())) {
+            event->ignore();
+            return;
         }
+        releaseCaret();
     }
     if (formattingKey && formattingKey(*event)) {
         event->accept();
@@ -477,6 +583,9 @@ void NoteEditor::loadNote() {
     fresh->setDefaultFont(old->defaultFont());
     fresh->setDefaultTextOption(old->defaultTextOption());
     fresh->setDocumentMargin(old->documentMargin());
+    // No page size, no layout: setting the document on the view would lay
+    // out its first lines once with no width and again with the view's.
+    fresh->setPageSize(QSizeF(0, 0));
     fresh->setUndoRedoEnabled(false);
     notedoc::load(*fresh, text);
     fresh->setUndoRedoEnabled(true);
@@ -485,7 +594,15 @@ void NoteEditor::loadNote() {
     // lines after it, and for a long note that was most of the first
     // keystroke. Nothing is laid out here; that is still done as drawn.
     for (auto block = fresh->begin(); block.isValid(); block = block.next()) block.layout();
+    // A note longer than the view shows the scroll bar, and the view made
+    // narrower by it would lay the first lines out a second time. The bar
+    // shows before the note does and stays only if the note needs it (a
+    // short note's lines are laid out again, which costs next to nothing).
+    auto* bar = edit_->verticalScrollBar();
+    const bool barFirst = edit_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisibleTo(edit_);
+    if (barFirst) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edit_->setDocument(fresh);
+    if (barFirst) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     notedoc::layOutInSlices(*fresh);
     watchDocument();
     old->disconnect(this);
@@ -689,6 +806,7 @@ void NoteEditor::showText(const AttributedText& text, std::size_t from, std::siz
 }
 
 void NoteEditor::toggleInline(std::uint32_t member) {
+    edit_->finishJump();  // a toolbar button acts after the keys typed before it
     auto cursor = edit_->textCursor();
     if (!cursor.hasSelection()) {
         // An insertion point changes only what is typed next.
@@ -717,6 +835,7 @@ void NoteEditor::toggleInline(std::uint32_t member) {
 }
 
 void NoteEditor::toggleBlock(NoteFormatting::Kind kind) {
+    edit_->finishJump();
     auto cursor = edit_->textCursor();
     if (kind == NoteFormatting::Kind::heading && !cursor.hasSelection() && cursor.block().length() <= 1) {
         // An empty line has no characters to carry the kind: it becomes

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "OrvelCore/Records/AttributedText.h"
@@ -41,6 +44,14 @@ public:
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // Whether a jump to the end waits for the layout, with the keys typed
+    // after it held in order.
+    bool jumpWaits();
+    // Ends such a wait at once: lays out the rest of the document, then
+    // takes the jump and the keys held after it. For anything that acts on
+    // the text other than the keys (a click, a formatting command, the focus
+    // going elsewhere), so that it finds them in.
+    void finishJump();
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -50,9 +61,21 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // A key as the text takes it, once no jump waits.
+    void takeKey(QKeyEvent* event);
+    // The jump to the end of a long note needs every line before the end
+    // laid out, and Qt would lay them out at once: seconds for a note of
+    // colour emoji, whose every glyph's image is decoded to measure it. The
+    // jump waits for the slices to get there instead, and the keys typed
+    // meanwhile wait behind it.
+    bool waitsForTheEnd(const QKeyEvent& key) const;
+    void takeWaitingKeys();
     // The caret's line is not laid out yet after a large paste. Qt's text
     // control asks where the caret is when it blinks and when the focus
     // comes or goes, which lays out every line before it at once; until the
@@ -66,6 +89,9 @@ private:
     bool caretHeld_ = false;
     QPointer<QTextDocument> heldFor_;
     bool controlFocused_ = false;  // as the text control last heard
+    bool jumpWaits_ = false;
+    QPointer<QTextDocument> jumpFor_;
+    std::deque<std::unique_ptr<QKeyEvent>> waitingKeys_;  // the jump first
 };
 
 // The open note in the editor: the meeting row, the formatting toolbar

@@ -430,6 +430,49 @@ TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
     EXPECT_EQ(sliced, atOnce);
 }
 
+// Ctrl+End in a note whose end is not laid out yet waits for the slices to
+// get there (Qt would lay every line out at once: half a minute of the
+// screen for 2 MB of colour emoji). The keys typed meanwhile land after the
+// jump, in order; the focus going elsewhere (a button, the list) or the
+// editor hidden (another section) takes them in at once, so whatever it
+// leads to finds them.
+TEST_F(NoteEditsFixture, CtrlEndWaitsForTheLayoutAndTheKeysTypedAfterItLandAtTheEnd) {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) {
+        body += "line " + std::to_string(i);
+        for (int w = 0; w < 30; ++w) body += " words";
+        body += "\n";
+    }
+    body += "last";
+    for (const std::string ends : {"the layout", "the focus leaving", "the editor hidden"}) {
+        start(body, std::nullopt);
+        auto* edit = editor->textEdit();
+        ASSERT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out before the jump";
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        // A modifier alone (the Shift of a capital) is no shortcut, and
+        // paging is the text's own: they wait with the rest.
+        QTest::keyClicks(edit, "aB");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_PageDown);
+        QTest::keyClicks(edit, "c");
+        EXPECT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out at once; the wait ended by " << ends;
+        EXPECT_EQ(model.state().editing->body, body) << ends;
+        if (ends == "the focus leaving") {
+            edit->clearFocus();
+        } else if (ends == "the editor hidden") {
+            editor->hide();
+        } else {
+            QDeadlineTimer deadline(60000);
+            while (model.state().editing->body == body && !deadline.hasExpired()) QTest::qWait(1);
+            settle();
+            EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center()));
+        }
+        EXPECT_EQ(model.state().editing->body, body + "ac") << ends;
+        EXPECT_EQ(edit->textCursor().position(), document->characterCount() - 1) << ends;
+        expectWholeRead(ends);
+    }
+}
+
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
     start("one\ntwo caf\u00E9\n\U0001F469\u200D\U0001F467 three\nfour\r\nfive",
           NoteFormatting{{{0, 3, Style::bold}}, {{1, Kind::bullet}, {2, Kind::numbered}}});
