@@ -473,6 +473,56 @@ TEST_F(NoteEditsFixture, CtrlEndWaitsForTheLayoutAndTheKeysTypedAfterItLandAtThe
     }
 }
 
+// The keys typed after Ctrl+End belong to the note they were typed in,
+// whatever comes before the wait ends with no act of the owner's in this
+// window (the window not active, so the focus leaves for no reason of the
+// editor's own): the model opening another note (the navigator: a
+// notification, a link in another window), or the app's stop writing the
+// open note (a signal, the session's end). The note, written or opened
+// again, holds them; the other note holds none of them.
+TEST_F(NoteEditsFixture, KeysHeldBehindAJumpAreKeptWhenTheModelMovesOnBeforeTheWaitEnds) {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) {
+        body += "line " + std::to_string(i);
+        for (int w = 0; w < 30; ++w) body += " words";
+        body += "\n";
+    }
+    body += "last";
+    auto other = NotesModel::makeNew(now, std::nullopt);
+    other.setRichText("another note", std::nullopt);
+    other.title = Note::derivedTitle(other.body, 60);
+    store->inner.save(other);
+    const auto tail = [](const std::string& s) { return s.substr(s.size() - std::min<std::size_t>(s.size(), 7)); };
+    for (const std::string moves : {"another note opened", "the app stopping"}) {
+        start(body, std::nullopt);
+        const auto first = model.state().editing->id;
+        auto* edit = editor->textEdit();
+        ASSERT_FALSE(views::notedoc::laidOutToEnd(*document));
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, "xy");
+        ASSERT_TRUE(edit->jumpWaits()) << moves;
+        if (moves == "another note opened") {
+            model.open(other);
+            executor->runAll();
+            settle();
+            ASSERT_EQ(model.state().editing->id, other.id);
+            EXPECT_EQ(model.state().editing->body, "another note") << moves;
+            model.open(first);
+            executor->runAll();
+            settle();
+            ASSERT_EQ(model.state().editing->id, first);
+            EXPECT_EQ(tail(model.state().editing->body), "\nlastxy") << moves;
+        } else {
+            // The stop's step for the note being edited.
+            model.flushBeforeQuit();
+            executor->runAll();
+            EXPECT_EQ(tail(store->inner.note(first)->body), "\nlastxy") << moves;
+        }
+        editor.reset();
+        settle();
+    }
+}
+
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
     start("one\ntwo caf\u00E9\n\U0001F469\u200D\U0001F467 three\nfour\r\nfive",
           NoteFormatting{{{0, 3, Style::bold}}, {{1, Kind::bullet}, {2, Kind::numbered}}});
