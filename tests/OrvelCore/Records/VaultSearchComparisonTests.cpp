@@ -348,6 +348,23 @@ TEST(VaultSearchComparison, SnippetsOfLongBodiesAgreeWithTheStraightforwardSearc
     }
 }
 
+TEST(VaultSearchComparison, APhraseWithAMarkAloneBetweenItsWordsFindsItsSnippetAcrossMarksAloneInTheBody) {
+    // A query whose words are joined through a mark alone (after a tab, so
+    // it is a word of its own): joined by single spaces, the mark goes with
+    // the space before it, and the phrase folds to two spaces between its
+    // words. The body made single-spaced holds two spaces at the same place
+    // when marks alone stand between two runs of white space, so the
+    // snippet is cut there, not around the first word's first occurrence.
+    std::string body;
+    while (body.size() < 6000) body += "board plain board,\npack the board.\n";
+    body += " board\n\u0301 pack ";
+    while (body.size() < 9000) body += "board plain board,\npack the board.\n";
+    VaultContents contents{{sampleNote("Board pack ledger", body)}, {}, {}, {}, {}};
+    contents.notes[0].updatedAt = now;
+    const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+    expectSame(Search{"board\t\u0301 pack", {}, false, 60}, contents, 0, &index);
+}
+
 TEST(VaultSearchComparison, SnippetsAroundOneLongCharacterAgreeWithTheStraightforwardSearch) {
     // A long body read from a place inside one long character: one that
     // begins with what the white space before it changes (made one space,

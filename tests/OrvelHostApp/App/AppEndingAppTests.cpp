@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -29,6 +30,7 @@
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
+#include "OrvelCore/Records/Note.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
 #include "OrvelUI/Notes/Views/NotesView.h"
 #include "OrvelUI/Shell/Views/RootWindow.h"
@@ -100,7 +102,17 @@ TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
         OrvelApp app(OrvelApp::Options{VaultLocation(home / "vault"), settings, SystemClock::shared(),
                                        Calendar("UTC", "en_US")});
         app.start();
-        ASSERT_TRUE(typeANewNote(app, "signal words"));
+        // Words beyond ASCII come as one key's text, as an input method gives them.
+        const char* words = std::getenv("ORVEL_ENDING_WORDS");
+        auto* edit = typeANewNote(app, words ? "" : "signal words");
+        ASSERT_TRUE(edit);
+        if (words) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(words));
+            QApplication::sendEvent(edit, &key);
+            // As an earlier autosave of the note does on the screen thread:
+            // its title, split into characters by the text services.
+            std::cout << "title " << Note::derivedTitle(words, Note::titleLimit) << std::endl;
+        }
         std::cout << typedMarker << std::endl;
 
         ending.run(AppEnding::hooksFor(app));
@@ -413,9 +425,16 @@ TEST(AppEnding, WhenTheSessionManagerOrTheDisplayGoesAwayWhatWasTypedIsWrittenBe
     ASSERT_TRUE(going) << why;
     TestSessionManager manager;
     const std::vector<std::string> cases{"the session manager goes away", "the display goes away"};
+    // A word with a mark of its own in the note's first line: its title is
+    // split into characters by the text services as the stop writes it.
+    const std::string words = "signal caf\u0065\u0301 words";
     std::vector<std::unique_ptr<EndingChild>> children;
-    children.push_back(std::make_unique<EndingChild>(temp / "child0", onTheDesktop(temp / "child0", *shared, &manager)));
-    children.push_back(std::make_unique<EndingChild>(temp / "child1", onTheDesktop(temp / "child1", *going, nullptr)));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto home = temp / ("child" + std::to_string(i));
+        auto settings = onTheDesktop(home, i == 0 ? *shared : *going, i == 0 ? &manager : nullptr);
+        settings.push_back("ORVEL_ENDING_WORDS=" + words);
+        children.push_back(std::make_unique<EndingChild>(home, settings));
+    }
     std::vector<std::optional<Steady::time_point>> gone(cases.size());
     const auto giveUp = Steady::now() + std::chrono::seconds(60);
     auto settled = [&] {
@@ -452,7 +471,7 @@ TEST(AppEnding, WhenTheSessionManagerOrTheDisplayGoesAwayWhatWasTypedIsWrittenBe
         EXPECT_TRUE(WIFEXITED(*c.status()) && WEXITSTATUS(*c.status()) != 0) << "status " << *c.status() << "\n"
                                                                              << told;
         EXPECT_LT(c.endedAt() - *gone[i], std::chrono::seconds(10));
-        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << told;
+        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{words}) << told;
         EXPECT_NE(told.find("Orvel is being ended from inside"), std::string::npos) << told;
     }
 }
