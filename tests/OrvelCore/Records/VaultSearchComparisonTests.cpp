@@ -362,7 +362,13 @@ TEST(VaultSearchComparison, APhraseWithAMarkAloneBetweenItsWordsFindsItsSnippetA
     VaultContents contents{{sampleNote("Board pack ledger", body)}, {}, {}, {}, {}};
     contents.notes[0].updatedAt = now;
     const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
-    expectSame(Search{"board\t\u0301 pack", {}, false, 60}, contents, 0, &index);
+    const std::string query = "board\t\u0301 pack";
+    const auto expected = referenceSearch(query, contents, {}, VaultSearch::defaultMeaningFloor, false, now, 60);
+    const auto found = VaultSearch::run(query, index, {}, VaultSearch::defaultMeaningFloor, false, now, 60);
+    ASSERT_EQ(expected.size(), 1u);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].snippet, expected[0].snippet);
+    expectSame(Search{query, {}, false, 60}, contents, 0, &index);
 }
 
 TEST(VaultSearchComparison, SnippetsAroundOneLongCharacterAgreeWithTheStraightforwardSearch) {
