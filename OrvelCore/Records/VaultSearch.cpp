@@ -132,9 +132,15 @@ class Places {
 public:
     Places(const Needle& needle, const SearchText& body) : body_(body), folded_(body.folded()) {
         const auto f = needle.folded();
+        std::size_t spaces = 0;
         for (std::size_t from = 0; from <= f.size();) {
             const auto space = std::min(f.find(' ', from), f.size());
-            if (space > from) pieces_.push_back(f.substr(from, space - from));
+            if (space > from) {
+                pieces_.push_back(f.substr(from, space - from));
+                oneSpaceBefore_.push_back(spaces == 1);
+                spaces = 0;
+            }
+            if (space < f.size()) ++spaces;
             from = space + 1;
         }
     }
@@ -170,7 +176,9 @@ private:
         // own characters. Such a character after white space begins with
         // no white space, so the body made single-spaced keeps it, a space
         // before it; white space after it is a second space there, and the
-        // needle's single space cannot span both.
+        // needle's single space cannot span both. (A needle may hold two
+        // spaces there: a word of it that folds to nothing, a mark alone,
+        // leaves the space before it and the one after.)
         bool spaced = false, keptAfterSpace = false;
         std::size_t joiners = 0;
         while (at < folded_.size()) {
@@ -185,7 +193,8 @@ private:
             } else if (!spaced || !text::joinsPrevious(c) || ++joiners > mostJoinersAfterSpace) {
                 return std::nullopt;
             }
-            if (spaced && next < folded_.size() && body_.characterAt(next) > body_.characterAt(at) + 1)
+            if (spaced && oneSpaceBefore_[piece] && next < folded_.size() &&
+                body_.characterAt(next) > body_.characterAt(at) + 1)
                 keptAfterSpace = true;
             at = next;
         }
@@ -195,6 +204,8 @@ private:
     const SearchText& body_;
     std::string_view folded_;
     std::vector<std::string_view> pieces_;
+    // Per piece, whether the needle holds one space before it (not none or several).
+    std::vector<char> oneSpaceBefore_;
 };
 
 // Where a body may be read from for a snippet, at or before character
