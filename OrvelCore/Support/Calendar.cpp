@@ -216,22 +216,44 @@ std::string formatPattern(Instant t, const std::string& pattern, const Calendar&
         std::string pattern, locale, zone;
         std::unique_ptr<icu::SimpleDateFormat> format;
     };
-    thread_local std::vector<Kept> kept;
-    auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
-        return k.pattern == pattern && k.locale == calendar.locale() && k.zone == calendar.timeZone();
-    });
-    if (found == kept.end()) {
+    // The thread's formatters go with its other thread_locals when it ends,
+    // and `exit` destroys the calling thread's before the process's exit
+    // handlers run (the app's stop may run in one): once they are gone,
+    // marked by a flag that has nothing to destroy, each call makes its own.
+    thread_local bool keptGone = false;
+    struct Mark {
+        ~Mark() { keptGone = true; }
+    };
+    const auto made = [&] {
         UErrorCode status = U_ZERO_ERROR;
         auto f = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
                                                          icu::Locale(calendar.locale().c_str()), status);
         if (U_FAILURE(status)) throw std::invalid_argument("Bad date pattern: " + pattern);
         f->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone())));
-        if (kept.size() >= 32) kept.erase(kept.begin());  // the oldest goes
-        kept.push_back({pattern, calendar.locale(), calendar.timeZone(), std::move(f)});
-        found = kept.end() - 1;
+        return f;
+    };
+    std::unique_ptr<icu::SimpleDateFormat> once;
+    icu::SimpleDateFormat* format = nullptr;
+    if (keptGone) {
+        once = made();
+        format = once.get();
+    } else {
+        thread_local Mark mark;
+        (void)mark;
+        thread_local std::vector<Kept> kept;
+        auto found = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+            return k.pattern == pattern && k.locale == calendar.locale() && k.zone == calendar.timeZone();
+        });
+        if (found == kept.end()) {
+            auto f = made();
+            if (kept.size() >= 32) kept.erase(kept.begin());  // the oldest goes
+            kept.push_back({pattern, calendar.locale(), calendar.timeZone(), std::move(f)});
+            found = kept.end() - 1;
+        }
+        format = found->format.get();
     }
     icu::UnicodeString out;
-    found->format->format(toUDate(t), out);
+    format->format(toUDate(t), out);
     std::string s;
     out.toUTF8String(s);
     return s;

@@ -25,6 +25,22 @@ namespace orvel::text {
 namespace {
 
 std::mutex localeMutex;
+
+// A thread's caches below go with its other thread_locals when it ends, and
+// `exit` destroys the calling thread's before it runs the process's exit
+// handlers, one of which may still fold or split text (the app's stop,
+// when a library ends the process from inside the event loop). Set once
+// they are gone; a flag with nothing to destroy stays readable until the
+// thread itself is gone, and from then on each call does without a cache.
+thread_local bool cachesGone = false;
+struct CachesGoneMark {
+    ~CachesGoneMark() { cachesGone = true; }
+};
+// Called wherever a cache is first made, so that the mark is made on the thread too.
+void markCaches() {
+    thread_local CachesGoneMark mark;
+    (void)mark;
+}
 std::string& localeStorage() {
     static std::string id = [] {
         const char* name = icu::Locale::getDefault().getName();
@@ -48,8 +64,17 @@ std::string u8(const icu::UnicodeString& s) {
 template <class Each>
 void icuBoundaries(std::string_view s, std::size_t offset, Each&& each) {
     UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::BreakIterator> proto(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> once;
+    icu::BreakIterator* proto = nullptr;
+    if (cachesGone) {
+        once.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        proto = once.get();
+    } else {
+        markCaches();
+        thread_local std::unique_ptr<icu::BreakIterator> kept(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        proto = kept.get();
+    }
     if (!proto) throw std::runtime_error("The text services could not be started.");
     UText* ut = utext_openUTF8(nullptr, s.data(), static_cast<int64_t>(s.size()), &status);
     proto->setText(ut, status);
@@ -369,20 +394,32 @@ const icu::Normalizer2& nfdNormalizer() {
     return *icu::Normalizer2::getNFDInstance(status);
 }
 
+std::unique_ptr<icu::Collator> madeCollator(const std::string& locale, int kind) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale(locale.c_str()), status));
+    if (!made || U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        made.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    }
+    if (!made) throw std::runtime_error("The text services could not be started.");
+    if (kind == 1) made->setStrength(icu::Collator::SECONDARY);
+    if (kind == 2) made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    return made;
+}
+
 icu::Collator& collator(const std::string& locale, int kind) {
+    if (cachesGone) {
+        // The last one made alone is kept (a pointer, which stays
+        // readable) until the next call.
+        thread_local icu::Collator* afterCaches = nullptr;
+        delete afterCaches;
+        afterCaches = madeCollator(locale, kind).release();
+        return *afterCaches;
+    }
+    markCaches();
     thread_local std::map<std::pair<std::string, int>, std::unique_ptr<icu::Collator>> cache;
     auto& slot = cache[{locale, kind}];
-    if (!slot) {
-        UErrorCode status = U_ZERO_ERROR;
-        slot.reset(icu::Collator::createInstance(icu::Locale(locale.c_str()), status));
-        if (!slot || U_FAILURE(status)) {
-            status = U_ZERO_ERROR;
-            slot.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-        }
-        if (!slot) throw std::runtime_error("The text services could not be started.");
-        if (kind == 1) slot->setStrength(icu::Collator::SECONDARY);
-        if (kind == 2) slot->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    }
+    if (!slot) slot = madeCollator(locale, kind);
     return *slot;
 }
 
@@ -639,8 +676,9 @@ std::string foldedCharacter(std::string_view character) {
     }
     // Text in most scripts uses a few thousand characters over and over:
     // each thread keeps the folds it has made of short ones.
+    if (character.size() > 16 || cachesGone) return foldCharacter(character, {}, std::nullopt);
+    markCaches();
     thread_local std::unordered_map<std::string, std::string> made;
-    if (character.size() > 16) return foldCharacter(character, {}, std::nullopt);
     const std::string key(character);
     if (const auto it = made.find(key); it != made.end()) return it->second;
     if (made.size() >= 8192) made.clear();
