@@ -523,6 +523,31 @@ TEST_F(NoteEditsFixture, KeysHeldBehindAJumpAreKeptWhenTheModelMovesOnBeforeTheW
     }
 }
 
+// A paste typed behind the jump pastes what the clipboard held when it was
+// typed, though something else (another window the owner went to while the
+// wait went on, a clipboard tool) puts other text there before it lands.
+TEST_F(NoteEditsFixture, APasteHeldBehindAJumpPastesWhatTheClipboardHeldWhenItWasTyped) {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) {
+        body += "line " + std::to_string(i);
+        for (int w = 0; w < 30; ++w) body += " words";
+        body += "\n";
+    }
+    body += "last";
+    start(body, std::nullopt);
+    auto* edit = editor->textEdit();
+    ASSERT_FALSE(views::notedoc::laidOutToEnd(*document));
+    QApplication::clipboard()->setText(QStringLiteral("copied"));
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(edit->jumpWaits());
+    QApplication::clipboard()->setText(QStringLiteral("later"));
+    QDeadlineTimer deadline(60000);
+    while (model.state().editing->body == body && !deadline.hasExpired()) QTest::qWait(1);
+    const auto& now = model.state().editing->body;
+    EXPECT_EQ(now.substr(now.size() - std::min<std::size_t>(now.size(), 11)), "\nlastcopied");
+}
+
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
     start("one\ntwo caf\u00E9\n\U0001F469\u200D\U0001F467 three\nfour\r\nfive",
           NoteFormatting{{{0, 3, Style::bold}}, {{1, Kind::bullet}, {2, Kind::numbered}}});
