@@ -584,6 +584,7 @@ void NotesModel::flush(Done done) {
 }
 
 void NotesModel::flushToLeave(Done done) {
+    if (takeTyped_) takeTyped_();
     flush([this, alive = std::weak_ptr<bool>(alive_), done = std::move(done)](bool flushed) mutable {
         if (alive.expired()) return;
         // Keys the open note took while its write ran are written too, before
@@ -965,6 +966,7 @@ void NotesModel::closeEditing(bool dropSweep) {
 }
 
 void NotesModel::flushBeforeQuit() {
+    if (takeTyped_) takeTyped_();
     cancelTimer();
     if (!store_) return;
     struct Due {

@@ -184,6 +184,16 @@ public:
     // note and the notes closed with Done whose writes have not landed):
     // the app is quitting and the event loop will not run again.
     void flushBeforeQuit();
+    // What a view holds of the open note and has not handed over yet (keys
+    // held behind a jump) is handed over before the model writes the open
+    // note to leave it for another or to quit. `owner` clears only its own.
+    void setTakeTyped(const void* owner, std::function<void()> take) {
+        takeTypedOwner_ = owner;
+        takeTyped_ = std::move(take);
+    }
+    void clearTakeTyped(const void* owner) {
+        if (takeTypedOwner_ == owner) setTakeTyped(nullptr, {});
+    }
 
     // The note a new note (or a meeting's new note) starts as.
     static Note makeNew(Instant now, std::optional<MeetingLink> meeting);
@@ -267,6 +277,8 @@ private:
     // A write is under way on a worker, and what waits for it to land.
     bool writing_ = false;
     std::vector<std::function<void()>> afterWrite_;
+    const void* takeTypedOwner_ = nullptr;
+    std::function<void()> takeTyped_;
     // Counts the notes opened and closed: a write that lands for a note no
     // longer open leaves the open one's save state alone.
     std::uint64_t session_ = 0;

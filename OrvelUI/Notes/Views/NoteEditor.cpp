@@ -2,7 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -296,7 +298,15 @@ bool NoteTextEdit::waitsForTheEnd(const QKeyEvent& key) const {
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
     if (jumpWaits()) {
-        waitingKeys_.push_back(std::unique_ptr<QKeyEvent>(event->clone()));
+        WaitingKey waiting{std::unique_ptr<QKeyEvent>(event->clone()), nullptr};
+        // A paste takes what the clipboard holds now, not what it holds
+        // once the wait ends (another window may have put something there).
+        if (event->matches(QKeySequence::Paste)) {
+            waiting.pasted = std::make_unique<QMimeData>();
+            if (const auto* source = QGuiApplication::clipboard()->mimeData())
+                for (const auto& format : source->formats()) waiting.pasted->setData(format, source->data(format));
+        }
+        waitingKeys_.push_back(std::move(waiting));
         event->accept();
         return;
     }
@@ -308,9 +318,17 @@ void NoteTextEdit::takeWaitingKeys() {
     jumpWaits_ = false;
     viewport()->setCursor(Qt::IBeamCursor);
     while (!waitingKeys_.empty() && !jumpWaits_) {
-        const auto key = std::move(waitingKeys_.front());
+        const auto waiting = std::move(waitingKeys_.front());
         waitingKeys_.pop_front();
-        takeKey(key.get());
+        if (waiting.pasted) {
+            if (!isReadOnly() && canInsertFromMimeData(waiting.pasted.get())) {
+                if (caretHeld()) releaseCaret();
+                insertFromMimeData(waiting.pasted.get());
+                ensureCursorVisible();
+            }
+            continue;
+        }
+        takeKey(waiting.key.get());
     }
 }
 
@@ -345,7 +363,7 @@ void NoteTextEdit::takeKey(QKeyEvent* event) {
                 if (self) self->takeWaitingKeys();
             })) {
             // It goes first when the wait ends, before any key held after it.
-            waitingKeys_.push_front(std::unique_ptr<QKeyEvent>(event->clone()));
+            waitingKeys_.push_front({std::unique_ptr<QKeyEvent>(event->clone()), nullptr});
             jumpWaits_ = true;
             jumpFor_ = document;
             viewport()->setCursor(Qt::BusyCursor);
@@ -565,7 +583,12 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
 
     subscription_ = model_.subscribe([this](const NotesState& s) { render(s); });
     render(model_.state());
+    // Keys held behind a jump are the open note's before the model writes
+    // it to open another or to quit.
+    model_.setTakeTyped(this, [this] { edit_->finishJump(); });
 }
+
+NoteEditor::~NoteEditor() { model_.clearTakeTyped(this); }
 
 void NoteEditor::loadNote() {
     const auto& note = model_.state().editing;

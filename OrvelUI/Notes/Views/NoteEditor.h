@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
@@ -91,7 +92,12 @@ private:
     bool controlFocused_ = false;  // as the text control last heard
     bool jumpWaits_ = false;
     QPointer<QTextDocument> jumpFor_;
-    std::deque<std::unique_ptr<QKeyEvent>> waitingKeys_;  // the jump first
+    // A key held behind a jump; a paste with what the clipboard held as it was typed.
+    struct WaitingKey {
+        std::unique_ptr<QKeyEvent> key;
+        std::unique_ptr<QMimeData> pasted;
+    };
+    std::deque<WaitingKey> waitingKeys_;  // the jump first
 };
 
 // The open note in the editor: the meeting row, the formatting toolbar
@@ -106,6 +112,7 @@ private:
 class NoteEditor final : public QWidget {
 public:
     NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent = nullptr);
+    ~NoteEditor() override;
 
     NoteTextEdit* textEdit() const { return edit_; }
     void toggleInline(std::uint32_t member);
