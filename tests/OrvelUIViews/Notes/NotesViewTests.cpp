@@ -430,6 +430,18 @@ TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
     EXPECT_EQ(sliced, atOnce);
 }
 
+// 4,000 lines of words, then "last": more than the editor lays out when
+// the note opens.
+std::string linesNotLaidOutAtOnce() {
+    std::string body;
+    for (int i = 0; i < 4000; ++i) {
+        body += "line " + std::to_string(i);
+        for (int w = 0; w < 30; ++w) body += " words";
+        body += "\n";
+    }
+    return body + "last";
+}
+
 // Ctrl+End in a note whose end is not laid out yet waits for the slices to
 // get there (Qt would lay every line out at once: half a minute of the
 // screen for 2 MB of colour emoji). The keys typed meanwhile land after the
@@ -437,13 +449,7 @@ TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
 // editor hidden (another section) takes them in at once, so whatever it
 // leads to finds them.
 TEST_F(NoteEditsFixture, CtrlEndWaitsForTheLayoutAndTheKeysTypedAfterItLandAtTheEnd) {
-    std::string body;
-    for (int i = 0; i < 4000; ++i) {
-        body += "line " + std::to_string(i);
-        for (int w = 0; w < 30; ++w) body += " words";
-        body += "\n";
-    }
-    body += "last";
+    const auto body = linesNotLaidOutAtOnce();
     for (const std::string ends : {"the layout", "the focus leaving", "the editor hidden"}) {
         start(body, std::nullopt);
         auto* edit = editor->textEdit();
@@ -481,13 +487,7 @@ TEST_F(NoteEditsFixture, CtrlEndWaitsForTheLayoutAndTheKeysTypedAfterItLandAtThe
 // open note (a signal, the session's end). The note, written or opened
 // again, holds them; the other note holds none of them.
 TEST_F(NoteEditsFixture, KeysHeldBehindAJumpAreKeptWhenTheModelMovesOnBeforeTheWaitEnds) {
-    std::string body;
-    for (int i = 0; i < 4000; ++i) {
-        body += "line " + std::to_string(i);
-        for (int w = 0; w < 30; ++w) body += " words";
-        body += "\n";
-    }
-    body += "last";
+    const auto body = linesNotLaidOutAtOnce();
     auto other = NotesModel::makeNew(now, std::nullopt);
     other.setRichText("another note", std::nullopt);
     other.title = Note::derivedTitle(other.body, 60);
@@ -527,13 +527,7 @@ TEST_F(NoteEditsFixture, KeysHeldBehindAJumpAreKeptWhenTheModelMovesOnBeforeTheW
 // typed, though something else (another window the owner went to while the
 // wait went on, a clipboard tool) puts other text there before it lands.
 TEST_F(NoteEditsFixture, APasteHeldBehindAJumpPastesWhatTheClipboardHeldWhenItWasTyped) {
-    std::string body;
-    for (int i = 0; i < 4000; ++i) {
-        body += "line " + std::to_string(i);
-        for (int w = 0; w < 30; ++w) body += " words";
-        body += "\n";
-    }
-    body += "last";
+    const auto body = linesNotLaidOutAtOnce();
     start(body, std::nullopt);
     auto* edit = editor->textEdit();
     ASSERT_FALSE(views::notedoc::laidOutToEnd(*document));
