@@ -295,7 +295,12 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
 // session manager it registers with, if any.
 std::vector<std::string> onTheDesktop(const fs::path& home, const PrivateDisplay& display,
                                       const TestSessionManager* manager) {
-    std::vector<std::string> settings{"ORVEL_TEST_PLATFORM=xcb", "DISPLAY=" + display.name()};
+    std::vector<std::string> settings{"ORVEL_TEST_PLATFORM=xcb", "DISPLAY=" + display.name(),
+                                      // A session bus that is not there, so that the bus library fails at
+                                      // once instead of starting one of its own: that start forks the child
+                                      // on Qt's bus thread, and under the address sanitizer the fork can
+                                      // inherit its allocator's lock held and wait for it for ever.
+                                      "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home / "no-session-bus").string()};
     if (manager) {
         settings.push_back("SESSION_MANAGER=" + manager->address());
         // No key of the runner's own is offered.
