@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <optional>
 #include <vector>
 
 namespace orvel::bench {
@@ -82,5 +83,20 @@ inline void printLoad(int busy) {
     std::printf("Load: %d busy processes of our own on %u cores; load average %s\n", busy,
                 std::thread::hardware_concurrency(), loadAverage().c_str());
 }
+
+// A benchmark's `--load N`, taken out of its arguments: N busy processes of
+// our own for as long as it lives, and a line saying the load.
+class LoadOption {
+public:
+    LoadOption(int& argc, char**& argv) : busy_(takeLoadOption(argc, argv, kept_)) {
+        if (busy_ > 0) load_.emplace(busy_);
+        printLoad(busy_);
+    }
+
+private:
+    std::vector<char*> kept_;
+    int busy_ = 0;
+    std::optional<BusyProcesses> load_;
+};
 
 }  // namespace orvel::bench

@@ -192,11 +192,7 @@ void run(benchmark::State& state, Kind kind, Act act) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    const int busy = orvel::bench::takeLoadOption(argc, argv, args);
-    std::optional<orvel::bench::BusyProcesses> load;
-    if (busy > 0) load.emplace(busy);
-    orvel::bench::printLoad(busy);
+    const orvel::bench::LoadOption load(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     using orvel::bench::baselineName;

@@ -256,11 +256,7 @@ void parseAlone(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    const int busy = orvel::bench::takeLoadOption(argc, argv, args);
-    std::optional<orvel::bench::BusyProcesses> load;
-    if (busy > 0) load.emplace(busy);
-    orvel::bench::printLoad(busy);
+    const orvel::bench::LoadOption load(argc, argv);
     const std::string name = "Note keystroke 20k words 2k marks";
     benchmark::RegisterBenchmark(name.c_str(), keystroke)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(orvel::bench::baselineName(name, "the parse alone").c_str(), parseAlone)

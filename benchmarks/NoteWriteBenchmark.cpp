@@ -126,11 +126,7 @@ void saveTenMegabytes(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args;
-    const int busy = orvel::bench::takeLoadOption(argc, argv, args);
-    std::optional<orvel::bench::BusyProcesses> load;
-    if (busy > 0) load.emplace(busy);
-    orvel::bench::printLoad(busy);
+    const orvel::bench::LoadOption load(argc, argv);
     const std::string write = "Note write 10 MB";
     benchmark::RegisterBenchmark(write.c_str(), [](benchmark::State& s) { writeTenMegabytes(s, false); })
         ->Unit(benchmark::kMillisecond)

@@ -182,11 +182,7 @@ void storeReadsAlone(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using orvel::bench::baselineName;
-    std::vector<char*> args;
-    const int busy = orvel::bench::takeLoadOption(argc, argv, args);
-    std::optional<orvel::bench::BusyProcesses> load;
-    if (busy > 0) load.emplace(busy);
-    orvel::bench::printLoad(busy);
+    const orvel::bench::LoadOption load(argc, argv);
     const std::string name = "weekly review of a busy week";
     benchmark::RegisterBenchmark(name.c_str(), weeklyReviewBusyWeek)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(baselineName(name, "the store reads alone").c_str(), storeReadsAlone)
