@@ -765,6 +765,7 @@ void NotesModel::recordWrite(const Note& note, bool isNew) {
 }
 
 void NotesModel::saveEditing(Done done) {
+    if (takeTyped_) takeTyped_();
     const auto& open = state().editing;
     if (!open) {
         if (done) done(true);

@@ -186,7 +186,8 @@ public:
     void flushBeforeQuit();
     // What a view holds of the open note and has not handed over yet (keys
     // held behind a jump) is handed over before the model writes the open
-    // note to leave it for another or to quit. `owner` clears only its own.
+    // note to close it (Done), to leave it for another or to quit. `owner`
+    // clears only its own.
     void setTakeTyped(const void* owner, std::function<void()> take) {
         takeTypedOwner_ = owner;
         takeTyped_ = std::move(take);

@@ -493,7 +493,7 @@ TEST_F(NoteEditsFixture, KeysHeldBehindAJumpAreKeptWhenTheModelMovesOnBeforeTheW
     other.title = Note::derivedTitle(other.body, 60);
     store->inner.save(other);
     const auto tail = [](const std::string& s) { return s.substr(s.size() - std::min<std::size_t>(s.size(), 7)); };
-    for (const std::string moves : {"another note opened", "the app stopping"}) {
+    for (const std::string moves : {"another note opened", "the app stopping", "Done from elsewhere"}) {
         start(body, std::nullopt);
         const auto first = model.state().editing->id;
         auto* edit = editor->textEdit();
@@ -512,6 +512,12 @@ TEST_F(NoteEditsFixture, KeysHeldBehindAJumpAreKeptWhenTheModelMovesOnBeforeTheW
             settle();
             ASSERT_EQ(model.state().editing->id, first);
             EXPECT_EQ(tail(model.state().editing->body), "\nlastxy") << moves;
+        } else if (moves == "Done from elsewhere") {
+            // Done asked of the model itself (a voice command, say), not
+            // through the editor's keys or its button.
+            model.saveEditing();
+            executor->runAll();
+            EXPECT_EQ(tail(store->inner.note(first)->body), "\nlastxy") << moves;
         } else {
             // The stop's step for the note being edited.
             model.flushBeforeQuit();
