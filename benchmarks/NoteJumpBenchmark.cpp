@@ -171,7 +171,7 @@ void run(benchmark::State& state, Kind kind, Act act) {
         const auto landed = [&] { return kept().size() == body.size() + 1 && kept().back() == 'x'; };
         if (act == Act::home) {
             press(edit, Qt::Key_End, Qt::ControlModifier);
-            Turns().over(std::chrono::minutes(5), [&] { return views::notedoc::laidOutToEnd(*edit->document()); });
+            Turns().over(std::chrono::minutes(5), [&] { return !edit->laysOutAhead(); });
         }
         const auto key = act == Act::pageDown ? Qt::Key_PageDown : act == Act::end ? Qt::Key_End : Qt::Key_Home;
         const auto modifiers = act == Act::pageDown ? Qt::NoModifier : Qt::ControlModifier;

@@ -6,7 +6,6 @@
 #include <QTextFormat>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -48,31 +47,6 @@ AttributedText readBlocks(const QTextBlock& first, const QTextBlock& last,
 // document holds.
 std::size_t offsetOf(const AttributedText& text, int position);
 int positionOf(const AttributedText& text, std::size_t offset);
-
-// Lays the document out in slices of a few milliseconds while the view is
-// idle, in place of the pieces Qt lays out on a timer of its own after the
-// document is shown (they grow to 200,000 characters, a quarter of a
-// second and more on the screen thread each). The same lines are laid out
-// in the same order, only the slices are smaller. Lasts as long as the
-// document; call once per document, when it is set on the view.
-void layOutInSlices(QTextDocument& document);
-// Makes an edit too large to lay out at once (a paste of megabytes: Qt lays
-// out all the text an edit changed when it ends, seconds of the screen
-// thread for 10 MB) with the layout held off, then lays the whole document
-// out again from the top in the slices above. `laidOut` runs once they
-// have reached the end and the view has the document's height (at once
-// when nothing was left to lay out); it is dropped with the document.
-// Without slices on the document, Qt's own pieces lay it out and `laidOut`
-// runs at once.
-void editLaidOutInSlices(QTextDocument& document, const std::function<void()>& edit, std::function<void()> laidOut);
-// Whether the document's last line is laid out (and so every line before it).
-bool laidOutToEnd(const QTextDocument& document);
-// Runs `then` once the slices above have laid the document out to its end
-// and the view has its height; false, running nothing, when the end is laid
-// out already or the document has no slices to wait for. While something
-// waits the slices take longer of each tick. `then` is dropped with the
-// document.
-bool whenLaidOut(QTextDocument& document, std::function<void()> then);
 
 }  // namespace notedoc
 

@@ -17,7 +17,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
+#include <optional>
 
 #include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelUI/Notes/Views/NoteDocument.h"
@@ -117,63 +120,117 @@ QToolButton* noteToolButton(const QString& glyph, const QString& name, const QSt
 
 // ---- The text area ----
 
-NoteTextEdit::NoteTextEdit(QWidget* parent) : QTextEdit(parent) {
-    setDocument(new NoteTextDocument(this));
-    setAcceptRichText(false);
-    setAutoFormatting(QTextEdit::AutoNone);
+namespace {
+
+// How long a paint, a jump or a note being shown may lay lines out before
+// the rest are left to the slices, and how long each slice takes.
+constexpr std::chrono::microseconds paintBudget{12000};
+constexpr std::chrono::microseconds jumpBudget{15000};
+constexpr std::chrono::microseconds showBudget{10000};
+constexpr std::chrono::microseconds sliceTime{6000};
+
+}  // namespace
+
+NoteTextEdit::NoteTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* document = new NoteTextDocument(this);
+    document->setDocumentLayout(new NoteLayout(document));
+    setDocument(document);
     setTabChangesFocus(false);
-    for (auto* child : children())
-        if (child->inherits("QWidgetTextControl")) control_ = child;
-    if (control_) control_->installEventFilter(this);
+    ahead_ = new QTimer(this);
+    ahead_->setSingleShot(true);
+    ahead_->setInterval(0);
+    QObject::connect(ahead_, &QTimer::timeout, this, [this] { layOutSlice(); });
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layOutAhead(); });
 }
 
-bool NoteTextEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == control_ && event->type() == QEvent::Timer && caretHeld()) return true;
-    return QTextEdit::eventFilter(watched, event);
+NoteLayout* NoteTextEdit::noteLayout() const { return dynamic_cast<NoteLayout*>(document()->documentLayout()); }
+
+void NoteTextEdit::showDocument(QTextDocument* document) {
+    auto* layout = dynamic_cast<NoteLayout*>(document->documentLayout());
+    if (!layout) {
+        setDocument(document);
+        return;
+    }
+    // Qt works out the scroll range from the note's last page and shows its
+    // first: what is not laid out in the budget is laid out in slices.
+    {
+        NoteLayout::Budget budget(*layout, showBudget, [] { return 0; });
+        setDocument(document);
+    }
+    jumpedTo_ = -1;
+    passedOver_ = layout->takePassedOver();
+    layOutAhead();
 }
 
-void NoteTextEdit::focusInEvent(QFocusEvent* event) {
-    if (caretHeld()) return QWidget::focusInEvent(event);
-    controlFocused_ = true;
-    QTextEdit::focusInEvent(event);
+bool NoteTextEdit::laysOutAhead() const { return ahead_->isActive(); }
+
+void NoteTextEdit::layOutAhead() {
+    phase_ = 0;
+    next_ = firstVisibleBlock();
+    phaseHeight_ = 0;
+    ahead_->start();
 }
 
-void NoteTextEdit::focusOutEvent(QFocusEvent* event) {
-    // Keys held behind a jump are the text's before anything else acts on
-    // it (a button clicked, a note opened from the list). The window going
-    // to the back changes nothing: they still land when the layout is done.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) finishJump();
-    if (caretHeld()) return QWidget::focusOutEvent(event);
-    controlFocused_ = false;
-    QTextEdit::focusOutEvent(event);
+void NoteTextEdit::layOutSlice() {
+    auto* layout = noteLayout();
+    if (!layout) return;
+    const auto deadline = NoteLayout::Clock::now() + sliceTime;
+    const qreal page = std::max(1, viewport()->height());
+    const auto first = firstVisibleBlock();
+    bool shownChanged = false;
+    // Each phase walks from its start until it has passed its height of
+    // laid-out lines: the lines shown and a page below, a page above, the
+    // last page, the first page.
+    while (phase_ < 4) {
+        if (!next_.isValid() || phaseHeight_ >= (phase_ == 0 ? 2 * page : page)) {
+            ++phase_;
+            phaseHeight_ = 0;
+            if (phase_ == 1) next_ = first.previous();
+            if (phase_ == 2) next_ = document()->lastBlock();
+            if (phase_ == 3) next_ = document()->firstBlock();
+            if (phase_ == 1 && jumpedTo_ >= 0) {
+                // The lines around the jump's end are laid out: the caret is
+                // brought into view by their real heights.
+                if (textCursor().position() == jumpedTo_) ensureCursorVisible();
+                jumpedTo_ = -1;
+            }
+            continue;
+        }
+        if (NoteLayout::Clock::now() >= deadline) {
+            ahead_->start();
+            if (shownChanged) viewport()->update();
+            return;
+        }
+        const bool was = NoteLayout::laidOut(next_);
+        if (!was) {
+            layout->layOut(next_);
+            if (phase_ == 0 && phaseHeight_ < page) shownChanged = true;
+        }
+        phaseHeight_ += layout->blockBoundingRect(next_).height();
+        next_ = phase_ == 0 || phase_ == 3 ? next_.next() : next_.previous();
+    }
+    if (shownChanged) viewport()->update();
+    if (std::exchange(passedOver_, false)) layout->sizeSettled();
 }
 
-void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
-    // The owner's own act in the text lays its lines out anyway.
-    finishJump();
-    if (caretHeld()) releaseCaret();
-    QTextEdit::mousePressEvent(event);
+void NoteTextEdit::paintEvent(QPaintEvent* event) {
+    auto* layout = noteLayout();
+    if (!layout) return QPlainTextEdit::paintEvent(event);
+    {
+        NoteLayout::Budget budget(*layout, paintBudget, [this] { return caretBlock(); });
+        QPlainTextEdit::paintEvent(event);
+    }
+    if (layout->takePassedOver()) {
+        passedOver_ = true;
+        layOutAhead();
+    }
 }
 
-void NoteTextEdit::holdCaret() {
-    caretHeld_ = control_ != nullptr;
-    heldFor_ = document();
-}
-
-bool NoteTextEdit::caretHeld() {
-    if (caretHeld_ && heldFor_ != document()) releaseCaret();
-    return caretHeld_;
-}
-
-void NoteTextEdit::releaseCaret() {
-    if (!caretHeld_) return;
-    caretHeld_ = false;
-    if (hasFocus() == controlFocused_) return;
-    QFocusEvent focus(hasFocus() ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
-    if (hasFocus())
-        focusInEvent(&focus);
-    else
-        focusOutEvent(&focus);
+void NoteTextEdit::resizeEvent(QResizeEvent* event) {
+    // A new width clears every line's layout; the glyphs stay, so laying a
+    // line out again costs next to nothing.
+    QPlainTextEdit::resizeEvent(event);
+    layOutAhead();
 }
 
 QMimeData* NoteTextEdit::createMimeDataFromSelection() const {
@@ -207,51 +264,35 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
     // Only the words: markup, links and images arrive as the text they are.
     const bool isText = runs.isEmpty() && source->hasText();
     const auto plain = isText ? source->text() : QString();
-    const auto insert = [&] {
-        cursor.beginEditBlock();
-        if (!runs.isEmpty()) {
-            cursor.removeSelectedText();
-            for (const auto& value : runs) {
-                const auto run = value.toArray();
-                TextAttributes attributes;
-                attributes.inlinePresentationIntent =
-                    static_cast<std::uint32_t>(run.at(1).toInt()) &
-                    (InlinePresentationIntent::emphasized | InlinePresentationIntent::stronglyEmphasized);
-                const int kind = run.at(2).toInt() - 1;
-                if (kind >= 0 && kind <= static_cast<int>(NoteFormatting::Kind::numbered))
-                    attributes.noteBlock = static_cast<NoteFormatting::Kind>(kind);
-                cursor.insertText(run.at(0).toString(), notedoc::charFormat(attributes));
-            }
-        } else if (isText) {
-            cursor.insertText(plain, notedoc::charFormat(notedoc::attributesOf(currentCharFormat())));
+    // The pasted lines are not laid out as they go in; bringing the caret
+    // into view lays out what fits in the budget.
+    std::optional<NoteLayout::Budget> budget;
+    if (auto* layout = noteLayout()) budget.emplace(*layout, jumpBudget, [this] { return caretBlock(); });
+    cursor.beginEditBlock();
+    if (!runs.isEmpty()) {
+        cursor.removeSelectedText();
+        for (const auto& value : runs) {
+            const auto run = value.toArray();
+            TextAttributes attributes;
+            attributes.inlinePresentationIntent =
+                static_cast<std::uint32_t>(run.at(1).toInt()) &
+                (InlinePresentationIntent::emphasized | InlinePresentationIntent::stronglyEmphasized);
+            const int kind = run.at(2).toInt() - 1;
+            if (kind >= 0 && kind <= static_cast<int>(NoteFormatting::Kind::numbered))
+                attributes.noteBlock = static_cast<NoteFormatting::Kind>(kind);
+            cursor.insertText(run.at(0).toString(), notedoc::charFormat(attributes));
         }
-        cursor.endEditBlock();
-    };
-    const auto size = runs.isEmpty() ? plain.size() : runs.size();
-    const auto selected = cursor.selectionEnd() - cursor.selectionStart();
-    if (size < largePaste || 2 * size < document()->characterCount() - selected + size) {
-        insert();
-        setTextCursor(cursor);
-        return;
+    } else if (isText) {
+        cursor.insertText(plain, notedoc::charFormat(notedoc::attributesOf(currentCharFormat())));
     }
-    // Qt would lay out all the pasted text when the edit ends, and again up
-    // to the caret to bring it into view: seconds for megabytes. The text
-    // goes in unlaid, the document is laid out in slices, and the caret
-    // (which moved with the insertion) is shown once they pass it, unless
-    // the owner has moved it meanwhile.
-    holdCaret();
-    auto end = std::make_shared<int>(-1);  // the caret's place after the paste
-    notedoc::editLaidOutInSlices(
-        *document(),
-        [&] {
-            insert();
-            *end = cursor.position();
-        },
-        [this, end] {
-            releaseCaret();
-            const auto caret = textCursor();
-            if (caret.position() == *end && !caret.hasSelection()) ensureCursorVisible();
-        });
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    budget.reset();
+    if (auto* layout = noteLayout(); layout && layout->takePassedOver()) {
+        passedOver_ = true;
+        jumpedTo_ = textCursor().position();
+        layOutAhead();
+    }
 }
 
 QVariant NoteTextEdit::loadResource(int, const QUrl&) { return {}; }
@@ -263,144 +304,40 @@ bool NoteTextEdit::event(QEvent* event) {
             key->accept();
             return true;
         }
-        // Paging is the text's own (no window shortcut takes it), so while
-        // a jump waits it waits behind it with the other keys.
-        if (jumpWaits() && (key->matches(QKeySequence::MoveToNextPage) || key->matches(QKeySequence::MoveToPreviousPage) ||
-                            key->matches(QKeySequence::SelectNextPage) || key->matches(QKeySequence::SelectPreviousPage))) {
-            key->accept();
-            return true;
-        }
     }
-    const bool handled = QTextEdit::event(event);
-    // A key the text does not take goes to a window shortcut (Esc for Done,
-    // Ctrl+F for the search), which must find the keys typed before it in.
-    // A modifier alone is no shortcut.
-    if (event->type() == QEvent::ShortcutOverride && !event->isAccepted() &&
-        !modifierAlone(static_cast<QKeyEvent*>(event)->key()))
-        finishJump();
-    return handled;
-}
-
-bool NoteTextEdit::jumpWaits() {
-    if (jumpWaits_ && jumpFor_ != document()) {
-        // Another document took the place of the one the keys were for.
-        jumpWaits_ = false;
-        waitingKeys_.clear();
-        viewport()->setCursor(Qt::IBeamCursor);
-    }
-    return jumpWaits_;
-}
-
-bool NoteTextEdit::waitsForTheEnd(const QKeyEvent& key) const {
-    return (key.matches(QKeySequence::MoveToEndOfDocument) || key.matches(QKeySequence::SelectEndOfDocument)) &&
-           !notedoc::laidOutToEnd(*document());
+    return QPlainTextEdit::event(event);
 }
 
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
-    if (jumpWaits()) {
-        WaitingKey waiting{std::unique_ptr<QKeyEvent>(event->clone()), nullptr};
-        // A paste takes what the clipboard holds now, not what it holds
-        // once the wait ends (another window may have put something there).
-        if (event->matches(QKeySequence::Paste)) {
-            waiting.pasted = std::make_unique<QMimeData>();
-            if (const auto* source = QGuiApplication::clipboard()->mimeData())
-                for (const auto& format : source->formats()) waiting.pasted->setData(format, source->data(format));
-        }
-        waitingKeys_.push_back(std::move(waiting));
-        event->accept();
-        return;
-    }
-    takeKey(event);
-}
-
-void NoteTextEdit::takeWaitingKeys() {
-    if (!jumpWaits()) return;
-    jumpWaits_ = false;
-    viewport()->setCursor(Qt::IBeamCursor);
-    while (!waitingKeys_.empty() && !jumpWaits_) {
-        const auto waiting = std::move(waitingKeys_.front());
-        waitingKeys_.pop_front();
-        if (waiting.pasted) {
-            if (!isReadOnly() && canInsertFromMimeData(waiting.pasted.get())) {
-                if (caretHeld()) releaseCaret();
-                insertFromMimeData(waiting.pasted.get());
-                ensureCursorVisible();
-            }
-            continue;
-        }
-        takeKey(waiting.key.get());
-    }
-}
-
-void NoteTextEdit::finishJump() {
-    while (jumpWaits()) {
-        document()->documentLayout()->blockBoundingRect(document()->lastBlock());  // lays out every line
-        takeWaitingKeys();
-    }
-}
-
-void NoteTextEdit::inputMethodEvent(QInputMethodEvent* event) {
-    finishJump();
-    QTextEdit::inputMethodEvent(event);
-}
-
-void NoteTextEdit::hideEvent(QHideEvent* event) {
-    // The editor closing; the window only minimised changes nothing.
-    if (!event->spontaneous()) finishJump();
-    QTextEdit::hideEvent(event);
-}
-
-void NoteTextEdit::dropEvent(QDropEvent* event) {
-    finishJump();
-    QTextEdit::dropEvent(event);
-}
-
-void NoteTextEdit::takeKey(QKeyEvent* event) {
-    if (waitsForTheEnd(*event)) {
-        auto* document = this->document();
-        QPointer<NoteTextEdit> self(this);
-        if (notedoc::whenLaidOut(*document, [self] {
-                if (self) self->takeWaitingKeys();
-            })) {
-            // It goes first when the wait ends, before any key held after it.
-            waitingKeys_.push_front({std::unique_ptr<QKeyEvent>(event->clone()), nullptr});
-            jumpWaits_ = true;
-            jumpFor_ = document;
-            viewport()->setCursor(Qt::BusyCursor);
-            event->accept();
-            return;
-        }
-    }
-    if (caretHeld()) {
-        // A modifier alone does nothing to the text, but Qt's control would
-        // ask where the caret is to repaint it: the Ctrl of Ctrl+F would lay
-        // out every line before the caret. Any other key acts on the text.
-        if (modifierAlone(event->key())) {
-            event->ignore();
-            return;
-        }
-        releaseCaret();
-    }
     if (formattingKey && formattingKey(*event)) {
         event->accept();
         return;
     }
-    // The key's own path would bring the caret into view right after the
-    // paste, laying out every line before it at once; a paste brings it
-    // into view itself.
-    if (event->matches(QKeySequence::Paste) && !isReadOnly()) {
-        paste();
-        event->accept();
-        return;
-    }
+    // A jump to either end of a long note lays out the lines it lands on
+    // within the budget, and the caret's line whatever it costs; the rest
+    // come in slices.
+    // A paste brings the caret into view at its end the same way.
+    const bool jump = event->matches(QKeySequence::MoveToEndOfDocument) ||
+                      event->matches(QKeySequence::SelectEndOfDocument) ||
+                      event->matches(QKeySequence::MoveToStartOfDocument) ||
+                      event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::Paste);
+    std::optional<NoteLayout::Budget> budget;
+    auto* layout = noteLayout();
+    if (jump && layout) budget.emplace(*layout, jumpBudget, [this] { return caretBlock(); });
     // Shift+Return would make a soft line break the body has no place for.
     const bool newLine = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (newLine && (event->modifiers() & Qt::ShiftModifier)) {
         QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
-        QTextEdit::keyPressEvent(&plain);
+        QPlainTextEdit::keyPressEvent(&plain);
     } else {
-        QTextEdit::keyPressEvent(event);
+        QPlainTextEdit::keyPressEvent(event);
+    }
+    budget.reset();
+    if (jump && layout && layout->takePassedOver()) {
+        passedOver_ = true;
+        jumpedTo_ = textCursor().position();
+        layOutAhead();
     }
     if (newLine && lineBroken) lineBroken();
 }
@@ -527,7 +464,7 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
     edit_->setMinimumHeight(200);
     edit_->setTabStopDistance(26);  // list markers end in a tab
     edit_->setFont(views::font(text::body));
-    edit_->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: 1px solid %3; "
+    edit_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
                                         "border-radius: 10px; padding: 6px; }")
                              .arg(css(PaletteToken::surface), css(PaletteToken::text), css(PaletteToken::hairline)));
     column->addWidget(edit_, 1);
@@ -583,12 +520,9 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
 
     subscription_ = model_.subscribe([this](const NotesState& s) { render(s); });
     render(model_.state());
-    // Keys held behind a jump are the open note's before the model writes
-    // it to open another or to quit.
-    model_.setTakeTyped(this, [this] { edit_->finishJump(); });
 }
 
-NoteEditor::~NoteEditor() { model_.clearTakeTyped(this); }
+NoteEditor::~NoteEditor() = default;
 
 void NoteEditor::loadNote() {
     const auto& note = model_.state().editing;
@@ -598,25 +532,18 @@ void NoteEditor::loadNote() {
     const auto typing = notedoc::charFormat(text.isEmpty() ? TextAttributes{} : text.attributes(0));
     // The note is built in a document of its own, with no undo and no
     // layout, and only then shown: replacing the shown document's content
-    // laid all of it out at once, and a note of some megabytes took many
-    // seconds. The view lays a fresh document out as it is drawn. The open
-    // is not an edit, so there is nothing to undo.
+    // made Qt go over every line of it as it went in. The view lays the lines
+    // out as it shows them. The open is not an edit, so there is nothing to
+    // undo.
     auto* old = edit_->document();
     auto* fresh = new NoteTextDocument(edit_);
     fresh->setDefaultFont(old->defaultFont());
     fresh->setDefaultTextOption(old->defaultTextOption());
     fresh->setDocumentMargin(old->documentMargin());
-    // No page size, no layout: setting the document on the view would lay
-    // out its first lines once with no width and again with the view's.
-    fresh->setPageSize(QSizeF(0, 0));
     fresh->setUndoRedoEnabled(false);
     notedoc::load(*fresh, text);
     fresh->setUndoRedoEnabled(true);
-    // Each line's layout object, made now rather than by the first change:
-    // Qt makes the ones still missing past the change when it moves the
-    // lines after it, and for a long note that was most of the first
-    // keystroke. Nothing is laid out here; that is still done as drawn.
-    for (auto block = fresh->begin(); block.isValid(); block = block.next()) block.layout();
+    fresh->setDocumentLayout(new NoteLayout(fresh));
     // A note longer than the view shows the scroll bar, and the view made
     // narrower by it would lay the first lines out a second time. The bar
     // shows before the note does and stays only if the note needs it (a
@@ -624,9 +551,8 @@ void NoteEditor::loadNote() {
     auto* bar = edit_->verticalScrollBar();
     const bool barFirst = edit_->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !bar->isVisibleTo(edit_);
     if (barFirst) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    edit_->setDocument(fresh);
+    edit_->showDocument(fresh);
     if (barFirst) edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    notedoc::layOutInSlices(*fresh);
     watchDocument();
     old->disconnect(this);
     old->deleteLater();
@@ -829,7 +755,6 @@ void NoteEditor::showText(const AttributedText& text, std::size_t from, std::siz
 }
 
 void NoteEditor::toggleInline(std::uint32_t member) {
-    edit_->finishJump();  // a toolbar button acts after the keys typed before it
     auto cursor = edit_->textCursor();
     if (!cursor.hasSelection()) {
         // An insertion point changes only what is typed next.
@@ -858,7 +783,6 @@ void NoteEditor::toggleInline(std::uint32_t member) {
 }
 
 void NoteEditor::toggleBlock(NoteFormatting::Kind kind) {
-    edit_->finishJump();
     auto cursor = edit_->textCursor();
     if (kind == NoteFormatting::Kind::heading && !cursor.hasSelection() && cursor.block().length() <= 1) {
         // An empty line has no characters to carry the kind: it becomes

@@ -3,9 +3,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
-#include <QTextEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QWidget>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,11 +15,13 @@
 #include "OrvelCore/Support/Calendar.h"
 #include "OrvelUI/Notes/NotesModel.h"
 #include "OrvelUI/Notes/NotesPresenter.h"
+#include "OrvelUI/Notes/Views/NoteLayout.h"
 
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace orvel::views {
@@ -28,7 +30,15 @@ namespace orvel::views {
 // Pasting takes plain text, or runs copied from another note; markup is
 // inserted as the text it is and nothing it names is loaded. No
 // auto-formatting, no soft line breaks.
-class NoteTextEdit final : public QTextEdit {
+//
+// Lines are laid out as they are shown (`NoteLayout`), so nothing the owner
+// does waits for a long note to be laid out: a jump to its end shows the end
+// at once and the keys typed after it land there. A paint, a jump and a note
+// newly shown each get a few milliseconds of layout; lines they could not
+// lay out in that time are laid out in slices right after, with the page
+// below and above what is shown and the note's first and last pages, so
+// that paging and jumping find their lines laid out.
+class NoteTextEdit final : public QPlainTextEdit {
 public:
     static constexpr const char* runsMimeType = "application/x-orvel-note-runs";
     explicit NoteTextEdit(QWidget* parent = nullptr);
@@ -37,67 +47,38 @@ public:
     std::function<bool(const QKeyEvent&)> formattingKey;
     // Told after Return started a new line.
     std::function<void()> lineBroken;
-    // A paste of at least this many characters (UTF-16 units), and at least
-    // half the document it makes, is laid out in slices after it lands
-    // rather than all at once, and the caret is brought into view when the
-    // layout reaches it.
-    qsizetype largePaste = 100'000;
+
+    // Shows `document` (whose layout must be a NoteLayout) in place of the
+    // one shown, laying out only what fits in a few milliseconds at once.
+    void showDocument(QTextDocument* document);
+    NoteLayout* noteLayout() const;
+    // Whether lines are still to be laid out in slices.
+    bool laysOutAhead() const;
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
-    // Whether a jump to the end waits for the layout, with the keys typed
-    // after it held in order.
-    bool jumpWaits();
-    // Ends such a wait at once: lays out the rest of the document, then
-    // takes the jump and the keys held after it. For anything that acts on
-    // the text other than the keys (a click, a formatting command, the focus
-    // going elsewhere), so that it finds them in.
-    void finishJump();
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    // A key as the text takes it, once no jump waits.
-    void takeKey(QKeyEvent* event);
-    // The jump to the end of a long note needs every line before the end
-    // laid out, and Qt would lay them out at once: seconds for a note of
-    // colour emoji, whose every glyph's image is decoded to measure it. The
-    // jump waits for the slices to get there instead, and the keys typed
-    // meanwhile wait behind it.
-    bool waitsForTheEnd(const QKeyEvent& key) const;
-    void takeWaitingKeys();
-    // The caret's line is not laid out yet after a large paste. Qt's text
-    // control asks where the caret is when it blinks and when the focus
-    // comes or goes, which lays out every line before it at once; until the
-    // slices reach it, its timers wait and it hears of focus changes after.
-    void holdCaret();
-    void releaseCaret();
-    // Whether the hold stands: it ends with the layout, or with the document
-    // it was for.
-    bool caretHeld();
-    QObject* control_ = nullptr;
-    bool caretHeld_ = false;
-    QPointer<QTextDocument> heldFor_;
-    bool controlFocused_ = false;  // as the text control last heard
-    bool jumpWaits_ = false;
-    QPointer<QTextDocument> jumpFor_;
-    // A key held behind a jump; a paste with what the clipboard held as it was typed.
-    struct WaitingKey {
-        std::unique_ptr<QKeyEvent> key;
-        std::unique_ptr<QMimeData> pasted;
-    };
-    std::deque<WaitingKey> waitingKeys_;  // the jump first
+    // Lays out, in slices of a few milliseconds between events, the lines
+    // shown and the page below them, the page above, and the note's last
+    // and first pages; from the start again whenever what is shown moves.
+    void layOutAhead();
+    void layOutSlice();
+    int caretBlock() const { return textCursor().blockNumber(); }
+    QTimer* ahead_ = nullptr;
+    int phase_ = 0;
+    QTextBlock next_;
+    qreal phaseHeight_ = 0;
+    bool passedOver_ = false;  // lines were passed over: the size is heard again at the end
+    int jumpedTo_ = -1;        // the caret's place after a jump, until the lines around it are laid out
 };
 
 // The open note in the editor: the meeting row, the formatting toolbar

@@ -997,5 +997,36 @@ TEST_F(NotesFixture, DonesWriteFailingWhileTheNoteIsOpenAgainLeavesItUnwritten) 
     EXPECT_EQ(actions(), (std::vector<std::string>{"note.create"}));
 }
 
+// Quick rounds on a stored note, each write held on the executor: open it
+// from its row, type a word at the end, Done; three times before any write
+// lands. Each reopening shows the newest text, and the writes, once they
+// land, leave every word in the note once, in order.
+TEST_F(NotesFixture, QuickRoundsOfDoneAndReopenKeepEveryWordOnce) {
+    const auto note = stored("Big note\nboard deck", clock->now());
+    attach();
+    std::string expected = note.body;
+    for (const std::string word : {"roundone", "roundtwo", "roundthree"}) {
+        bool opened = false;
+        model.open(note.id, [&](bool ok) { opened = ok; });  // a click on its "Saving…" row
+        ASSERT_TRUE(opened) << word;
+        ASSERT_TRUE(s().editing) << word;
+        EXPECT_EQ(s().editing->body, expected) << "reopened before typing " << word;
+        expected += " " + word;
+        model.edited(expected, std::nullopt);
+        model.saveEditing();
+        ASSERT_FALSE(s().editing);
+    }
+    executor->runAll();
+    clock->advance(1.2);
+    executor->runAll();
+    const auto kept = store->inner.notes(false);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].body, expected);
+    EXPECT_TRUE(s().closing.empty());
+    // The list shows the note as written.
+    ASSERT_EQ(s().notes->size(), 1u);
+    EXPECT_EQ(s().notes->front().body, expected);
+}
+
 }  // namespace
 }  // namespace orvel::testing

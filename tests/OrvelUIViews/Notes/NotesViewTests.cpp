@@ -19,11 +19,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <random>
 
 #include "OrvelCore/Records/NoteRichText.h"
 #include "OrvelUI/Notes/Views/NoteDocument.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
+#include "OrvelUI/Notes/Views/NoteLayout.h"
 #include "OrvelUI/Notes/Views/NoteList.h"
 #include "OrvelUI/Notes/Views/NotesView.h"
 #include "OrvelUI/Notes/Views/QuickCaptureView.h"
@@ -327,225 +329,152 @@ TEST_F(NoteEditsFixture, ANoteOpensAsItIsAndUndoKeepsIt) {
     EXPECT_EQ(editor->wholeReads(), 0);
 }
 
-// A long note is laid out after it shows, a slice at a time while the
-// screen is idle: the layout must still reach the last line, tell the
-// scroll bar the whole height, and start over when the width changes.
-TEST_F(NoteEditsFixture, ALongNoteIsLaidOutToItsEndAfterItShows) {
+// A long note of colour emoji lines, then "last": laying all of it out
+// takes seconds of the screen (each picture's image is decoded to measure
+// it).
+std::string longEmojiNote() {
+    static const char* pictures[] = {"\U0001F600", "\U0001F389", "\U0001F469\u200D\U0001F4BB", "\U0001F44D\U0001F3FD",
+                                     "\U0001F1EF\U0001F1F5", "\u2764\uFE0F", "\U0001F30D", "\U0001F525"};
     std::string body;
-    for (int i = 0; i < 800; ++i) {
-        body += "line " + std::to_string(i);
-        for (int w = 0; w < 30; ++w) body += " words";
+    for (int i = 0; i < 3000; ++i) {
+        for (int p = 0; p < 10; ++p) body += pictures[(i + p * 3) % 8];
         body += "\n";
     }
-    start(body, std::nullopt);
-    auto* edit = editor->textEdit();
-    auto* layout = document->documentLayout();
-    // Qt keeps a repeating timer on the layout while lines are left to lay
-    // out. (Asking the layout for the document's size would lay out the rest.)
-    const auto layingOut = [&] {
-        for (const auto& timer : QAbstractEventDispatcher::instance()->registeredTimers(layout))
-            if (timer.interval > 0) return true;
-        return false;
-    };
-    const auto expectLaidOut = [&](const std::string& when) {
-        for (int i = 0; i < 10000 && layingOut(); ++i) QTest::qWait(1);
-        settle();
-        EXPECT_FALSE(layingOut()) << when;
-        const auto shown = edit->verticalScrollBar()->maximum() + edit->viewport()->height();
-        const auto height = layout->documentSize().height();  // lays out anything left
-        EXPECT_NEAR(shown, height, 2.0) << when;
-        return height;
-    };
-    const auto narrow = expectLaidOut("after the open");
-    editor->resize(editor->width() + 300, editor->height());
-    settle();
-    const auto wide = expectLaidOut("after the view got wider");
-    EXPECT_LT(wide, narrow);
-    // Typing while the lines are laid out still reads back.
-    editor->resize(editor->width() - 100, editor->height());
-    settle();
-    place(lineAt(700));
-    QTest::keyClicks(edit, "typed ");
-    expectLaidOut("after typing");
-    expectWholeRead("typing while laid out");
-    EXPECT_NE(model.state().editing->body.find("\ntyped line 700 words"), std::string::npos);
+    return body + "last";
 }
 
-// A large paste goes in with the layout held off and is laid out in slices
-// after it, the caret brought into view once they reach it. What lands,
-// what the model holds and what undo and redo do are the same as for the
-// same paste laid out at once.
-TEST_F(NoteEditsFixture, ALargePasteIsLaidOutAfterItLandsAndIsOtherwiseAPaste) {
-    const std::string body = "Agenda\nfirst bold line\nlast";
-    const NoteFormatting formatting{{{13, 4, Style::bold}}, {{0, Kind::heading}}};
-    QString pasted;
-    for (int i = 0; i < 600; ++i) pasted += QStringLiteral("pasted %1 caf\u00E9 words words words\n").arg(i);
-    struct Outcome {
-        std::string body;
-        std::optional<NoteFormatting> formatting;
-        bool operator==(const Outcome&) const = default;
-    };
-    const auto held = [&] { return model.state().editing ? Outcome{model.state().editing->body, model.state().editing->formatting} : Outcome{}; };
-    const auto pasteWith = [&](qsizetype largePaste) {
-        start(body, formatting);
-        auto* edit = editor->textEdit();
-        edit->largePaste = largePaste;
-        place(lineAt(1) + 8);  // inside the bold word
-        QGuiApplication::clipboard()->setText(pasted);
-        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        const bool sliced = largePaste < pasted.size();
-        // (Asking where the caret is would lay out the lines before it.)
-        const auto shown = [&] { return edit->verticalScrollBar()->value() > 0; };
-        if (sliced) {
-            EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0) << "laid out at once";
-            EXPECT_FALSE(shown());
-            // The Ctrl of a shortcut lays nothing out.
-            QTest::keyPress(edit, Qt::Key_Control);
-            EXPECT_EQ(document->lastBlock().layout()->lineCount(), 0) << "laid out by Ctrl";
-            // Slices take a few milliseconds a tick, so on a loaded machine
-            // (or under the sanitizers) this takes a while; wait on the clock.
-            QDeadlineTimer deadline(60000);
-            while (!shown() && !deadline.hasExpired()) QTest::qWait(1);
-        }
-        settle();
-        EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center())) << "sliced: " << sliced;
-        expectWholeRead(sliced ? "sliced paste" : "paste");
-        std::vector<Outcome> outcomes{held()};
-        document->undo();
-        settle();
-        outcomes.push_back(held());
-        document->redo();
-        settle();
-        outcomes.push_back(held());
-        expectWholeRead(sliced ? "sliced paste redone" : "paste redone");
-        return outcomes;
-    };
-    const auto atOnce = pasteWith(pasted.size() + 1);
-    const auto sliced = pasteWith(1000);
-    ASSERT_EQ(atOnce.size(), 3u);
-    EXPECT_NE(atOnce[0].body.find("first bopasted 0 caf\u00E9"), std::string::npos);
-    EXPECT_NE(atOnce[0].body.find("pasted 599 caf\u00E9 words words words\nld line\nlast"), std::string::npos);
-    EXPECT_EQ(atOnce[1], (Outcome{body, formatting}));
-    EXPECT_EQ(atOnce[2], atOnce[0]);
-    EXPECT_EQ(sliced, atOnce);
+int linesLaidOut(const QTextDocument& document) {
+    int laidOut = 0;
+    for (auto block = document.begin(); block.isValid(); block = block.next())
+        if (block.layout() && block.layout()->lineCount() > 0) ++laidOut;
+    return laidOut;
 }
 
-// 4,000 lines of words, then "last": more than the editor lays out when
-// the note opens.
-std::string linesNotLaidOutAtOnce() {
+// A long note opens with only the lines around what it shows laid out (and
+// its last page, where a jump would land); the scroll bar still reaches the
+// last line, a new width lays the lines shown out again, and typing far
+// down reads back.
+TEST_F(NoteEditsFixture, ALongNoteLaysOutOnlyTheLinesAroundWhatItShows) {
     std::string body;
     for (int i = 0; i < 4000; ++i) {
         body += "line " + std::to_string(i);
         for (int w = 0; w < 30; ++w) body += " words";
         body += "\n";
     }
-    return body + "last";
+    start(body, std::nullopt);
+    auto* edit = editor->textEdit();
+    const auto laidOutAhead = [&](const std::string& when) {
+        QDeadlineTimer deadline(60000);
+        while (edit->laysOutAhead() && !deadline.hasExpired()) QTest::qWait(1);
+        settle();
+        EXPECT_FALSE(edit->laysOutAhead()) << when;
+        EXPECT_LT(linesLaidOut(*document), document->blockCount() / 10) << when;
+        EXPECT_TRUE(views::NoteLayout::laidOut(document->lastBlock())) << when;
+        EXPECT_TRUE(views::NoteLayout::laidOut(edit->cursorForPosition(QPoint(4, 4)).block())) << when;
+    };
+    laidOutAhead("after the open");
+    EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+    // Scrolled to the bottom, the last line shows.
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    laidOutAhead("scrolled to the bottom");
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect(end).center()));
+    editor->resize(editor->width() + 300, editor->height());
+    laidOutAhead("after the view got wider");
+    place(lineAt(3700));
+    QTest::keyClicks(edit, "typed ");
+    laidOutAhead("after typing");
+    expectWholeRead("typing far down");
+    EXPECT_NE(model.state().editing->body.find("\ntyped line 3700 words"), std::string::npos);
 }
 
-// Ctrl+End in a note whose end is not laid out yet waits for the slices to
-// get there (Qt would lay every line out at once: half a minute of the
-// screen for 2 MB of colour emoji). The keys typed meanwhile land after the
-// jump, in order; the focus going elsewhere (a button, the list) or the
-// editor hidden (another section) takes them in at once, so whatever it
-// leads to finds them.
-TEST_F(NoteEditsFixture, CtrlEndWaitsForTheLayoutAndTheKeysTypedAfterItLandAtTheEnd) {
-    const auto body = linesNotLaidOutAtOnce();
-    for (const std::string ends : {"the layout", "the focus leaving", "the editor hidden"}) {
-        start(body, std::nullopt);
-        auto* edit = editor->textEdit();
-        ASSERT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out before the jump";
-        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
-        // A modifier alone (the Shift of a capital) is no shortcut, and
-        // paging is the text's own: they wait with the rest.
-        QTest::keyClicks(edit, "aB");
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClick(edit, Qt::Key_PageDown);
-        QTest::keyClicks(edit, "c");
-        EXPECT_FALSE(views::notedoc::laidOutToEnd(*document)) << "laid out at once; the wait ended by " << ends;
-        EXPECT_EQ(model.state().editing->body, body) << ends;
-        if (ends == "the focus leaving") {
-            edit->clearFocus();
-        } else if (ends == "the editor hidden") {
-            editor->hide();
-        } else {
-            QDeadlineTimer deadline(60000);
-            while (model.state().editing->body == body && !deadline.hasExpired()) QTest::qWait(1);
-            settle();
-            EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center()));
-        }
-        EXPECT_EQ(model.state().editing->body, body + "ac") << ends;
-        EXPECT_EQ(edit->textCursor().position(), document->characterCount() - 1) << ends;
-        expectWholeRead(ends);
-    }
+// A large paste lands at once and is laid out only around the caret, which
+// ends in view; what the model holds and what undo and redo do follow it.
+TEST_F(NoteEditsFixture, ALargePasteLaysOutOnlyAroundTheCaretAndIsOtherwiseAPaste) {
+    const std::string body = "Agenda\nfirst bold line\nlast";
+    const NoteFormatting formatting{{{13, 4, Style::bold}}, {{0, Kind::heading}}};
+    QString pasted;
+    for (int i = 0; i < 6000; ++i) pasted += QStringLiteral("pasted %1 caf\u00E9 words words words\n").arg(i);
+    const auto held = [&] { return std::make_pair(model.state().editing->body, model.state().editing->formatting); };
+    start(body, formatting);
+    auto* edit = editor->textEdit();
+    place(lineAt(1) + 8);  // inside the bold word
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_LT(linesLaidOut(*document), document->blockCount() / 10) << "laid out whole";
+    QDeadlineTimer deadline(60000);
+    while (edit->laysOutAhead() && !deadline.hasExpired()) QTest::qWait(1);
+    settle();
+    EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center()));
+    expectWholeRead("paste");
+    const auto pastedNote = held();
+    EXPECT_NE(pastedNote.first.find("first bopasted 0 caf\u00E9"), std::string::npos);
+    EXPECT_NE(pastedNote.first.find("pasted 5999 caf\u00E9 words words words\nld line\nlast"), std::string::npos);
+    document->undo();
+    settle();
+    EXPECT_EQ(held(), std::make_pair(body, std::optional<NoteFormatting>(formatting)));
+    document->redo();
+    settle();
+    EXPECT_EQ(held(), pastedNote);
+    expectWholeRead("paste redone");
 }
 
-// The keys typed after Ctrl+End belong to the note they were typed in,
-// whatever comes before the wait ends with no act of the owner's in this
-// window (the window not active, so the focus leaves for no reason of the
-// editor's own): the model opening another note (the navigator: a
-// notification, a link in another window), or the app's stop writing the
-// open note (a signal, the session's end). The note, written or opened
-// again, holds them; the other note holds none of them.
-TEST_F(NoteEditsFixture, KeysHeldBehindAJumpAreKeptWhenTheModelMovesOnBeforeTheWaitEnds) {
-    const auto body = linesNotLaidOutAtOnce();
+// Ctrl+End in a long note shows its end without laying out the lines
+// before it, and the keys typed right after it (a paste among them) are
+// the note's text at once, at the end: whatever comes next (Done, the app's
+// stop writing the open note, the model opening another note) finds them
+// in, and nothing waits for the rest of the note to be laid out. The lines
+// around the end are laid out just after, and the caret is in view.
+TEST_F(NoteEditsFixture, KeysTypedRightAfterCtrlEndAreTheNotesTextAtOnce) {
+    const auto body = longEmojiNote();
     auto other = NotesModel::makeNew(now, std::nullopt);
     other.setRichText("another note", std::nullopt);
     other.title = Note::derivedTitle(other.body, 60);
     store->inner.save(other);
-    const auto tail = [](const std::string& s) { return s.substr(s.size() - std::min<std::size_t>(s.size(), 7)); };
-    for (const std::string moves : {"another note opened", "the app stopping", "Done from elsewhere"}) {
+    const auto tail = [](const std::string& s) { return s.substr(s.size() - std::min<std::size_t>(s.size(), 13)); };
+    for (const std::string next : {"nothing", "Done", "the app stopping", "another note opened"}) {
         start(body, std::nullopt);
         const auto first = model.state().editing->id;
         auto* edit = editor->textEdit();
-        ASSERT_FALSE(views::notedoc::laidOutToEnd(*document));
+        const int lines = document->blockCount();
+        ASSERT_LT(linesLaidOut(*document), lines / 4) << "laid out whole before the jump";
+        QApplication::clipboard()->setText(QStringLiteral("copied"));
         QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(edit, "xy");
-        ASSERT_TRUE(edit->jumpWaits()) << moves;
-        if (moves == "another note opened") {
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(model.state().editing);
+        EXPECT_EQ(tail(model.state().editing->body), "\nlastxycopied") << next;
+        EXPECT_LT(linesLaidOut(*document), lines / 4) << "laid out whole by the jump";
+        if (next == "Done") {
+            QTest::keyClick(edit, Qt::Key_Escape);
+            EXPECT_FALSE(model.state().editing) << next;
+            executor->runAll();
+            EXPECT_EQ(tail(store->inner.note(first)->body), "\nlastxycopied") << next;
+        } else if (next == "the app stopping") {
+            model.flushBeforeQuit();
+            EXPECT_EQ(tail(store->inner.note(first)->body), "\nlastxycopied") << next;
+        } else if (next == "another note opened") {
             model.open(other);
             executor->runAll();
             settle();
             ASSERT_EQ(model.state().editing->id, other.id);
-            EXPECT_EQ(model.state().editing->body, "another note") << moves;
-            model.open(first);
-            executor->runAll();
+            EXPECT_EQ(model.state().editing->body, "another note");
+            EXPECT_EQ(tail(store->inner.note(first)->body), "\nlastxycopied") << next;
+        }
+        if (next != "another note opened")
+            EXPECT_LT(linesLaidOut(*document), lines / 4) << "laid out whole after the jump; then " << next;
+        if (next == "nothing") {
+            QDeadlineTimer deadline(60000);
+            while (edit->verticalScrollBar()->value() == 0 && !deadline.hasExpired()) QTest::qWait(5);
+            for (int i = 0; i < 50; ++i) QTest::qWait(5);
             settle();
-            ASSERT_EQ(model.state().editing->id, first);
-            EXPECT_EQ(tail(model.state().editing->body), "\nlastxy") << moves;
-        } else if (moves == "Done from elsewhere") {
-            // Done asked of the model itself (a voice command, say), not
-            // through the editor's keys or its button.
-            model.saveEditing();
-            executor->runAll();
-            EXPECT_EQ(tail(store->inner.note(first)->body), "\nlastxy") << moves;
-        } else {
-            // The stop's step for the note being edited.
-            model.flushBeforeQuit();
-            executor->runAll();
-            EXPECT_EQ(tail(store->inner.note(first)->body), "\nlastxy") << moves;
+            EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center()));
+            expectWholeRead(next);
         }
         editor.reset();
         settle();
     }
-}
-
-// A paste typed behind the jump pastes what the clipboard held when it was
-// typed, though something else (another window the owner went to while the
-// wait went on, a clipboard tool) puts other text there before it lands.
-TEST_F(NoteEditsFixture, APasteHeldBehindAJumpPastesWhatTheClipboardHeldWhenItWasTyped) {
-    const auto body = linesNotLaidOutAtOnce();
-    start(body, std::nullopt);
-    auto* edit = editor->textEdit();
-    ASSERT_FALSE(views::notedoc::laidOutToEnd(*document));
-    QApplication::clipboard()->setText(QStringLiteral("copied"));
-    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(edit->jumpWaits());
-    QApplication::clipboard()->setText(QStringLiteral("later"));
-    QDeadlineTimer deadline(60000);
-    while (model.state().editing->body == body && !deadline.hasExpired()) QTest::qWait(1);
-    const auto& now = model.state().editing->body;
-    EXPECT_EQ(now.substr(now.size() - std::min<std::size_t>(now.size(), 11)), "\nlastcopied");
 }
 
 TEST_F(NoteEditsFixture, RandomEditsReadBackAsTheWholeDocumentDoes) {
