@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -78,6 +79,19 @@ QWidget* typeANewNote(OrvelApp& app, const char* text) {
     return edit;
 }
 
+// `lines` lines of colour emoji: laying all of them out takes the screen
+// thread about a millisecond a line.
+std::string emojiLines(int lines) {
+    static const char* pictures[] = {"\U0001F600", "\U0001F389", "\U0001F469\u200D\U0001F4BB", "\U0001F44D\U0001F3FD",
+                                     "\U0001F1EF\U0001F1F5", "\u2764\uFE0F", "\U0001F30D", "\U0001F525"};
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        for (int p = 0; p < 10; ++p) text += pictures[(i + p * 3) % 8];
+        text += "\n";
+    }
+    return text;
+}
+
 std::vector<std::string> noteBodies(const fs::path& vault) {
     std::vector<std::string> bodies;
     for (const auto& n : openVault(VaultLocation(vault), *SystemClock::shared()).store->notes()->notes(false))
@@ -104,8 +118,18 @@ TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
         app.start();
         // Words beyond ASCII come as one key's text, as an input method gives them.
         const char* words = std::getenv("ORVEL_ENDING_WORDS");
-        auto* edit = typeANewNote(app, words ? "" : "signal words");
+        const char* emoji = std::getenv("ORVEL_ENDING_EMOJI_LINES");
+        auto* edit = typeANewNote(app, words || emoji ? "" : "signal words");
         ASSERT_TRUE(edit);
+        if (emoji) {
+            // A long note pasted, then a jump to its top and back to its end,
+            // and a word typed right after it.
+            QApplication::clipboard()->setText(QString::fromStdString(emojiLines(std::atoi(emoji))));
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(edit, "jumpword");
+        }
         if (words) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(words));
             QApplication::sendEvent(edit, &key);
@@ -248,14 +272,22 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
         const char* name;
         int signal;
         int then;
+        int emojiLines = 0;  // the note: that many lines of emoji, a jump to its end and a word
     };
-    const std::vector<Case> cases{
-        {"TERM", SIGTERM, 0}, {"HUP", SIGHUP, 0}, {"INT", SIGINT, 0}, {"TERM, then INT", SIGTERM, SIGINT}};
+    // 40,000 lines of emoji take longer than the bound to lay out whole.
+    const std::vector<Case> cases{{"TERM", SIGTERM, 0},
+                                  {"HUP", SIGHUP, 0},
+                                  {"INT", SIGINT, 0},
+                                  {"TERM, then INT", SIGTERM, SIGINT},
+                                  {"TERM right after Ctrl+End in a long emoji note", SIGTERM, 0, 40000}};
     TemporaryDirectory temp;
     // Started side by side; each is told to end the moment it has typed.
     std::vector<std::unique_ptr<EndingChild>> children;
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        children.push_back(std::make_unique<EndingChild>(temp / ("child" + std::to_string(i))));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> settings;
+        if (cases[i].emojiLines) settings.push_back("ORVEL_ENDING_EMOJI_LINES=" + std::to_string(cases[i].emojiLines));
+        children.push_back(std::make_unique<EndingChild>(temp / ("child" + std::to_string(i)), settings));
+    }
     std::vector<std::optional<Steady::time_point>> told(cases.size());
     // Until each has typed and been told, and has ended (or ended first).
     const auto giveUp = Steady::now() + std::chrono::seconds(60);
@@ -287,7 +319,12 @@ TEST(AppEnding, ASignalEndsTheAppTheWayQuitDoesAndWritesWhatWasTyped) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].signal)
             << "status " << status << "\n" << c.told();
         EXPECT_LT(c.endedAt() - *told[i], std::chrono::seconds(10));
-        EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << c.told();
+        const auto expected = cases[i].emojiLines ? emojiLines(cases[i].emojiLines) + "jumpword" : "signal words";
+        const auto bodies = noteBodies(c.home() / "vault");
+        EXPECT_EQ(bodies.size(), 1u) << c.told();
+        EXPECT_TRUE(bodies.size() == 1 && bodies[0] == expected)
+            << "the note ends \"" << (bodies.empty() ? "" : bodies[0].substr(bodies[0].size() - std::min<std::size_t>(bodies[0].size(), 12)))
+            << "\"\n" << c.told();
     }
 }
 
