@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include "OrvelUI/Notes/Views/NotesView.h"
 
 #include <QAction>
@@ -196,14 +197,25 @@ void NotesView::render(const NotesState& state) {
         listArea_->hide();
         body_->addWidget(editor_, 1);
         editor_->textEdit()->setFocus();
-    } else if (!editing && editor_) {
+    }
+    const bool listBack = !editing && editor_;
+    if (listBack) {
         editor_->deleteLater();
         editor_->hide();
         editor_ = nullptr;
         listArea_->show();
     }
+    // A click that waited behind Done (the app was busy) is handed to
+    // whatever stands under it when its turn comes, which may be before the
+    // list has been laid out again: the list takes its place and its rows
+    // theirs at once.
+    const auto layOutList = [&] {
+        if (!listBack) return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        list_->doItemsLayout();
+    };
     auto content = presentNotesList(state, calendar_);
-    if (shown_ && *shown_ == content) return;
+    if (shown_ && *shown_ == content) return layOutList();
     reading_->setVisible(content.readingCaption.has_value());
     newNote_->setVisible(content.showsSearch);
     searchRow_->setVisible(content.showsSearch);
@@ -264,6 +276,7 @@ void NotesView::render(const NotesState& state) {
         rows_->setRows(hasRows ? content.rows : nullptr);
         list_->setVisible(hasRows);
     }
+    layOutList();
     shown_ = std::move(content);
 }
 

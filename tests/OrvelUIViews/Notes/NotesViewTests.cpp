@@ -634,6 +634,41 @@ TEST_F(NotesViewFixture, TheScreenSwitchesBetweenListAndEditor) {
     EXPECT_FALSE(navigator.focus());
 }
 
+// The owner clicks a note's row right after Done, before the screen has
+// drawn the list again (the app was busy, and the click waited behind the
+// Esc): the click opens the note, and the words typed next go into it.
+TEST_F(NotesViewFixture, AClickOnARowRightAfterDoneOpensItsNote) {
+    const auto note = open("Big note\nboard deck", std::nullopt);
+    model.discardEditing();
+    OrvelNavigator navigator(OrvelSection::notes);
+    views::NotesView view(model, navigator, clock, calendar);
+    view.resize(900, 700);
+    view.show();
+    settle();
+    auto* list = view.list();
+    const auto rowAt = list->viewport()->mapTo(&view, list->visualRect(list->model()->index(0, 0)).center());
+    model.open(note);
+    executor->runAll();
+    settle();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(view.editor()) << round;
+        auto* edit = view.editor()->textEdit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, " round" + QString::number(round));
+        // Esc, then the click, with nothing drawn or laid out between them.
+        QTest::keyClick(edit, Qt::Key_Escape);
+        ASSERT_FALSE(view.editor()) << round;
+        // Where the row stood when the list was last shown, as the window
+        // system hands the click over: to the window, at a point in it.
+        QTest::mouseClick(view.windowHandle(), Qt::LeftButton, {}, rowAt);
+        ASSERT_TRUE(view.editor()) << "the click on the row opened nothing, round " << round;
+        settle();
+    }
+    executor->runAll();
+    EXPECT_EQ(model.state().editing->body, "Big note\nboard deck round0 round1 round2");
+}
+
 TEST_F(NotesViewFixture, CtrlNStartsANoteAsSoonAsThePageShowsWithTheFocusOnTheSidebar) {
     model.attach(store);
     executor->runAll();
