@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -163,6 +164,22 @@ void NoteTextEdit::showDocument(QTextDocument* document) {
 }
 
 bool NoteTextEdit::laysOutAhead() const { return ahead_->isActive(); }
+
+void NoteTextEdit::moveCaret(int position) {
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document()->characterCount() - 1)));
+    auto* layout = noteLayout();
+    {
+        std::optional<NoteLayout::Budget> budget;
+        if (layout) budget.emplace(*layout, jumpBudget, [this] { return caretBlock(); });
+        setTextCursor(cursor);
+    }
+    if (layout && layout->takePassedOver()) {
+        passedOver_ = true;
+        jumpedTo_ = textCursor().position();
+        layOutAhead();
+    }
+}
 
 void NoteTextEdit::layOutAhead() {
     phase_ = 0;

@@ -54,6 +54,9 @@ public:
     NoteLayout* noteLayout() const;
     // Whether lines are still to be laid out in slices.
     bool laysOutAhead() const;
+    // Puts the caret at a document position (clamped to the text) and
+    // brings it into view the way a jump does.
+    void moveCaret(int position);
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -101,6 +104,8 @@ public:
     // A list goes on to the next line; Return on an empty item ends the list,
     // and a heading's next line is body text.
     void continueLine();
+    // The note the editor shows, once loaded.
+    const std::optional<NoteID>& loadedNote() const { return loaded_; }
     // How many edits went to the model since the note was loaded.
     int forwardedEdits() const { return forwarded_; }
     // How many times the whole text was read back since the note was

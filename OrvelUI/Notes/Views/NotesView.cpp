@@ -194,12 +194,16 @@ void NotesView::render(const NotesState& state) {
     const bool editing = state.editing.has_value();
     if (editing && !editor_) {
         editor_ = new NoteEditor(model_, calendar_);
+        if (lastCaret_ && editor_->loadedNote() == lastCaret_->note) editor_->textEdit()->moveCaret(lastCaret_->position);
         listArea_->hide();
         body_->addWidget(editor_, 1);
         editor_->textEdit()->setFocus();
     }
     const bool listBack = !editing && editor_;
     if (listBack) {
+        lastCaret_.reset();
+        if (const auto& note = editor_->loadedNote())
+            lastCaret_ = Caret{*note, editor_->textEdit()->textCursor().position()};
         editor_->deleteLater();
         editor_->hide();
         editor_ = nullptr;

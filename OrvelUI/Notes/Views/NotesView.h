@@ -64,6 +64,13 @@ private:
     NoteListModel* rows_;
     QVBoxLayout* body_;
     NoteEditor* editor_ = nullptr;
+    // Where the caret stood in the note last closed, so that opening it
+    // again (its row clicked right after Done, say) goes on from there.
+    struct Caret {
+        NoteID note;
+        int position = 0;
+    };
+    std::optional<Caret> lastCaret_;
     std::optional<NotesListContent> shown_;
     std::optional<OrvelFocus> handling_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -636,7 +636,8 @@ TEST_F(NotesViewFixture, TheScreenSwitchesBetweenListAndEditor) {
 
 // The owner clicks a note's row right after Done, before the screen has
 // drawn the list again (the app was busy, and the click waited behind the
-// Esc): the click opens the note, and the words typed next go into it.
+// Esc): the click opens the note where its caret was, and the words typed
+// next go on from there.
 TEST_F(NotesViewFixture, AClickOnARowRightAfterDoneOpensItsNote) {
     const auto note = open("Big note\nboard deck", std::nullopt);
     model.discardEditing();
@@ -654,7 +655,8 @@ TEST_F(NotesViewFixture, AClickOnARowRightAfterDoneOpensItsNote) {
         ASSERT_TRUE(view.editor()) << round;
         auto* edit = view.editor()->textEdit();
         edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        // Opened again, the note goes on where the caret was at Done.
+        if (round == 0) QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(edit, " round" + QString::number(round));
         // Esc, then the click, with nothing drawn or laid out between them.
         QTest::keyClick(edit, Qt::Key_Escape);
