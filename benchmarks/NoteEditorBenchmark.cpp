@@ -24,6 +24,10 @@
 // text and the focus going to another field after a second (as Ctrl+F
 // takes it to the search).
 //
+// "Keystroke after paste 10 MB": the same paste into a new note; once its
+// lines are laid out, a character is typed where the paste left the caret,
+// timed as the keystrokes above. Must stay under 50 ms like any other.
+//
 // "Note editor Done 10 MB": the 10 MB note open in the Notes screen among
 // 200 short notes; Done is clicked and the figure is the screen thread's
 // processor time from the click until the list shows and the editor has
@@ -60,6 +64,7 @@
 #include "HeldExecutor.h"
 #include "IdleTime.h"
 #include "OrvelCore/Records/NoteRepository.h"
+#include "OrvelUI/Notes/Views/NoteDocument.h"
 #include "OrvelUI/Notes/Views/NoteEditor.h"
 #include "OrvelUI/Notes/Views/NotesView.h"
 #include "OrvelUI/Shell/OrvelNavigator.h"
@@ -206,6 +211,43 @@ void pasteInto(benchmark::State& state, bool after) {
                                                 search->setFocus();
                                             })
                                       : paste);
+        if (!model.state().editing || model.state().editing->body.size() < 10u * 1024 * 1024)
+            state.SkipWithError("the paste never reached the model");
+    }
+}
+
+// Pastes 10 MB into a new note, as `pasteInto` does, and once the paste
+// has landed and its lines are laid out types one character where it left
+// the cursor (at the end of what was pasted): the figure is that key event
+// and the events it set off.
+void keystrokeAfterPaste(benchmark::State& state) {
+    QGuiApplication::clipboard()->setText(tenMegabytesToPaste());
+    for (auto _ : state) {
+        NotesModel model{[](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
+                         std::make_shared<FixedNow>(::now)};
+        model.open(NotesModel::makeNew(now, std::nullopt));
+        views::NoteEditor editor(model, Calendar("UTC", "en_US"));
+        editor.resize(900, 700);
+        editor.show();
+        auto* edit = editor.textEdit();
+        edit->setFocus();
+        settle();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(edit, &release);
+        settle();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!views::notedoc::laidOutToEnd(*edit->document()) && std::chrono::steady_clock::now() < until) {
+            const auto start = std::chrono::steady_clock::now();
+            QApplication::processEvents();
+            if (std::chrono::steady_clock::now() - start < std::chrono::microseconds(500))
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        settle();
+        const auto pasted = editor.forwardedEdits();
+        state.SetIterationTime(keystroke(edit, Qt::Key_X, QStringLiteral("x")));
+        if (editor.forwardedEdits() == pasted) state.SkipWithError("the keystroke never reached the model");
         if (!model.state().editing || model.state().editing->body.size() < 10u * 1024 * 1024)
             state.SkipWithError("the paste never reached the model");
     }
@@ -365,6 +407,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(3);
+    benchmark::RegisterBenchmark("Note editor keystroke after paste 10 MB", keystrokeAfterPaste)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(3);
     benchmark::RegisterBenchmark("Note editor Done 10 MB", doneOnTheScreen)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

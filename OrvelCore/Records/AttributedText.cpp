@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "OrvelCore/Support/Room.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -49,7 +50,10 @@ void AttributedText::Starts::splice(std::size_t b, std::size_t e, const std::uin
                                     std::uint32_t end) {
     moveGap(b);
     gapLength_ += e - b;  // the replaced entries now lie in the gap
-    if (gapLength_ < count) reserveMore(count + size() / 4 + 16);
+    // A quarter more than the entries will number, the new ones included:
+    // after a paste of megabytes into a short text the keys typed next
+    // find room.
+    if (gapLength_ < count) reserveMore(count + (size() + count) / 4 + 16);
     std::copy(offsets, offsets + count, entries_.begin() + static_cast<std::ptrdiff_t>(gap_));
     gap_ += count;
     gapLength_ -= count;
@@ -280,7 +284,7 @@ void AttributedText::append(const AttributedText& other) {
     const auto seam = length();
     const auto shift = static_cast<std::uint32_t>(text_.size());
     if (text_.size() + other.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
-    text_ += other.text_;
+    memory::replaceWithRoom(text_, text_.size(), 0, other.text_);
     std::vector<std::uint32_t> offsets(other.starts_.size());
     for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = other.starts_[i] + shift;
     // The old end gives way to where the other's characters begin, and its end.
@@ -297,7 +301,7 @@ void AttributedText::insert(std::size_t at, std::string_view text, TextAttribute
     auto local = text::graphemeStarts(text);
     const auto count = local.size() - 1;
     const auto byte = starts_[at];
-    text_.insert(byte, text);
+    memory::replaceWithRoom(text_, byte, 0, text);
     local.pop_back();
     for (auto& s : local) s += byte;
     starts_.splice(at, at, local.data(), local.size(), static_cast<std::uint32_t>(text_.size()));
@@ -335,7 +339,7 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
     const auto byteB = starts_[b], byteE = starts_[e];
     if (text_.size() - (byteE - byteB) + with.text_.size() > 0xFFFFFFF0u) throw std::length_error("The text is too long.");
     const auto count = with.length();
-    text_.replace(byteB, byteE - byteB, with.text_);
+    memory::replaceWithRoom(text_, byteB, byteE - byteB, with.text_);
     // Where characters begin: the new ones in place of the old; the rest
     // move with the text.
     std::vector<std::uint32_t> offsets(count);
@@ -358,6 +362,7 @@ void AttributedText::replace(std::size_t start, std::size_t length, const Attrib
         middle.push_back({b + count, runs_[hi - 1].start + runs_[hi - 1].length - e, runs_[hi - 1].attributes});
     for (auto k = hi; k < runs_.size(); ++k) runs_[k].start = runs_[k].start - e + b + count;
     const auto kept = std::min(hi - lo, middle.size());
+    memory::makeRoom(runs_, runs_.size() - (hi - lo) + middle.size());
     std::copy(middle.begin(), middle.begin() + static_cast<std::ptrdiff_t>(kept),
               runs_.begin() + static_cast<std::ptrdiff_t>(lo));
     if (middle.size() > kept)

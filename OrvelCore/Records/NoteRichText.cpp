@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OrvelCore/Support/LargePages.h"
+#include "OrvelCore/Support/Room.h"
 #include "OrvelCore/Support/Text.h"
 
 namespace orvel {
@@ -364,9 +365,12 @@ NoteRichText::Parsed NoteRichText::parse(const AttributedText& text) {
 
 namespace {
 
-// Replaces v[begin, end) with `with`.
+// Replaces v[begin, end) with `with`; a vector that outgrows its room
+// gets more than it needs (a paste of many lines), so the keys after it
+// splice in place.
 template <class T>
 void splice(std::vector<T>& v, std::size_t begin, std::size_t end, std::vector<T> with) {
+    memory::makeRoom(v, v.size() - (end - begin) + with.size());
     const auto at = v.begin() + static_cast<std::ptrdiff_t>(begin);
     const auto common = std::min(end - begin, with.size());
     std::move(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common), at);
@@ -467,10 +471,11 @@ void NoteRichText::Parser::update(const AttributedText& text, std::size_t at, st
         section.characters, static_cast<std::int64_t>(section.lineCharacters.size()));
 
     // The body, the marks and blocks of the stretch, and the line shapes
-    // spliced in; what follows moves by the difference.
+    // spliced in; what follows moves by the difference. Each keeps room to
+    // type on after an edit that outgrew it.
     keptBefore_ = std::min(keptBefore_, bodyByte0);
     keptAfter_ = std::min(keptAfter_, parsed_.body.size() - bodyByte0 - oldBodyBytes);
-    parsed_.body.replace(bodyByte0, oldBodyBytes, section.body);
+    memory::replaceWithRoom(parsed_.body, bodyByte0, oldBodyBytes, section.body);
     auto& formatting = parsed_.formatting ? *parsed_.formatting : parsed_.formatting.emplace();
     const auto bodyStart = static_cast<std::int64_t>(start0 - markerCharacters);
     const auto bodyEnd = bodyStart + static_cast<std::int64_t>(oldBodyCharacters);

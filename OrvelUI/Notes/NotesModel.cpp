@@ -5,6 +5,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "OrvelCore/Support/Room.h"
 #include "OrvelCore/Support/Text.h"
 #include "OrvelCore/Support/Uuid.h"
 #include "OrvelUI/Support/BackgroundRelease.h"
@@ -500,11 +501,12 @@ void NotesModel::edited(std::string_view body, const std::optional<NoteFormattin
 
     // A real change, made on the state itself: only the changed bytes are
     // copied, into the open note's own buffer, which has room for a note of
-    // about this length from its opening on, so no keystroke (the first
+    // about this length from its opening on, and room again after an edit
+    // that outgrew it (a paste of megabytes), so no keystroke (the first
     // included) makes a new block for a long note. Only the copy can throw,
     // and it does so before it changes anything.
     mutateInPlace([&](NotesState& s) {
-        s.editing->body.replace(kept.before, was.size(), is);
+        memory::replaceWithRoom(s.editing->body, kept.before, was.size(), is);
         s.editing->formatting = std::move(clamped);
         s.autosave = NotesAutosave::pending();
     });

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "OrvelCore/Records/NoteRichText.h"
+#include "OrvelCore/Support/Room.h"
 #include "OrvelUI/Notes/Views/NoteDocument.h"
 #include "OrvelUI/Shell/Views/Components.h"
 #include "OrvelUI/Shell/Views/Theme.h"
@@ -755,6 +756,10 @@ void NoteEditor::takeChange(int position, int removed, int added) {
         if (block == last) break;
     }
     kept_.replace(at, characters, lines);
+    // The line tables keep room to type on after a paste of many lines.
+    const auto lineCount = lineCharacters_.size() - static_cast<std::size_t>(keptTo + 1 - from) + lineCharacters.size();
+    memory::makeRoom(lineCharacters_, lineCount);
+    memory::makeRoom(lineUnits_, lineCount);
     lineCharacters_.erase(lineCharacters_.begin() + from, lineCharacters_.begin() + keptTo + 1);
     lineCharacters_.insert(lineCharacters_.begin() + from, lineCharacters.begin(), lineCharacters.end());
     lineUnits_.erase(lineUnits_.begin() + from, lineUnits_.begin() + keptTo + 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "OrvelCore/Records/AttributedText.h"
@@ -205,6 +206,44 @@ TEST(AttributedText, SplicesAnotherTextAsThePlainFormDoes) {
             reference.replace(at, length, otherReference);
             ASSERT_TRUE(agree(real, reference)) << "round " << round << " step " << step;
         }
+    }
+}
+
+// A keystroke right after a large insertion (a paste of megabytes into a
+// short text) edits the text where it lies: the insertion left room to
+// type on, however it was made, rather than a buffer of exactly its size
+// that the next character would copy whole.
+TEST(AttributedText, AKeystrokeAfterALargeInsertionEditsTheTextWhereItLies) {
+    std::string words;
+    AttributedText marked;
+    while (words.size() < 64 * 1024) {
+        words += "board deck\n";
+        marked.append("board ", {InlinePresentationIntent::stronglyEmphasized, std::nullopt});
+        marked.append("deck\n");
+    }
+    struct Case {
+        const char* what;
+        std::function<void(AttributedText&)> insert;
+        bool manyRuns;
+    };
+    const std::vector<Case> cases{
+        {"another text in place of a character", [&](AttributedText& t) { t.replace(1, 1, marked); }, true},
+        {"another text appended", [&](AttributedText& t) { t.append(marked); }, true},
+        {"words in place of a character", [&](AttributedText& t) { t.replace(1, 1, words); }, false},
+        {"words inserted", [&](AttributedText& t) { t.insert(1, words); }, false},
+    };
+    const TextAttributes italic{InlinePresentationIntent::emphasized, std::nullopt};
+    for (const auto& c : cases) {
+        AttributedText text("Big note");
+        c.insert(text);
+        const auto* bytes = text.utf8().data();
+        const auto* runs = text.runs().data();
+        const auto middle = text.length() / 2;
+        text.insert(middle, "x", italic);
+        EXPECT_EQ(text.utf8().data(), bytes) << c.what;
+        if (c.manyRuns) EXPECT_EQ(text.runs().data(), runs) << c.what;
+        EXPECT_EQ(text.character(middle), "x") << c.what;
+        EXPECT_EQ(text.attributes(middle), italic) << c.what;
     }
 }
 

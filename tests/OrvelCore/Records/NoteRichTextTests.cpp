@@ -280,6 +280,23 @@ TEST(NoteRichTextParser, EachEditEqualsAWholeParse) {
     }
 }
 
+// The key typed right after a paste of megabytes into a short note edits
+// the kept parse's body where it lies, rather than copying it whole into a
+// larger buffer.
+TEST(NoteRichTextParser, AKeystrokeAfterALargePasteEditsTheBodyWhereItLies) {
+    AttributedText text("Big note\n");
+    NoteRichText::Parser parser(text);
+    std::string pasted;
+    while (pasted.size() < 64 * 1024) pasted += "board deck hiring plan\n";
+    text.insert(9, pasted);
+    parser.update(text, 9, 0);
+    const auto* body = parser.parsed().body.data();
+    text.insert(text.length(), "x");
+    parser.update(text, text.length() - 1, 0);
+    EXPECT_EQ(parser.parsed().body.data(), body);
+    EXPECT_EQ(parser.parsed(), NoteRichText::parse(text));
+}
+
 // Long runs of random edits over text full of joins, list lines and marks:
 // the kept parse never drifts from a whole one, the bytes it says an edit
 // kept are those of the body last taken, and a body shape kept through

@@ -406,6 +406,22 @@ TEST_F(NotesFixture, AWriteThatLandsAfterANewerReadKeepsWhatTheReadBrought) {
     EXPECT_EQ(s().autosave.kind, Case::saved);
 }
 
+// A paste far longer than the new note it lands in leaves the open note's
+// body room to type on: the key after it changes the body where it lies.
+TEST_F(NotesFixture, AKeystrokeAfterALargePasteChangesTheBodyWhereItLies) {
+    attach();
+    model.startNew();
+    executor->runAll();
+    model.edited("Big note", std::nullopt);
+    std::string body = "Big note\n";
+    while (body.size() < 64 * 1024) body += "board deck hiring plan\n";
+    model.edited(body, std::nullopt, {8, 0});
+    const char* buffer = s().editing->body.data();
+    model.edited(body + "x", std::nullopt, {body.size(), 0});
+    EXPECT_EQ(s().editing->body.data(), buffer);
+    EXPECT_EQ(s().editing->body, body + "x");
+}
+
 // An edit handed over with the bytes it kept changes only the rest; what it
 // claims to have kept beyond either body is read whole.
 TEST_F(NotesFixture, AnEditWithTheBytesItKeptChangesOnlyTheRest) {
