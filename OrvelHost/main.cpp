@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
 
     bool printSummary = false;
     std::vector<std::string> vaultArguments;
-    for (const auto& a : arguments) {
+    // A restored session's `-session ID` is Qt's to read.
+    for (const auto& a : orvel::withoutRestoredSession(arguments)) {
         if (a == "--summary")
             printSummary = true;
         else
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Orvel"));
         orvel::views::applyTheme(app);
+        // A session the desktop restores opens this Vault again, whichever
+        // directory its manager starts the app in.
+        orvel::restartWith([arguments, vault = location->directory](const std::vector<std::string>& qtCommand) {
+            return orvel::restartCommand(qtCommand, arguments, vault);
+        });
 
         // Settings that cannot be read stop the app before anything is
         // written; the reason goes to a window as well, for an owner with no

@@ -280,6 +280,22 @@ int AppEnding::signal() const {
     return state_->signal;
 }
 
+void restartWith(RestartCommand restart) {
+    auto* gui = qGuiApp;
+    if (!gui || !restart) return;
+    // Qt makes its command afresh at each save, then asks for the data
+    // (a save of type Global), the state (Local) or both, in that order.
+    auto set = [restart = std::move(restart)](QSessionManager& manager) {
+        std::vector<std::string> qtCommand;
+        for (const auto& argument : manager.restartCommand()) qtCommand.push_back(argument.toStdString());
+        QStringList command;
+        for (const auto& argument : restart(qtCommand)) command.push_back(QString::fromStdString(argument));
+        manager.setRestartCommand(command);
+    };
+    QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, set);
+    QObject::connect(gui, &QGuiApplication::saveStateRequest, gui, set);
+}
+
 void endAsSignalled(int signal) {
     struct sigaction usual = {};
     usual.sa_handler = SIG_DFL;

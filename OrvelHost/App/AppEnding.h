@@ -4,7 +4,9 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvel {
 
@@ -84,6 +86,17 @@ public:
 private:
     std::unique_ptr<State> state_;
 };
+
+// Has the desktop session's manager restart the app, in a session it
+// restores, with what `restart` makes of Qt's own restart command (the
+// program and `-session` naming the session being saved; `restartCommand`
+// of OrvelProgram.h adds the options the app was started with). Set at
+// every save the manager asks for, of the session's data or its state. Call
+// on the screen thread once the QApplication is made and before its event
+// loop first runs (the manager asks for a first save as soon as the app
+// registers); holds as long as the QApplication.
+using RestartCommand = std::function<std::vector<std::string>(const std::vector<std::string>& qtCommand)>;
+void restartWith(RestartCommand restart);
 
 // Ends the process the way `signal` would have, so that a shell or the
 // session sees it ended by that signal; once everything is written and

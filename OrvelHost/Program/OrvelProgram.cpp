@@ -1,5 +1,6 @@
 #include "OrvelHost/Program/OrvelProgram.h"
 
+#include <algorithm>
 #include <exception>
 #include <ostream>
 
@@ -88,6 +89,41 @@ int runOrvel(const std::vector<std::string>& arguments, std::ostream& out, std::
                "for recovery.\n";
         return 1;
     }
+}
+
+std::vector<std::string> withoutRestoredSession(const std::vector<std::string>& arguments) {
+    std::vector<std::string> read;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // As QGuiApplication takes it: with its identifier only.
+        if ((arguments[i] == "-session" || arguments[i] == "--session") && i + 1 < arguments.size()) {
+            ++i;
+            continue;
+        }
+        read.push_back(arguments[i]);
+    }
+    return read;
+}
+
+std::vector<std::string> restartCommand(const std::vector<std::string>& qtCommand,
+                                        const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& vault) {
+    const auto given = withoutRestoredSession(arguments);
+    std::vector<std::string> options;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const auto& argument = given[i];
+        const bool separate = argument == "--vault" && i + 1 < given.size();
+        if (separate || argument.starts_with("--vault=")) {
+            options.insert(options.end(), {"--vault", vault.string()});
+            if (separate) ++i;
+            continue;
+        }
+        options.push_back(argument);
+    }
+    if (options.size() <= qtCommand.size() && std::equal(options.rbegin(), options.rend(), qtCommand.rbegin()))
+        return qtCommand;
+    auto command = qtCommand;
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
 }
 
 }  // namespace orvel

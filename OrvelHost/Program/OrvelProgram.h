@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -21,5 +22,24 @@ namespace orvel {
 // reports rather than throws), 2 for arguments it does not understand.
 int runOrvel(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
              const std::function<std::optional<std::string>(std::string_view)>& environment, const Clock& clock);
+
+// The arguments the program reads: those it was given, less Qt's own for a
+// session it restores (`-session ID`, or `--session ID`), which QApplication
+// reads and takes out of its arguments itself. The others, in order.
+std::vector<std::string> withoutRestoredSession(const std::vector<std::string>& arguments);
+
+// The command a session manager restarts the window with, so that a
+// restored session opens the Vault this one did: `qtCommand`, Qt's own (the
+// program and `-session` naming the session being saved, which Qt makes
+// afresh at every save), followed by the options the program was given
+// (`arguments`, its name left out), each argument kept one argument. Qt's
+// session among those (this session was itself restored) is left out, Qt
+// having named the new one; the Vault is named by `vault`, the absolute
+// directory that opened, since the manager starts programs in a directory
+// of its own. A command that already ends with those options is given back
+// as it is: one save can ask for both the session's data and its state.
+std::vector<std::string> restartCommand(const std::vector<std::string>& qtCommand,
+                                        const std::vector<std::string>& arguments,
+                                        const std::filesystem::path& vault);
 
 }  // namespace orvel

@@ -1,6 +1,7 @@
 #include "OrvelUI/Setup/CalendarSettingsModel.h"
 
 #include "OrvelConnectors/Support/SourceFailures.h"
+#include "OrvelUI/Setup/SkippedFilesPresenter.h"
 #include "OrvelUI/Support/SettingsChange.h"
 
 namespace orvel {
@@ -10,6 +11,12 @@ std::vector<CalendarClassification> CalendarSettingsState::unclassified() const 
     for (const auto& c : classifications)
         if (c.isDefault) out.push_back(c);
     return out;
+}
+
+std::string unclassifiedCalendarsNote(const CalendarSettingsState& state) {
+    const std::string classify = "Classify them so Orvel knows which office they belong to and what may leave.";
+    if (const auto unread = unreadChosenFolders(state.skippedFiles)) return *unread + " " + classify;
+    return "Their events show in the brief but stay on this device. " + classify;
 }
 
 CalendarSettingsModel::CalendarSettingsModel(std::shared_ptr<CalendarSource> source, CalendarClassificationStore store,

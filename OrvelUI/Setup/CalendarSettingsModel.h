@@ -39,6 +39,12 @@ struct CalendarSettingsState {
     friend bool operator==(const CalendarSettingsState&, const CalendarSettingsState&) = default;
 };
 
+// The sentence under the count of unclassified calendars: that their events
+// show in the brief while every chosen folder is read; else what is true of
+// the folders now, in the words of the list of folders passed over. Then
+// what classifying them does.
+std::string unclassifiedCalendarsNote(const CalendarSettingsState& state);
+
 // The Calendars pane's model: whether the calendar folders may be read,
 // each calendar's office and sensitivity, and the journal entries of every
 // access request and classification. On this build access is the owner's

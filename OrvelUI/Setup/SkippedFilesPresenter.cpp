@@ -2,6 +2,27 @@
 
 namespace orvel {
 
+namespace {
+
+// What is true of `n` chosen folders that could not be listed.
+std::string chosenFoldersNotRead(std::size_t n) {
+    return n == 1 ? "Orvel cannot read the folder you chose."
+                  : "Orvel cannot read " + std::to_string(n) + " of the folders you chose.";
+}
+
+}  // namespace
+
+std::optional<std::string> unreadChosenFolders(const std::vector<sourcefailures::Skipped>& skipped) {
+    std::size_t n = 0;
+    for (const auto& s : skipped) n += s.chosenFolder ? 1 : 0;
+    if (n == 0) return std::nullopt;
+    return chosenFoldersNotRead(n);
+}
+
+std::string folderSourceSubtitle(const std::vector<sourcefailures::Skipped>& skipped, const std::string& connected) {
+    return unreadChosenFolders(skipped).value_or(connected);
+}
+
 std::vector<SkippedFilesGroup> presentSkippedFiles(const std::vector<sourcefailures::Skipped>& skipped,
                                                    const std::string& noun) {
     SkippedFilesGroup folders, unread, partly;
@@ -9,9 +30,8 @@ std::vector<SkippedFilesGroup> presentSkippedFiles(const std::vector<sourcefailu
         (s.chosenFolder ? folders : s.readInPart ? partly : unread).lines.push_back(sourcefailures::skippedLine(s));
     std::vector<SkippedFilesGroup> out;
     if (const auto n = folders.lines.size(); n > 0) {
-        folders.heading = n == 1 ? "Orvel cannot read the folder you chose. Choose another folder or stop reading it."
-                                 : "Orvel cannot read " + std::to_string(n) +
-                                       " of the folders you chose. Choose another folder or stop reading them.";
+        folders.heading = chosenFoldersNotRead(n) + " Choose another folder or stop reading " +
+                          (n == 1 ? "it." : "them.");
         out.push_back(std::move(folders));
     }
     if (const auto n = unread.lines.size(); n > 0) {

@@ -268,9 +268,8 @@ QWidget* calendarSettingsPane(CalendarSettingsModel& model, OfficeDirectory offi
                                        (unclassified == 1 ? " is" : "s are") + " unclassified",
                                    text::callout, PaletteToken::text, QFont::DemiBold),
                         "unclassifiedCount"));
-                    c->addWidget(plainLabel("Their events show in the brief but stay on this device. Classify them so "
-                                            "Orvel knows which office they belong to and what may leave.",
-                                            text::footnote, PaletteToken::textSecondary, QFont::Normal, true));
+                    c->addWidget(plainLabel(unclassifiedCalendarsNote(s), text::footnote, PaletteToken::textSecondary,
+                                            QFont::Normal, true));
                 }
                 auto* list = box(column, 13);
                 list->addWidget(
@@ -697,7 +696,9 @@ QWidget* contactsSettingsPane(ContactsSettingsModel& model, std::function<void()
                                            text::footnote, PaletteToken::textTertiary, QFont::Normal, true));
                 break;
             case CapabilityAvailability::Case::available: {
-                part->addWidget(sectionHeader("Contacts", "Connected. Addresses only, and only to tell two records apart."));
+                part->addWidget(sectionHeader(
+                    "Contacts", folderSourceSubtitle(s.skippedFiles,
+                                                     "Connected. Addresses only, and only to tell two records apart.")));
                 folderActions(part, m->folderOffer(), [m] { m->chooseAnotherFolder(); }, [m] { m->stopReading(); });
                 if (s.reading) {
                     auto* c = card();
@@ -778,7 +779,8 @@ QWidget* photoSettingsPane(PhotoSettingsModel& model, std::function<void()> gran
                                            PaletteToken::textSecondary));
                 break;
             case CapabilityAvailability::Case::available:
-                part->addWidget(sectionHeader("Photos", "Connected. Counted by hour, never opened."));
+                part->addWidget(sectionHeader(
+                    "Photos", folderSourceSubtitle(s.skippedFiles, "Connected. Counted by hour, never opened.")));
                 folderActions(part, m->folderOffer(), [m] { m->chooseAnotherFolder(); }, [m] { m->stopReading(); });
                 if (s.today) {
                     auto* c = card();

@@ -99,5 +99,56 @@ TEST_F(OrvelProgramTest, AnUnexpectedErrorIsReportedAndFails) {
     EXPECT_EQ(err.str().rfind("Orvel stopped on an unexpected error: std::bad_alloc\n", 0), 0u) << err.str();
 }
 
+// A session manager restarts the window with the command registered at
+// its last save: Qt's own (the program and the session saved) with the
+// options the program was started with, the Vault's above all, so that a
+// restored session opens the Vault this one did.
+TEST(RestartCommandTest, KeepsTheOptionsTheProgramWasStartedWith) {
+    const std::vector<std::string> qt{"/usr/bin/orvel", "-session", "10d1e2_1765_8843"};
+    const std::filesystem::path vault = "/home/owner/Work Vaults/Orvel Vault";
+    auto with = [&](std::vector<std::string> tail) {
+        auto command = qt;
+        command.insert(command.end(), tail.begin(), tail.end());
+        return command;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> command;
+    };
+    const std::vector<Case> cases{
+        {"the standard Vault", {}, qt},
+        {"--vault DIR", {"--vault", vault.string()}, with({"--vault", vault.string()})},
+        {"--vault=DIR", {"--vault=" + vault.string()}, with({"--vault", vault.string()})},
+        // The manager restarts programs in a directory of its own.
+        {"a relative directory", {"--vault", "Work Vaults/Orvel Vault"}, with({"--vault", vault.string()})},
+        // Restored before: Qt names the session it saves now, once.
+        {"a restored session", {"-session", "10d1e2_1700_1", "--vault", vault.string()},
+         with({"--vault", vault.string()})},
+        {"a restored session, two dashes", {"--vault", vault.string(), "--session", "10d1e2_1700_1"},
+         with({"--vault", vault.string()})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto command = restartCommand(qt, c.arguments, vault);
+        EXPECT_EQ(command, c.command);
+        // One save asking for both the data and the state sets it twice.
+        EXPECT_EQ(restartCommand(command, c.arguments, vault), c.command);
+    }
+}
+
+// A restored session is started with Qt's `-session ID`, which QApplication
+// reads; the program reads the rest.
+TEST(RestartCommandTest, TheProgramPassesOverQtsSession) {
+    EXPECT_EQ(withoutRestoredSession({"-session", "10d1e2_1700_1", "--vault", "/v"}),
+              (std::vector<std::string>{"--vault", "/v"}));
+    EXPECT_EQ(withoutRestoredSession({"--vault", "/v", "--session", "10d1e2_1700_1"}),
+              (std::vector<std::string>{"--vault", "/v"}));
+    EXPECT_EQ(withoutRestoredSession({"--summary"}), std::vector<std::string>{"--summary"});
+    // Without its identifier Qt leaves it, and so does the program.
+    EXPECT_EQ(withoutRestoredSession({"--vault", "/v", "-session"}),
+              (std::vector<std::string>{"--vault", "/v", "-session"}));
+}
+
 }  // namespace
 }  // namespace orvel

@@ -5,6 +5,7 @@
 #include <X11/SM/SM.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 
 #include "OrvelHost/App/AppEnding.h"
 #include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/Program/OrvelProgram.h"
 #include "OrvelHost/Settings/FileSettingsStore.h"
 #include "OrvelHost/Vault/VaultOpener.h"
 #include "OrvelHost/Vault/VaultStore.h"
@@ -101,14 +103,20 @@ std::vector<std::string> noteBodies(const fs::path& vault) {
 
 // Run only as the child of the tests below: opens the app on the given
 // Vault, types a new note, says so on its output and runs as `orvel` does
-// (`AppEnding`, then `endAsSignalled`) until it is told to end, and says
-// when the stop has run. The note's autosave waits longer than the parent
+// (its restart command, `AppEnding`, then `endAsSignalled`) until it is
+// told to end, and says when the stop has run. The note's autosave waits longer than the parent
 // takes to send the signal or the session's message, so only these can
 // write it.
 TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
     const char* dir = std::getenv(childDirectory);
     if (!dir) GTEST_SKIP() << "run in a process of its own by AppEnding.*";
     const fs::path home(dir);
+    // As `orvel` does, from the options this child was started with.
+    std::vector<std::string> arguments;
+    for (const auto& a : QCoreApplication::arguments().mid(1)) arguments.push_back(a.toStdString());
+    restartWith([arguments, vault = home / "vault"](const std::vector<std::string>& qtCommand) {
+        return restartCommand(qtCommand, arguments, vault);
+    });
     auto settings = std::make_shared<FileSettingsStore>(home / "settings.json");
     int signalled = 0;
     {
@@ -150,8 +158,10 @@ TEST(AppEndingChild, TypesANoteThenRunsUntilToldToEnd) {
 class EndingChild {
 public:
     // `settings` are "NAME=value" entries put in the child's environment in
-    // place of this runner's. No child hears the runner's session manager.
-    explicit EndingChild(fs::path home, std::vector<std::string> settings = {}) : home_(std::move(home)) {
+    // place of this runner's, `arguments` are added to its command line. No
+    // child hears the runner's session manager.
+    explicit EndingChild(fs::path home, std::vector<std::string> settings = {}, std::vector<std::string> arguments = {})
+        : home_(std::move(home)) {
         fs::create_directories(home_);
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -169,7 +179,9 @@ public:
         envp.push_back(nullptr);
         std::string self = fs::read_symlink("/proc/self/exe").string();
         std::string filter = "--gtest_filter=AppEndingChild.*";
-        char* argv[] = {self.data(), filter.data(), nullptr};
+        std::vector<char*> argv{self.data(), filter.data()};
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -188,7 +200,7 @@ public:
         posix_spawnattr_setsigdefault(&attributes, &usual);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        const int spawned = ::posix_spawn(&pid_, self.c_str(), &actions, &attributes, argv, envp.data());
+        const int spawned = ::posix_spawn(&pid_, self.c_str(), &actions, &attributes, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         ::close(out[1]);
@@ -353,7 +365,8 @@ std::vector<std::string> onTheDesktop(const fs::path& home, const PrivateDisplay
 // display of the test's own. The save writes the note being typed and leaves
 // the app running; the die ends it through the whole stop, as Quit does,
 // with a clean exit. A manager that goes straight to the die (no save asked
-// first) loses nothing either.
+// first) loses nothing either. At each save the app registers the command
+// that restarts it in a restored session: on the Vault it was started with.
 TEST(AppEnding, TheSessionManagersSaveWritesWhatWasTypedAndItsDieEndsTheAppThroughTheStop) {
     struct Case {
         const char* name;
@@ -370,8 +383,9 @@ TEST(AppEnding, TheSessionManagersSaveWritesWhatWasTypedAndItsDieEndsTheAppThrou
     TestSessionManager manager;
     std::vector<std::unique_ptr<EndingChild>> children;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto home = temp / ("child" + std::to_string(i));
-        children.push_back(std::make_unique<EndingChild>(home, onTheDesktop(home, *display, &manager)));
+        const auto home = temp / ("session child " + std::to_string(i));
+        children.push_back(std::make_unique<EndingChild>(home, onTheDesktop(home, *display, &manager),
+                                                         std::vector<std::string>{"--vault", (home / "vault").string()}));
     }
 
     enum class Step { starting, saving, dying, ended };
@@ -449,6 +463,20 @@ TEST(AppEnding, TheSessionManagersSaveWritesWhatWasTypedAndItsDieEndsTheAppThrou
         EXPECT_TRUE(c.said(stoppedMarker)) << "the stop did not run to its end\n" << told;
         EXPECT_LT(c.endedAt() - *see.toldToDie, std::chrono::seconds(10));
         EXPECT_EQ(noteBodies(c.home() / "vault"), std::vector<std::string>{"signal words"}) << told;
+        // Registered at its last save (the first, a save of its state, when
+        // the die came straight after): Qt's session once, then the Vault,
+        // its path one argument.
+        const auto restart = client->properties.find(SmRestartCommand);
+        ASSERT_NE(restart, client->properties.end()) << told;
+        const auto& command = restart->second;
+        ASSERT_GE(command.size(), 3u) << told;
+        EXPECT_EQ(command[0], fs::read_symlink("/proc/self/exe").string());
+        EXPECT_EQ(command[1], "-session");
+        EXPECT_TRUE(command[2].starts_with(client->id + "_")) << command[2];
+        EXPECT_EQ(std::count(command.begin(), command.end(), "-session"), 1);
+        EXPECT_EQ(std::vector<std::string>(command.begin() + 3, command.end()),
+                  (std::vector<std::string>{"--vault", (c.home() / "vault").string()}))
+            << told;
     }
 }
 

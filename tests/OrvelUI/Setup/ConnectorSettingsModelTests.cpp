@@ -940,5 +940,38 @@ TEST(ContactsAndPhotoSettingsTest, EachPaneSaysItsChosenFolderIsGone) {
     EXPECT_EQ(groups[0].lines, line);
 }
 
+// What a folder pane says under its title, and under the count of
+// unclassified calendars: what is true of the chosen folders now, in the
+// words of the list of folders passed over.
+TEST(SkippedFilesPresenterTest, WhatIsSaidOfTheChosenFoldersIsWhatIsTrueOfThemNow) {
+    using sourcefailures::Skipped;
+    const std::string connected = "Connected. Counted by hour, never opened.";
+    const Skipped file{"/p/a.ics", "It holds no calendar."}, part{"/p/b.ics", "1 line passed over.", true};
+    const Skipped gone{"/p/gone", "It is gone.", false, true}, notFolder{"/p/f", "It is no longer a folder.", false, true};
+    struct Case {
+        std::vector<Skipped> skipped;
+        std::string subtitle;
+        std::string calendarNote;
+    };
+    const std::string classify = " Classify them so Orvel knows which office they belong to and what may leave.";
+    const std::vector<Case> cases{
+        {{}, connected, "Their events show in the brief but stay on this device." + classify},
+        {{file, part}, connected, "Their events show in the brief but stay on this device." + classify},
+        {{gone}, "Orvel cannot read the folder you chose.", "Orvel cannot read the folder you chose." + classify},
+        {{file, gone, notFolder}, "Orvel cannot read 2 of the folders you chose.",
+         "Orvel cannot read 2 of the folders you chose." + classify},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subtitle + " / " + std::to_string(c.skipped.size()));
+        EXPECT_EQ(folderSourceSubtitle(c.skipped, connected), c.subtitle);
+        CalendarSettingsState state;
+        state.skippedFiles = c.skipped;
+        EXPECT_EQ(unclassifiedCalendarsNote(state), c.calendarNote);
+        // The list below opens with the same words.
+        const auto groups = presentSkippedFiles(c.skipped, "calendar file");
+        if (c.subtitle != connected) EXPECT_TRUE(groups.at(0).heading.starts_with(c.subtitle + " Choose another"));
+    }
+}
+
 }  // namespace
 }  // namespace orvel::testing

@@ -509,6 +509,76 @@ TEST(SetupPaneViewTest, FolderPanesChangeAndForgetTheirFolder) {
     }
 }
 
+// A label shown with exactly `text`.
+bool showsLabel(QWidget& w, const std::string& text) {
+    for (auto* label : w.findChildren<QLabel*>())
+        if (label->isVisibleTo(&w) && label->text().toStdString() == text) return true;
+    return false;
+}
+
+// Each folder pane, read once and then its chosen folder deleted while Orvel
+// runs: what the pane says under its title is what is true of the folder now,
+// in the words of the list of folders passed over below it, never that the
+// source is connected or that its events show in the brief.
+TEST(SetupPaneViewTest, AFolderThatIsGoneIsNotCalledConnected) {
+    TemporaryDirectory temp;
+    const auto folder = temp / "chosen";
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder / "a.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:a@x.org\r\nEMAIL:b@y.org\r\nEND:VCARD\r\n";
+    std::ofstream(folder / "w.ics") << "BEGIN:VCALENDAR\r\nX-WR-CALNAME:Work\r\nEND:VCALENDAR\r\n";
+    auto settings = std::make_shared<InMemorySettingsStore>();
+    auto clock = std::make_shared<FixedClock>();
+    ChosenFolders calendars(settings, ChosenFolders::calendarKey), contacts(settings, ChosenFolders::contactsKey),
+        photos(settings, ChosenFolders::photosKey);
+    for (const auto& chosen : {calendars, contacts, photos}) chosen.set({folder});
+    auto calendarSource = std::make_shared<CalendarSource>(
+        std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = calendars.reader()}),
+        CalendarClassificationStore(settings), clock);
+    CalendarSettingsModel calendarModel(calendarSource, CalendarClassificationStore(settings), settings, {}, {}, clock,
+                                        std::make_shared<ManualExecutor>());
+    ContactsSettingsModel contactsModel(
+        std::make_shared<ContactsSource>(
+            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contacts.reader()}), clock),
+        {}, {}, clock);
+    PhotoSettingsModel photoModel(
+        std::make_shared<PhotoSource>(
+            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photos.reader()}), clock),
+        {}, clock, Calendar());
+    auto calendarPane = shown(views::calendarSettingsPane(calendarModel, OfficeDirectory::builtInsOnly(), [] {}));
+    auto contactsPane = shown(views::contactsSettingsPane(contactsModel, [] {}));
+    auto photoPane = shown(views::photoSettingsPane(photoModel, [] {}));
+    // Read, the folder is connected.
+    EXPECT_TRUE(showsText(*calendarPane, "Their events show in the brief"));
+    EXPECT_TRUE(showsLabel(*contactsPane, "Connected. Addresses only, and only to tell two records apart."));
+    EXPECT_TRUE(showsLabel(*photoPane, "Connected. Counted by hour, never opened."));
+
+    std::filesystem::remove_all(folder);
+    try {
+        calendarSource->events(clock->now(), clock->now() + 86400, clock->now());  // as the brief reads it
+    } catch (const std::exception&) {
+    }
+    calendarModel.followReading();
+    contactsModel.load();
+    photoModel.load();
+    settle();
+    const std::string unread = "Orvel cannot read the folder you chose.";
+    const std::string gone = folder.string() + ": It is gone.";
+    for (auto* pane : {calendarPane.get(), contactsPane.get(), photoPane.get()}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        EXPECT_TRUE(showsText(*pane, unread + " Choose another folder or stop reading it."));
+        const auto files = pane->findChildren<QLabel*>(QStringLiteral("skippedFile"));
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files[0]->text().remove(QChar(0x200B)).toStdString(), gone);
+        EXPECT_FALSE(showsText(*pane, "Connected"));
+    }
+    EXPECT_FALSE(showsText(*calendarPane, "Their events show in the brief"));
+    EXPECT_TRUE(showsText(*calendarPane, "1 calendar is unclassified"));
+    EXPECT_TRUE(showsLabel(*calendarPane, unread + " Classify them so Orvel knows which office they belong to and "
+                                                   "what may leave."));
+    EXPECT_TRUE(showsLabel(*contactsPane, unread));
+    EXPECT_TRUE(showsLabel(*photoPane, unread));
+}
+
 struct NoPicking final : FilePicking {
     void chooseFileToRead(const Request&, Answer a) override { a(std::nullopt); }
     void chooseDestination(const Request&, Answer a) override { a(std::filesystem::path("/tmp/x/Orvel Vault.json")); }
