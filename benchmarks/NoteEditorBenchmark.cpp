@@ -9,23 +9,22 @@
 // keystrokes with the editor's reading of changes cut off, which is Qt's own
 // part.
 //
-// "Longest pause after open": once the note shows, the rest of it is laid
-// out while the screen is idle; the figure is the longest single pass of
-// the event loop in the three seconds after the open (a keystroke waits
-// that long at worst). Baseline: the same with Qt laying the rest out in its
-// own pieces.
+// "Longest pause after open": once the note shows, the lines around what it
+// shows (and its last page) are laid out while the screen is idle; the
+// figure is the longest single pass of the event loop in the three seconds
+// after the open (a keystroke waits that long at worst).
 //
 // "Paste 10 MB": a new, empty note open in the shown editor takes 10 MB of
 // plain text (twelve words a line, 150,000 lines) pasted with Ctrl+V; the
 // figure is the key event and the events it set off, which is what the
 // screen thread is held for at once. "Longest pause after paste" is the
 // longest single pass of the event loop in the five seconds after it, the
-// rest of the pasted text being laid out meanwhile, and Ctrl pressed in the
+// lines around the caret being laid out meanwhile, and Ctrl pressed in the
 // text and the focus going to another field after a second (as Ctrl+F
 // takes it to the search).
 //
-// "Keystroke after paste 10 MB": the same paste into a new note; once its
-// lines are laid out, a character is typed where the paste left the caret,
+// "Keystroke after paste 10 MB": the same paste into a new note; once the
+// lines around the caret are laid out, a character is typed where the paste left the caret,
 // timed as the keystrokes above. Must stay under 50 ms like any other.
 //
 // "Note editor Done 10 MB": the 10 MB note open in the Notes screen among
@@ -238,7 +237,7 @@ void keystrokeAfterPaste(benchmark::State& state) {
         QApplication::sendEvent(edit, &release);
         settle();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!views::notedoc::laidOutToEnd(*edit->document()) && std::chrono::steady_clock::now() < until) {
+        while (edit->laysOutAhead() && std::chrono::steady_clock::now() < until) {
             const auto start = std::chrono::steady_clock::now();
             QApplication::processEvents();
             if (std::chrono::steady_clock::now() - start < std::chrono::microseconds(500))
@@ -275,13 +274,10 @@ void typeInto(benchmark::State& state, bool first, bool qtAlone) {
     }
 }
 
-// The longest pass of the event loop in the seconds after the open;
-// `qtPieces` takes the editor's slicing of the layout off first.
-void pauseAfterOpen(benchmark::State& state, bool qtPieces) {
+// The longest pass of the event loop in the seconds after the open.
+void pauseAfterOpen(benchmark::State& state) {
     for (auto _ : state) {
         OpenNote open;
-        if (qtPieces)
-            for (auto* child : open.document().children()) open.document().documentLayout()->removeEventFilter(child);
         open.cursorToTheMiddle();
         double longest = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -392,12 +388,7 @@ int main(int argc, char** argv) {
             ->Iterations(3);
     }
     const std::string pause = "Note editor longest pause after open 10 MB";
-    benchmark::RegisterBenchmark(pause.c_str(), [](benchmark::State& s) { pauseAfterOpen(s, false); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(3);
-    benchmark::RegisterBenchmark(baselineName(pause, "Qt's own pieces").c_str(),
-                                 [](benchmark::State& s) { pauseAfterOpen(s, true); })
+    benchmark::RegisterBenchmark(pause.c_str(), pauseAfterOpen)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(3);
