@@ -17,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -130,6 +132,8 @@ constexpr std::chrono::microseconds paintBudget{12000};
 constexpr std::chrono::microseconds jumpBudget{15000};
 constexpr std::chrono::microseconds showBudget{10000};
 constexpr std::chrono::microseconds sliceTime{6000};
+// A note of this many bytes or more is made ready off the screen thread.
+constexpr std::size_t openOffScreenFrom = 256 * 1024;
 
 }  // namespace
 
@@ -277,6 +281,7 @@ bool NoteTextEdit::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
+    openFirst();
     auto cursor = textCursor();
     const auto runs = QJsonDocument::fromJson(source->data(QString::fromLatin1(runsMimeType))).array();
     // Only the words: markup, links and images arrive as the text they are.
@@ -326,7 +331,60 @@ bool NoteTextEdit::event(QEvent* event) {
     return QPlainTextEdit::event(event);
 }
 
+void NoteTextEdit::holdKeys() {
+    holding_ = true;
+    held_.clear();
+}
+
+void NoteTextEdit::takeHeldKeys() {
+    if (!holding_) return;
+    holding_ = false;
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& waiting : held) {
+        if (waiting.pasted) {
+            if (!isReadOnly() && canInsertFromMimeData(waiting.pasted.get())) insertFromMimeData(waiting.pasted.get());
+            continue;
+        }
+        keyPressEvent(waiting.key.get());
+    }
+}
+
+void NoteTextEdit::inputMethodEvent(QInputMethodEvent* event) {
+    openFirst();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void NoteTextEdit::mousePressEvent(QMouseEvent* event) {
+    openFirst();
+    QPlainTextEdit::mousePressEvent(event);
+}
+
+void NoteTextEdit::dropEvent(QDropEvent* event) {
+    openFirst();
+    QPlainTextEdit::dropEvent(event);
+}
+
 void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
+    if (holding_) {
+        if (formattingKey && formattingKey(*event)) {
+            // Made at once: it acts on the text. (The formatting command
+            // itself asks for the note first.)
+            event->accept();
+            return;
+        }
+        HeldKey waiting{std::unique_ptr<QKeyEvent>(event->clone()), nullptr};
+        // A paste takes what the clipboard holds now, not what it holds
+        // once the note shows (another window may have put something there).
+        if (event->matches(QKeySequence::Paste)) {
+            waiting.pasted = std::make_unique<QMimeData>();
+            if (const auto* source = QGuiApplication::clipboard()->mimeData())
+                for (const auto& format : source->formats()) waiting.pasted->setData(format, source->data(format));
+        }
+        held_.push_back(std::move(waiting));
+        event->accept();
+        return;
+    }
     if (formattingKey && formattingKey(*event)) {
         event->accept();
         return;
@@ -536,32 +594,120 @@ NoteEditor::NoteEditor(NotesModel& model, Calendar calendar, QWidget* parent)
     sweepRow->addWidget(dismiss, 0, Qt::AlignTop);
     column->addWidget(sweep_);
 
+    edit_->openNow = [this] { openNow(); };
     subscription_ = model_.subscribe([this](const NotesState& s) { render(s); });
     render(model_.state());
+    // Keys held while a long note is made ready are the open note's before
+    // the model writes it to close it, to open another or to quit.
+    model_.setTakeTyped(this, [this] { openNow(); });
 }
 
-NoteEditor::~NoteEditor() = default;
+NoteEditor::~NoteEditor() { model_.clearTakeTyped(this); }
 
-void NoteEditor::loadNote() {
-    const auto& note = model_.state().editing;
-    if (!note) return;
-    loading_ = true;
-    auto text = NoteRichText::attributed(note->body, note->formatting);
-    const auto typing = notedoc::charFormat(text.isEmpty() ? TextAttributes{} : text.attributes(0));
+// What opening a note makes before the editor shows it: the document and
+// what the editor keeps of it. Made on any thread; the document is the
+// maker's until it is moved to the screen thread.
+struct NoteEditor::Prepared {
+    std::uint64_t generation = 0;
+    NoteID note{""};
+    AttributedText text;  // as opened
+    QTextCharFormat typing;
+    std::unique_ptr<QTextDocument> document;
+    bool keptLineForLine = false;
+    AttributedText kept;
+    std::vector<std::uint32_t> lineCharacters, lineUnits;
+    long long keptUnits = 0;
+    std::optional<NoteRichText::Parser> parser;
+    bool parsedAsHeld = false;  // the parse gives back the model's body
+};
+
+void NoteEditor::prepare(Prepared& prepared, const std::string& body, const std::optional<NoteFormatting>& formatting,
+                         const QFont& font, const QTextOption& option, qreal margin) {
+    prepared.text = NoteRichText::attributed(body, formatting);
+    prepared.typing =
+        notedoc::charFormat(prepared.text.isEmpty() ? TextAttributes{} : prepared.text.attributes(0));
     // The note is built in a document of its own, with no undo and no
     // layout, and only then shown: replacing the shown document's content
     // made Qt go over every line of it as it went in. The view lays the lines
     // out as it shows them. The open is not an edit, so there is nothing to
     // undo.
-    auto* old = edit_->document();
-    auto* fresh = new NoteTextDocument(edit_);
-    fresh->setDefaultFont(old->defaultFont());
-    fresh->setDefaultTextOption(old->defaultTextOption());
-    fresh->setDocumentMargin(old->documentMargin());
-    fresh->setUndoRedoEnabled(false);
-    notedoc::load(*fresh, text);
-    fresh->setUndoRedoEnabled(true);
+    auto document = std::make_unique<NoteTextDocument>();
+    document->setDefaultFont(font);
+    document->setDefaultTextOption(option);
+    document->setDocumentMargin(margin);
+    document->setUndoRedoEnabled(false);
+    notedoc::load(*document, prepared.text);
+    document->setUndoRedoEnabled(true);
+    prepared.keptLineForLine = keepLoaded(*document, prepared.text, prepared);
+    // What the model holds, as a parse of the opened text gives it back:
+    // the first change is read against it.
+    if (prepared.parser && prepared.parser->parsed().body == body) {
+        prepared.parser->takeKept();
+        prepared.parsedAsHeld = true;
+    }
+    prepared.document = std::move(document);
+}
+
+void NoteEditor::loadNote() {
+    const auto& note = model_.state().editing;
+    if (!note) return;
+    const auto generation = ++openGeneration_;
+    opening_ = note->id;
+    const auto* shown = edit_->document();
+    // A long note is made ready off the screen thread (a 2 MB note took a
+    // quarter of a second of it, a 10 MB note well over one); the keys
+    // typed meanwhile are held and land in it once it shows. Anything that
+    // needs the text before then makes it at once (`openNow`).
+    if (note->body.size() < openOffScreenFrom) {
+        Prepared prepared;
+        prepared.generation = generation;
+        prepared.note = note->id;
+        prepare(prepared, note->body, note->formatting, shown->defaultFont(), shown->defaultTextOption(),
+                shown->documentMargin());
+        install(std::move(prepared));
+        return;
+    }
+    edit_->holdKeys();
+    auto body = std::make_shared<const std::string>(note->body);
+    auto job = [guard = QPointer<NoteEditor>(this), generation, id = note->id, body, formatting = note->formatting,
+                font = shown->defaultFont(), option = shown->defaultTextOption(), margin = shown->documentMargin(),
+                screen = QThread::currentThread()]() mutable {
+        auto prepared = std::make_shared<Prepared>();
+        prepared->generation = generation;
+        prepared->note = id;
+        prepare(*prepared, *body, formatting, font, option, margin);
+        prepared->document->moveToThread(screen);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, prepared] {
+                // A note opened in its place, or made at once meanwhile:
+                // this one is dropped (its document freed here, where it lives).
+                if (guard && guard->opening_ && guard->openGeneration_ == prepared->generation)
+                    guard->install(std::move(*prepared));
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+void NoteEditor::openNow() {
+    if (!opening_ || !model_.state().editing || !(model_.state().editing->id == *opening_)) return;
+    const auto& note = *model_.state().editing;
+    const auto* shown = edit_->document();
+    Prepared prepared;
+    prepared.generation = ++openGeneration_;
+    prepared.note = note.id;
+    prepare(prepared, note.body, note.formatting, shown->defaultFont(), shown->defaultTextOption(),
+            shown->documentMargin());
+    install(std::move(prepared));
+}
+
+void NoteEditor::install(Prepared prepared) {
+    loading_ = true;
+    auto* fresh = prepared.document.release();
+    fresh->setParent(edit_);
     fresh->setDocumentLayout(new NoteLayout(fresh));
+    auto* old = edit_->document();
     // A note longer than the view shows the scroll bar, and the view made
     // narrower by it would lay the first lines out a second time. The bar
     // shows before the note does and stays only if the note needs it (a
@@ -577,22 +723,36 @@ void NoteEditor::loadNote() {
     // The baseline is what the document holds now, so the load is never an
     // edit; a load Qt did not keep line for line counts as a whole read.
     wholeReads_ = 0;
-    if (keepLoaded(text)) {
-        opened_ = std::move(text);
-        // What the model holds, as a parse of the opened text gives it back:
-        // the first change is read against it.
-        if (parser_->parsed().body == note->body) parser_->takeKept();
+    if (prepared.keptLineForLine) {
+        kept_ = std::move(prepared.kept);
+        lineCharacters_ = std::move(prepared.lineCharacters);
+        lineUnits_ = std::move(prepared.lineUnits);
+        keptUnits_ = prepared.keptUnits;
+        parser_ = std::move(prepared.parser);
+        stale_ = false;
+        opened_ = std::move(prepared.text);
     } else {
         readWhole();
         opened_ = kept_;
     }
     changed_ = false;
     forwarded_ = 0;
-    loaded_ = note->id;
+    loaded_ = prepared.note;
+    opening_.reset();
     QTextCursor start(edit_->document());
     edit_->setTextCursor(start);
-    edit_->setCurrentCharFormat(typing);
+    edit_->setCurrentCharFormat(prepared.typing);
     loading_ = false;
+    if (caretToRestore_) edit_->moveCaret(*std::exchange(caretToRestore_, std::nullopt));
+    // The keys typed while it was made ready, in order.
+    edit_->takeHeldKeys();
+}
+
+void NoteEditor::restoreCaret(int position) {
+    if (opening_)
+        caretToRestore_ = position;
+    else
+        edit_->moveCaret(position);
 }
 
 void NoteEditor::watchDocument() {
@@ -620,7 +780,7 @@ void NoteEditor::readWhole() {
     const auto& document = *edit_->document();
     lineCharacters_.clear();
     kept_ = notedoc::readBlocks(document.begin(), document.lastBlock(), &lineCharacters_);
-    roomToType();
+    roomToType(kept_);
     lineUnits_.clear();
     lineUnits_.reserve(lineCharacters_.size());
     for (auto block = document.begin(); block.isValid(); block = block.next())
@@ -631,8 +791,7 @@ void NoteEditor::readWhole() {
     ++wholeReads_;
 }
 
-bool NoteEditor::keepLoaded(const AttributedText& text) {
-    const auto& document = *edit_->document();
+bool NoteEditor::keepLoaded(const QTextDocument& document, const AttributedText& text, Prepared& into) {
     // Each line's characters, its ending included, and the document
     // positions it should take: a line ending is one block separator, any
     // other character its UTF-16 length.
@@ -669,21 +828,20 @@ bool NoteEditor::keepLoaded(const AttributedText& text) {
             return false;
         lineUnits.push_back(expectedUnits[line]);
     }
-    kept_ = text;
-    roomToType();
-    lineCharacters_ = std::move(lineCharacters);
-    lineUnits_ = std::move(lineUnits);
-    keptUnits_ = document.characterCount();
-    parser_.emplace(kept_);
-    stale_ = false;
+    into.kept = text;
+    roomToType(into.kept);
+    into.lineCharacters = std::move(lineCharacters);
+    into.lineUnits = std::move(lineUnits);
+    into.keptUnits = document.characterCount();
+    into.parser.emplace(into.kept);
     return true;
 }
 
-void NoteEditor::roomToType() {
+void NoteEditor::roomToType(AttributedText& kept) {
     // A copy of exactly the note's size would be copied again, whole, by
     // the first keystroke; an eighth more lets typing and most pastes edit
     // it where it lies.
-    kept_.reserveMore(kept_.utf8().size() / 8 + 4096, kept_.length() / 8 + 4096);
+    kept.reserveMore(kept.utf8().size() / 8 + 4096, kept.length() / 8 + 4096);
 }
 
 const AttributedText& NoteEditor::current() {
@@ -777,6 +935,7 @@ void NoteEditor::showText(const AttributedText& text, std::size_t from, std::siz
 }
 
 void NoteEditor::toggleInline(std::uint32_t member) {
+    openNow();
     auto cursor = edit_->textCursor();
     if (!cursor.hasSelection()) {
         // An insertion point changes only what is typed next.
@@ -805,6 +964,7 @@ void NoteEditor::toggleInline(std::uint32_t member) {
 }
 
 void NoteEditor::toggleBlock(NoteFormatting::Kind kind) {
+    openNow();
     auto cursor = edit_->textCursor();
     if (kind == NoteFormatting::Kind::heading && !cursor.hasSelection() && cursor.block().length() <= 1) {
         // An empty line has no characters to carry the kind: it becomes
@@ -858,7 +1018,8 @@ void NoteEditor::continueLine() {
 }
 
 void NoteEditor::render(const NotesState& state) {
-    if (state.editing && (!loaded_ || !(*loaded_ == state.editing->id))) loadNote();
+    if (state.editing && !(loaded_ && *loaded_ == state.editing->id) && !(opening_ && *opening_ == state.editing->id))
+        loadNote();
     auto content = presentNoteEditor(state, calendar_);
     if (shown_ && *shown_ == content) return;
 

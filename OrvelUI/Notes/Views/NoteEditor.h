@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "OrvelCore/Records/AttributedText.h"
@@ -57,6 +58,15 @@ public:
     // Puts the caret at a document position (clamped to the text) and
     // brings it into view the way a jump does.
     void moveCaret(int position);
+    // While the note is made ready off the screen thread, the keys typed
+    // are held in order (a paste with what the clipboard held as it was
+    // typed) and taken once it shows. Anything else that acts on the text
+    // (a click, input-method text, a drop, a formatting key) has it made at
+    // once through `openNow` first.
+    void holdKeys();
+    void takeHeldKeys();
+    bool holdsKeys() const { return holding_; }
+    std::function<void()> openNow;
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -65,6 +75,9 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
     QVariant loadResource(int type, const QUrl& name) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
@@ -82,6 +95,15 @@ private:
     qreal phaseHeight_ = 0;
     bool passedOver_ = false;  // lines were passed over: the size is heard again at the end
     int jumpedTo_ = -1;        // the caret's place after a jump, until the lines around it are laid out
+    void openFirst() {
+        if (holding_ && openNow) openNow();
+    }
+    struct HeldKey {
+        std::unique_ptr<QKeyEvent> key;
+        std::unique_ptr<QMimeData> pasted;
+    };
+    std::vector<HeldKey> held_;
+    bool holding_ = false;
 };
 
 // The open note in the editor: the meeting row, the formatting toolbar
@@ -106,6 +128,11 @@ public:
     void continueLine();
     // The note the editor shows, once loaded.
     const std::optional<NoteID>& loadedNote() const { return loaded_; }
+    // Whether the open note is in the editor; a long one is made ready off
+    // the screen thread first.
+    bool isLoaded() const { return !opening_; }
+    // Puts the caret there once the note shows (at once when it does).
+    void restoreCaret(int position);
     // How many edits went to the model since the note was loaded.
     int forwardedEdits() const { return forwarded_; }
     // How many times the whole text was read back since the note was
@@ -113,7 +140,14 @@ public:
     int wholeReads() const { return wholeReads_; }
 
 private:
+    struct Prepared;
+    static void prepare(Prepared& prepared, const std::string& body, const std::optional<NoteFormatting>& formatting,
+                        const QFont& font, const QTextOption& option, qreal margin);
     void loadNote();
+    // Makes the note being made ready off the screen thread at once, and
+    // shows it with the keys held meanwhile.
+    void openNow();
+    void install(Prepared prepared);
     // Hands the shown document's change notices to takeChange and forward.
     void watchDocument();
     void forward();
@@ -125,9 +159,9 @@ private:
     void readWhole();
     // Keeps the text just loaded as the document's, when the document holds
     // its lines as they are; false, keeping nothing, when it does not.
-    bool keepLoaded(const AttributedText& text);
+    static bool keepLoaded(const QTextDocument& document, const AttributedText& text, Prepared& into);
     // Gives the kept text room to grow before the owner types into it.
-    void roomToType();
+    static void roomToType(AttributedText& kept);
     const AttributedText& current();
     // The character where a block's line begins in the kept text.
     std::size_t lineStart(int block) const;
@@ -150,6 +184,9 @@ private:
     QLabel* sweepText_;
 
     std::optional<NoteID> loaded_;
+    std::optional<NoteID> opening_;  // made ready off the screen thread
+    std::uint64_t openGeneration_ = 0;
+    std::optional<int> caretToRestore_;
     AttributedText opened_;
     AttributedText kept_;
     std::vector<std::uint32_t> lineCharacters_;  // per block: characters, line ending included

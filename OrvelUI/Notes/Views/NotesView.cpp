@@ -194,7 +194,7 @@ void NotesView::render(const NotesState& state) {
     const bool editing = state.editing.has_value();
     if (editing && !editor_) {
         editor_ = new NoteEditor(model_, calendar_);
-        if (lastCaret_ && editor_->loadedNote() == lastCaret_->note) editor_->textEdit()->moveCaret(lastCaret_->position);
+        if (lastCaret_ && state.editing->id == lastCaret_->note) editor_->restoreCaret(lastCaret_->position);
         listArea_->hide();
         body_->addWidget(editor_, 1);
         editor_->textEdit()->setFocus();

@@ -193,6 +193,9 @@ struct NoteEditsFixture : NotesViewFixture {
         editor = std::make_unique<views::NoteEditor>(model, calendar);
         editor->show();
         editor->textEdit()->setFocus();
+        // A long note is made ready off the screen thread.
+        QDeadlineTimer deadline(60000);
+        while (!editor->isLoaded() && !deadline.hasExpired()) QTest::qWait(1);
         settle();
         document = editor->textEdit()->document();
     }
@@ -669,6 +672,57 @@ TEST_F(NotesViewFixture, AClickOnARowRightAfterDoneOpensItsNote) {
     }
     executor->runAll();
     EXPECT_EQ(model.state().editing->body, "Big note\nboard deck round0 round1 round2");
+}
+
+// A long note is made ready off the screen thread: the editor shows at
+// once, and the keys typed before the note shows (a paste among them) are
+// held and land in it in order; Done, or the app's stop, before then makes
+// it at once with the keys in.
+TEST_F(NotesViewFixture, KeysTypedWhileALongNoteIsMadeReadyLandInIt) {
+    std::string body;
+    for (int i = 0; i < 6000; ++i) body += "line " + std::to_string(i) + " words words words words words words words\n";
+    const auto note = open(body + "last", std::nullopt);
+    for (const std::string then : {"it shows", "Done", "the app stopping"}) {
+        model.open(note.id);
+        executor->runAll();
+        views::NoteEditor editor(model, calendar);
+        editor.show();
+        auto* edit = editor.textEdit();
+        edit->setFocus();
+        ASSERT_FALSE(editor.isLoaded()) << "made on the screen thread";
+        QApplication::clipboard()->setText(QStringLiteral("copied "));
+        QTest::keyClicks(edit, "ab");
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(edit, "c");
+        QApplication::clipboard()->setText(QStringLiteral("later"));
+        const std::string typed = "abcopied c";
+        if (then == "it shows") {
+            QDeadlineTimer deadline(60000);
+            while (!editor.isLoaded() && !deadline.hasExpired()) QTest::qWait(1);
+            settle();
+            ASSERT_TRUE(model.state().editing);
+            EXPECT_EQ(model.state().editing->body.substr(0, typed.size() + 6), typed + "line 0") << then;
+            EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center()));
+            EXPECT_EQ(model.state().editing->body.size(), typed.size() + body.size() + 4) << then;
+            model.saveEditing();
+        } else if (then == "Done") {
+            editor.findChild<QPushButton*>(QStringLiteral("noteDone"))->click();
+            EXPECT_FALSE(model.state().editing) << then;
+        } else {
+            model.flushBeforeQuit();
+            model.discardEditing();
+        }
+        executor->runAll();
+        const auto kept = store->inner.note(note.id);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->body == typed + body + "last")
+            << then << ": the note begins \"" << kept->body.substr(0, 20) << "\", " << kept->body.size() << " bytes";
+        // Undone: the note as it was, for the next round.
+        store->inner.save(note);
+        model.reload();
+        executor->runAll();
+        settle();
+    }
 }
 
 TEST_F(NotesViewFixture, CtrlNStartsANoteAsSoonAsThePageShowsWithTheFocusOnTheSidebar) {
