@@ -164,7 +164,7 @@ void NoteTextEdit::showDocument(QTextDocument* document) {
         setDocument(document);
     }
     jumpedTo_ = -1;
-    passedOver_ = layout->takePassedOver();
+    if (layout->takePassedOver()) passedOver_ = true;
     layOutAhead();
 }
 
@@ -197,6 +197,10 @@ void NoteTextEdit::layOutSlice() {
     auto* layout = noteLayout();
     if (!layout) return;
     const auto deadline = NoteLayout::Clock::now() + sliceTime;
+    // A line laid out may change the note's height, and the view then works
+    // out its scroll range from the last page again: those lines share the
+    // slice's time too.
+    NoteLayout::Budget budget(*layout, sliceTime, [this] { return caretBlock(); });
     const qreal page = std::max(1, viewport()->height());
     const auto first = firstVisibleBlock();
     bool shownChanged = false;
@@ -219,6 +223,7 @@ void NoteTextEdit::layOutSlice() {
             continue;
         }
         if (NoteLayout::Clock::now() >= deadline) {
+            if (layout->takePassedOver()) passedOver_ = true;
             ahead_->start();
             if (shownChanged) viewport()->update();
             return;
@@ -232,6 +237,12 @@ void NoteTextEdit::layOutSlice() {
         next_ = phase_ == 0 || phase_ == 3 ? next_.next() : next_.previous();
     }
     if (shownChanged) viewport()->update();
+    if (layout->takePassedOver()) {
+        // Lines asked for meanwhile were passed over: another round.
+        passedOver_ = true;
+        layOutAhead();
+        return;
+    }
     if (std::exchange(passedOver_, false)) layout->sizeSettled();
 }
 
@@ -250,8 +261,15 @@ void NoteTextEdit::paintEvent(QPaintEvent* event) {
 
 void NoteTextEdit::resizeEvent(QResizeEvent* event) {
     // A new width clears every line's layout; the glyphs stay, so laying a
-    // line out again costs next to nothing.
-    QPlainTextEdit::resizeEvent(event);
+    // line out again costs next to nothing. The view works out its scroll
+    // range from the last page again, within a budget.
+    auto* layout = noteLayout();
+    {
+        std::optional<NoteLayout::Budget> budget;
+        if (layout) budget.emplace(*layout, paintBudget, [this] { return caretBlock(); });
+        QPlainTextEdit::resizeEvent(event);
+    }
+    if (layout && layout->takePassedOver()) passedOver_ = true;
     layOutAhead();
 }
 
@@ -706,7 +724,12 @@ void NoteEditor::install(Prepared prepared) {
     loading_ = true;
     auto* fresh = prepared.document.release();
     fresh->setParent(edit_);
-    fresh->setDocumentLayout(new NoteLayout(fresh));
+    auto* layout = new NoteLayout(fresh);
+    fresh->setDocumentLayout(layout);
+    // Showing the note, the scroll bar coming and going, and the caret put
+    // at its start each ask for lines (the first page, the last, to work out
+    // the scroll range): they share one budget, the rest come in slices.
+    NoteLayout::Budget budget(*layout, showBudget, [] { return 0; });
     auto* old = edit_->document();
     // A note longer than the view shows the scroll bar, and the view made
     // narrower by it would lay the first lines out a second time. The bar
@@ -739,8 +762,7 @@ void NoteEditor::install(Prepared prepared) {
     forwarded_ = 0;
     loaded_ = prepared.note;
     opening_.reset();
-    QTextCursor start(edit_->document());
-    edit_->setTextCursor(start);
+    edit_->moveCaret(0);
     edit_->setCurrentCharFormat(prepared.typing);
     loading_ = false;
     if (caretToRestore_) edit_->moveCaret(*std::exchange(caretToRestore_, std::nullopt));
