@@ -110,6 +110,15 @@ double keystroke(QWidget* target, Qt::Key key, const QString& text) {
 }
 
 // Opens the note in a fresh, shown editor with the cursor in the middle.
+// Until a long note, made ready off the screen thread, is in the editor.
+void loaded(const views::NoteEditor& editor) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!editor.isLoaded() && std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 struct OpenNote {
     NotesModel model{[](const OrvelEvent&) {}, std::make_shared<InlineExecutor>(), std::make_shared<IdleScheduler>(),
                      std::make_shared<FixedNow>(::now)};
@@ -123,6 +132,7 @@ struct OpenNote {
         editor.emplace(model, Calendar("UTC", "en_US"));
         editor->resize(900, 700);
         editor->show();
+        loaded(*editor);
         settle();
     }
     QTextDocument& document() { return *editor->textEdit()->document(); }
@@ -348,7 +358,8 @@ void doneOnTheScreen(benchmark::State& state) {
         model.open(big.id);
         executor->drain();
         settle();
-        longestPass(std::chrono::seconds(2));  // the note laid out to its end
+        if (view.editor()) loaded(*view.editor());
+        longestPass(std::chrono::seconds(2));  // the lines around what it shows laid out
         auto* edit = view.editor()->textEdit();
         auto cursor = edit->textCursor();
         cursor.movePosition(QTextCursor::End);

@@ -139,7 +139,9 @@ constexpr std::size_t openOffScreenFrom = 256 * 1024;
 
 NoteTextEdit::NoteTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
     auto* document = new NoteTextDocument(this);
-    document->setDocumentLayout(new NoteLayout(document));
+    auto* layout = new NoteLayout(document);
+    layout->followCaret([this] { return caretBlock(); });
+    document->setDocumentLayout(layout);
     setDocument(document);
     setTabChangesFocus(false);
     ahead_ = new QTimer(this);
@@ -157,10 +159,11 @@ void NoteTextEdit::showDocument(QTextDocument* document) {
         setDocument(document);
         return;
     }
+    layout->followCaret([this] { return caretBlock(); });
     // Qt works out the scroll range from the note's last page and shows its
     // first: what is not laid out in the budget is laid out in slices.
     {
-        NoteLayout::Budget budget(*layout, showBudget, [] { return 0; });
+        NoteLayout::Budget budget(*layout, showBudget);
         setDocument(document);
     }
     jumpedTo_ = -1;
@@ -176,7 +179,7 @@ void NoteTextEdit::moveCaret(int position) {
     auto* layout = noteLayout();
     {
         std::optional<NoteLayout::Budget> budget;
-        if (layout) budget.emplace(*layout, jumpBudget, [this] { return caretBlock(); });
+        if (layout) budget.emplace(*layout, jumpBudget);
         setTextCursor(cursor);
     }
     if (layout && layout->takePassedOver()) {
@@ -200,7 +203,7 @@ void NoteTextEdit::layOutSlice() {
     // A line laid out may change the note's height, and the view then works
     // out its scroll range from the last page again: those lines share the
     // slice's time too.
-    NoteLayout::Budget budget(*layout, sliceTime, [this] { return caretBlock(); });
+    NoteLayout::Budget budget(*layout, sliceTime);
     const qreal page = std::max(1, viewport()->height());
     const auto first = firstVisibleBlock();
     bool shownChanged = false;
@@ -250,7 +253,7 @@ void NoteTextEdit::paintEvent(QPaintEvent* event) {
     auto* layout = noteLayout();
     if (!layout) return QPlainTextEdit::paintEvent(event);
     {
-        NoteLayout::Budget budget(*layout, paintBudget, [this] { return caretBlock(); });
+        NoteLayout::Budget budget(*layout, paintBudget);
         QPlainTextEdit::paintEvent(event);
     }
     if (layout->takePassedOver()) {
@@ -266,7 +269,7 @@ void NoteTextEdit::resizeEvent(QResizeEvent* event) {
     auto* layout = noteLayout();
     {
         std::optional<NoteLayout::Budget> budget;
-        if (layout) budget.emplace(*layout, paintBudget, [this] { return caretBlock(); });
+        if (layout) budget.emplace(*layout, paintBudget);
         QPlainTextEdit::resizeEvent(event);
     }
     if (layout && layout->takePassedOver()) passedOver_ = true;
@@ -308,7 +311,7 @@ void NoteTextEdit::insertFromMimeData(const QMimeData* source) {
     // The pasted lines are not laid out as they go in; bringing the caret
     // into view lays out what fits in the budget.
     std::optional<NoteLayout::Budget> budget;
-    if (auto* layout = noteLayout()) budget.emplace(*layout, jumpBudget, [this] { return caretBlock(); });
+    if (auto* layout = noteLayout()) budget.emplace(*layout, jumpBudget);
     cursor.beginEditBlock();
     if (!runs.isEmpty()) {
         cursor.removeSelectedText();
@@ -417,7 +420,7 @@ void NoteTextEdit::keyPressEvent(QKeyEvent* event) {
                       event->matches(QKeySequence::SelectStartOfDocument) || event->matches(QKeySequence::Paste);
     std::optional<NoteLayout::Budget> budget;
     auto* layout = noteLayout();
-    if (jump && layout) budget.emplace(*layout, jumpBudget, [this] { return caretBlock(); });
+    if (jump && layout) budget.emplace(*layout, jumpBudget);
     // Shift+Return would make a soft line break the body has no place for.
     const bool newLine = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -725,11 +728,13 @@ void NoteEditor::install(Prepared prepared) {
     auto* fresh = prepared.document.release();
     fresh->setParent(edit_);
     auto* layout = new NoteLayout(fresh);
+    // Once shown, the caret's line is the view's; until then, the first.
+    layout->followCaret([edit = edit_, fresh] { return edit->document() == fresh ? edit->textCursor().blockNumber() : 0; });
     fresh->setDocumentLayout(layout);
     // Showing the note, the scroll bar coming and going, and the caret put
     // at its start each ask for lines (the first page, the last, to work out
     // the scroll range): they share one budget, the rest come in slices.
-    NoteLayout::Budget budget(*layout, showBudget, [] { return 0; });
+    NoteLayout::Budget budget(*layout, showBudget);
     auto* old = edit_->document();
     // A note longer than the view shows the scroll bar, and the view made
     // narrower by it would lay the first lines out a second time. The bar

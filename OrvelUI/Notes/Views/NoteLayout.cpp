@@ -42,19 +42,16 @@ bool NoteLayout::takePassedOver() { return std::exchange(passedOver_, false); }
 
 void NoteLayout::sizeSettled() { Q_EMIT documentSizeChanged(documentSize()); }
 
-NoteLayout::Budget::Budget(NoteLayout& layout, std::chrono::microseconds time, std::function<int()> caretBlock)
+NoteLayout::Budget::Budget(NoteLayout& layout, std::chrono::microseconds time)
     : layout_(layout), outer_(layout.budget_) {
-    // A budget inside another keeps the outer one's deadline and caret.
     if (outer_) return;
     layout.budget_ = this;
     layout.deadline_ = Clock::now() + time;
-    layout.caretBlock_ = std::move(caretBlock);
 }
 
 NoteLayout::Budget::~Budget() {
     if (outer_) return;
     layout_.budget_ = nullptr;
-    layout_.caretBlock_ = nullptr;
 }
 
 }  // namespace orvel::views

@@ -38,11 +38,14 @@ public:
     // have their real heights (it works out its scroll range from them).
     void sizeSettled();
 
+    // Tells the caret's line as it is when asked (a jump moves the caret
+    // before it asks for the lines around it): that line is always laid out.
+    void followCaret(std::function<int()> caretBlock) { caretBlock_ = std::move(caretBlock); }
+
     class Budget {
     public:
-        // `caretBlock` tells the caret's line as it is when asked (a jump
-        // moves the caret before it asks for the lines around it).
-        Budget(NoteLayout& layout, std::chrono::microseconds time, std::function<int()> caretBlock);
+        // A budget inside another keeps the outer one's deadline.
+        Budget(NoteLayout& layout, std::chrono::microseconds time);
         ~Budget();
         Budget(const Budget&) = delete;
         Budget& operator=(const Budget&) = delete;
