@@ -66,6 +66,10 @@ public:
     // A character of its own at or before `character`, fewer than
     // `charactersPerMark` before it: its index and the byte it begins at.
     std::pair<std::size_t, std::size_t> characterStartBefore(std::size_t character) const;
+    // Characters of its own that fold to nothing (marks alone) lie between
+    // the folded character before byte `at` of the folded text and the one
+    // that begins there.
+    bool foldsNothingBefore(std::size_t at) const;
     // The last place at or before character `character` where the text may
     // be read from with its white space made single spaces, as its index
     // and byte: the start, or a place after a character that is not space,
@@ -118,6 +122,10 @@ private:
     // from (see readingPlaceBefore), or none.
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::pair<std::size_t, std::size_t>> readingPlaces_;
+    // The folded bytes before which characters of its own that fold to
+    // nothing lie (not before the first folded character, nor after the
+    // last), in order.
+    std::vector<std::size_t> foldsNothingBefore_;
     // The marks whose place a read needs context from (see
     // readingContext), in order, each with its context.
     std::vector<std::pair<std::size_t, std::string>> readingContexts_;

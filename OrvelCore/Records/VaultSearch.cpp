@@ -172,13 +172,15 @@ private:
         // some of a piece that is kept, and stands between the words.
         //
         // Characters that fold to nothing (a run of marks after a line
-        // break, say) leave no trace here but in the way back to the body's
-        // own characters. Such a character after white space begins with
-        // no white space, so the body made single-spaced keeps it, a space
-        // before it; white space after it is a second space there, and the
-        // needle's single space cannot span both. (A needle may hold two
-        // spaces there: a word of it that folds to nothing, a mark alone,
-        // leaves the space before it and the one after.)
+        // break, say) leave no trace here; the body's folded text notes
+        // where they lie, a short list looked up only after white space
+        // where the needle holds one space. Such a character after white
+        // space begins with no white space, so the body made single-spaced
+        // keeps it, a space before it; white space after it is a second
+        // space there, and the needle's single space cannot span both. (A
+        // needle may hold two spaces there: a word of it that folds to
+        // nothing, a mark alone, leaves the space before it and the one
+        // after.)
         bool spaced = false, keptAfterSpace = false;
         std::size_t joiners = 0;
         while (at < folded_.size()) {
@@ -186,15 +188,15 @@ private:
                 if (const auto end = rest(piece + 1, at + pieces_[piece].size())) return end;
             auto next = at;
             const auto c = text::nextScalar(folded_, next);
-            if (text::isWhitespace(c) || text::isNewline(c)) {
+            // (ASCII answered without a lookup: most places are followed by a space.)
+            if (c < 0x80 ? text::isAsciiSpace(static_cast<char>(c)) : text::isWhitespace(c) || text::isNewline(c)) {
                 if (keptAfterSpace) return std::nullopt;
                 spaced = true;
                 joiners = 0;
             } else if (!spaced || !text::joinsPrevious(c) || ++joiners > mostJoinersAfterSpace) {
                 return std::nullopt;
             }
-            if (spaced && oneSpaceBefore_[piece] && next < folded_.size() &&
-                body_.characterAt(next) > body_.characterAt(at) + 1)
+            if (spaced && oneSpaceBefore_[piece] && next < folded_.size() && body_.foldsNothingBefore(next))
                 keptAfterSpace = true;
             at = next;
         }
