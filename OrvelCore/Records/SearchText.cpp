@@ -444,6 +444,31 @@ bool SearchText::foldsNothingBefore(std::size_t at) const {
            std::binary_search(foldsNothingBefore_.begin(), foldsNothingBefore_.end(), at);
 }
 
+std::vector<SearchText::Silent> SearchText::silentRuns(std::size_t from, std::size_t to, std::size_t margin) const {
+    std::vector<Silent> out;
+    if (marks_.empty()) return out;
+    for (auto it = std::lower_bound(foldsNothingBefore_.begin(), foldsNothingBefore_.end(), from);
+         it != foldsNothingBefore_.end() && *it <= to; ++it) {
+        // The folded character after the run, and the characters of its own
+        // between the one before and it.
+        const auto after = starts_.empty() ? *it
+                                           : static_cast<std::size_t>(
+                                                 std::lower_bound(starts_.begin(), starts_.end(), *it) - starts_.begin());
+        const auto first = originalOf(after - 1) + 1, end = originalOf(after);
+        if (end - first < 2 * margin + 2 * charactersPerMark) continue;
+        // Folding to nothing, each is marks alone (nothing else folds so).
+        // Marks join what comes before them (a line break, which folds to
+        // itself, is all that parts them from it), so the run lies in one
+        // character of the text, each of whose pieces but its last holds
+        // `longestCharacter` marks; the margins keep the run's first and last.
+        const auto m0 = (first + margin + charactersPerMark - 1) / charactersPerMark;
+        const auto m1 = (end - margin) / charactersPerMark;
+        if (m1 <= m0 || m1 >= marks_.size()) continue;
+        out.push_back({marks_[m0], marks_[m1], (m1 - m0) * charactersPerMark});
+    }
+    return out;
+}
+
 std::pair<std::size_t, std::size_t> SearchText::characterStartBefore(std::size_t character) const {
     if (marks_.empty()) {
         // Every character one byte, or too few characters to mark.

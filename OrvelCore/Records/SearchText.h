@@ -70,6 +70,18 @@ public:
     // the folded character before byte `at` of the folded text and the one
     // that begins there.
     bool foldsNothingBefore(std::size_t at) const;
+    // A stretch of its own text, bytes [from, to), that folds to nothing:
+    // `characters` of its characters, each a piece of `longestCharacter`
+    // combining marks, all of them pieces of one long character (which
+    // may begin before them, with a letter, say).
+    struct Silent {
+        std::size_t from, to, characters;
+    };
+    // The long runs of characters that fold to nothing found between the
+    // folded characters at bytes [from, to] of the folded text, each less
+    // at least `margin` characters at either end, and cut where a character
+    // whose start is kept begins (one in `charactersPerMark`).
+    std::vector<Silent> silentRuns(std::size_t from, std::size_t to, std::size_t margin) const;
     // The last place at or before character `character` where the text may
     // be read from with its white space made single spaces, as its index
     // and byte: the start, or a place after a character that is not space,
