@@ -439,9 +439,8 @@ std::size_t SearchText::characterAt(std::size_t at) const {
     return originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
 }
 
-bool SearchText::foldsNothingBefore(std::size_t at) const {
-    return !foldsNothingBefore_.empty() &&
-           std::binary_search(foldsNothingBefore_.begin(), foldsNothingBefore_.end(), at);
+bool SearchText::isListedAsFoldingToNothing(std::size_t at) const {
+    return std::binary_search(foldsNothingBefore_.begin(), foldsNothingBefore_.end(), at);
 }
 
 std::vector<SearchText::Silent> SearchText::silentRuns(std::size_t from, std::size_t to, std::size_t margin) const {
@@ -451,9 +450,9 @@ std::vector<SearchText::Silent> SearchText::silentRuns(std::size_t from, std::si
          it != foldsNothingBefore_.end() && *it <= to; ++it) {
         // The folded character after the run, and the characters of its own
         // between the one before and it.
-        const auto after = starts_.empty() ? *it
-                                           : static_cast<std::size_t>(
-                                                 std::lower_bound(starts_.begin(), starts_.end(), *it) - starts_.begin());
+        auto after = *it;
+        if (!starts_.empty())
+            after = static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), *it) - starts_.begin());
         const auto first = originalOf(after - 1) + 1, end = originalOf(after);
         if (end - first < 2 * margin + 2 * charactersPerMark) continue;
         // Folding to nothing, each is marks alone (nothing else folds so).

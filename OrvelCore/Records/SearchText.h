@@ -69,7 +69,9 @@ public:
     // Characters of its own that fold to nothing (marks alone) lie between
     // the folded character before byte `at` of the folded text and the one
     // that begins there.
-    bool foldsNothingBefore(std::size_t at) const;
+    bool foldsNothingBefore(std::size_t at) const {
+        return !foldsNothingBefore_.empty() && isListedAsFoldingToNothing(at);
+    }
     // A stretch of its own text, bytes [from, to), that folds to nothing:
     // `characters` of its characters, each a piece of `longestCharacter`
     // combining marks, all of them pieces of one long character (which
@@ -104,6 +106,7 @@ private:
     // The mark whose reading place readingPlaceBefore(character) gives, or
     // none for the start.
     std::size_t readingMarkBefore(std::size_t character) const;
+    bool isListedAsFoldingToNothing(std::size_t at) const;
 
     // Calls `visit(first, last)` with the first and last folded character of
     // every occurrence, left to right, overlapping ones included, until it

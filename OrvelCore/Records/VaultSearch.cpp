@@ -210,9 +210,11 @@ private:
         // after.)
         bool spaced = false, keptAfterSpace = false;
         std::size_t joiners = 0;
+        const auto wanted = pieces_[piece];
+        const bool oneSpace = oneSpaceBefore_[piece] != 0;
         while (at < folded_.size()) {
-            if (spaced && folded_.substr(at).starts_with(pieces_[piece]))
-                if (const auto end = rest(piece + 1, at + pieces_[piece].size())) return end;
+            if (spaced && std::string_view(folded_.data() + at, folded_.size() - at).starts_with(wanted))
+                if (const auto end = rest(piece + 1, at + wanted.size())) return end;
             auto next = at;
             const auto c = text::nextScalar(folded_, next);
             // (ASCII answered without a lookup: most places are followed by a space.)
@@ -223,8 +225,7 @@ private:
             } else if (!spaced || !text::joinsPrevious(c) || ++joiners > mostJoinersAfterSpace) {
                 return std::nullopt;
             }
-            if (spaced && oneSpaceBefore_[piece] && next < folded_.size() && body_.foldsNothingBefore(next))
-                keptAfterSpace = true;
+            if (oneSpace && next < folded_.size() && body_.foldsNothingBefore(next)) keptAfterSpace = true;
             at = next;
         }
         return std::nullopt;
