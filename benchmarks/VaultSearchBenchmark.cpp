@@ -28,8 +28,12 @@
 // alternating classes; one long run of zero-width joiners (3.5 million)
 // after a line break, or after a space, a sentence before it and a word
 // after it; a pictograph under 3.3 million selectors (or 5 million marks),
-// then a joiner and a pictograph it joins; and 5 million marks alone after
-// a line break. The making of the index of each such note alone is measured too.
+// then a joiner and a pictograph it joins; 5 million marks alone after a
+// line break (a word right after them, or a space), or on the last letter of
+// a word before a line break, searched for words and for a phrase across
+// them; and 5 million marks between two spaces, searched for a phrase that
+// holds a mark alone between its words.
+// The making of the index of each such note alone is measured too.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -283,6 +287,12 @@ const std::map<std::string, std::string (*)()>& noteShapes() {
         {"marks after a line break, the word right after them",
          [] { return longRun("\n", "\u0301", "zebracorn", "quokka"); }},
         {"marks after a word, then a line break", [] { return longRun("", "\u0301", "\n", "zebracorn"); }},
+        {"marks alone between spaces", [] {
+             std::string body = "alpha ";
+             body.reserve(10'000'100);
+             while (body.size() < 10'000'000) body += "\u0301";
+             return body + " beta";
+         }},
     };
     return shapes;
 }
@@ -572,6 +582,8 @@ void registerAll() {
         {"marks after a line break", "meeting zebracorn", "meeting zebracorn"},
         {"marks after a line break, the word right after them", "meeting zebracorn", "meeting zebracorn"},
         {"marks after a word, then a line break", "meeting zebracorn", "meeting zebracorn"},
+        // A phrase pasted from lines of their own: a mark alone between its words.
+        {"marks alone between spaces", "alpha, a mark alone, beta", "alpha\n\u0301\nbeta"},
     };
     for (const auto& [shape, label, query] : shapedQueries) {
         const std::string name = std::string("VaultSearch 12k and a 10 MB note, ") + shape + "/\"" + label + "\"";

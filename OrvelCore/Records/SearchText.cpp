@@ -262,6 +262,13 @@ void SearchText::make(std::string_view text, bool keepMarks, std::string_view co
     std::vector<std::size_t> clean;
     if (hasLong) spaces.reserve(characters);
     bool previousIsSpace = false, previousEndsClean = false;
+    // The last character that folded to something, and where what follows
+    // it is folded, once characters between fold to nothing.
+    std::size_t lastFolding = none;
+    const auto folding = [&](std::size_t i) {
+        if (lastFolding != none && i > lastFolding + 1) foldsNothingBefore_.push_back(folded_.size());
+        lastFolding = i;
+    };
     for (std::size_t i = 0; i < characters; ++i) {
         const auto character = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
         const bool ascii = character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80;
@@ -289,6 +296,7 @@ void SearchText::make(std::string_view text, bool keepMarks, std::string_view co
         if (ascii) {
             const char c = character[0];
             isWordCharacter_.push_back((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+            folding(i);
             starts.push_back(folded_.size());
             folded_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
             originalCharacter.push_back(i);
@@ -296,6 +304,7 @@ void SearchText::make(std::string_view text, bool keepMarks, std::string_view co
         }
         isWordCharacter_.push_back(text::isLetterOrNumber(character));
         const auto f = text::foldedCharacter(character);
+        if (!f.empty()) folding(i);
         // A folded character can become several (ß → ss); each maps back.
         if (f.size() == 1 || (f.size() <= 4 && text::graphemeCount(f) == 1)) {
             starts.push_back(folded_.size());
@@ -428,6 +437,35 @@ std::size_t SearchText::characterAt(std::size_t at) const {
     if (starts_.empty()) return originalOf(at);
     const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
     return originalOf(static_cast<std::size_t>(next - starts_.begin()) - 1);
+}
+
+bool SearchText::isListedAsFoldingToNothing(std::size_t at) const {
+    return std::binary_search(foldsNothingBefore_.begin(), foldsNothingBefore_.end(), at);
+}
+
+std::vector<SearchText::Silent> SearchText::silentRuns(std::size_t from, std::size_t to, std::size_t margin) const {
+    std::vector<Silent> out;
+    if (marks_.empty()) return out;
+    for (auto it = std::lower_bound(foldsNothingBefore_.begin(), foldsNothingBefore_.end(), from);
+         it != foldsNothingBefore_.end() && *it <= to; ++it) {
+        // The folded character after the run, and the characters of its own
+        // between the one before and it.
+        auto after = *it;
+        if (!starts_.empty())
+            after = static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), *it) - starts_.begin());
+        const auto first = originalOf(after - 1) + 1, end = originalOf(after);
+        if (end - first < 2 * margin + 2 * charactersPerMark) continue;
+        // Folding to nothing, each is marks alone (nothing else folds so).
+        // Marks join what comes before them (a line break, which folds to
+        // itself, is all that parts them from it), so the run lies in one
+        // character of the text, each of whose pieces but its last holds
+        // `longestCharacter` marks; the margins keep the run's first and last.
+        const auto m0 = (first + margin + charactersPerMark - 1) / charactersPerMark;
+        const auto m1 = (end - margin) / charactersPerMark;
+        if (m1 <= m0 || m1 >= marks_.size()) continue;
+        out.push_back({marks_[m0], marks_[m1], (m1 - m0) * charactersPerMark});
+    }
+    return out;
 }
 
 std::pair<std::size_t, std::size_t> SearchText::characterStartBefore(std::size_t character) const {

@@ -66,6 +66,24 @@ public:
     // A character of its own at or before `character`, fewer than
     // `charactersPerMark` before it: its index and the byte it begins at.
     std::pair<std::size_t, std::size_t> characterStartBefore(std::size_t character) const;
+    // Characters of its own that fold to nothing (marks alone) lie between
+    // the folded character before byte `at` of the folded text and the one
+    // that begins there.
+    bool foldsNothingBefore(std::size_t at) const {
+        return !foldsNothingBefore_.empty() && isListedAsFoldingToNothing(at);
+    }
+    // A stretch of its own text, bytes [from, to), that folds to nothing:
+    // `characters` of its characters, each a piece of `longestCharacter`
+    // combining marks, all of them pieces of one long character (which
+    // may begin before them, with a letter, say).
+    struct Silent {
+        std::size_t from, to, characters;
+    };
+    // The long runs of characters that fold to nothing found between the
+    // folded characters at bytes [from, to] of the folded text, each less
+    // at least `margin` characters at either end, and cut where a character
+    // whose start is kept begins (one in `charactersPerMark`).
+    std::vector<Silent> silentRuns(std::size_t from, std::size_t to, std::size_t margin) const;
     // The last place at or before character `character` where the text may
     // be read from with its white space made single spaces, as its index
     // and byte: the start, or a place after a character that is not space,
@@ -88,6 +106,7 @@ private:
     // The mark whose reading place readingPlaceBefore(character) gives, or
     // none for the start.
     std::size_t readingMarkBefore(std::size_t character) const;
+    bool isListedAsFoldingToNothing(std::size_t at) const;
 
     // Calls `visit(first, last)` with the first and last folded character of
     // every occurrence, left to right, overlapping ones included, until it
@@ -118,6 +137,10 @@ private:
     // from (see readingPlaceBefore), or none.
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::pair<std::size_t, std::size_t>> readingPlaces_;
+    // The folded bytes before which characters of its own that fold to
+    // nothing lie (not before the first folded character, nor after the
+    // last), in order.
+    std::vector<std::size_t> foldsNothingBefore_;
     // The marks whose place a read needs context from (see
     // readingContext), in order, each with its context.
     std::vector<std::pair<std::size_t, std::string>> readingContexts_;

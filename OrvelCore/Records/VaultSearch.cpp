@@ -48,22 +48,46 @@ double recency(Instant date, Instant now) {
 // last one read may go on), so a read begins where one does. Taken from a
 // place after some character that is not space (`afterText`), white space
 // there is one space, as in the whole; from the start, none.
+//
+// Stretches of the body that fold to nothing (`silent`, bytes of the part
+// read, in order: runs of marks deep inside one character, see
+// SearchText::silentRuns) are passed over, not made: what is made holds
+// the marks on either side of each, which join the same character, and
+// lacks that many of its pieces, all of them marks alone, where it was
+// passed over (`passedOver`).
 class CleanedBody {
 public:
-    CleanedBody(std::string_view body, bool afterText) : body_(body), spacePending_(false), afterText_(afterText) {}
+    struct PassedOver {
+        std::size_t at;          // the byte of what is made
+        std::size_t characters;  // of the body, and so of what is made from it
+    };
+
+    CleanedBody(std::string_view body, bool afterText, std::vector<SearchText::Silent> silent = {})
+        : body_(body), spacePending_(false), afterText_(afterText), silent_(std::move(silent)) {}
 
     // Makes at least `bytes` bytes of it, or the whole.
     void extend(std::size_t bytes) {
         std::size_t want = 4096;
         while (out_.size() < bytes && read_ < body_.size()) {
+            while (next_ < silent_.size() && silent_[next_].from < read_) ++next_;
+            if (next_ < silent_.size() && read_ == silent_[next_].from) {
+                passedOver_.push_back({out_.size(), silent_[next_].characters});
+                read_ = silent_[next_++].to;
+                continue;
+            }
             want = std::max(want, bytes - out_.size());
             auto end = std::min(body_.size(), read_ + want);
+            // A stretch passed over begins where one of the body's pieces of
+            // a character does, all of whose pieces before are whole.
+            const bool untilSilent = next_ < silent_.size() && end >= silent_[next_].from;
+            if (untilSilent) end = silent_[next_].from;
             while (end < body_.size() && (static_cast<unsigned char>(body_[end]) & 0xC0) == 0x80) ++end;
-            const auto taken = append(body_.substr(read_, end - read_), end == body_.size());
+            const auto taken = append(body_.substr(read_, end - read_), end == body_.size() || untilSilent);
             read_ += taken;
             if (taken == 0) want *= 2;  // one character, not yet whole: read on
         }
     }
+    const std::vector<PassedOver>& passedOver() const { return passedOver_; }
     bool isWhole() const { return read_ == body_.size(); }
     // The bytes of the body read and made.
     std::size_t read() const { return read_; }
@@ -105,6 +129,9 @@ private:
     bool spacePending_ = false;
     bool afterText_ = false;
     std::string out_;
+    std::vector<SearchText::Silent> silent_;
+    std::size_t next_ = 0;  // the next of them ahead
+    std::vector<PassedOver> passedOver_;
 };
 
 // The needle may occur in the body once its white space is made single
@@ -172,30 +199,33 @@ private:
         // some of a piece that is kept, and stands between the words.
         //
         // Characters that fold to nothing (a run of marks after a line
-        // break, say) leave no trace here but in the way back to the body's
-        // own characters. Such a character after white space begins with
-        // no white space, so the body made single-spaced keeps it, a space
-        // before it; white space after it is a second space there, and the
-        // needle's single space cannot span both. (A needle may hold two
-        // spaces there: a word of it that folds to nothing, a mark alone,
-        // leaves the space before it and the one after.)
+        // break, say) leave no trace here; the body's folded text notes
+        // where they lie, a short list looked up only after white space
+        // where the needle holds one space. Such a character after white
+        // space begins with no white space, so the body made single-spaced
+        // keeps it, a space before it; white space after it is a second
+        // space there, and the needle's single space cannot span both. (A
+        // needle may hold two spaces there: a word of it that folds to
+        // nothing, a mark alone, leaves the space before it and the one
+        // after.)
         bool spaced = false, keptAfterSpace = false;
         std::size_t joiners = 0;
+        const auto wanted = pieces_[piece];
+        const bool oneSpace = oneSpaceBefore_[piece] != 0;
         while (at < folded_.size()) {
-            if (spaced && folded_.substr(at).starts_with(pieces_[piece]))
-                if (const auto end = rest(piece + 1, at + pieces_[piece].size())) return end;
+            if (spaced && std::string_view(folded_.data() + at, folded_.size() - at).starts_with(wanted))
+                if (const auto end = rest(piece + 1, at + wanted.size())) return end;
             auto next = at;
             const auto c = text::nextScalar(folded_, next);
-            if (text::isWhitespace(c) || text::isNewline(c)) {
+            // (ASCII answered without a lookup: most places are followed by a space.)
+            if (c < 0x80 ? text::isAsciiSpace(static_cast<char>(c)) : text::isWhitespace(c) || text::isNewline(c)) {
                 if (keptAfterSpace) return std::nullopt;
                 spaced = true;
                 joiners = 0;
             } else if (!spaced || !text::joinsPrevious(c) || ++joiners > mostJoinersAfterSpace) {
                 return std::nullopt;
             }
-            if (spaced && oneSpaceBefore_[piece] && next < folded_.size() &&
-                body_.characterAt(next) > body_.characterAt(at) + 1)
-                keptAfterSpace = true;
+            if (oneSpace && next < folded_.size() && body_.foldsNothingBefore(next)) keptAfterSpace = true;
             at = next;
         }
         return std::nullopt;
@@ -244,11 +274,24 @@ struct Cut {
 // and some way past. Needs what came before: the part read does not hold
 // enough characters before the needle, or in all, to cut the snippet as
 // the whole body would.
+//
+// `silent`: stretches of the body after `from` that fold to nothing, deep in
+// runs of marks more than a snippet long (SearchText::silentRuns), passed
+// over unread. Passed over, a run keeps its marks at either end, which join
+// the same character as all of them did: the folded characters of the rest
+// are the same, in the same order, and the characters after it are fewer by
+// as many as were passed over. A snippet holds a folded character, so it
+// reaches none of the characters passed over; only the count of those before
+// it is added.
 template <class Stopped>
 Cut cutFrom(std::string_view body, std::size_t from, std::string_view context, const Needle* needle,
-            std::size_t firstReach, std::size_t lookUpTo, const Stopped& isStopped) {
+            std::size_t firstReach, std::size_t lookUpTo, const std::vector<SearchText::Silent>& silent,
+            const Stopped& isStopped) {
     const bool fromStart = from == 0;
-    CleanedBody cleaned(body.substr(from), !fromStart);
+    std::vector<SearchText::Silent> ahead;
+    for (const auto& run : silent)
+        if (run.from > from) ahead.push_back({run.from - from, run.to - from, run.characters});
+    CleanedBody cleaned(body.substr(from), !fromStart, std::move(ahead));
     // Past the end of what may hold the needle by more than one character
     // of what is made (which may span white space before it) can hold.
     const auto lookedFarEnough = [&] {
@@ -267,19 +310,44 @@ Cut cutFrom(std::string_view body, std::size_t from, std::string_view context, c
             stretch = stretch.substr(0, starts[starts.size() - 2]);
         }
         const SearchText field(stretch, SearchText::Unmarked{}, context);
-        const auto length = field.characterCount();
+        // Per stretch passed over within what is read, the character of what
+        // is made it lies before, and how many it stood for.
+        std::vector<std::pair<std::size_t, std::size_t>> passedOver;
+        std::size_t passedOverCount = 0;
+        std::vector<std::uint32_t> starts;
+        if (!cleaned.passedOver().empty()) {
+            starts = text::boundedGraphemeStarts(stretch, context);
+            for (const auto& p : cleaned.passedOver()) {
+                if (p.at >= stretch.size()) break;
+                const auto before = std::lower_bound(starts.begin(), starts.end(), p.at) - starts.begin();
+                passedOver.emplace_back(static_cast<std::size_t>(before), p.characters);
+                passedOverCount += p.characters;
+            }
+        }
+        // The characters passed over before character `at` of what is made.
+        const auto passedOverBefore = [&](std::size_t at) {
+            std::size_t count = 0;
+            for (const auto& [before, characters] : passedOver)
+                if (before <= at) count += characters;
+            return count;
+        };
+        const auto length = field.characterCount() + passedOverCount;
         if (fromStart && length <= snippetLength) {
             if (!cleaned.isWhole()) continue;
             return {Cut::made, stretch.empty() ? std::nullopt : std::optional<std::string>(stretch)};
         }
         // The first occurrence in a stretch is the first in the whole.
         std::optional<std::size_t> anchor;
+        // Characters passed over before the snippet.
+        std::size_t shift = 0;
         if (needle) {
             anchor = field.firstOccurrence(*needle);
             if (!anchor && lookedFarEnough())
                 return {Cut::notFound, std::nullopt,
                         cleaned.isWhole() ? body.size() : from + cleaned.read() - 8 * text::longestCharacter};
             if (!anchor) continue;
+            shift = passedOverBefore(*anchor);
+            *anchor += shift;
         }
         std::size_t start = 0;
         if (anchor) start = *anchor > snippetLength / 3 ? *anchor - snippetLength / 3 : 0;
@@ -288,9 +356,9 @@ Cut cutFrom(std::string_view body, std::size_t from, std::string_view context, c
         // The characters after the snippet must be known to be there or not.
         if (end == length && !cleaned.isWhole()) continue;
         if (!fromStart && length < snippetLength) return {Cut::needsWhatCameBefore, std::nullopt};
-        const auto starts = text::boundedGraphemeStarts(stretch, context);
+        if (starts.empty()) starts = text::boundedGraphemeStarts(stretch, context);
         std::string out = start > 0 || !fromStart ? "\u2026" : "";
-        out.append(stretch.substr(starts[start], starts[end] - starts[start]));
+        out.append(stretch.substr(starts[start - shift], starts[end - shift] - starts[start - shift]));
         if (end < length) out += "\u2026";
         return {Cut::made, std::move(out)};
     }
@@ -323,7 +391,7 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
         foldedBody && body.size() >= snippetSearchFromStartUpTo && foldedBody->source().size() == body.size();
     for (const auto* needle : needles) {
         if (!fromPlaces) {
-            const auto found = cutFrom(body, 0, {}, needle, firstReach, body.size(), isStopped);
+            const auto found = cutFrom(body, 0, {}, needle, firstReach, body.size(), {}, isStopped);
             if (found.outcome == Cut::stopped) return std::nullopt;
             if (found.outcome == Cut::made) return found.text;
             continue;
@@ -339,6 +407,10 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
             const auto after = foldedBody->characterStartBefore(last + SearchText::charactersPerMark);
             const auto lookUpTo = after.first > last ? after.second : body.size();
             if (lookUpTo <= searchedTo) continue;
+            // What the place holds may span runs of marks that fold to
+            // nothing, of any length: those are passed over, but for as many
+            // characters at either end as a snippet could take in.
+            const auto silent = foldedBody->silentRuns(place->first, place->second, snippetLength + snippetLength / 4);
             std::optional<Cut> found;
             for (std::size_t back = 64;; back *= 4) {
                 const auto [from, context] = readingPlaceBefore(body, *foldedBody, first > back ? first - back : 0);
@@ -346,8 +418,11 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
                 // a bound, so that a stop is still seen between stretches),
                 // so that characters of many bytes are not split and folded
                 // again for each doubling on the way there.
-                const auto reach = std::min(lookUpTo > from ? lookUpTo - from : 0, firstReachAtMost);
-                found = cutFrom(body, from, context, needle, std::max(firstReach, reach), lookUpTo, isStopped);
+                std::size_t span = lookUpTo > from ? lookUpTo - from : 0;
+                for (const auto& run : silent)
+                    if (run.from > from) span -= std::min(span, run.to - run.from);
+                const auto reach = std::min(span, firstReachAtMost);
+                found = cutFrom(body, from, context, needle, std::max(firstReach, reach), lookUpTo, silent, isStopped);
                 if (found->outcome != Cut::needsWhatCameBefore || from == 0) break;
             }
             if (found->outcome == Cut::stopped) return std::nullopt;
@@ -356,7 +431,7 @@ std::optional<std::string> snippet(std::string_view body, const SearchText* fold
         }
         if (isStopped()) return std::nullopt;
     }
-    return cutFrom(body, 0, {}, nullptr, firstReach, body.size(), isStopped).text;
+    return cutFrom(body, 0, {}, nullptr, firstReach, body.size(), {}, isStopped).text;
 }
 
 // Joins the parts it is given with middle dots, written over `out`.

@@ -427,6 +427,51 @@ TEST(VaultSearchComparison, SnippetsAroundOneLongCharacterAgreeWithTheStraightfo
     }
 }
 
+TEST(VaultSearchComparison, PhrasesAcrossLongRunsOfMarksAgreeWithTheStraightforwardSearch) {
+    // Marks alone fold to nothing, so a phrase occurs across a run of them
+    // however long: the words on either side, and the spaces the run stands
+    // between, are all it holds there. The runs here are longer than many
+    // snippets, each alone after a space, after a line break or on a word,
+    // and the phrase is found across them; a pasted query whose words are
+    // joined through a mark alone holds a space on either side of it.
+    const auto marks = [](int n) {
+        std::string out;
+        while (n-- > 0) out += "\u0301";
+        return out;
+    };
+    std::string prose;
+    while (prose.size() < 400) prose += "plain words of prose, ";
+    struct Case {
+        std::string words;
+        std::vector<std::string> queries;
+    };
+    const std::vector<Case> cases{
+        {" alpha " + marks(20000) + " beta ", {"alpha\n\u0301\nbeta", "alpha beta", "beta"}},
+        {" alpha " + marks(20000) + " " + marks(20000) + " beta ", {"alpha\n\u0301\n\u0301\nbeta", "alpha\n\u0301\nbeta"}},
+        {" meeting\n" + marks(20000) + "zebracorn quokka ", {"meeting zebracorn", "zebracorn quokka"}},
+        {" meeting" + marks(20000) + "\n zebracorn ", {"meeting zebracorn", "zebracorn"}},
+        // Its first word, then a run of marks between two line breaks, then
+        // another: three spaces where the phrase holds two, so it is found
+        // only after the run, further than a snippet reaches.
+        {" beta\n" + marks(20000) + "\n" + marks(20000) + "\nbeta\n\u0301\nbeta", {"beta\n\u0301\nbeta"}},
+    };
+    for (const auto& c : cases) {
+        // Text on both sides, or only before.
+        for (const auto& [before, after] : {std::pair{std::string("Minutes of the board"), prose}, {prose, std::string()}}) {
+            VaultContents contents{{sampleNote("Ledger", before + c.words + after)}, {}, {}, {}, {}};
+            contents.notes[0].updatedAt = now;
+            const VaultSearchIndex index(std::make_shared<const VaultContents>(contents));
+            for (const auto& query : c.queries) {
+                expectSame(Search{query, {}, false, 60}, contents, 0, &index);
+                if (::testing::Test::HasFailure()) {
+                    ADD_FAILURE() << "\"" << query << "\" after " << before.size() << " bytes";
+                    return;
+                }
+            }
+        }
+    }
+}
+
 TEST(VaultSearchComparison, SearchesOverOneSnapshotFromSeveralThreads) {
     RandomVault r(7);
     auto contents = r.vault();
