@@ -725,6 +725,43 @@ TEST_F(NotesViewFixture, KeysTypedWhileALongNoteIsMadeReadyLandInIt) {
     }
 }
 
+// A long note closed with its caret at the end and opened again goes on at
+// its end, in view, though it is made ready off the screen thread.
+TEST_F(NotesViewFixture, ALongNoteOpenedAgainGoesOnAtItsEnd) {
+    std::string body;
+    for (int i = 0; i < 6000; ++i) body += "line " + std::to_string(i) + " words words words words words words words\n";
+    const auto note = open(body + "last", std::nullopt);
+    model.discardEditing();
+    OrvelNavigator navigator(OrvelSection::notes);
+    views::NotesView view(model, navigator, clock, calendar);
+    view.resize(900, 700);
+    view.show();
+    const auto loaded = [&] {
+        QDeadlineTimer deadline(60000);
+        while ((!view.editor() || !view.editor()->isLoaded()) && !deadline.hasExpired()) QTest::qWait(1);
+        settle();
+        return view.editor() && view.editor()->isLoaded();
+    };
+    model.open(note.id);
+    executor->runAll();
+    ASSERT_TRUE(loaded());
+    QTest::keyClick(view.editor()->textEdit(), Qt::Key_End, Qt::ControlModifier);
+    view.editor()->findChild<QPushButton*>(QStringLiteral("noteDone"))->click();
+    ASSERT_FALSE(view.editor());
+    model.open(note.id);
+    executor->runAll();
+    ASSERT_TRUE(loaded());
+    auto* edit = view.editor()->textEdit();
+    EXPECT_EQ(edit->textCursor().position(), edit->document()->characterCount() - 1);
+    QDeadlineTimer deadline(60000);
+    while (edit->laysOutAhead() && !deadline.hasExpired()) QTest::qWait(1);
+    settle();
+    EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect().center()));
+    QTest::keyClicks(edit, " more");
+    const auto& kept = model.state().editing->body;
+    EXPECT_EQ(kept.substr(kept.size() - 9), "last more");
+}
+
 TEST_F(NotesViewFixture, CtrlNStartsANoteAsSoonAsThePageShowsWithTheFocusOnTheSidebar) {
     model.attach(store);
     executor->runAll();
