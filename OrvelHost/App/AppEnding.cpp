@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "OrvelHost/App/OrvelApp.h"
+#include "OrvelHost/Program/OrvelProgram.h"
 
 namespace orvel {
 
@@ -288,9 +289,15 @@ void restartWith(RestartCommand restart) {
     auto set = [restart = std::move(restart)](QSessionManager& manager) {
         std::vector<std::string> qtCommand;
         for (const auto& argument : manager.restartCommand()) qtCommand.push_back(argument.toStdString());
+        const auto arguments = restart(qtCommand);
         QStringList command;
-        for (const auto& argument : restart(qtCommand)) command.push_back(QString::fromStdString(argument));
+        for (const auto& argument : arguments) command.push_back(QString::fromStdString(argument));
         manager.setRestartCommand(command);
+        // A command the manager would get cut short is not offered: the
+        // owner starts Orvel again rather than a session opening a Vault
+        // that is not theirs.
+        manager.setRestartHint(survivesRestart(arguments) ? QSessionManager::RestartIfRunning
+                                                          : QSessionManager::RestartNever);
     };
     QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, set);
     QObject::connect(gui, &QGuiApplication::saveStateRequest, gui, set);

@@ -126,4 +126,11 @@ std::vector<std::string> restartCommand(const std::vector<std::string>& qtComman
     return command;
 }
 
+bool survivesRestart(const std::vector<std::string>& command) {
+    for (const auto& argument : command)
+        for (const char c : argument)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace orvel

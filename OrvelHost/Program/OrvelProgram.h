@@ -42,4 +42,11 @@ std::vector<std::string> restartCommand(const std::vector<std::string>& qtComman
                                         const std::vector<std::string>& arguments,
                                         const std::filesystem::path& vault);
 
+// Whether a session manager would get the command whole. Qt's platform
+// cuts each argument that holds letters beyond ASCII short on its way to
+// the manager (a Vault under "Café" would reach it as a path that is not
+// the Vault), so a restored session would open, and make, a Vault that is
+// not the owner's; such a command is not offered for a restart at all.
+bool survivesRestart(const std::vector<std::string>& command);
+
 }  // namespace orvel

@@ -191,7 +191,7 @@ void NoteTextEdit::moveCaret(int position) {
 
 void NoteTextEdit::layOutAhead() {
     phase_ = 0;
-    next_ = firstVisibleBlock();
+    next_ = firstVisibleBlock().blockNumber();
     phaseHeight_ = 0;
     ahead_->start();
 }
@@ -210,13 +210,16 @@ void NoteTextEdit::layOutSlice() {
     // Each phase walks from its start until it has passed its height of
     // laid-out lines: the lines shown and a page below, a page above, the
     // last page, the first page.
+    // The walk goes by line number, which stays meaningful (if not exact)
+    // however the owner edits the note between slices.
     while (phase_ < 4) {
-        if (!next_.isValid() || phaseHeight_ >= (phase_ == 0 ? 2 * page : page)) {
+        auto block = next_ >= 0 ? document()->findBlockByNumber(next_) : QTextBlock();
+        if (!block.isValid() || phaseHeight_ >= (phase_ == 0 ? 2 * page : page)) {
             ++phase_;
             phaseHeight_ = 0;
-            if (phase_ == 1) next_ = first.previous();
-            if (phase_ == 2) next_ = document()->lastBlock();
-            if (phase_ == 3) next_ = document()->firstBlock();
+            if (phase_ == 1) next_ = first.blockNumber() - 1;
+            if (phase_ == 2) next_ = document()->blockCount() - 1;
+            if (phase_ == 3) next_ = 0;
             if (phase_ == 1 && jumpedTo_ >= 0) {
                 // The lines around the jump's end are laid out: the caret is
                 // brought into view by their real heights.
@@ -231,13 +234,12 @@ void NoteTextEdit::layOutSlice() {
             if (shownChanged) viewport()->update();
             return;
         }
-        const bool was = NoteLayout::laidOut(next_);
-        if (!was) {
-            layout->layOut(next_);
+        if (!NoteLayout::laidOut(block)) {
+            layout->layOut(block);
             if (phase_ == 0 && phaseHeight_ < page) shownChanged = true;
         }
-        phaseHeight_ += layout->blockBoundingRect(next_).height();
-        next_ = phase_ == 0 || phase_ == 3 ? next_.next() : next_.previous();
+        phaseHeight_ += layout->blockBoundingRect(block).height();
+        next_ += phase_ == 0 || phase_ == 3 ? 1 : -1;
     }
     if (shownChanged) viewport()->update();
     if (layout->takePassedOver()) {

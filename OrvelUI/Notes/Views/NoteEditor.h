@@ -91,7 +91,7 @@ private:
     int caretBlock() const { return textCursor().blockNumber(); }
     QTimer* ahead_ = nullptr;
     int phase_ = 0;
-    QTextBlock next_;
+    int next_ = -1;  // the line the walk takes next
     qreal phaseHeight_ = 0;
     bool passedOver_ = false;  // lines were passed over: the size is heard again at the end
     int jumpedTo_ = -1;        // the caret's place after a jump, until the lines around it are laid out

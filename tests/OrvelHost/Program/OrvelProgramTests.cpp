@@ -137,6 +137,21 @@ TEST(RestartCommandTest, KeepsTheOptionsTheProgramWasStartedWith) {
     }
 }
 
+// Letters beyond ASCII in any argument would reach the session manager cut
+// short, so such a command is not offered for a restart.
+TEST(RestartCommandTest, OnlyACommandThatReachesTheManagerWholeIsOffered) {
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        bool survives;
+    } cases[] = {
+        {"ASCII, spaces and all", {"/usr/bin/orvel", "-session", "10d1e2_1700_1", "--vault", "/home/a/Orvel Vault"}, true},
+        {"a Vault under Café", {"/usr/bin/orvel", "-session", "10d1e2_1700_1", "--vault", "/home/a/Caf\u00E9/vault"}, false},
+        {"a program under a Hangul folder", {"/home/\uD68C/orvel", "-session", "10d1e2_1700_1"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(survivesRestart(c.command), c.survives) << c.name;
+}
+
 // A restored session is started with Qt's `-session ID`, which QApplication
 // reads; the program reads the rest.
 TEST(RestartCommandTest, TheProgramPassesOverQtsSession) {
