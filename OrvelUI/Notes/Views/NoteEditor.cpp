@@ -674,22 +674,14 @@ void NoteEditor::prepare(Prepared& prepared, const std::string& body, const std:
 void NoteEditor::loadNote() {
     const auto& note = model_.state().editing;
     if (!note) return;
-    const auto generation = ++openGeneration_;
     opening_ = note->id;
-    const auto* shown = edit_->document();
     // A long note is made ready off the screen thread (a 2 MB note took a
     // quarter of a second of it, a 10 MB note well over one); the keys
     // typed meanwhile are held and land in it once it shows. Anything that
     // needs the text before then makes it at once (`openNow`).
-    if (note->body.size() < openOffScreenFrom) {
-        Prepared prepared;
-        prepared.generation = generation;
-        prepared.note = note->id;
-        prepare(prepared, note->body, note->formatting, shown->defaultFont(), shown->defaultTextOption(),
-                shown->documentMargin());
-        install(std::move(prepared));
-        return;
-    }
+    if (note->body.size() < openOffScreenFrom) return openNow();
+    const auto generation = ++openGeneration_;
+    const auto* shown = edit_->document();
     edit_->holdKeys();
     auto body = std::make_shared<const std::string>(note->body);
     auto job = [guard = QPointer<NoteEditor>(this), generation, id = note->id, body, formatting = note->formatting,
@@ -698,15 +690,26 @@ void NoteEditor::loadNote() {
         auto prepared = std::make_shared<Prepared>();
         prepared->generation = generation;
         prepared->note = id;
-        prepare(*prepared, *body, formatting, font, option, margin);
-        prepared->document->moveToThread(screen);
+        try {
+            prepare(*prepared, *body, formatting, font, option, margin);
+        } catch (...) {
+            // Made on the screen thread instead, where a failure shows as
+            // any open's does.
+            prepared.reset();
+        }
+        auto* app = QCoreApplication::instance();
+        if (!app) return;  // the app is gone; the document is freed here, where it lives
+        if (prepared) prepared->document->moveToThread(screen);
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, prepared] {
+            app,
+            [guard, generation, prepared] {
                 // A note opened in its place, or made at once meanwhile:
                 // this one is dropped (its document freed here, where it lives).
-                if (guard && guard->opening_ && guard->openGeneration_ == prepared->generation)
+                if (!guard || !guard->opening_ || guard->openGeneration_ != generation) return;
+                if (prepared)
                     guard->install(std::move(*prepared));
+                else
+                    guard->openNow();
             },
             Qt::QueuedConnection);
     };

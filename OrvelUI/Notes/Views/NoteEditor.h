@@ -65,7 +65,6 @@ public:
     // once through `openNow` first.
     void holdKeys();
     void takeHeldKeys();
-    bool holdsKeys() const { return holding_; }
     std::function<void()> openNow;
 
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -144,8 +143,8 @@ private:
     static void prepare(Prepared& prepared, const std::string& body, const std::optional<NoteFormatting>& formatting,
                         const QFont& font, const QTextOption& option, qreal margin);
     void loadNote();
-    // Makes the note being made ready off the screen thread at once, and
-    // shows it with the keys held meanwhile.
+    // Makes the note being opened at once, on the screen thread, and shows
+    // it (with the keys held meanwhile, if it was being made off it).
     void openNow();
     void install(Prepared prepared);
     // Hands the shown document's change notices to takeChange and forward.

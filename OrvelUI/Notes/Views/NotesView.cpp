@@ -1,7 +1,7 @@
-#include <QCoreApplication>
 #include "OrvelUI/Notes/Views/NotesView.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <algorithm>
 #include <QCheckBox>
 #include <QContextMenuEvent>

@@ -430,6 +430,17 @@ TEST(SetupPaneViewTest, ContactsAndPhotoPanesFromUndecidedToCounted) {
     EXPECT_TRUE(showsText(*photoPane, "WITH A PLACE"));
 }
 
+// The contacts and photo sources over the folders chosen in the settings.
+std::shared_ptr<ContactsSource> contactsFrom(const ChosenFolders& chosen, const std::shared_ptr<FixedClock>& clock) {
+    return std::make_shared<ContactsSource>(
+        std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = chosen.reader()}), clock);
+}
+
+std::shared_ptr<PhotoSource> photosFrom(const ChosenFolders& chosen, const std::shared_ptr<FixedClock>& clock) {
+    return std::make_shared<PhotoSource>(
+        std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = chosen.reader()}), clock);
+}
+
 // Each folder pane, once read, offers another folder and stopping; stopping
 // shows the source as never given access, with its grant button.
 TEST(SetupPaneViewTest, FolderPanesChangeAndForgetTheirFolder) {
@@ -461,14 +472,8 @@ TEST(SetupPaneViewTest, FolderPanesChangeAndForgetTheirFolder) {
             std::make_shared<ICalendarFolderStore>(ICalendarFolderStore::Options{.folders = calendars.reader()}),
             CalendarClassificationStore(settings), clock),
         CalendarClassificationStore(settings), settings, {}, {}, clock, writes);
-    ContactsSettingsModel contactsModel(
-        std::make_shared<ContactsSource>(
-            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contacts.reader()}), clock),
-        {}, {}, clock);
-    PhotoSettingsModel photoModel(
-        std::make_shared<PhotoSource>(
-            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photos.reader()}), clock),
-        {}, clock, Calendar());
+    ContactsSettingsModel contactsModel(contactsFrom(contacts, clock), {}, {}, clock);
+    PhotoSettingsModel photoModel(photosFrom(photos, clock), {}, clock, Calendar());
     calendarModel.setFolderChoice(choiceOver(calendars));
     contactsModel.setFolderChoice(choiceOver(contacts));
     photoModel.setFolderChoice(choiceOver(photos));
@@ -536,14 +541,8 @@ TEST(SetupPaneViewTest, AFolderThatIsGoneIsNotCalledConnected) {
         CalendarClassificationStore(settings), clock);
     CalendarSettingsModel calendarModel(calendarSource, CalendarClassificationStore(settings), settings, {}, {}, clock,
                                         std::make_shared<ManualExecutor>());
-    ContactsSettingsModel contactsModel(
-        std::make_shared<ContactsSource>(
-            std::make_shared<VCardFolderStore>(VCardFolderStore::Options{.folders = contacts.reader()}), clock),
-        {}, {}, clock);
-    PhotoSettingsModel photoModel(
-        std::make_shared<PhotoSource>(
-            std::make_shared<PhotoFolderLibrary>(PhotoFolderLibrary::Options{.folders = photos.reader()}), clock),
-        {}, clock, Calendar());
+    ContactsSettingsModel contactsModel(contactsFrom(contacts, clock), {}, {}, clock);
+    PhotoSettingsModel photoModel(photosFrom(photos, clock), {}, clock, Calendar());
     auto calendarPane = shown(views::calendarSettingsPane(calendarModel, OfficeDirectory::builtInsOnly(), [] {}));
     auto contactsPane = shown(views::contactsSettingsPane(contactsModel, [] {}));
     auto photoPane = shown(views::photoSettingsPane(photoModel, [] {}));
